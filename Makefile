@@ -1,0 +1,27 @@
+# Wraps the two commands of the README; the build itself is CMake + Ninja in build/.
+BUILD      := build
+JOBS       ?= $(shell nproc)
+PLAY_SECS  ?= 10
+
+.PHONY: play check build deps clean bench
+
+deps:
+	@bash scripts/install-deps
+
+build: deps
+	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_ARGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+
+# Starts the game on the generated sample data: in a window where a display
+# exists, otherwise a headless demo that is ended after PLAY_SECS seconds.
+play: build
+	@bash scripts/play $(BUILD) $(PLAY_SECS)
+
+check: build
+	@cd $(BUILD) && ctest -j $(JOBS) --output-on-failure --no-tests=error
+
+bench: build
+	@for b in $(BUILD)/bench/*; do $$b --benchmark_min_time=0.2; done
+
+clean:
+	rm -rf $(BUILD)
