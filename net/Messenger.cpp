@@ -19,6 +19,8 @@ void Messenger::Destroy() {
     theMessenger = nullptr;
 }
 
+Messenger::Messenger(int cycleDelay) : cycleDelay(cycleDelay) {}
+
 Messenger::~Messenger() = default;
 
 void Messenger::SendAction(Action* action) {

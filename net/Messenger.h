@@ -24,7 +24,7 @@ public:
     void ClearPendingActions();
 
 private:
-    explicit Messenger(int cycleDelay) : cycleDelay(cycleDelay) {}
+    explicit Messenger(int cycleDelay);
 
     int cycleDelay;
     std::vector<std::unique_ptr<Action>> pending;

@@ -341,7 +341,7 @@ bool CheckIdState(const IdTables& t, const char** why) {
 } // namespace
 
 void ObjectArray::WriteIds(DataBuffer* buffer) {
-    ASSERT(tables.inited);
+    ASSERT_AS(tables.inited, "inited");
     for (int32_t value : {tables.universeCount, tables.idsPerUniverse, tables.numberOfIds, tables.firstExternalId,
                           tables.lastExternalId, tables.firstInternalId, tables.lastInternalId,
                           tables.baseComponentId})
