@@ -36,6 +36,7 @@ public:
     explicit SuperiorThing(int classType) : NonLocationThing(classType) {}
     SuperiorThing(int classType, const NonLocationInitialState* info) : NonLocationThing(classType, info) {}
     SuperiorThing(const SuperiorThing& other) = default;
+    explicit SuperiorThing(DataBuffer* buffer) : NonLocationThing(buffer) {}
 
     // Enters a subordinate; answers its index in the table.
     int AddSubordinate(const ObjId& id);
