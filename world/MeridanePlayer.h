@@ -9,7 +9,7 @@
 
 class BaseController;
 class DataBuffer;
-class GenericInputEvent;
+struct GenericInputEvent;
 
 enum PlayerNoticeType {
     APP_MSG_PLAYER_ALIVE = 24,

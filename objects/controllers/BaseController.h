@@ -15,7 +15,7 @@ class Action;
 class DataBuffer;
 class Directive;
 class GameEvent;
-class GenericInputEvent;
+struct GenericInputEvent;
 class PhysicalThing;
 class Report;
 
