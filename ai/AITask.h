@@ -11,10 +11,15 @@ constexpr int NUMBER_OF_AI_TASK_TYPES = 15;
 
 class AITask {
 public:
+    // Prototype: registers itself under its type.
     explicit AITask(int type);
     AITask(const AITask&) = delete;
     AITask& operator=(const AITask&) = delete;
     virtual ~AITask() = default;
     virtual AITask* CreateFromData(const AITaskData* data) const = 0;
     virtual AITask* CreateFromBuffer(DataBuffer* buffer) const = 0;
+
+protected:
+    // The objects the prototypes create.
+    AITask() = default;
 };

@@ -12,10 +12,15 @@ constexpr int NUMBER_OF_UPDATE_OBJECT_TYPES = 1;
 
 class UpdateObject {
 public:
+    // Prototype: registers itself under its type.
     explicit UpdateObject(int type);
     UpdateObject(const UpdateObject&) = delete;
     UpdateObject& operator=(const UpdateObject&) = delete;
     virtual ~UpdateObject() = default;
     virtual UpdateObject* CreateFromData(const UpdateObjectData& data) const = 0;
     virtual UpdateObject* CreateFromBuffer(DataBuffer* buffer) const = 0;
+
+protected:
+    // The objects the prototypes create.
+    UpdateObject() = default;
 };

@@ -26,10 +26,15 @@ public:
 
 class Weapon {
 public:
+    // Prototype: registers itself under its class type.
     explicit Weapon(int classType);
     Weapon(const Weapon&) = delete;
     Weapon& operator=(const Weapon&) = delete;
     virtual ~Weapon() = default;
     virtual Weapon* CreateFor(AbstractThing* owner, int placementIndex, const WeaponDefinition* definition) const = 0;
     virtual Weapon* CreateFromBuffer(AbstractThing* owner, DataBuffer* buffer) const = 0;
+
+protected:
+    // The weapons the prototypes create.
+    Weapon() = default;
 };
