@@ -52,9 +52,11 @@ AbstractThing::AbstractThing(int /*classType*/, const InitialState* info)
         creationCycle = universe->GameCycle();
 }
 
+// A copy is the same object in another universe: it keeps the cycle it was
+// created in, so things that age by it (explosions) age alike in both.
 AbstractThing::AbstractThing(const AbstractThing& other)
     : exactType(other.exactType), stateWord(other.stateWord), id(other.id), superiorId(other.superiorId),
-      subordinateIndex(other.subordinateIndex), baseController(nullptr), creationCycle(0) {
+      subordinateIndex(other.subordinateIndex), baseController(nullptr), creationCycle(other.creationCycle) {
     if (other.baseController)
         baseController = other.baseController->Clone(this);
 }

@@ -187,12 +187,15 @@ TEST_F(ThingTest, ReadClassInstanceLeavesTheExactTypeForTheReader) {
 }
 
 TEST_F(ThingTest, CopyClonesTheControllerForTheCopy) {
+    world.Universe(0).IncrementGameCycle();
     std::unique_ptr<TestThing> thing(Create(StateFor(CAPTAIN_TYPE)));
+    ASSERT_EQ(1, thing->GetCreationCycle());
     ObjectDatabase::CreateController(TEST_CONTROLLER, thing.get());
     std::unique_ptr<AbstractThing> copy(thing->Clone());
     ASSERT_NE(nullptr, copy->GetMyController());
     EXPECT_NE(thing->GetMyController(), copy->GetMyController());
     EXPECT_EQ(copy.get(), copy->GetMyController()->GetOwner());
+    EXPECT_EQ(thing->GetCreationCycle(), copy->GetCreationCycle());
     EXPECT_ASSERTION(copy->AddController(thing->GetMyController()), "newController && !baseController");
 }
 
