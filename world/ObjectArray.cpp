@@ -1,6 +1,8 @@
 #include "world/ObjectArray.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "foundation/AssertAs.h"
@@ -99,7 +101,11 @@ void ObjectArray::InitIds() {
     if (tables.inited)
         return;
     universeCount = TheMultiverse().UniverseCount();
+    // Indices outside both ranges are never used; they are cleared all the
+    // same, so the written id state holds nothing left from an earlier game.
+    std::fill(std::begin(tables.ids), std::end(tables.ids), IdRecord{});
     std::memset(componentCounters, 0, sizeof(tables.componentCounters));
+    baseComponentId = 0;
     ObjId::SetNumPlayers(universeCount);
     const Ranges r = RangesFor(universeCount);
     numberOfIds = r.numberOfIds;

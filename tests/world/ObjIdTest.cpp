@@ -260,3 +260,23 @@ TEST(ObjectArray, ACyclicFreeListIsRejected) {
     DataBuffer bad(bytes.data(), static_cast<unsigned>(bytes.size()));
     EXPECT_FALSE(ObjectArray::ReadIds(&bad));
 }
+
+namespace {
+
+std::vector<unsigned char> FreshIdStateAfter(int earlierUniverses) {
+    {
+        TestWorld earlier(earlierUniverses);
+        earlier.Universe(0).GetExternalId();
+        ObjectArray::SetBaseComponentId(ObjId(earlierUniverses * 3));
+    }
+    TestWorld world(4);
+    DataBuffer buffer(1 << 20);
+    ObjectArray::WriteIds(&buffer);
+    return std::vector<unsigned char>(buffer.Data(), buffer.Data() + buffer.StoredDataSize());
+}
+
+} // namespace
+
+TEST(ObjectArray, ANewGamesIdStateHoldsNothingOfAnEarlierGame) {
+    EXPECT_EQ(FreshIdStateAfter(1), FreshIdStateAfter(15));
+}
