@@ -7,6 +7,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdarg>
@@ -477,31 +478,52 @@ void DescribeCaller(void* caller, char* text, size_t size) {
 }
 
 size_t ReportLeaks(PoolId id, uint32_t fromCheckpoint, uint32_t toCheckpoint, ReportSink sink) {
-    struct Context {
-        ReportSink sink;
+    // Collected first (into malloc'd memory, so the pool does not change
+    // under the walk), then written in allocation order: the newest blocks,
+    // usually the interesting ones, come last, next to the summary.
+    struct Collected {
         uint32_t from, to;
-        size_t blocks, bytes;
-    } ctx{sink, fromCheckpoint, toCheckpoint, 0, 0};
+        BlockInfo* blocks;
+        size_t count, capacity;
+    } c{fromCheckpoint, toCheckpoint, nullptr, 0, 0};
+    if (!LockPool(id)) return 0;
+    c.capacity = PoolCount(id);
+    c.blocks = static_cast<BlockInfo*>(std::malloc((c.capacity ? c.capacity : 1) * sizeof(BlockInfo)));
+    if (c.blocks) {
+        WalkPool(
+            id,
+            [](const BlockInfo& b, void* context) {
+                auto& c = *static_cast<Collected*>(context);
+                if (b.checkpoint >= c.from && b.checkpoint <= c.to && c.count < c.capacity) c.blocks[c.count++] = b;
+            },
+            &c);
+    }
+    UnlockPool(id);
+    if (!c.blocks) {
+        WriteLine(sink, "Leak report of pool %d: out of memory\n", id);
+        return 0;
+    }
+    std::sort(c.blocks, c.blocks + c.count,
+              [](const BlockInfo& a, const BlockInfo& b) { return a.allocNumber < b.allocNumber; });
+
     WriteLine(sink, "Leak report of pool %d \"%s\":\n", id, PoolName(id));
-    WalkPool(
-        id,
-        [](const BlockInfo& b, void* c) {
-            auto& ctx = *static_cast<Context*>(c);
-            if (b.checkpoint < ctx.from || b.checkpoint > ctx.to) return;
-            ++ctx.blocks;
-            ctx.bytes += b.size;
-            char where[256];
-            if (b.file) {
-                std::snprintf(where, sizeof where, "%s(%u)", b.file, b.line);
-            } else {
-                DescribeCaller(b.caller, where, sizeof where);
-            }
-            WriteLine(ctx.sink, "  leak: %s: %zu bytes at %p, alloc #%u, thread %u, pass %u\n", where, b.size,
-                      b.address, b.allocNumber, b.threadId, b.checkpoint);
-        },
-        &ctx);
-    WriteLine(sink, "%zu blocks (%zu bytes) still allocated\n", ctx.blocks, ctx.bytes);
-    return ctx.blocks;
+    size_t bytes = 0;
+    for (size_t i = 0; i < c.count; ++i) {
+        const BlockInfo& b = c.blocks[i];
+        bytes += b.size;
+        char where[256];
+        if (b.file) {
+            std::snprintf(where, sizeof where, "%s(%u)", b.file, b.line);
+        } else {
+            DescribeCaller(b.caller, where, sizeof where);
+        }
+        WriteLine(sink, "  leak: %s: %zu bytes at %p, alloc #%u, thread %u, pass %u\n", where, b.size, b.address,
+                  b.allocNumber, b.threadId, b.checkpoint);
+    }
+    WriteLine(sink, "%zu blocks (%zu bytes) still allocated\n", c.count, bytes);
+    size_t reported = c.count;
+    std::free(c.blocks);
+    return reported;
 }
 
 EntryHandler SetEntryHandler(EntryHandler handler) { return entryHandler.exchange(handler); }

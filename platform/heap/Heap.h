@@ -100,10 +100,10 @@ constexpr uint32_t kOutputSink = 0x0008;
 bool SetDefaultErrorOutput(uint32_t flags, ReportSink sink);
 
 // Writes one line per live block of the pool whose checkpoint lies in
-// [fromCheckpoint, toCheckpoint], naming its file and line (or caller),
-// size, allocation number and thread, then a summary line. The lines go to
-// `sink`, or to the error output when it is null. Returns the number of
-// blocks reported.
+// [fromCheckpoint, toCheckpoint], in allocation order, naming its file and
+// line (or caller), size, allocation number and thread, then a summary line.
+// The lines go to `sink`, or to the error output when it is null. Returns
+// the number of blocks reported.
 size_t ReportLeaks(PoolId pool, uint32_t fromCheckpoint, uint32_t toCheckpoint, ReportSink sink = nullptr);
 
 // One heap call, as an entry handler sees it.
