@@ -106,9 +106,20 @@ std::atomic<uint32_t> errorOutput{kOutputStderr};
 std::atomic<ReportSink> errorSink{nullptr};
 std::atomic<EntryHandler> entryHandler{nullptr};
 
-thread_local int shardOfThread = -1;
-thread_local int registrations = 0;
-thread_local bool inEntryHandler = false;
+// Per-thread state, plain thread-local storage (no constructors, no
+// destructors: it is used while threads start and end).
+struct ThreadState {
+    int shard;           // 0 until chosen, then 1 + the shard's index
+    int registrations;
+    bool inEntryHandler;
+    uint32_t nextAlloc;  // the thread's current range of allocation numbers
+    uint32_t allocEnd;
+};
+__thread ThreadState self;
+
+// Allocation numbers are handed to threads in ranges, so that threads do
+// not fight over one counter: unique, and increasing on each thread.
+constexpr uint32_t kAllocRange = 64;
 
 // --- the pass-through choice -------------------------------------------------
 
@@ -214,17 +225,24 @@ Pool* PoolAt(PoolId id) {
 }
 
 int MyShard() {
-    int s = shardOfThread;
-    if (s < 0) s = shardOfThread = static_cast<int>(nextShard.fetch_add(1, std::memory_order_relaxed) % kShards);
-    return s;
+    if (self.shard == 0) self.shard = 1 + static_cast<int>(nextShard.fetch_add(1, std::memory_order_relaxed) % kShards);
+    return self.shard - 1;
+}
+
+uint32_t NextAllocNumber() {
+    if (self.nextAlloc == self.allocEnd) {
+        self.nextAlloc = nextAllocNumber.fetch_add(kAllocRange, std::memory_order_relaxed);
+        self.allocEnd = self.nextAlloc + kAllocRange;
+    }
+    return self.nextAlloc++;
 }
 
 void Notify(const char* operation, const void* block, size_t size, PoolId pool, const char* file, uint32_t line) {
     EntryHandler handler = entryHandler.load(std::memory_order_relaxed);
-    if (!handler || inEntryHandler) return;
-    inEntryHandler = true;
+    if (!handler || self.inEntryHandler) return;
+    self.inEntryHandler = true;
     handler(CallInfo{operation, block, size, pool, file, line});
-    inEntryHandler = false;
+    self.inEntryHandler = false;
 }
 
 void* Link(BlockHeader* h, size_t size, PoolId pool, const char* file, int line, void* caller, uint8_t flags) {
@@ -233,7 +251,7 @@ void* Link(BlockHeader* h, size_t size, PoolId pool, const char* file, int line,
     uint32_t me = CurrentThreadId();
     h->file = file ? file : static_cast<const char*>(caller);
     h->size = size;
-    h->allocNumber = nextAllocNumber.fetch_add(1, std::memory_order_relaxed);
+    h->allocNumber = NextAllocNumber();
     h->threadId = me;
     h->line = static_cast<uint32_t>(line);
     h->pool = static_cast<uint8_t>(pool);
@@ -344,17 +362,17 @@ bool GetBlockInfo(const void* block, BlockInfo* info) {
 }
 
 bool RegisterThread(const char*, int) {
-    if (registrations++ == 0) registeredThreads.fetch_add(1, std::memory_order_relaxed);
+    if (self.registrations++ == 0) registeredThreads.fetch_add(1, std::memory_order_relaxed);
     return true;
 }
 
 bool UnregisterThread() {
-    if (registrations == 0) return false;
-    if (--registrations == 0) registeredThreads.fetch_sub(1, std::memory_order_relaxed);
+    if (self.registrations == 0) return false;
+    if (--self.registrations == 0) registeredThreads.fetch_sub(1, std::memory_order_relaxed);
     return true;
 }
 
-bool IsThreadRegistered() { return registrations > 0; }
+bool IsThreadRegistered() { return self.registrations > 0; }
 int RegisteredThreadCount() { return registeredThreads.load(std::memory_order_relaxed); }
 
 PoolId CreatePool(uint32_t flags) {

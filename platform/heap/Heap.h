@@ -51,7 +51,7 @@ struct BlockInfo {
     const char* file; // null when unknown: then `caller` may say where
     void* caller;
     uint32_t line;
-    uint32_t allocNumber; // 1, 2, 3 ... in allocation order, process-wide
+    uint32_t allocNumber; // unique; increasing on each thread (threads take numbers in small ranges)
     uint32_t threadId;    // plat::CurrentThreadId of the allocating thread
     uint32_t checkpoint;  // the checkpoint current at allocation (the "pass")
 };
