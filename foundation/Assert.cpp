@@ -91,15 +91,18 @@ void BreakIntoDebugger() {
         std::raise(SIGTRAP);
 }
 
+// The library may be gone already (a failure in a static destructor).
 const char* ShortName(ThreadName name) {
-    return name == THREAD_INVALID ? "???" : TheThreadLibrary().GetThreadNameString(name);
+    const ThreadLibrary* library = ThreadLibrary::Existing();
+    return library && name != THREAD_INVALID ? library->GetThreadNameString(name) : "???";
 }
 
 // Before the application registers its thread, the failing thread is the
 // main thread in start-up: it is treated as the render thread.
 bool OnRenderThread() {
-    ThreadName name = ThreadLibrary::CurrentThreadName();
-    return name == THREAD_APP || TheThreadLibrary().GetThreadID(THREAD_APP) == 0;
+    const ThreadLibrary* library = ThreadLibrary::Existing();
+    return !library || library->GetThreadID(THREAD_APP) == 0 ||
+           library->FindThread(plat::CurrentThreadId()) == THREAD_APP;
 }
 
 void HideSplash() {

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -34,25 +35,32 @@ constexpr const char* kTraceUnlock = "MeridaneApp::traceCritSection.Unlock()";
 constexpr const char* kDumpLock = "MeridaneApp::dumpCritSection.Lock()";
 constexpr const char* kDumpUnlock = "MeridaneApp::dumpCritSection.Unlock()";
 
-// The debug channel's recent text, for tests.
+// The debug channel's recent text, for tests. A fixed ring: it lives until
+// the very end of the run, so it must not hold heap blocks (the heap's leak
+// report would name them).
 class DebugCapture {
 public:
     static constexpr size_t kKeep = 16 * 1024;
 
     void Append(const char* text) {
         std::lock_guard<std::mutex> lock(mutex_);
-        text_ += text;
-        if (text_.size() > 2 * kKeep)
-            text_.erase(0, text_.size() - kKeep);
+        for (; *text; ++text)
+            ring_[total_++ % kKeep] = *text;
     }
     std::string Recent() {
         std::lock_guard<std::mutex> lock(mutex_);
-        return text_.size() > kKeep ? text_.substr(text_.size() - kKeep) : text_;
+        size_t kept = std::min(total_, kKeep);
+        std::string text;
+        text.reserve(kept);
+        for (size_t i = total_ - kept; i < total_; ++i)
+            text += ring_[i % kKeep];
+        return text;
     }
 
 private:
     std::mutex mutex_;
-    std::string text_;
+    char ring_[kKeep];
+    size_t total_ = 0;
 };
 
 DebugCapture& TheDebugCapture() {

@@ -132,9 +132,10 @@ TEST_F(ThreadLibraryFixture, TheDumpListsEveryThreadOfTheProcessOnce) {
     while (!started || !strangerStarted)
         std::this_thread::yield();
 
-    std::string before = RecentDebugTrace();
+    DebugTrace("-- dump follows --\n");
     library->DumpThreads();
-    std::string dump = RecentDebugTrace().substr(before.size());
+    std::string dump = RecentDebugTrace();
+    dump = dump.substr(dump.rfind("-- dump follows --\n") + 19);
     int tasks = CountTasks();
     sim.Resume();
     stranger.Resume();

@@ -97,7 +97,7 @@ TEST_F(TraceFixture, TheRingKeepsTheLast256Lines) {
     EXPECT_ASSERTION(Newest(log, 256), "m < MeridaneApp::numTraceMsgs");
 }
 
-TEST_F(TraceFixture, LengthLeavesOutTheLineFeedAndThreadIsUnknownOffTheRegistry) {
+TEST_F(TraceFixture, LengthLeavesOutTheLineFeedAndThreadNamesTheWriter) {
     TraceLog log(&settings);
     log.Trace(TRACE_ALWAYS, "abc\n");
     log.Trace(TRACE_ALWAYS, "abcd");
@@ -106,9 +106,18 @@ TEST_F(TraceFixture, LengthLeavesOutTheLineFeedAndThreadIsUnknownOffTheRegistry)
     log.GetTraceMessage(1, &text, &length, &thread);
     EXPECT_STREQ("abc\n", text);
     EXPECT_EQ(3, length);
-    EXPECT_EQ(THREAD_INVALID, thread);
+    EXPECT_EQ(ThreadLibrary::CurrentThreadName(), thread);
     log.GetTraceMessage(0, &text, &length, &thread);
     EXPECT_EQ(4, length);
+}
+
+TEST_F(TraceFixture, LinesFromAThreadTheLibraryDoesNotKnowCarryMinusOne) {
+    TraceLog log(&settings);
+    std::async(std::launch::async, [&] { log.Trace(TRACE_ALWAYS, "stranger\n"); }).wait();
+    const char* text;
+    int length, thread;
+    log.GetTraceMessage(0, &text, &length, &thread);
+    EXPECT_EQ(THREAD_INVALID, thread);
 }
 
 TEST_F(TraceFixture, A100CharacterLineFitsAndA101CharacterLineFails) {
