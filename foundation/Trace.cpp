@@ -128,6 +128,7 @@ void TraceLog::Record(const char* text, int count) {
 }
 
 void TraceLog::GetTraceMessage(int m, const char** text, int* length, int* thread) const {
+    ASSERT(0 <= m);
     if (!(m < numTraceMsgs))
         Assert(__FILE__, __LINE__, "m < MeridaneApp::numTraceMsgs", nullptr, true);
     int index = curTraceMsg - m;

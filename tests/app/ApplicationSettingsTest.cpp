@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/ApplicationSettings.h"
+#include "foundation/Trace.h"
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/platform/TempDir.h"
 
@@ -123,6 +124,19 @@ TEST_F(SettingsTest, AReadOnlyFileIsUsedAndNeverWritten) {
         settings.Save();
     }
     EXPECT_EQ(original, File());
+}
+
+TEST_F(SettingsTest, AFileThatCannotBeWrittenIsReportedAndTheChangeKept) {
+    { ApplicationSettings settings; }
+    std::string before = File();
+    ApplicationSettings settings;
+    chmod((dir / "Meridane.ini").c_str(), 0444);
+    settings.SetFullScreen(true);
+    settings.Save();
+    EXPECT_EQ(before, File());
+    EXPECT_TRUE(settings.Entry(SETTING_FullScreen).modified);
+    EXPECT_NE(std::string::npos, RecentDebugTrace().find("Meridane.ini: could not write [Video] FullScreen=1\n"));
+    chmod((dir / "Meridane.ini").c_str(), 0644);
 }
 
 TEST_F(SettingsTest, AnEmptiedStringIsWrittenAsKeyEquals) {

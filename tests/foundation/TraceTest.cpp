@@ -95,6 +95,7 @@ TEST_F(TraceFixture, TheRingKeepsTheLast256Lines) {
     EXPECT_EQ("line 300", Newest(log, 0));
     EXPECT_EQ("line 45", Newest(log, 255));
     EXPECT_ASSERTION(Newest(log, 256), "m < MeridaneApp::numTraceMsgs");
+    EXPECT_ASSERTION(Newest(log, -1), "0 <= m");
 }
 
 TEST_F(TraceFixture, LengthLeavesOutTheLineFeedAndThreadNamesTheWriter) {
