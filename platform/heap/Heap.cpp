@@ -524,7 +524,11 @@ size_t ReportLeaks(PoolId id, uint32_t fromCheckpoint, uint32_t toCheckpoint, Re
     std::sort(c.blocks, c.blocks + c.count,
               [](const BlockInfo& a, const BlockInfo& b) { return a.allocNumber < b.allocNumber; });
 
-    WriteLine(sink, "Leak report of pool %d \"%s\":\n", id, PoolName(id));
+    if (id == kDefaultPool) {
+        WriteLine(sink, "Leak report of the default pool:\n");
+    } else {
+        WriteLine(sink, "Leak report of pool %d \"%s\":\n", id, PoolName(id));
+    }
     size_t bytes = 0;
     for (size_t i = 0; i < c.count; ++i) {
         const BlockInfo& b = c.blocks[i];

@@ -140,6 +140,7 @@ TEST_F(MemoryManagerTest, SnapshotsSkipTheFirstFourDueAndAreAtLeastTheDelayApart
 TEST_F(MemoryManagerTest, MaxsavesStopsSnapshotsAfterTheLimitExceptTheForcedOne) {
     WriteText("memmgr.ini",
               "[Options]\nSavememory=1\nSavememoryfile=snaps.bin\nMaxsaves=2\nIgnoresaves=1\nDelay=100\n");
+    void* marked = plat::heap::Allocate(1, kDefaultPool, "max.cpp", 1);
     {
         MemoryManager manager;
         for (int call = 0; call < 6; ++call) {
@@ -153,6 +154,7 @@ TEST_F(MemoryManagerTest, MaxsavesStopsSnapshotsAfterTheLimitExceptTheForcedOne)
     std::set<uint32_t> writtenAt;
     for (const BLOCKINFO& r : s.records) writtenAt.insert(r.time);
     EXPECT_EQ((std::set<uint32_t>{100000, 100100, 100200, 100600}), writtenAt);
+    plat::heap::Free(marked);
 }
 
 TEST_F(MemoryManagerTest, UnwritableSnapshotFileTurnsSnapshotsOff) {
@@ -283,10 +285,10 @@ TEST(MemoryManagerChild, HeapModeFollowsTheSettingsFile) {
     EXPECT_EQ(passThrough, plat::heap::IsPassThrough());
     {
         MemoryManager manager;
-        int* block = HEAP_NEW int(1);
+        void* block = plat::heap::Allocate(4, kDefaultPool, __FILE__, __LINE__);
         plat::heap::BlockInfo info;
-        EXPECT_EQ(!passThrough && plat::heap::ReplacesGlobalNew(), plat::heap::GetBlockInfo(block, &info));
-        delete block;
+        EXPECT_EQ(!passThrough, plat::heap::GetBlockInfo(block, &info));
+        plat::heap::Free(block);
     }
     if (passThrough) {
         EXPECT_NE(std::string::npos, RecentDebugTrace().find("**    0 blocks still allocated (default) **"));

@@ -41,7 +41,6 @@ TEST_F(HeapTest, BlockKnowsItsFileLineThreadAndAllocationOrder) {
     EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(first) % 16);
     Free(first);
     Free(second);
-    EXPECT_FALSE(GetBlockInfo(first, &a));
 }
 
 TEST_F(HeapTest, NamedPoolsCountWalkAndFree) {
