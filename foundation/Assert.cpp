@@ -128,6 +128,8 @@ std::string BoxText(const char* file, int line, const char* condition, const cha
     return text;
 }
 
+// Every failure's report goes to dump.log (before the file is closed) and to
+// stderr, whatever else shows it.
 void WriteReport(const char* title, const std::string& text) {
     std::string report = plat::MessageBoxText(title, text);
     Dump("%s", report.c_str());
@@ -137,9 +139,10 @@ void WriteReport(const char* title, const std::string& text) {
 }
 
 // The framework's own box, for when the screen manager cannot show one. The
-// program does not go on after it.
+// program does not go on after it. Headless the report on stderr is the box.
 [[noreturn]] void FrameworkBox(const char* title, const std::string& text) {
-    plat::MessageBox(title, text, plat::MessageButtons::Ok);
+    if (!plat::IsHeadless())
+        plat::MessageBox(title, text, plat::MessageButtons::Ok);
     BreakIntoDebugger();
     EndProcess();
 }
