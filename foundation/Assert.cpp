@@ -196,13 +196,13 @@ void AwaitReturn() {
 }
 
 // A thread other than the render thread hands its failure over and waits.
-[[noreturn]] void ParkForRenderLoop(std::atomic<bool>& pending, ThreadName name) {
+[[noreturn]] void ParkForRenderLoop(std::atomic<bool>& pending, ThreadName name, const char* title) {
     if (recoveryPoints.load() == 0) {
         // No render loop will ever look: report here and end.
         Say("No render loop to show the failure -- ending the program\n");
-        WriteReport(request.isAssert ? "Assertion Failed" : "Fatal Error",
-                    BoxText(request.file, request.line, request.hasCondition ? request.condition : nullptr,
-                            request.hasMessage ? request.message : nullptr, name));
+        const char* condition = request.hasCondition ? request.condition : nullptr;
+        const char* message = request.hasMessage ? request.message : nullptr;
+        WriteReport(title, BoxText(request.file, request.line, condition, message, name));
         SaveAndClose();
         EndProcess();
     }
@@ -246,7 +246,7 @@ void FillRequest(bool isAssert, const char* file, int line, const char* conditio
 
     if (!OnRenderThread()) {
         FillRequest(isAssert, file, line, condition, message, name);
-        ParkForRenderLoop(assertPending, name);
+        ParkForRenderLoop(assertPending, name, isAssert ? "Assertion Failed" : "Fatal Error");
     }
 
     const char* title = isAssert ? "Assertion Failed" : "Fatal Error";
@@ -295,7 +295,7 @@ void FillRequest(bool isAssert, const char* file, int line, const char* conditio
 
     if (!OnRenderThread()) {
         FillRequest(false, "", 0, nullptr, message, name);
-        ParkForRenderLoop(releaseFatalPending, name);
+        ParkForRenderLoop(releaseFatalPending, name, "Release Error");
     }
 
     const char* title = "Release Error";
