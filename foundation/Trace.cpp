@@ -189,10 +189,10 @@ void TraceLog::OpenDumpFile() {
         return;
     // The dump directory is made when missing, so that a fresh game
     // directory still gets its dump file.
-    std::string dir = Settings().GetDumpFiles();
+    std::string dir = plat::ResolvePath(Settings().GetDumpFiles());
     if (!dir.empty() && !plat::IsDirectory(dir))
         ::mkdir(dir.c_str(), 0777);
-    std::string path = plat::JoinPath(dir, "dump.log");
+    std::string path = plat::ResolvePath(plat::JoinPath(dir, "dump.log"));
     dumpFile = std::fopen(path.c_str(), Settings().GetOverwriteDump() ? "w+" : "a+");
     if (!dumpFile) {
         dumpFailed = true;

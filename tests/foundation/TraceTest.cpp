@@ -1,4 +1,5 @@
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <sstream>
@@ -18,6 +19,8 @@ std::string ReadFile(const std::string& path) {
     text << in.rdbuf();
     return text.str();
 }
+
+void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
 int Count(const std::string& text, const std::string& what) {
     int n = 0;
@@ -152,6 +155,17 @@ TEST_F(TraceFixture, TheDumpFileStartsWithItsHeaderAndAppendsAcrossRuns) {
     EXPECT_NE(std::string::npos, text.find("--------------------------------\nrun 1\n"));
     EXPECT_NE(std::string::npos, text.find("--------------------------------\nrun 2\n"));
     EXPECT_LT(text.find("run 1"), text.find("run 2"));
+}
+
+TEST_F(TraceFixture, TheDumpDirectoryAndFileAreFoundIgnoringCase) {
+    std::filesystem::create_directory(dir / "DUMP");
+    WriteFile(dir / "DUMP/Dump.Log", "earlier run\n");
+    settings.SetString(SETTING_DumpFiles, (dir / "dump").c_str());
+    TraceLog log(&settings);
+    log.Dump("this run\n");
+    log.CloseDumpFile();
+    EXPECT_EQ(0u, ReadFile(dir / "DUMP/Dump.Log").find("earlier run\n----"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "dump"));
 }
 
 TEST_F(TraceFixture, OverwriteDumpStartsTheFileAfresh) {
