@@ -133,6 +133,36 @@ TEST_F(AssertReporterDeathTest, AWorkerAssertionIsParkedAndServicedByTheRenderLo
     EXPECT_NE(std::string::npos, dump.find("Condition: 0 <= n\nThread: Sim\n")) << dump;
 }
 
+TEST_F(AssertReporterDeathTest, RetryOnAWorkersBoxRestoresTheDesktopAndTheThreadStillEnds) {
+    EXPECT_EXIT(
+        {
+            BecomeTheProgram();
+            FakeScreen screen;
+            SetAssertDisplay(&screen);
+            heldKey = 0x13; // R
+            SetAssertKeyReader(ScriptedKeys);
+            plat::Thread* sim = new plat::Thread(
+                [] {
+                    TheThreadLibrary().SimThreadStarted();
+                    FATAL_ERROR("sim failure");
+                },
+                plat::Thread::Start::Suspended);
+            TheThreadLibrary().RegisterSimThread(sim);
+            try {
+                AssertRecoveryPoint recoveryPoint;
+                sim->Resume();
+                RenderLoop();
+            } catch (const AssertRecovery&) {
+                delete sim;
+                bool ok = screen.fatals == 1 && screen.message == "sim failure" && screen.restores == 1 &&
+                          TheThreadLibrary().IsSimThreadTerminated();
+                std::exit(ok ? 0 : 1);
+            }
+        },
+        testing::ExitedWithCode(0),
+        "Launching debugger \\(with game sim focus\\)...\n(.|\n)*terminating ASSERT thread \\[Sim\\]...\n");
+}
+
 TEST_F(AssertReporterDeathTest, ASecondAssertionWhileTheBoxIsShownEndsTheProcess) {
     EXPECT_EXIT(
         {
