@@ -119,8 +119,11 @@ void Projector2DDX::SetUpFullScreen() {
     for (int i = 0; i < d3dInfo.numDrivers; ++i)
         if (d3dInfo.drivers[i].isHardware)
             d3dInfo.curDriver = i;
-    if (d3dInfo.curDriver < 0)
+    if (d3dInfo.curDriver < 0) {
+        ddraw4->Release();
+        ddraw4 = nullptr;
         ReleaseFatal("No 3D hardware detected");
+    }
 
     int modeCount = 0;
     ddraw4->EnumDisplayModes([&](const plat::DisplayMode& m) { return DisplayModeCountCallback(m, &modeCount); });
