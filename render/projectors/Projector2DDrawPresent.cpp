@@ -48,6 +48,23 @@ void WriteRows(const plat::LockedBits& desc, FILE* fp, unsigned width, unsigned 
     }
 }
 
+// The channels of the surface being written: a screenshot of any surface
+// comes out right, not only one in the display's format.
+struct Channels {
+    explicit Channels(const plat::PixelFormat& f)
+        : f(f), redShift(Projector2DDraw::LowestBitIndex(f.redMask)),
+          greenShift(Projector2DDraw::LowestBitIndex(f.greenMask)),
+          blueShift(Projector2DDraw::LowestBitIndex(f.blueMask)),
+          redBits(Projector2DDraw::HighestBitIndex(f.redMask) - redShift + 1),
+          greenBits(Projector2DDraw::HighestBitIndex(f.greenMask) - greenShift + 1),
+          blueBits(Projector2DDraw::HighestBitIndex(f.blueMask) - blueShift + 1) {}
+    unsigned Red(unsigned p) const { return (p & f.redMask) >> redShift; }
+    unsigned Green(unsigned p) const { return (p & f.greenMask) >> greenShift; }
+    unsigned Blue(unsigned p) const { return (p & f.blueMask) >> blueShift; }
+    const plat::PixelFormat f;
+    const unsigned redShift, greenShift, blueShift, redBits, greenBits, blueBits;
+};
+
 } // namespace
 
 void Projector2DDraw::Flip() {
@@ -132,13 +149,13 @@ void Projector2DDraw::WriteBmpPixels16(Surface* surf, FILE* fp, unsigned width, 
     ASSERT(fp);
     plat::LockedBits desc;
     DD_VERIFY(surf->Lock(&desc), "surf->Lock( 0, &desc, DDLOCK_WAIT | DDLOCK_READONLY, 0 )");
-    const unsigned rf = redBits == 5 ? 8 : 4, gf = greenBits == 5 ? 8 : 4, bf = blueBits == 5 ? 8 : 4;
-    const plat::PixelFormat& f = desc.format;
+    const Channels c(desc.format);
+    const unsigned rf = c.redBits == 5 ? 8 : 4, gf = c.greenBits == 5 ? 8 : 4, bf = c.blueBits == 5 ? 8 : 4;
     WriteRows(desc, fp, width, height, [&](const uint8_t* row, unsigned x, unsigned char* out) {
         const unsigned p = reinterpret_cast<const uint16_t*>(row)[x];
-        out[0] = uint8_t(((p & f.blueMask) >> blueShift) * bf);
-        out[1] = uint8_t(((p & f.greenMask) >> greenShift) * gf);
-        out[2] = uint8_t(((p & f.redMask) >> redShift) * rf);
+        out[0] = uint8_t(c.Blue(p) * bf);
+        out[1] = uint8_t(c.Green(p) * gf);
+        out[2] = uint8_t(c.Red(p) * rf);
     });
     DD_VERIFY(surf->Unlock(), "surf->Unlock( 0 )");
 }
@@ -148,12 +165,12 @@ void Projector2DDraw::WriteBmpPixels24(Surface* surf, FILE* fp, unsigned width, 
     ASSERT(fp);
     plat::LockedBits desc;
     DD_VERIFY(surf->Lock(&desc), "surf->Lock( 0, &desc, DDLOCK_WAIT | DDLOCK_READONLY, 0 )");
-    const plat::PixelFormat& f = desc.format;
+    const Channels c(desc.format);
     WriteRows(desc, fp, width, height, [&](const uint8_t* row, unsigned x, unsigned char* out) {
         const unsigned p = plat::ReadPixel(row + size_t(x) * 3, 3);
-        out[0] = uint8_t((p & f.blueMask) >> blueShift);
-        out[1] = uint8_t((p & f.greenMask) >> greenShift);
-        out[2] = uint8_t((p & f.redMask) >> redShift);
+        out[0] = uint8_t(c.Blue(p));
+        out[1] = uint8_t(c.Green(p));
+        out[2] = uint8_t(c.Red(p));
     });
     DD_VERIFY(surf->Unlock(), "surf->Unlock( 0 )");
 }
@@ -163,12 +180,12 @@ void Projector2DDraw::WriteBmpPixels32(Surface* surf, FILE* fp, unsigned width, 
     ASSERT(fp);
     plat::LockedBits desc;
     DD_VERIFY(surf->Lock(&desc), "surf->Lock( 0, &desc, DDLOCK_WAIT | DDLOCK_READONLY, 0 )");
-    const plat::PixelFormat& f = desc.format;
+    const Channels c(desc.format);
     WriteRows(desc, fp, width, height, [&](const uint8_t* row, unsigned x, unsigned char* out) {
         const unsigned p = reinterpret_cast<const uint32_t*>(row)[x];
-        out[0] = uint8_t((p & f.blueMask) >> blueShift);
-        out[1] = uint8_t((p & f.greenMask) >> greenShift);
-        out[2] = uint8_t((p & f.redMask) >> redShift);
+        out[0] = uint8_t(c.Blue(p));
+        out[1] = uint8_t(c.Green(p));
+        out[2] = uint8_t(c.Red(p));
     });
     DD_VERIFY(surf->Unlock(), "surf->Unlock( 0 )");
 }
