@@ -5,6 +5,7 @@
 #include <string>
 
 #include "foundation/Assert.h"
+#include "foundation/AssertAs.h"
 #include "platform/video/Result.h"
 
 void TraceD3DError(plat::Result result);
@@ -15,10 +16,6 @@ void TraceDDError(plat::Result result);
 std::string D3DErrorText(plat::Result result);
 std::string DDErrorText(plat::Result result);
 std::string DDErrorDumpText(plat::Result result);
-
-// Reports a failed check under the text the renderer's reports have always
-// used for it (often the text of the display call that failed).
-#define ASSERT_AS(cond, text) ((cond) ? (void)0 : Assert(__FILE__, __LINE__, (text), nullptr, true))
 
 // A display call that must succeed: a failure is traced by name, then reported.
 #define DD_VERIFY(call, text)                                                  \

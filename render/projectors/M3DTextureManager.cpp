@@ -1,7 +1,7 @@
 #include "render/projectors/M3DTextureManager.h"
 
+#include "app/ApplicationSettings.h"
 #include "foundation/Assert.h"
-#include "render/projectors/RendererServices.h"
 
 int M3DTextureManager::textureDetail = 0;
 
@@ -10,7 +10,7 @@ M3DTextureManager* textureManager = nullptr;
 }
 
 M3DTextureManager::M3DTextureManager() {
-    textureDetail = TheRendererServices().GetTextureLevel();
+    textureDetail = TheApplicationSettings().GetTextureLevel();
     textureManager = this;
 }
 

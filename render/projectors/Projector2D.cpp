@@ -2,11 +2,11 @@
 
 #include <cmath>
 
+#include "app/ApplicationSettings.h"
 #include "foundation/Assert.h"
 #include "foundation/Trace.h"
 #include "platform/video/Machine.h"
 #include "render/projectors/DXTrace.h"
-#include "render/projectors/RendererServices.h"
 
 namespace {
 Projector2D* projector2D = nullptr;
@@ -28,7 +28,7 @@ Projector2D::Projector2D(plat::Window* window, bool full) : hwnd(window), fullSc
     }
     modeWidth = 640;
     modeHeight = 480;
-    switch (TheRendererServices().GetPixelDepth()) {
+    switch (TheApplicationSettings().GetPixelDepth()) {
     case 1: modeDepth = 16; break;
     case 2: modeDepth = 24; break;
     case 3: modeDepth = 32; break;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/ApplicationSettings.h"
 #include "foundation/Assert.h"
 #include "foundation/Trace.h"
 #include "render/projectors/DXTrace.h"
@@ -99,7 +100,7 @@ void Projector2DDX::SetUpFullScreen() {
             zBufferDepth = z;
         }
     }
-    const int videoDevice = TheRendererServices().GetVideoDevice();
+    const int videoDevice = TheApplicationSettings().GetVideoDevice();
     if (videoDevice == 2)
         ddInfo.selectedDriver = 0;
     else if (videoDevice == 3 && ddInfo.numDrivers >= 2)
@@ -140,7 +141,7 @@ void Projector2DDX::SetUpFullScreen() {
 
     // The configured mode, else 640x480x16, else the first; later matches win.
     int width = 0, height = 0, depth = 0;
-    const bool readable = TheRendererServices().GetResolution(&width, &height, &depth);
+    const bool readable = TheApplicationSettings().GetResolution(&width, &height, &depth);
     int exact = -1, fallback = -1;
     for (int i = 0; i < displayModeInfo.numModes; ++i) {
         const plat::DisplayMode& m = displayModeInfo.modes[i];
@@ -304,14 +305,14 @@ void Projector2DDX::ActivateDisplayMode(int index) {
     DD_VERIFY(ddraw4->SetDisplayMode(w, h, d), "ddraw4->SetDisplayMode( w, h, d, 0, 0 )");
     displayModeInfo.curMode = index;
     TheRendererServices().SetScreenMapping(w, h);
-    TheRendererServices().SetResolution(w, h, d);
+    TheApplicationSettings().SetResolution(w, h, d);
 
     plat::SurfaceDesc surfDesc;
     surfDesc.caps = plat::CapsPrimary | plat::CapsFlip | plat::CapsComplex | plat::CapsDevice3D | plat::CapsVideoMemory;
     surfDesc.backBufferCount = 1;
     DD_VERIFY(ddraw4->CreateSurface(surfDesc, &pSurf), "ddraw4->CreateSurface( &surfDesc, &pSurf, 0 )");
 
-    if (TheRendererServices().GetRampGamma()) {
+    if (TheApplicationSettings().GetRampGamma()) {
         plat::DriverCaps ddcaps;
         DD_VERIFY(ddraw4->GetCaps(&ddcaps, nullptr), "ddraw4->GetCaps(&ddcaps, NULL)");
         plat::GammaRamp inForce;

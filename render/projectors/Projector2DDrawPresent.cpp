@@ -3,11 +3,11 @@
 #include <memory>
 #include <vector>
 
+#include "app/ApplicationSettings.h"
 #include "foundation/Assert.h"
 #include "foundation/Trace.h"
 #include "render/projectors/DXTrace.h"
 #include "render/projectors/Projector2DDraw.h"
-#include "render/projectors/RendererServices.h"
 
 using plat::Surface;
 
@@ -71,7 +71,7 @@ void Projector2DDraw::Flip() {
     ASSERT(primSurf);
     if (IsFullScreen()) {
         // A lost surface is not an error here: the focus handling restores it.
-        if (TheRendererServices().GetNoVSYNC())
+        if (TheApplicationSettings().GetNoVSYNC())
             DD_SUCCEEDED(primSurf->Flip(plat::FlipNoVSync), "primSurf->Flip( 0, DDFLIP_NOVSYNC )");
         else
             DD_SUCCEEDED(primSurf->Flip(plat::FlipWait), "primSurf->Flip(0, DDFLIP_WAIT )");

@@ -1,9 +1,9 @@
 #include "render/projectors/RendererAbstractFactory.h"
 
+#include "app/ApplicationSettings.h"
 #include "foundation/Assert.h"
 #include "render/projectors/M3DTextureManager.h"
 #include "render/projectors/Projector2DDX.h"
-#include "render/projectors/RendererServices.h"
 
 int RendererAbstractFactory::renderer = 0;
 bool RendererAbstractFactory::requestedProjector2D = false;
@@ -13,7 +13,7 @@ RendererAbstractFactory::TextureManagerMaker RendererAbstractFactory::textureMan
 // 0 means both "not read yet" and "None", so "None" is read again on every call.
 int RendererAbstractFactory::SelectedRenderer() {
     if (renderer == 0)
-        renderer = TheRendererServices().GetRenderer();
+        renderer = TheApplicationSettings().GetRenderer();
     if (renderer == 0)
         ReleaseFatal("invalid renderer selected\n");
     return renderer;

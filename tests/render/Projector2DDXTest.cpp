@@ -48,7 +48,7 @@ TEST_F(ProjectorFixture, TheDeepestDepthBufferWinsTiesGoLaterAndTheSettingOverri
         for (uint32_t z : c.zBuffers)
             m.drivers.push_back(Driver(z));
         plat::SetMachine(m);
-        services.videoDevice = c.videoDevice;
+        settings->SetInt(SETTING_VideoDevice, c.videoDevice);
         Projector2DDX p(window.get(), true);
         EXPECT_EQ(c.driver, p.GetCurrentDriver()) << c.zBuffers.size() << " drivers, setting " << c.videoDevice;
         EXPECT_EQ(c.zBufferDepth, p.GetZBufferDepth());
@@ -66,10 +66,10 @@ TEST_F(ProjectorFixture, OnlyModesTheDeviceCanDrawInAreListedAndTheSettingPicksO
     };
     for (const Case& c : {Case{"800x600", "800x600x16"}, Case{"1024x768x32", "640x480x16"},
                           Case{"garbage", "640x480x16"}, Case{"800x600x16", "800x600x16"}}) {
-        services.resolution = c.resolution;
+        settings->SetString(SETTING_Resolution, c.resolution);
         Projector2DDX p(window.get(), true);
         EXPECT_EQ((std::vector<plat::DisplayMode>{{800, 600, 16}, {640, 480, 16}}), Modes(p));
-        EXPECT_EQ(c.active, services.resolution) << c.resolution;
+        EXPECT_EQ(c.active, Resolution()) << c.resolution;
         EXPECT_ASSERTION(p.GetDisplayModeInfo(2, nullptr, nullptr, nullptr), "mode < displayModeInfo.numModes");
         EXPECT_ASSERTION(p.SelectDisplayMode(-1), "index >= 0");
     }
@@ -78,11 +78,11 @@ TEST_F(ProjectorFixture, OnlyModesTheDeviceCanDrawInAreListedAndTheSettingPicksO
     d.modes = {{1024, 768, 32}, {800, 600, 32}};
     d.devices3D = {{"hw", "hardware", true, plat::Depth16}, {"hw2", "hardware", true, plat::Depth32}};
     plat::SetMachine({{d}});
-    services.resolution = "1280x1024x32";
+    settings->SetString(SETTING_Resolution, "1280x1024x32");
     Projector2DDX p(window.get(), true);
     EXPECT_EQ(2, p.GetNumDisplayModes());
     EXPECT_EQ(0, p.GetCurrentDisplayMode());
-    EXPECT_EQ("1024x768x32", services.resolution);
+    EXPECT_EQ("1024x768x32", Resolution());
     EXPECT_EQ(32, p.GetPixelDepth());
     EXPECT_EQ(0xFFFFFFu, p.MakePixelColor(255, 255, 255));
     EXPECT_EQ(0x7F3F1Fu, p.ScalePixelColor(0xFF7F3F, 50, 50, 50));
@@ -99,11 +99,11 @@ TEST_F(ProjectorFixture, TheGammaRampIsLeftAloneWhenOffOrNotCalibratable) {
     plat::GammaRamp player = plat::GammaRamp::Identity();
     player.green[7] = 99;
     plat::SetMachineGammaRamp(player);
-    services.rampGamma = false;
+    settings->SetBool(SETTING_RampGamma, false);
     { Projector2DDX p(window.get(), true); EXPECT_EQ(player, plat::MachineGammaRamp()); }
     EXPECT_EQ(player, plat::MachineGammaRamp());
 
-    services.rampGamma = true;
+    settings->SetBool(SETTING_RampGamma, true);
     plat::MachineInfo m = TwoDriverMachine();
     for (auto& d : m.drivers)
         d.canCalibrateGamma = false;

@@ -35,7 +35,7 @@ TEST_F(ProjectorFixture, FlipChainBitmapKeyedBlitFillsLinesDotsPresentationScree
     plat::GammaRamp player = plat::GammaRamp::Identity();
     player.red[128] = 0x1234; // the player's own calibration
     plat::SetMachineGammaRamp(player);
-    services.resolution = "800x600";
+    settings->SetString(SETTING_Resolution, "800x600");
     WriteBmp24(Path("picture.bmp"), 4, 3,
                {kWhite, kKey, 0xFF0000, 0xFF8007,
                 0x00FF00, 0x0000FF, kKey, 0x808080,
@@ -52,7 +52,7 @@ TEST_F(ProjectorFixture, FlipChainBitmapKeyedBlitFillsLinesDotsPresentationScree
     EXPECT_EQ(800, w);
     EXPECT_EQ(600, h);
     EXPECT_EQ(16, p->GetPixelDepth());
-    EXPECT_EQ("800x600x16", services.resolution);
+    EXPECT_EQ("800x600x16", Resolution());
     EXPECT_EQ(800, services.mappedWidth);
 
     // Colours of the 5-6-5 display.
@@ -176,7 +176,7 @@ TEST_F(ProjectorFixture, FlipChainBitmapKeyedBlitFillsLinesDotsPresentationScree
     ASSERT_GE(mode640, 0);
     p->SelectDisplayMode(mode640);
     EXPECT_EQ(mode640, p->GetCurrentDisplayMode());
-    EXPECT_EQ("640x480x16", services.resolution);
+    EXPECT_EQ("640x480x16", Resolution());
     EXPECT_EQ(back, p->GetBackSurf());
     delete p;
     EXPECT_EQ(player, plat::MachineGammaRamp());

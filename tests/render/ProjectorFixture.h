@@ -13,6 +13,7 @@
 
 #include "platform/video/Machine.h"
 #include "platform/video/Window.h"
+#include "app/ApplicationSettings.h"
 #include "render/projectors/RendererServices.h"
 
 // Driver 0: the desktop's driver with a 16-bit depth buffer; driver 1: a
@@ -58,12 +59,27 @@ inline void WriteBmp24(const std::string& path, int width, int height, const std
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
 }
 
+// The shell's image list and screen mapping, as the projector uses them.
+class FakeShell : public RendererServices {
+public:
+    std::string imageFiles[47];
+    int mappedWidth = 0;
+    int mappedHeight = 0;
+    std::string ImageFileName(int id) override { return imageFiles[id]; }
+    void SetScreenMapping(int width, int height) override {
+        mappedWidth = width;
+        mappedHeight = height;
+    }
+};
+
 class ProjectorFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         plat::SetMachine(TwoDriverMachine());
         plat::SetMachineGammaRamp(plat::GammaRamp::Identity());
         previous_ = SetRendererServices(&services);
+        settings = std::make_unique<ApplicationSettings>(std::string()); // backed by no file
+        previousSettings_ = ApplicationSettings::Install(settings.get());
         window = plat::Window::Create("Meridane", 0, 0, 644, 484);
         dir_ = std::filesystem::temp_directory_path() /
                ("meridane-render-" + std::to_string(::getpid()) + "-" +
@@ -77,17 +93,23 @@ protected:
         std::filesystem::current_path(oldCwd_);
         std::filesystem::remove_all(dir_);
         SetRendererServices(previous_);
+        ApplicationSettings::Install(previousSettings_);
+        settings.reset();
         plat::SetMachine(plat::DefaultMachine());
         plat::SetMachineGammaRamp(plat::GammaRamp::Identity());
     }
 
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
-    MemoryRendererServices services;
+    std::string Resolution() const { return settings->GetString(SETTING_Resolution); }
+
+    FakeShell services;
+    std::unique_ptr<ApplicationSettings> settings;
     std::unique_ptr<plat::Window> window;
 
 private:
     RendererServices* previous_ = nullptr;
+    ApplicationSettings* previousSettings_ = nullptr;
     std::filesystem::path dir_;
     std::filesystem::path oldCwd_;
 };

@@ -36,7 +36,7 @@ protected:
 } // namespace
 
 TEST_F(RendererFactoryTest, DirectXInAnyCaseMakesTheDirectXProjectorOnce) {
-    services.renderer = "dIRECTx";
+    settings->SetString(SETTING_Renderer, "dIRECTx");
     Projector2D* p = RendererAbstractFactory::CreateProjector2D(window.get(), false);
     ASSERT_NE(nullptr, dynamic_cast<Projector2DDX*>(p));
     EXPECT_EQ(p, TheProjector2DDX());
@@ -45,11 +45,11 @@ TEST_F(RendererFactoryTest, DirectXInAnyCaseMakesTheDirectXProjectorOnce) {
 }
 
 TEST_F(RendererFactoryTest, NoneEndsTheProgramAndAnEmptySettingMakesNothing) {
-    services.renderer = "None";
+    settings->SetString(SETTING_Renderer, "None");
     EXPECT_FATAL(RendererAbstractFactory::CreateProjector2D(window.get(), false), "invalid renderer selected");
     EXPECT_FATAL(RendererAbstractFactory::CreateTextureManager(), "invalid renderer selected");
     RendererAbstractFactory::Reset();
-    services.renderer = "";
+    settings->SetString(SETTING_Renderer, "");
     EXPECT_ASSERTION(RendererAbstractFactory::CreateProjector2D(window.get(), false), "p");
     EXPECT_ASSERTION(RendererAbstractFactory::CreateTextureManager(), "tm");
 }
@@ -57,7 +57,7 @@ TEST_F(RendererFactoryTest, NoneEndsTheProgramAndAnEmptySettingMakesNothing) {
 TEST_F(RendererFactoryTest, TheTextureManagerComesFromItsRegisteredMaker) {
     EXPECT_ASSERTION(RendererAbstractFactory::CreateTextureManager(), "tm");
     RendererAbstractFactory::SetTextureManagerMaker(&MakeCounting);
-    services.textureLevel = 2;
+    settings->SetInt(SETTING_TextureLevel, 2);
     M3DTextureManager* tm = RendererAbstractFactory::CreateTextureManager();
     ASSERT_NE(nullptr, tm);
     EXPECT_EQ(tm, TheTextureManager());
