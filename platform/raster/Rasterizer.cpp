@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
+#include <type_traits>
 
 namespace plat {
 namespace {
@@ -13,6 +15,11 @@ constexpr double kZScale = 4294967295.0; // depth 0..1 to 32-bit fixed point
 inline int64_t FloorDiv(int64_t a, int64_t b) { // b > 0
     int64_t q = a / b;
     return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
+inline int64_t Floor(double v) {
+    int64_t i = int64_t(v);
+    return double(i) > v ? i - 1 : i;
 }
 
 inline bool Passes(Compare func, uint32_t a, uint32_t b) { // a FUNC b
@@ -62,7 +69,7 @@ enum TexMode { kNoTexture, kPointTexture, kLinearTexture };
 enum BlendMode { kOpaque, kAlphaBlend, kAddBlend, kAnyBlend };
 
 template <TexelFormat F>
-inline uint32_t Texel(const SampledTexture& t, int x, int y) {
+inline __attribute__((always_inline)) uint32_t Texel(const SampledTexture& t, int x, int y) {
     const uint8_t* row = t.bits + ptrdiff_t(y) * t.pitch;
     if constexpr (F == TexelFormat::Argb8888) {
         return reinterpret_cast<const uint32_t*>(row)[x];
@@ -85,7 +92,7 @@ inline uint32_t Texel(const SampledTexture& t, int x, int y) {
 }
 
 template <TexelFormat F>
-inline uint32_t Sample(const RasterState& s, int32_t u, int32_t v, bool linear) {
+inline __attribute__((always_inline)) uint32_t Sample(const RasterState& s, int32_t u, int32_t v, bool linear) {
     const SampledTexture& t = *s.texture;
     if (!linear) {
         int x = u >> 16, y = v >> 16;
@@ -133,53 +140,103 @@ inline void StoreDepth(uint8_t* p, int bytes, uint32_t v) {
     }
 }
 
+// The pixels [lo, hi] of row y inside the triangle and the clip rectangle.
+inline bool RowBounds(const RasterState& s, const TriangleSetup& t, int y, int& outLo, int& outHi) {
+    int64_t lo = s.clipX0, hi = s.clipX1 - 1;
+    const int64_t py = int64_t(y) * kSubPixel;
+    for (int i = 0; i < 3; ++i) {
+        // Sample x (pixel px at px * 16) is inside when A*16*px + K >= 0.
+        // The bound is estimated in floating point and made exact with the
+        // integer edge function.
+        const int64_t A = t.edgeA[i] * kSubPixel, K = t.edgeB[i] * py + t.edgeC[i] + t.bias[i];
+        if (A == 0) {
+            if (K < 0) return false;
+            continue;
+        }
+        int64_t x = Floor(-double(K) * t.inverseA[i]);
+        if (A > 0) { // the first x inside
+            while (A * x + K < 0) ++x;
+            while (A * (x - 1) + K >= 0) --x;
+            lo = std::max(lo, x);
+        } else { // the last x inside
+            while (A * x + K < 0) --x;
+            while (A * (x + 1) + K >= 0) ++x;
+            hi = std::min(hi, x);
+        }
+    }
+    outLo = int(lo), outHi = int(hi);
+    return lo <= hi;
+}
+
+// Colours travel as eight 16-bit lanes: blue, green, red, alpha, specular
+// blue, green, red and the fog factor, in fixed point with 7 fraction bits.
+constexpr int kColorFraction = 7;
+
+inline __m128i ColorLanes(const PixelIn& in) {
+    return _mm_slli_epi16(_mm_setr_epi16(int16_t(in.b), int16_t(in.g), int16_t(in.r), int16_t(in.a), int16_t(in.sb),
+                                         int16_t(in.sg), int16_t(in.sr), int16_t(in.fog)),
+                          kColorFraction);
+}
+
 template <bool Is565, int Tex, int Mode, TexelFormat F>
 struct Shader {
     // Everything after the depth test: texture, combine, specular, fog,
-    // alpha test, depth write, blend and store.
+    // alpha test, depth write, blend and store. `lanes` holds the colours.
     static inline __attribute__((always_inline)) void Pixel(const RasterState& s, bool linear, uint8_t* dst,
-                                                             uint8_t* zp, uint32_t zi, const PixelIn& in) {
+                                                             uint8_t* zp, uint32_t zi, __m128i lanes, int32_t u,
+                                                             int32_t v) {
         if (zp && s.zTest && !Passes(s.zFunc, zi, LoadDepth(zp, s.depthBytes) & s.depthMask)) return;
-        uint32_t r = in.r, g = in.g, b = in.b, a = in.a;
+        const __m128i zero = _mm_setzero_si128();
+        // 0..255 in every lane, whatever rounding did at the triangle's edge.
+        const __m128i c = _mm_min_epi16(_mm_max_epi16(_mm_srai_epi16(lanes, kColorFraction), zero),
+                                        _mm_set1_epi16(255));
+        __m128i out = c; // low four lanes: the colour so far
         if constexpr (Tex != kNoTexture) {
-            uint32_t t = Sample<F>(s, in.u, in.v, Tex == kLinearTexture && linear);
-            uint32_t tr = (t >> 16) & 0xFF, tg = (t >> 8) & 0xFF, tb = t & 0xFF;
-            uint32_t ta = s.texture->hasAlpha ? t >> 24 : 255;
+            const uint32_t texel = Sample<F>(s, u, v, Tex == kLinearTexture && linear);
+            const __m128i t = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(texel)), zero);
+            const __m128i alphaLane = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, 0);
+            auto mul = [](__m128i x, __m128i y) { // x * y / 255 per lane
+                return _mm_srli_epi16(_mm_mullo_epi16(x, _mm_add_epi16(y, _mm_srli_epi16(y, 7))), 8);
+            };
             switch (s.texBlend) {
             case TexBlend::Decal:
-                r = tr, g = tg, b = tb, a = ta;
+                out = t;
                 break;
-            case TexBlend::Modulate:
-                r = Mul8(tr, r), g = Mul8(tg, g), b = Mul8(tb, b);
-                if (s.texture->hasAlpha) a = ta;
+            case TexBlend::Modulate: // the texture's own alpha when it has one
+                out = mul(t, s.texture->hasAlpha ? _mm_or_si128(c, _mm_and_si128(alphaLane, _mm_set1_epi16(255))) : c);
                 break;
             case TexBlend::ModulateAlpha:
-                r = Mul8(tr, r), g = Mul8(tg, g), b = Mul8(tb, b), a = Mul8(ta, a);
+                out = mul(t, c);
                 break;
-            case TexBlend::DecalAlpha:
-                r = Mul8(tr, ta) + Mul8(in.r, 255 - ta);
-                g = Mul8(tg, ta) + Mul8(in.g, 255 - ta);
-                b = Mul8(tb, ta) + Mul8(in.b, 255 - ta);
+            case TexBlend::DecalAlpha: { // vertex colour faded to the texture by its alpha; vertex alpha
+                const __m128i ta = _mm_shufflelo_epi16(t, _MM_SHUFFLE(3, 3, 3, 3));
+                const __m128i mixed = _mm_add_epi16(mul(t, ta), mul(c, _mm_sub_epi16(_mm_set1_epi16(255), ta)));
+                out = _mm_or_si128(_mm_andnot_si128(alphaLane, mixed), _mm_and_si128(alphaLane, c));
                 break;
+            }
             case TexBlend::Add:
-                r = std::min(tr + r, 255u), g = std::min(tg + g, 255u), b = std::min(tb + b, 255u);
+                out = _mm_or_si128(_mm_andnot_si128(alphaLane, _mm_add_epi16(t, c)), _mm_and_si128(alphaLane, c));
                 break;
             }
         }
-        if (s.specular) {
-            r = std::min(r + in.sr, 255u);
-            g = std::min(g + in.sg, 255u);
-            b = std::min(b + in.sb, 255u);
-        }
+        if (s.specular) // added to red, green and blue; the sum saturates when packed
+            out = _mm_add_epi16(out, _mm_and_si128(_mm_srli_si128(c, 8), _mm_setr_epi16(-1, -1, -1, 0, 0, 0, 0, 0)));
         if (s.fog) {
-            uint32_t f = in.fog, fr = (s.fogColor >> 16) & 0xFF, fg = (s.fogColor >> 8) & 0xFF, fb = s.fogColor & 0xFF;
-            r = Mul8(r, f) + Mul8(fr, 255 - f);
-            g = Mul8(g, f) + Mul8(fg, 255 - f);
-            b = Mul8(b, f) + Mul8(fb, 255 - f);
+            const __m128i fogColor = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(s.fogColor & 0xFFFFFF)), zero);
+            const __m128i f = _mm_shufflelo_epi16(_mm_srli_si128(c, 8), _MM_SHUFFLE(3, 3, 3, 3));
+            const __m128i rgb = _mm_min_epi16(out, _mm_set1_epi16(255));
+            const __m128i fogged = _mm_srli_epi16(
+                _mm_add_epi16(_mm_mullo_epi16(rgb, f), _mm_mullo_epi16(fogColor, _mm_sub_epi16(_mm_set1_epi16(256), f))),
+                8);
+            const __m128i keepAlpha = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, 0);
+            out = _mm_or_si128(_mm_andnot_si128(keepAlpha, fogged), _mm_and_si128(keepAlpha, out));
         }
+        uint32_t color = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(out, out)));
+        const uint32_t a = color >> 24;
         if (s.alphaTest && !Passes(s.alphaFunc, a, s.alphaRef)) return;
         if (zp && s.zWrite) StoreDepth(zp, s.depthBytes, zi);
         if constexpr (Mode != kOpaque) {
+            uint32_t r = (color >> 16) & 0xFF, g = (color >> 8) & 0xFF, b = color & 0xFF;
             uint32_t dr, dg, db;
             if constexpr (Is565) {
                 uint32_t p = *reinterpret_cast<uint16_t*>(dst);
@@ -202,11 +259,13 @@ struct Shader {
                 g = std::min((g * fs + dg * fd) >> 8, 255u);
                 b = std::min((b * fs + db * fd) >> 8, 255u);
             }
+            color = (a << 24) | (r << 16) | (g << 8) | b;
         }
         if constexpr (Is565)
-            *reinterpret_cast<uint16_t*>(dst) = uint16_t(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+            *reinterpret_cast<uint16_t*>(dst) =
+                uint16_t(((color >> 8) & 0xF800) | ((color >> 5) & 0x07E0) | ((color >> 3) & 0x001F));
         else
-            *reinterpret_cast<uint32_t*>(dst) = (a << 24) | (r << 16) | (g << 8) | b;
+            *reinterpret_cast<uint32_t*>(dst) = color;
     }
 
     static uint32_t Factor(Blend f, uint32_t a) {
@@ -223,39 +282,52 @@ struct Shader {
     static void PixelAt(const RasterState& s, bool linear, int x, int y, uint32_t zi, const PixelIn& in) {
         uint8_t* dst = s.color + ptrdiff_t(y) * s.colorPitch + x * (Is565 ? 2 : 4);
         uint8_t* zp = s.depth ? s.depth + ptrdiff_t(y) * s.depthPitch + x * s.depthBytes : nullptr;
-        Pixel(s, linear, dst, zp, zi, in);
+        Pixel(s, linear, dst, zp, zi, ColorLanes(in), in.u, in.v);
+    }
+
+    static void Triangle(const RasterState& state, const TriangleSetup& t, const RowShare& rows) {
+        // Local copies: the pixel stores could otherwise alias the state, and
+        // every field would be read again for every pixel.
+        RasterState s = state;
+        SampledTexture texture;
+        if constexpr (Tex != kNoTexture) {
+            texture = *state.texture;
+            s.texture = &texture;
+        }
+        for (int y = t.yMin; y <= t.yMax; ++y) {
+            int lo, hi;
+            if (rows.Mine(y) && RowBounds(s, t, y, lo, hi)) Span(s, texture, t, y, lo, hi + 1);
+        }
     }
 
     // One row of a triangle, pixels [x0, x1).
-    static void Span(const RasterState& s, const TriangleSetup& t, int y, int x0, int x1) {
+    static inline __attribute__((always_inline)) void Span(const RasterState& s, const SampledTexture& texture,
+                                                            const TriangleSetup& t, int y, int x0, int x1) {
         using T = TriangleSetup;
+        const bool linear = t.linear;
         const float fy = float(y) - t.y0;
-        const int last = x1 - 1;
-        const float inv = last > x0 ? 1.0f / float(last - x0) : 0.0f;
-        auto at = [&](int k, int x) { return t.base[k] + t.dx[k] * (float(x) - t.x0) + t.dy[k] * fy; };
-        // Start and end of each attribute, clamped to its range, so that
-        // stepping between them never leaves it.
-        auto run = [&](int k, float lo, float hi, float scale, int32_t& v, int32_t& dv) {
-            float a = std::clamp(at(k, x0), lo, hi) * scale, b = std::clamp(at(k, last), lo, hi) * scale;
-            v = int32_t(a);
-            dv = int32_t((b - a) * inv);
+        // Depth in 32-bit fixed point, 64 bits wide so that steps cannot
+        // overflow; clamped ends keep it in range.
+        const float fx = float(x0) - t.x0;
+        const int steps = x1 - 1 - x0;
+        double z0 = std::clamp(double(t.base[T::Z] + t.dx[T::Z] * fx + t.dy[T::Z] * fy), 0.0, 1.0) * kZScale;
+        double zStep = double(t.dx[T::Z]) * kZScale, zEnd = z0 + zStep * steps;
+        if (zEnd < 0.0 || zEnd > kZScale) zStep = (std::clamp(zEnd, 0.0, kZScale) - z0) / steps;
+        int64_t z = int64_t(z0), dz = int64_t(zStep);
+
+        // Colours: the eight planes evaluated at the start of each run, then stepped.
+        const __m128 scale = _mm_set1_ps(float(1 << kColorFraction));
+        const __m128 fy4 = _mm_set1_ps(fy);
+        const __m128 base0 = _mm_add_ps(_mm_loadu_ps(&t.base[T::B]), _mm_mul_ps(_mm_loadu_ps(&t.dy[T::B]), fy4));
+        const __m128 base1 = _mm_add_ps(_mm_loadu_ps(&t.base[T::SB]), _mm_mul_ps(_mm_loadu_ps(&t.dy[T::SB]), fy4));
+        const __m128 dx0 = _mm_loadu_ps(&t.dx[T::B]), dx1 = _mm_loadu_ps(&t.dx[T::SB]);
+        const __m128i dLanes = _mm_packs_epi32(_mm_cvtps_epi32(_mm_mul_ps(dx0, scale)),
+                                               _mm_cvtps_epi32(_mm_mul_ps(dx1, scale)));
+        auto lanesAt = [&](int x) {
+            const __m128 X = _mm_set1_ps(float(x) - t.x0);
+            return _mm_packs_epi32(_mm_cvtps_epi32(_mm_mul_ps(_mm_add_ps(base0, _mm_mul_ps(dx0, X)), scale)),
+                                   _mm_cvtps_epi32(_mm_mul_ps(_mm_add_ps(base1, _mm_mul_ps(dx1, X)), scale)));
         };
-        // Depth in 32-bit fixed point, 64 bits wide so that steps cannot overflow.
-        const double z0 = std::clamp(double(at(T::Z, x0)), 0.0, 1.0) * kZScale;
-        const double z1 = std::clamp(double(at(T::Z, last)), 0.0, 1.0) * kZScale;
-        int64_t z = int64_t(z0), dz = int64_t((z1 - z0) * inv);
-        PixelIn p{};
-        int32_t r, dr, g, dg, b, db, a, da, sr = 0, dsr = 0, sg = 0, dsg = 0, sb = 0, dsb = 0, f = 255 << 16, df = 0;
-        run(T::R, 0, 255, 65536, r, dr);
-        run(T::G, 0, 255, 65536, g, dg);
-        run(T::B, 0, 255, 65536, b, db);
-        run(T::A, 0, 255, 65536, a, da);
-        if (s.specular) {
-            run(T::SR, 0, 255, 65536, sr, dsr);
-            run(T::SG, 0, 255, 65536, sg, dsg);
-            run(T::SB, 0, 255, 65536, sb, dsb);
-        }
-        if (s.fog) run(T::FOG, 0, 255, 65536, f, df);
 
         uint8_t* dst = s.color + ptrdiff_t(y) * s.colorPitch + x0 * (Is565 ? 2 : 4);
         uint8_t* zp = s.depth ? s.depth + ptrdiff_t(y) * s.depthPitch + x0 * s.depthBytes : nullptr;
@@ -263,47 +335,42 @@ struct Shader {
         // Texture coordinates: exact at the ends of each run of pixels,
         // linear within it. A whole number of texture repeats is taken off
         // so that the fixed-point values stay small.
-        float offU = 0, offV = 0;
-        auto texAt = [&](int x, float& u, float& v) {
-            float w = at(T::W, x);
-            float q = w != 0.0f ? 1.0f / w : 0.0f;
-            u = at(T::UW, x) * q - offU;
-            v = at(T::VW, x) * q - offV;
-        };
+        float uw = t.base[T::UW] + t.dx[T::UW] * fx + t.dy[T::UW] * fy;
+        float vw = t.base[T::VW] + t.dx[T::VW] * fx + t.dy[T::VW] * fy;
+        float w = t.base[T::W] + t.dx[T::W] * fx + t.dy[T::W] * fy;
+        float offU = 0, offV = 0, u0 = 0, v0 = 0;
         auto fixed = [](float c) { return int32_t(std::clamp(c, -32000.0f, 32000.0f) * 65536.0f); };
-        float u0 = 0, v0 = 0;
         if constexpr (Tex != kNoTexture) {
-            texAt(x0, u0, v0);
-            if (!s.clampU) offU = std::floor(u0 / float(s.texture->width)) * float(s.texture->width), u0 -= offU;
-            if (!s.clampV) offV = std::floor(v0 / float(s.texture->height)) * float(s.texture->height), v0 -= offV;
+            float q = w != 0.0f ? 1.0f / w : 0.0f;
+            u0 = uw * q, v0 = vw * q;
+            if (!s.clampU) offU = float(Floor(u0 * t.inverseWidth)) * float(texture.width), u0 -= offU;
+            if (!s.clampV) offV = float(Floor(v0 * t.inverseHeight)) * float(texture.height), v0 -= offV;
         }
         for (int x = x0; x < x1;) {
             const int n = std::min(kPerspectiveRun, x1 - x);
             int32_t u = 0, v = 0, du = 0, dv = 0;
             if constexpr (Tex != kNoTexture) {
-                float u1, v1;
-                texAt(x + n, u1, v1);
+                uw += t.dx[T::UW] * float(n), vw += t.dx[T::VW] * float(n), w += t.dx[T::W] * float(n);
+                float q = w != 0.0f ? 1.0f / w : 0.0f;
+                float u1 = uw * q - offU, v1 = vw * q - offV;
                 u = fixed(u0), v = fixed(v0);
                 du = (fixed(u1) - u) / n, dv = (fixed(v1) - v) / n;
                 u0 = u1, v0 = v1;
             }
+            __m128i lanes = lanesAt(x);
             for (int i = 0; i < n; ++i) {
-                p.r = r >> 16, p.g = g >> 16, p.b = b >> 16, p.a = a >> 16;
-                p.sr = sr >> 16, p.sg = sg >> 16, p.sb = sb >> 16, p.fog = f >> 16;
-                p.u = u, p.v = v;
-                Pixel(s, t.linear, dst, zp, uint32_t(z >> s.depthShift), p);
+                Pixel(s, linear, dst, zp, uint32_t(z >> s.depthShift), lanes, u, v);
                 dst += Is565 ? 2 : 4;
                 if (zp) zp += s.depthBytes;
-                z += dz, r += dr, g += dg, b += db, a += da, u += du, v += dv;
-                if (s.specular) sr += dsr, sg += dsg, sb += dsb;
-                if (s.fog) f += df;
+                z += dz, u += du, v += dv;
+                lanes = _mm_add_epi16(lanes, dLanes);
             }
             x += n;
         }
     }
 };
 
-using SpanFn = void (*)(const RasterState&, const TriangleSetup&, int, int, int);
+using SpanFn = void (*)(const RasterState&, const TriangleSetup&, const RowShare&);
 using PixelFn = void (*)(const RasterState&, bool, int, int, uint32_t, const PixelIn&);
 
 int ModeOf(const RasterState& s) {
@@ -316,10 +383,10 @@ int ModeOf(const RasterState& s) {
 template <bool Is565, int Tex, TexelFormat F>
 SpanFn SpanForMode(int mode) {
     switch (mode) {
-    case kOpaque: return Shader<Is565, Tex, kOpaque, F>::Span;
-    case kAlphaBlend: return Shader<Is565, Tex, kAlphaBlend, F>::Span;
-    case kAddBlend: return Shader<Is565, Tex, kAddBlend, F>::Span;
-    default: return Shader<Is565, Tex, kAnyBlend, F>::Span;
+    case kOpaque: return Shader<Is565, Tex, kOpaque, F>::Triangle;
+    case kAlphaBlend: return Shader<Is565, Tex, kAlphaBlend, F>::Triangle;
+    case kAddBlend: return Shader<Is565, Tex, kAddBlend, F>::Triangle;
+    default: return Shader<Is565, Tex, kAnyBlend, F>::Triangle;
     }
 }
 
@@ -411,6 +478,7 @@ bool Rasterizer::Setup(const RasterState& s, const ScreenVertex& a, const Screen
         t.edgeC[i] = -A * X[i] - B * Y[i];
         bool topLeft = A > 0 || (A == 0 && B > 0);
         t.bias[i] = topLeft ? 0 : -1;
+        t.inverseA[i] = A != 0 ? 1.0 / double(A * kSubPixel) : 0.0;
     }
     int64_t yLo = std::min({Y[0], Y[1], Y[2]}), yHi = std::max({Y[0], Y[1], Y[2]});
     t.yMin = int(std::max<int64_t>(-FloorDiv(-yLo, kSubPixel), s.clipY0));
@@ -432,6 +500,8 @@ bool Rasterizer::Setup(const RasterState& s, const ScreenVertex& a, const Screen
     }
     t.x0 = x0;
     t.y0 = y0;
+    t.inverseWidth = s.texture ? 1.0f / float(s.texture->width) : 0.0f;
+    t.inverseHeight = s.texture ? 1.0f / float(s.texture->height) : 0.0f;
     // Magnified or minified: texels covered per pixel, measured on the triangle.
     t.linear = s.magLinear;
     if (s.texture) {
@@ -449,23 +519,7 @@ bool Rasterizer::Setup(const RasterState& s, const ScreenVertex& a, const Screen
 }
 
 void Rasterizer::DrawTriangle(const RasterState& s, const TriangleSetup& t, const RowShare& rows) {
-    SpanFn span = ChooseSpan(s);
-    for (int y = t.yMin; y <= t.yMax; ++y) {
-        if (!rows.Mine(y)) continue;
-        int64_t lo = s.clipX0, hi = s.clipX1 - 1;
-        int64_t py = int64_t(y) * kSubPixel;
-        for (int i = 0; i < 3; ++i) {
-            // Sample x (pixel px at px * 16) is inside when A*16*px + K >= 0.
-            int64_t A = t.edgeA[i], K = t.edgeB[i] * py + t.edgeC[i] + t.bias[i];
-            if (A > 0)
-                lo = std::max(lo, -FloorDiv(K, A * kSubPixel));
-            else if (A < 0)
-                hi = std::min(hi, FloorDiv(K, -A * kSubPixel));
-            else if (K < 0)
-                lo = hi + 1;
-        }
-        if (lo <= hi) span(s, t, y, int(lo), int(hi) + 1);
-    }
+    ChooseSpan(s)(s, t, rows);
 }
 
 void Rasterizer::DrawLine(const RasterState& s, const ScreenVertex& a, const ScreenVertex& b, const RowShare& rows) {

@@ -78,12 +78,14 @@ struct RowShare {
 struct TriangleSetup {
     int64_t edgeA[3], edgeB[3], edgeC[3]; // edge functions in 28.4 units
     int bias[3];                          // 0 on top and left edges, -1 elsewhere
+    double inverseA[3];                   // 1 / (16 A), for estimating where a row crosses an edge
     int yMin, yMax;                       // rows that can hold samples
     float x0, y0;                         // reference vertex for the attribute planes
     // Attribute planes: value at (x0, y0), change per pixel in x and in y.
-    enum { Z, R, G, B, A, SR, SG, SB, FOG, UW, VW, W, AttrCount };
+    enum { Z, B, G, R, A, SB, SG, SR, FOG, UW, VW, W, AttrCount }; // colours in lane order
     float base[AttrCount], dx[AttrCount], dy[AttrCount];
     bool linear; // the filter this triangle samples with
+    float inverseWidth, inverseHeight; // of the texture
 };
 
 class Rasterizer {
