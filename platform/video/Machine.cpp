@@ -25,11 +25,6 @@ GammaRamp& CurrentGamma() {
     return ramp;
 }
 
-bool EnvSet(const char* name) {
-    const char* v = std::getenv(name);
-    return v && *v;
-}
-
 } // namespace
 
 GammaRamp GammaRamp::Identity() {
@@ -82,15 +77,5 @@ void SetMachine(const MachineInfo& machine) {
 const GammaRamp& MachineGammaRamp() { return CurrentGamma(); }
 
 void SetMachineGammaRamp(const GammaRamp& ramp) { CurrentGamma() = ramp; }
-
-bool IsHeadless() {
-    const char* forced = std::getenv("MERIDANE_HEADLESS");
-    if (forced && std::strcmp(forced, "1") == 0)
-        return true;
-    if (!EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY"))
-        return true;
-    static const bool videoFails = SDL_InitSubSystem(SDL_INIT_VIDEO) != 0;
-    return videoFails;
-}
 
 } // namespace plat

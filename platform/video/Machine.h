@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/sys/MessageBox.h" // IsHeadless: one decision for every backend
+
 namespace plat {
 
 struct DisplayMode {
@@ -82,8 +84,5 @@ void SetMachine(const MachineInfo& machine);
 const GammaRamp& MachineGammaRamp();
 void SetMachineGammaRamp(const GammaRamp& ramp);
 
-// True when the program runs without a display: MERIDANE_HEADLESS=1, or no
-// DISPLAY and no WAYLAND_DISPLAY, or SDL's video cannot start.
-bool IsHeadless();
 
 } // namespace plat
