@@ -49,8 +49,9 @@ AsyncIO::AsyncIO(const LoaderSetup& loaderSetup) : setup(loaderSetup) {
         ReadMasterMap();
         OpenStreams();
     } catch (const ResourceMapError& e) {
+        // Not cut to the release-fatal line length: the path and the fault must both show.
         instance = nullptr;
-        ReleaseFatal("%s", e.what());
+        FATAL_ERROR(e.what());
     }
     hdLoaderThread = std::thread([this] { LoaderThreadProc(); });
 }
@@ -285,13 +286,15 @@ void AsyncIO::LoaderThreadProc() {
             if (loader_exit)
                 break;
         }
-        if (expedite_pending.exchange(false))
-            priority = ASYNCIO_HIGH_PRIORITY;
         for (;;) {
             if (loader_exit) {
                 DebugTrace("LDR: Closing Streams! \n");
                 return;
             }
+            // Checked before every request, so that a request expedited
+            // while the loader drains its list is read at the higher priority.
+            if (expedite_pending.exchange(false))
+                priority = ASYNCIO_HIGH_PRIORITY;
             AsyncRead* read;
             {
                 std::lock_guard<plat::CriticalSection> lock(list_lock);

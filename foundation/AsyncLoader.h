@@ -55,8 +55,8 @@ class AsyncIO {
 public:
     // Reads the master map and applies the loose files, opens the archive
     // streams and starts the loader thread. A bad map, a missing stream or a
-    // resource beyond its stream's end ends start-up with a release-fatal
-    // error naming the file and what is wrong.
+    // resource beyond its stream's end ends start-up with a fatal error
+    // naming the file and what is wrong.
     explicit AsyncIO(const LoaderSetup& setup = LoaderSetup());
     // Stops the loader thread (before its next request) and joins it.
     // Requests still listed are left alone and never completed.
@@ -84,6 +84,8 @@ public:
     RequestingThread* GetRequestingThread(std::thread::id id);
     LoaderEvent* GetLockEvent(std::thread::id id);
 
+    // The loader is being destroyed: it stops before its next request.
+    bool IsExiting() const { return loader_exit; }
     // The loader thread's current priority (advisory on this platform).
     int GetLoaderPriority() const { return priority; }
 
