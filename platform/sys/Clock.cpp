@@ -1,6 +1,8 @@
 #include "platform/sys/Clock.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <mutex>
 #include <thread>
 
 namespace plat {
@@ -38,7 +40,45 @@ ClockSource& Source() {
     return c ? *c : RealClock();
 }
 
+// A fixed table with constant initialisation: listeners come and go during
+// static construction and destruction, in any order.
+struct ListenerSlot {
+    ClockListener listener;
+    void* context;
+};
+constexpr int kMaxListeners = 64;
+std::mutex listenerMutex;
+ListenerSlot listenerSlots[kMaxListeners];
+
 } // namespace
+
+void AddClockListener(ClockListener listener, void* context) {
+    std::lock_guard<std::mutex> lock(listenerMutex);
+    for (ListenerSlot& slot : listenerSlots) {
+        if (!slot.listener) {
+            slot = {listener, context};
+            return;
+        }
+    }
+    std::abort(); // more timers and waiters than the program ever has
+}
+
+void RemoveClockListener(ClockListener listener, void* context) {
+    std::lock_guard<std::mutex> lock(listenerMutex);
+    for (ListenerSlot& slot : listenerSlots) {
+        if (slot.listener == listener && slot.context == context) {
+            slot = {nullptr, nullptr};
+            return;
+        }
+    }
+}
+
+void NotifyClockMoved() {
+    std::lock_guard<std::mutex> lock(listenerMutex);
+    for (const ListenerSlot& slot : listenerSlots) {
+        if (slot.listener) slot.listener(slot.context);
+    }
+}
 
 uint32_t TimeGetTime() { return Source().Millis(); }
 int64_t PerformanceNanos() { return Source().Nanos(); }

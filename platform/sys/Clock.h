@@ -29,6 +29,14 @@ void SleepMs(uint32_t ms);
 // Installs a clock source (null restores the real clock). Returns the previous one.
 ClockSource* SetClockSource(ClockSource* source);
 
+// Timed waits and periodic timers listen for a manual clock's moves, so that
+// a test that advances the clock sees timeouts expire and timers fire at once
+// (timers fire on the advancing thread, before the move returns).
+using ClockListener = void (*)(void* context);
+void AddClockListener(ClockListener listener, void* context);
+void RemoveClockListener(ClockListener listener, void* context);
+void NotifyClockMoved();
+
 // A clock that moves only when told to. Sleeps return at once.
 class ManualClock : public ClockSource {
 public:
@@ -36,9 +44,15 @@ public:
     uint32_t Millis() override { return ms_.load(); }
     int64_t Nanos() override { return int64_t(ms_.load()) * 1'000'000 + extraNanos_.load(); }
     void Sleep(uint32_t) override {}
-    void Advance(uint32_t ms) { ms_ += ms; }
+    void Advance(uint32_t ms) {
+        ms_ += ms;
+        NotifyClockMoved();
+    }
     void AdvanceNanos(int64_t ns) { extraNanos_ += ns; }
-    void Set(uint32_t ms) { ms_ = ms; }
+    void Set(uint32_t ms) {
+        ms_ = ms;
+        NotifyClockMoved();
+    }
 
 private:
     std::atomic<uint32_t> ms_;

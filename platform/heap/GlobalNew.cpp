@@ -1,0 +1,94 @@
+// The program's global operator new and delete, through the debugging heap.
+// With the sanitizers the replacement stays out of their way: they must see
+// every allocation themselves, so only the file-and-line form is defined,
+// as a plain forward.
+#include <cstdlib>
+#include <new>
+
+#include "platform/heap/Heap.h"
+
+namespace plat::heap {
+#ifdef MERIDANE_SANITIZED
+bool ReplacesGlobalNew() { return false; }
+#else
+bool ReplacesGlobalNew() { return true; }
+#endif
+} // namespace plat::heap
+
+#ifdef MERIDANE_SANITIZED
+
+void* operator new(std::size_t size, const char*, int) { return ::operator new(size); }
+void* operator new[](std::size_t size, const char*, int) { return ::operator new[](size); }
+void operator delete(void* block, const char*, int) noexcept { ::operator delete(block); }
+void operator delete[](void* block, const char*, int) noexcept { ::operator delete[](block); }
+
+#else
+
+namespace {
+
+using plat::heap::kDefaultPool;
+
+// The standard's loop: call the new-handler until memory comes or there is none.
+void* AllocateOrThrow(std::size_t size, std::size_t alignment, const char* file, int line, void* caller) {
+    for (;;) {
+        void* block = plat::heap::AllocateAligned(size, alignment, kDefaultPool, file, line, caller);
+        if (block) return block;
+        std::new_handler handler = std::get_new_handler();
+        if (!handler) throw std::bad_alloc();
+        handler();
+    }
+}
+
+void* AllocateOrNull(std::size_t size, std::size_t alignment, void* caller) noexcept {
+    try {
+        return AllocateOrThrow(size, alignment, nullptr, 0, caller);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+constexpr std::size_t kPlain = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+
+} // namespace
+
+#define CALLER __builtin_return_address(0)
+
+void* operator new(std::size_t size) { return AllocateOrThrow(size, kPlain, nullptr, 0, CALLER); }
+void* operator new[](std::size_t size) { return AllocateOrThrow(size, kPlain, nullptr, 0, CALLER); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return AllocateOrNull(size, kPlain, CALLER); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return AllocateOrNull(size, kPlain, CALLER); }
+void* operator new(std::size_t size, std::align_val_t a) {
+    return AllocateOrThrow(size, static_cast<std::size_t>(a), nullptr, 0, CALLER);
+}
+void* operator new[](std::size_t size, std::align_val_t a) {
+    return AllocateOrThrow(size, static_cast<std::size_t>(a), nullptr, 0, CALLER);
+}
+void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
+    return AllocateOrNull(size, static_cast<std::size_t>(a), CALLER);
+}
+void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
+    return AllocateOrNull(size, static_cast<std::size_t>(a), CALLER);
+}
+void* operator new(std::size_t size, const char* file, int line) {
+    return AllocateOrThrow(size, kPlain, file, line, nullptr);
+}
+void* operator new[](std::size_t size, const char* file, int line) {
+    return AllocateOrThrow(size, kPlain, file, line, nullptr);
+}
+
+void operator delete(void* block) noexcept { plat::heap::Free(block); }
+void operator delete[](void* block) noexcept { plat::heap::Free(block); }
+void operator delete(void* block, std::size_t) noexcept { plat::heap::Free(block); }
+void operator delete[](void* block, std::size_t) noexcept { plat::heap::Free(block); }
+void operator delete(void* block, std::align_val_t) noexcept { plat::heap::Free(block); }
+void operator delete[](void* block, std::align_val_t) noexcept { plat::heap::Free(block); }
+void operator delete(void* block, std::size_t, std::align_val_t) noexcept { plat::heap::Free(block); }
+void operator delete[](void* block, std::size_t, std::align_val_t) noexcept { plat::heap::Free(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { plat::heap::Free(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { plat::heap::Free(block); }
+void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept { plat::heap::Free(block); }
+void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept { plat::heap::Free(block); }
+void operator delete(void* block, const char*, int) noexcept { plat::heap::Free(block); }
+void operator delete[](void* block, const char*, int) noexcept { plat::heap::Free(block); }
+
+#endif

@@ -1,0 +1,49 @@
+#pragma once
+// File names and small file helpers. Paths are joined with '/'. The game's
+// writers and readers spell data names in different cases, so data files are
+// found case-insensitively, one path component at a time.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+// Turns '\' separators into '/'.
+std::string NormalizeSeparators(std::string path);
+
+// Joins two path parts with exactly one '/' between them; an empty part is skipped.
+std::string JoinPath(const std::string& a, const std::string& b);
+
+// The existing file or directory whose name matches `path` ignoring case,
+// component by component (an exact match wins). nullopt when there is none.
+std::optional<std::string> FindFileNoCase(const std::string& path);
+
+// FindFileNoCase, or `path` itself (with '/' separators) when nothing matches,
+// so that a writer creates the name it was given.
+std::string ResolvePath(const std::string& path);
+
+bool FileExists(const std::string& path);
+bool IsDirectory(const std::string& path);
+
+// True when the file exists and nobody may write it (no write permission
+// bit): the read-only attribute of the game's world. Checked explicitly,
+// because a privileged process could otherwise write it regardless.
+bool IsReadOnlyFile(const std::string& path);
+
+// The whole file, or nullopt when it cannot be read. `path` is resolved
+// case-insensitively.
+std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path);
+std::optional<std::string> ReadWholeTextFile(const std::string& path);
+
+// Writes (creating or truncating) the whole file; false on failure.
+bool WriteWholeFile(const std::string& path, const void* data, size_t size);
+
+// Names of the entries of a directory (no "." or ".."), sorted, without
+// changing the process's working directory. Empty when it cannot be read.
+std::vector<std::string> ListDirectory(const std::string& dir);
+
+// Case-insensitive comparison of ASCII names.
+bool EqualsNoCase(const std::string& a, const std::string& b);
+
+} // namespace plat

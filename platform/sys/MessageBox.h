@@ -1,0 +1,26 @@
+#pragma once
+// Message boxes and the choice of backend. With a display the box is an SDL
+// message box; headless (tests, servers, CI) the text goes to stderr and the
+// box answers at once, as no one is there to press a button.
+#include <string>
+
+namespace plat {
+
+// True when the program runs without a display: MERIDANE_HEADLESS=1, no
+// DISPLAY or WAYLAND_DISPLAY, or SDL's video cannot start. Decided once;
+// every backend asks this.
+bool IsHeadless();
+
+enum class MessageButtons { Ok, OkCancel, YesNo, AbortRetryIgnore };
+enum class MessageAnswer { Ok, Cancel, Yes, No, Abort, Retry, Ignore };
+
+// Shows the box and returns the button pressed. Headless the answer is the
+// one that stops: Abort, No, or Ok when that is the only way out.
+MessageAnswer MessageBox(const std::string& title, const std::string& text,
+                         MessageButtons buttons = MessageButtons::Ok);
+
+// The box as plain text lines (title, then the text), as it is written to
+// stderr and, by the program, to its dump file.
+std::string MessageBoxText(const std::string& title, const std::string& text);
+
+} // namespace plat

@@ -1,0 +1,139 @@
+#include "platform/video/Presenter.h"
+
+#include <SDL.h>
+
+#include <mutex>
+
+#include "platform/video/Machine.h"
+#include "platform/video/Window.h"
+
+namespace plat {
+
+namespace {
+
+std::mutex& FrameMutex() {
+    static std::mutex m;
+    return m;
+}
+
+PresentedFrame& LastFrame() {
+    static PresentedFrame frame;
+    return frame;
+}
+
+// Keeps the last frame in memory.
+class HeadlessPresenter : public Presenter {
+public:
+    void Show(const FrameView& frame, Window*, bool) override {
+        std::lock_guard<std::mutex> lock(FrameMutex());
+        PresentedFrame& last = LastFrame();
+        const uint64_t count = last.count + 1;
+        ConvertFrame(frame, &last);
+        last.count = count;
+    }
+};
+
+// Shows the frame in the SDL window, scaled to fit with its aspect kept.
+class SdlPresenter : public Presenter {
+public:
+    explicit SdlPresenter(SDL_Window* window) : window_(window) {
+        renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        if (!renderer_)
+            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+    ~SdlPresenter() override {
+        if (texture_)
+            SDL_DestroyTexture(texture_);
+        if (renderer_)
+            SDL_DestroyRenderer(renderer_);
+    }
+
+    void Show(const FrameView& frame, Window*, bool fullScreen) override {
+        if (!renderer_)
+            return;
+        if (fullScreen != fullScreen_) {
+            // The desktop's own mode, scaled: works where the mode cannot be set.
+            SDL_SetWindowFullscreen(window_, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+            fullScreen_ = fullScreen;
+        }
+        if (!texture_ || frame.width != width_ || frame.height != height_) {
+            if (texture_)
+                SDL_DestroyTexture(texture_);
+            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                         frame.width, frame.height);
+            width_ = frame.width;
+            height_ = frame.height;
+            SDL_RenderSetLogicalSize(renderer_, width_, height_);
+            if (!fullScreen)
+                SDL_SetWindowSize(window_, width_, height_);
+        }
+        ConvertFrame(frame, &converted_);
+        SDL_UpdateTexture(texture_, nullptr, converted_.pixels.data(), width_ * 4);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_RenderPresent(renderer_);
+    }
+
+private:
+    SDL_Window* window_;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    int width_ = 0;
+    int height_ = 0;
+    bool fullScreen_ = false;
+    PresentedFrame converted_;
+};
+
+} // namespace
+
+std::unique_ptr<Presenter> Presenter::Create(Window* window) {
+    if (!IsHeadless() && window && window->SdlWindow())
+        return std::make_unique<SdlPresenter>(window->SdlWindow());
+    return std::make_unique<HeadlessPresenter>();
+}
+
+void ConvertFrame(const FrameView& frame, PresentedFrame* out) {
+    const GammaRamp& ramp = MachineGammaRamp();
+    uint8_t red[256], green[256], blue[256];
+    for (int i = 0; i < 256; ++i) {
+        red[i] = uint8_t(ramp.red[i] >> 8);
+        green[i] = uint8_t(ramp.green[i] >> 8);
+        blue[i] = uint8_t(ramp.blue[i] >> 8);
+    }
+    out->width = frame.width;
+    out->height = frame.height;
+    out->pixels.resize(size_t(frame.width) * frame.height);
+    const PixelFormat& f = frame.format;
+    const int bpp = f.BytesPerPixel();
+    uint32_t* dst = out->pixels.data();
+    for (int y = 0; y < frame.height; ++y) {
+        const uint8_t* row = frame.bits + size_t(y) * frame.pitch;
+        if (f == Rgb565Format()) {
+            const uint16_t* p = reinterpret_cast<const uint16_t*>(row);
+            for (int x = 0; x < frame.width; ++x) {
+                const uint32_t v = p[x];
+                const uint32_t r5 = v >> 11, g6 = (v >> 5) & 63, b5 = v & 31;
+                *dst++ = (uint32_t(red[(r5 << 3) | (r5 >> 2)]) << 16) | (uint32_t(green[(g6 << 2) | (g6 >> 4)]) << 8) |
+                         blue[(b5 << 3) | (b5 >> 2)];
+            }
+        } else if (f == Xrgb8888Format()) {
+            const uint32_t* p = reinterpret_cast<const uint32_t*>(row);
+            for (int x = 0; x < frame.width; ++x) {
+                const uint32_t v = p[x];
+                *dst++ = (uint32_t(red[(v >> 16) & 0xFF]) << 16) | (uint32_t(green[(v >> 8) & 0xFF]) << 8) |
+                         blue[v & 0xFF];
+            }
+        } else {
+            for (int x = 0; x < frame.width; ++x) {
+                const uint32_t v = UnpackArgb(f, ReadPixel(row + size_t(x) * bpp, bpp));
+                *dst++ = (uint32_t(red[(v >> 16) & 0xFF]) << 16) | (uint32_t(green[(v >> 8) & 0xFF]) << 8) |
+                         blue[v & 0xFF];
+            }
+        }
+    }
+}
+
+const PresentedFrame& LastPresentedFrame() { return LastFrame(); }
+
+} // namespace plat

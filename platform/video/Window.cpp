@@ -1,0 +1,62 @@
+#include "platform/video/Window.h"
+
+#include <SDL.h>
+
+#include "platform/video/Machine.h"
+
+namespace plat {
+
+std::unique_ptr<Window> Window::Create(const std::string& title, int x, int y, int width, int height) {
+    std::unique_ptr<Window> w(new Window);
+    w->frame_ = {x, y, x + width, y + height};
+    if (!IsHeadless()) {
+        const Rect client = w->ClientRect();
+        w->sdl_ = SDL_CreateWindow(title.c_str(), client.left, client.top, client.Width(), client.Height(),
+                                   SDL_WINDOW_SHOWN);
+        if (w->sdl_)
+            SDL_AddEventWatch(reinterpret_cast<SDL_EventFilter>(&Window::EventWatch), w.get());
+    }
+    return w;
+}
+
+Window::~Window() {
+    if (sdl_) {
+        SDL_DelEventWatch(reinterpret_cast<SDL_EventFilter>(&Window::EventWatch), this);
+        SDL_DestroyWindow(sdl_);
+    }
+}
+
+bool Window::SetPosition(int x, int y, int width, int height) {
+    if (width <= 4 || height <= 4)
+        return false;
+    frame_ = {x, y, x + width, y + height};
+    if (sdl_) {
+        const Rect client = ClientRect();
+        SDL_SetWindowPosition(sdl_, client.left, client.top);
+        SDL_SetWindowSize(sdl_, client.Width(), client.Height());
+    }
+    return true;
+}
+
+void Window::NotifyActivation(bool active) {
+    if (active == active_)
+        return;
+    active_ = active;
+    if (onActivation_)
+        onActivation_(active);
+}
+
+// Focus changes of our SDL window, whoever pumps the events.
+int Window::EventWatch(void* self, void* event) {
+    auto* window = static_cast<Window*>(self);
+    const SDL_Event* e = static_cast<const SDL_Event*>(event);
+    if (e->type == SDL_WINDOWEVENT && e->window.windowID == SDL_GetWindowID(window->sdl_)) {
+        if (e->window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+            window->NotifyActivation(true);
+        else if (e->window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+            window->NotifyActivation(false);
+    }
+    return 1;
+}
+
+} // namespace plat

@@ -1,0 +1,48 @@
+#pragma once
+// The program's main window. With a display it is an SDL window; headless it
+// is a rectangle on an imaginary desktop. Activation changes (the window
+// gaining or losing the focus) reach the handler the main window installs.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/surface/Geometry.h"
+
+struct SDL_Window;
+
+namespace plat {
+
+class Window {
+public:
+    using ActivationHandler = std::function<void(bool active)>;
+
+    // A window of the given outer size at (x, y) on the desktop.
+    static std::unique_ptr<Window> Create(const std::string& title, int x, int y, int width, int height);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Moves and resizes the window (outer frame, desktop pixels).
+    bool SetPosition(int x, int y, int width, int height);
+    Rect Frame() const { return frame_; }
+    // The drawable area inside the 2-pixel border, in desktop pixels.
+    Rect ClientRect() const { return {frame_.left + 2, frame_.top + 2, frame_.right - 2, frame_.bottom - 2}; }
+
+    void SetActivationHandler(ActivationHandler handler) { onActivation_ = std::move(handler); }
+    // Called by the backend (and by tests) when the window gains or loses the focus.
+    void NotifyActivation(bool active);
+    bool IsActive() const { return active_; }
+
+    SDL_Window* SdlWindow() const { return sdl_; }
+
+private:
+    Window() = default;
+    static int EventWatch(void* self, void* event);
+
+    Rect frame_;
+    bool active_ = true;
+    ActivationHandler onActivation_;
+    SDL_Window* sdl_ = nullptr;
+};
+
+} // namespace plat

@@ -1,0 +1,95 @@
+#include "platform/sys/Profile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "platform/sys/Files.h"
+#include "tests/platform/TempDir.h"
+
+namespace {
+
+std::string Contents(const std::string& path) { return plat::ReadWholeTextFile(path).value_or("<none>"); }
+
+void Write(const std::string& path, const std::string& text) {
+    ASSERT_TRUE(plat::WriteWholeFile(path, text.data(), text.size()));
+}
+
+TEST(Profile, FileBuiltFromNothingListsSectionsAndKeysInOrderOfFirstWrite) {
+    TempDir dir;
+    std::string ini = dir / "Test.ini";
+    EXPECT_TRUE(plat::ProfileWriteString("DataFiles", "ModelFiles", "mod", ini));
+    EXPECT_TRUE(plat::ProfileWriteString("Audio", "MusicVolume", "45", ini));
+    EXPECT_TRUE(plat::ProfileWriteString("DataFiles", "BitmapFiles", "bmp", ini));
+    EXPECT_TRUE(plat::ProfileWriteString("datafiles", "MODELFILES", "models", ini));
+    EXPECT_TRUE(plat::ProfileWriteString("Video", "Renderer", "", ini));
+    EXPECT_EQ("[DataFiles]\nModelFiles=models\nBitmapFiles=bmp\n[Audio]\nMusicVolume=45\n[Video]\nRenderer=\n",
+              Contents(ini));
+    EXPECT_EQ((std::vector<std::string>{"DataFiles", "Audio", "Video"}), plat::ProfileSectionNames(ini));
+}
+
+TEST(Profile, ReadsIgnoreCaseBlanksAndQuotesAndFallBackToDefaults) {
+    TempDir dir;
+    std::string ini = dir / "t.ini";
+    Write(ini, "; comment\r\n[ Options ]\r\n  Delay = 250 \r\nName=\"two words\"\r\nHex=0x1F\r\nBad=abc\r\n"
+               "Neg=-12xyz\r\nEmpty=\r\n");
+    EXPECT_EQ(250, plat::ProfileReadInt("options", "DELAY", 7, ini));
+    EXPECT_EQ("two words", plat::ProfileReadString("OPTIONS", "name", "x", ini));
+    EXPECT_EQ(31, plat::ProfileReadInt("Options", "Hex", 7, ini));
+    EXPECT_EQ(0, plat::ProfileReadInt("Options", "Bad", 7, ini));
+    EXPECT_EQ(-12, plat::ProfileReadInt("Options", "Neg", 7, ini));
+    EXPECT_EQ(7, plat::ProfileReadInt("Options", "Empty", 7, ini));
+    EXPECT_EQ(7, plat::ProfileReadInt("Options", "Missing", 7, ini));
+    EXPECT_EQ(7, plat::ProfileReadInt("Elsewhere", "Delay", 7, ini));
+    EXPECT_EQ("dflt", plat::ProfileReadString("Options", "Missing", "dflt", dir / "absent.ini"));
+    std::string v;
+    EXPECT_TRUE(plat::ProfileFindValue("Options", "Empty", ini, &v));
+    EXPECT_EQ("", v);
+}
+
+TEST(Profile, FileNameIsFoundIgnoringCase) {
+    TempDir dir;
+    Write(dir / "MemMgr.INI", "[Options]\nSavememory=1\n");
+    EXPECT_EQ(1, plat::ProfileReadInt("Options", "Savememory", 0, dir / "memmgr.ini"));
+    EXPECT_TRUE(plat::ProfileWriteString("Options", "Delay", "5", dir / "memmgr.ini"));
+    EXPECT_FALSE(plat::FileExists(dir / "memmgr.ini"));
+    EXPECT_EQ("[Options]\nSavememory=1\nDelay=5\n", Contents(dir / "MemMgr.INI"));
+}
+
+TEST(Profile, WritesKeepUnknownKeysCommentsAndLineEnds) {
+    TempDir dir;
+    std::string ini = dir / "t.ini";
+    Write(ini, "[A]\r\nold=1\r\n; note\r\nOther=keep\r\n\r\n[B]\r\nx=1\r\n");
+    EXPECT_TRUE(plat::ProfileWriteString("a", "OLD", "2", ini));
+    EXPECT_TRUE(plat::ProfileWriteString("A", "new", "3", ini));
+    EXPECT_TRUE(plat::ProfileWriteString("C", "y", "4", ini));
+    EXPECT_EQ("[A]\r\nold=2\r\n; note\r\nOther=keep\r\nnew=3\r\n\r\n[B]\r\nx=1\r\n[C]\r\ny=4\r\n", Contents(ini));
+}
+
+TEST(Profile, ReadOnlyFileIsNeverWritten) {
+    TempDir dir;
+    std::string ini = dir / "ro.ini";
+    Write(ini, "[A]\nk=1\n");
+    ASSERT_EQ(0, chmod(ini.c_str(), 0444));
+    EXPECT_TRUE(plat::IsReadOnlyFile(ini));
+    EXPECT_FALSE(plat::ProfileWriteString("A", "k", "2", ini));
+    EXPECT_FALSE(plat::ProfileWriteString("B", "k", "2", ini));
+    EXPECT_EQ("[A]\nk=1\n", Contents(ini));
+    EXPECT_EQ(1, plat::ProfileReadInt("A", "k", 0, ini));
+}
+
+TEST(Profile, LongSectionsAreReadWhole) {
+    TempDir dir;
+    std::string ini = dir / "long.ini";
+    std::string text = "[Big]\n";
+    for (int i = 0; i < 500; ++i) text += "Key" + std::to_string(i) + "=" + std::string(40, 'v') + "\n";
+    text += "[Next]\nz=1\n";
+    Write(ini, text);
+    std::vector<plat::ProfileEntry> entries = plat::ProfileReadSection("big", ini);
+    ASSERT_EQ(500u, entries.size());
+    EXPECT_EQ("Key0", entries.front().key);
+    EXPECT_EQ("Key499", entries.back().key);
+    EXPECT_EQ(std::string(40, 'v'), entries.back().value);
+    EXPECT_TRUE(plat::ProfileReadSection("Absent", ini).empty());
+}
+
+} // namespace
