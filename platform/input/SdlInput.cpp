@@ -1,20 +1,12 @@
 #include "platform/input/SdlInput.h"
 
-#include <cstdlib>
-#include <cstring>
 #include <map>
 
 #include "foundation/Trace.h"
 #include "platform/input/InputFeed.h"
+#include "platform/sys/MessageBox.h"
 
 namespace plat {
-
-bool InputIsHeadless() {
-    const char* headless = std::getenv("MERIDANE_HEADLESS");
-    if (headless && std::strcmp(headless, "1") == 0)
-        return true;
-    return !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
-}
 
 namespace {
 
@@ -262,7 +254,7 @@ uint32_t PovFromHat(uint8_t hat) {
 }
 
 void StartSdlInput() {
-    if (SdlStarted() || InputIsHeadless())
+    if (SdlStarted() || IsHeadless())
         return;
     SdlStarted() = true;
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
@@ -332,7 +324,7 @@ bool HandleSdlInputEvent(const SDL_Event& e) {
 }
 
 void PumpInputEvents() {
-    if (InputIsHeadless() || !SDL_WasInit(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK))
+    if (IsHeadless() || !SDL_WasInit(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK))
         return;
     SDL_PumpEvents();
     if (SDL_WasInit(SDL_INIT_VIDEO))
