@@ -133,7 +133,7 @@ void OpenController(int index) {
     stick.id = InputFeed::AttachJoystick(d);
     const SDL_JoystickID instance = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
     Sticks()[instance] = stick;
-    Trace(TRACE_USER, "game controller attached: %s", d.instanceName.c_str());
+    Trace(TRACE_USER, "game controller attached: %.60s", d.instanceName.c_str());
 }
 
 void OpenJoystick(int index) {
@@ -151,7 +151,7 @@ void OpenJoystick(int index) {
     stick.id = InputFeed::AttachJoystick(InputFeed::StandardJoystick(
         name ? name : "Joystick", axes, SDL_JoystickNumButtons(joystick), SDL_JoystickNumHats(joystick)));
     Sticks()[SDL_JoystickInstanceID(joystick)] = stick;
-    Trace(TRACE_USER, "joystick attached: %s", name ? name : "Joystick");
+    Trace(TRACE_USER, "joystick attached: %.60s", name ? name : "Joystick");
 }
 
 void OpenDevice(int index) {
@@ -258,7 +258,7 @@ void StartSdlInput() {
         return;
     SdlStarted() = true;
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
-        Trace(TRACE_USER, "no joystick support: %s", SDL_GetError());
+        Trace(TRACE_USER, "no joystick support: %.60s", SDL_GetError());
         return;
     }
     for (int i = 0; i < SDL_NumJoysticks(); ++i)
