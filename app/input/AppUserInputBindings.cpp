@@ -62,6 +62,8 @@ void AppUserInputBindings::Report(const char* format, ...) {
     char line[512];
     std::snprintf(line, sizeof line, "%s(%d): %s", fileName.c_str(), lineNumber, text);
     problems.push_back(line);
+    // The trace ring holds 100 characters a line; the whole text is in the
+    // problem list and the debug channel.
     Trace(TRACE_ALWAYS, "%.98s\n", line);
     DebugTrace("%s\n", line);
 }
