@@ -7,6 +7,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdarg>
@@ -97,17 +98,31 @@ constinit Pool pools[kMaxPools];
 enum : int { kUndecided = 0, kDeciding = 1, kDebug = 2, kPassThrough = 3 };
 constinit std::atomic<int> mode{kUndecided};
 
-std::atomic<uint32_t> nextAllocNumber{1};
-std::atomic<uint32_t> currentCheckpoint{1};
-std::atomic<uint32_t> nextShard{0};
-std::atomic<int> registeredThreads{0};
+// The counters that threads write live on cache lines of their own, away
+// from the settings every allocation reads.
+alignas(64) std::atomic<uint32_t> nextAllocNumber{1};
+// How many live threads use each shard; a new thread takes the least used.
+alignas(64) std::atomic<uint32_t> shardUsers[kShards] = {};
+alignas(64) std::atomic<int> registeredThreads{0};
+alignas(64) std::atomic<uint32_t> currentCheckpoint{1};
 std::atomic<uint32_t> errorOutput{kOutputStderr};
 std::atomic<ReportSink> errorSink{nullptr};
 std::atomic<EntryHandler> entryHandler{nullptr};
 
-thread_local int shardOfThread = -1;
-thread_local int registrations = 0;
-thread_local bool inEntryHandler = false;
+// Per-thread state, plain thread-local storage (no constructors, no
+// destructors: it is used while threads start and end).
+struct ThreadState {
+    int shard;           // 0 until chosen, then 1 + the shard's index
+    int registrations;
+    bool inEntryHandler;
+    uint32_t nextAlloc;  // the thread's current range of allocation numbers
+    uint32_t allocEnd;
+};
+__thread ThreadState self;
+
+// Allocation numbers are handed to threads in ranges, so that threads do
+// not fight over one counter: unique, and increasing on each thread.
+constexpr uint32_t kAllocRange = 64;
 
 // --- the pass-through choice -------------------------------------------------
 
@@ -212,18 +227,44 @@ Pool* PoolAt(PoolId id) {
     return &pool;
 }
 
+// Gives the thread's shard back when the thread ends (the thread keeps it
+// for whatever it still frees on the way out).
+struct ShardRelease {
+    int shard = -1;
+    ~ShardRelease() {
+        if (shard >= 0) shardUsers[shard].fetch_sub(1, std::memory_order_relaxed);
+    }
+};
+thread_local ShardRelease shardRelease;
+
 int MyShard() {
-    int s = shardOfThread;
-    if (s < 0) s = shardOfThread = static_cast<int>(nextShard.fetch_add(1, std::memory_order_relaxed) % kShards);
-    return s;
+    if (self.shard == 0) {
+        int best = 0;
+        for (int i = 1; i < kShards; ++i) {
+            if (shardUsers[i].load(std::memory_order_relaxed) < shardUsers[best].load(std::memory_order_relaxed))
+                best = i;
+        }
+        shardUsers[best].fetch_add(1, std::memory_order_relaxed);
+        self.shard = 1 + best;
+        shardRelease.shard = best;
+    }
+    return self.shard - 1;
+}
+
+uint32_t NextAllocNumber() {
+    if (self.nextAlloc == self.allocEnd) {
+        self.nextAlloc = nextAllocNumber.fetch_add(kAllocRange, std::memory_order_relaxed);
+        self.allocEnd = self.nextAlloc + kAllocRange;
+    }
+    return self.nextAlloc++;
 }
 
 void Notify(const char* operation, const void* block, size_t size, PoolId pool, const char* file, uint32_t line) {
     EntryHandler handler = entryHandler.load(std::memory_order_relaxed);
-    if (!handler || inEntryHandler) return;
-    inEntryHandler = true;
+    if (!handler || self.inEntryHandler) return;
+    self.inEntryHandler = true;
     handler(CallInfo{operation, block, size, pool, file, line});
-    inEntryHandler = false;
+    self.inEntryHandler = false;
 }
 
 void* Link(BlockHeader* h, size_t size, PoolId pool, const char* file, int line, void* caller, uint8_t flags) {
@@ -232,7 +273,7 @@ void* Link(BlockHeader* h, size_t size, PoolId pool, const char* file, int line,
     uint32_t me = CurrentThreadId();
     h->file = file ? file : static_cast<const char*>(caller);
     h->size = size;
-    h->allocNumber = nextAllocNumber.fetch_add(1, std::memory_order_relaxed);
+    h->allocNumber = NextAllocNumber();
     h->threadId = me;
     h->line = static_cast<uint32_t>(line);
     h->pool = static_cast<uint8_t>(pool);
@@ -343,17 +384,17 @@ bool GetBlockInfo(const void* block, BlockInfo* info) {
 }
 
 bool RegisterThread(const char*, int) {
-    if (registrations++ == 0) registeredThreads.fetch_add(1, std::memory_order_relaxed);
+    if (self.registrations++ == 0) registeredThreads.fetch_add(1, std::memory_order_relaxed);
     return true;
 }
 
 bool UnregisterThread() {
-    if (registrations == 0) return false;
-    if (--registrations == 0) registeredThreads.fetch_sub(1, std::memory_order_relaxed);
+    if (self.registrations == 0) return false;
+    if (--self.registrations == 0) registeredThreads.fetch_sub(1, std::memory_order_relaxed);
     return true;
 }
 
-bool IsThreadRegistered() { return registrations > 0; }
+bool IsThreadRegistered() { return self.registrations > 0; }
 int RegisteredThreadCount() { return registeredThreads.load(std::memory_order_relaxed); }
 
 PoolId CreatePool(uint32_t flags) {
@@ -477,31 +518,56 @@ void DescribeCaller(void* caller, char* text, size_t size) {
 }
 
 size_t ReportLeaks(PoolId id, uint32_t fromCheckpoint, uint32_t toCheckpoint, ReportSink sink) {
-    struct Context {
-        ReportSink sink;
+    // Collected first (into malloc'd memory, so the pool does not change
+    // under the walk), then written in allocation order: the newest blocks,
+    // usually the interesting ones, come last, next to the summary.
+    struct Collected {
         uint32_t from, to;
-        size_t blocks, bytes;
-    } ctx{sink, fromCheckpoint, toCheckpoint, 0, 0};
-    WriteLine(sink, "Leak report of pool %d \"%s\":\n", id, PoolName(id));
-    WalkPool(
-        id,
-        [](const BlockInfo& b, void* c) {
-            auto& ctx = *static_cast<Context*>(c);
-            if (b.checkpoint < ctx.from || b.checkpoint > ctx.to) return;
-            ++ctx.blocks;
-            ctx.bytes += b.size;
-            char where[256];
-            if (b.file) {
-                std::snprintf(where, sizeof where, "%s(%u)", b.file, b.line);
-            } else {
-                DescribeCaller(b.caller, where, sizeof where);
-            }
-            WriteLine(ctx.sink, "  leak: %s: %zu bytes at %p, alloc #%u, thread %u, pass %u\n", where, b.size,
-                      b.address, b.allocNumber, b.threadId, b.checkpoint);
-        },
-        &ctx);
-    WriteLine(sink, "%zu blocks (%zu bytes) still allocated\n", ctx.blocks, ctx.bytes);
-    return ctx.blocks;
+        BlockInfo* blocks;
+        size_t count, capacity;
+    } c{fromCheckpoint, toCheckpoint, nullptr, 0, 0};
+    if (!LockPool(id)) return 0;
+    c.capacity = PoolCount(id);
+    c.blocks = static_cast<BlockInfo*>(std::malloc((c.capacity ? c.capacity : 1) * sizeof(BlockInfo)));
+    if (c.blocks) {
+        WalkPool(
+            id,
+            [](const BlockInfo& b, void* context) {
+                auto& c = *static_cast<Collected*>(context);
+                if (b.checkpoint >= c.from && b.checkpoint <= c.to && c.count < c.capacity) c.blocks[c.count++] = b;
+            },
+            &c);
+    }
+    UnlockPool(id);
+    if (!c.blocks) {
+        WriteLine(sink, "Leak report of pool %d: out of memory\n", id);
+        return 0;
+    }
+    std::sort(c.blocks, c.blocks + c.count,
+              [](const BlockInfo& a, const BlockInfo& b) { return a.allocNumber < b.allocNumber; });
+
+    if (id == kDefaultPool) {
+        WriteLine(sink, "Leak report of the default pool:\n");
+    } else {
+        WriteLine(sink, "Leak report of pool %d \"%s\":\n", id, PoolName(id));
+    }
+    size_t bytes = 0;
+    for (size_t i = 0; i < c.count; ++i) {
+        const BlockInfo& b = c.blocks[i];
+        bytes += b.size;
+        char where[256];
+        if (b.file) {
+            std::snprintf(where, sizeof where, "%s(%u)", b.file, b.line);
+        } else {
+            DescribeCaller(b.caller, where, sizeof where);
+        }
+        WriteLine(sink, "  leak: %s: %zu bytes at %p, alloc #%u, thread %u, pass %u\n", where, b.size, b.address,
+                  b.allocNumber, b.threadId, b.checkpoint);
+    }
+    WriteLine(sink, "%zu blocks (%zu bytes) still allocated\n", c.count, bytes);
+    size_t reported = c.count;
+    std::free(c.blocks);
+    return reported;
 }
 
 EntryHandler SetEntryHandler(EntryHandler handler) { return entryHandler.exchange(handler); }

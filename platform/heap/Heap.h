@@ -5,9 +5,10 @@
 // address), allocation number, allocating thread and checkpoint, so that a
 // pool can be counted, walked and reported on, and leaks named at exit.
 //
-// Cost: a header, malloc, two relaxed atomics and one short lock on the
-// block's shard (the pool's blocks are spread over shards by thread, so
-// threads rarely meet). Walks lock the whole pool.
+// Cost: a 48-byte header, malloc, and one short lock on the block's shard
+// (the pool's blocks are spread over shards by thread, so threads rarely
+// meet; allocation numbers come from per-thread ranges). Walks lock the
+// whole pool.
 //
 // The settings file "memmgr.ini" of the working directory can make the heap a
 // plain pass-through to malloc: Passthrough=1 in section [Options]. The
@@ -51,7 +52,7 @@ struct BlockInfo {
     const char* file; // null when unknown: then `caller` may say where
     void* caller;
     uint32_t line;
-    uint32_t allocNumber; // 1, 2, 3 ... in allocation order, process-wide
+    uint32_t allocNumber; // unique; increasing on each thread (threads take numbers in small ranges)
     uint32_t threadId;    // plat::CurrentThreadId of the allocating thread
     uint32_t checkpoint;  // the checkpoint current at allocation (the "pass")
 };
@@ -100,10 +101,10 @@ constexpr uint32_t kOutputSink = 0x0008;
 bool SetDefaultErrorOutput(uint32_t flags, ReportSink sink);
 
 // Writes one line per live block of the pool whose checkpoint lies in
-// [fromCheckpoint, toCheckpoint], naming its file and line (or caller),
-// size, allocation number and thread, then a summary line. The lines go to
-// `sink`, or to the error output when it is null. Returns the number of
-// blocks reported.
+// [fromCheckpoint, toCheckpoint], in allocation order, naming its file and
+// line (or caller), size, allocation number and thread, then a summary line.
+// The lines go to `sink`, or to the error output when it is null. Returns
+// the number of blocks reported.
 size_t ReportLeaks(PoolId pool, uint32_t fromCheckpoint, uint32_t toCheckpoint, ReportSink sink = nullptr);
 
 // One heap call, as an entry handler sees it.

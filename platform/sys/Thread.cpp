@@ -8,7 +8,6 @@ namespace plat {
 namespace {
 
 std::atomic<uint32_t> nextThreadId{1};
-thread_local uint32_t currentThreadId = 0;
 thread_local Thread* currentThread = nullptr;
 
 uint32_t NewThreadId() { return nextThreadId.fetch_add(1, std::memory_order_relaxed); }
@@ -18,11 +17,13 @@ struct ThreadExit {};
 
 } // namespace
 
-uint32_t CurrentThreadId() {
-    uint32_t id = currentThreadId;
-    if (id == 0) id = currentThreadId = NewThreadId();
-    return id;
-}
+namespace detail {
+
+__thread uint32_t currentThreadId = 0;
+
+uint32_t AssignCurrentThreadId() { return currentThreadId = NewThreadId(); }
+
+} // namespace detail
 
 Thread::Thread(std::function<void()> body, Start start, ThreadPriority priority)
     : id_(NewThreadId()), suspendCount_(start == Start::Suspended ? 1 : 0) {
@@ -43,7 +44,7 @@ Thread::~Thread() {
 }
 
 void Thread::Run(std::function<void()> body) {
-    currentThreadId = id_;
+    detail::currentThreadId = id_;
     currentThread = this;
     {
         std::unique_lock<std::mutex> lock(mutex_);

@@ -9,8 +9,18 @@
 
 namespace plat {
 
+namespace detail {
+// The calling thread's id once it has one, else 0. Plain thread-local
+// storage: the heap asks for it on every allocation.
+extern __thread uint32_t currentThreadId;
+uint32_t AssignCurrentThreadId();
+} // namespace detail
+
 // The calling thread's id: 32 bits, unique within the process, never 0.
-uint32_t CurrentThreadId();
+inline uint32_t CurrentThreadId() {
+    uint32_t id = detail::currentThreadId;
+    return id ? id : detail::AssignCurrentThreadId();
+}
 
 // Scheduling hints. They are advisory: this platform ignores them (and says
 // so once in the log).

@@ -1,0 +1,197 @@
+#include "platform/heap/Heap.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/sys/Thread.h"
+
+namespace {
+
+using namespace plat::heap;
+
+// Lines a heap report wrote, for the test to read.
+std::string captured;
+void Capture(const char* line) { captured += line; }
+
+class HeapTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (IsPassThrough()) GTEST_SKIP() << "the heap is a pass-through in this directory";
+        captured.clear();
+    }
+};
+
+TEST_F(HeapTest, BlockKnowsItsFileLineThreadAndAllocationOrder) {
+    void* first = Allocate(10, kDefaultPool, "first.cpp", 11);
+    void* second = Allocate(20, kDefaultPool, "second.cpp", 22);
+    BlockInfo a, b;
+    ASSERT_TRUE(GetBlockInfo(first, &a));
+    ASSERT_TRUE(GetBlockInfo(second, &b));
+    EXPECT_STREQ("first.cpp", a.file);
+    EXPECT_EQ(11u, a.line);
+    EXPECT_EQ(10u, a.size);
+    EXPECT_EQ(kDefaultPool, a.pool);
+    EXPECT_EQ(plat::CurrentThreadId(), a.threadId);
+    EXPECT_LT(a.allocNumber, b.allocNumber);
+    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(first) % 16);
+    Free(first);
+    Free(second);
+}
+
+TEST_F(HeapTest, NamedPoolsCountWalkAndFree) {
+    PoolId pool = CreatePool(0x8000);
+    ASSERT_NE(kNoPool, pool);
+    EXPECT_TRUE(SetPoolName(pool, "GS Default Pool"));
+    EXPECT_STREQ("GS Default Pool", PoolName(pool));
+    std::vector<void*> blocks;
+    for (size_t n : {8u, 16u, 100u}) blocks.push_back(Allocate(n, pool, __FILE__, __LINE__));
+    EXPECT_EQ(3u, PoolCount(pool));
+    EXPECT_EQ(124u, PoolBytes(pool));
+
+    size_t seen = 0;
+    WalkPool(
+        pool,
+        [](const BlockInfo& b, void* c) {
+            *static_cast<size_t*>(c) += b.size;
+            // A visitor may allocate and free while the pool is locked.
+            Free(Allocate(b.size, kDefaultPool, __FILE__, __LINE__));
+        },
+        &seen);
+    EXPECT_EQ(124u, seen);
+
+    Free(blocks[1]);
+    EXPECT_EQ(2u, PoolCount(pool));
+    EXPECT_TRUE(FreePool(pool));
+    EXPECT_EQ(0u, PoolCount(pool));
+    EXPECT_EQ(nullptr, Allocate(8, pool, __FILE__, __LINE__)); // the pool is gone
+    EXPECT_FALSE(FreePool(kDefaultPool));
+}
+
+TEST_F(HeapTest, AlignedBlocksAreAlignedAndFreedWhole) {
+    for (size_t alignment : {32u, 64u, 4096u}) {
+        void* p = AllocateAligned(100, alignment, kDefaultPool, "aligned.cpp", 7);
+        ASSERT_NE(nullptr, p);
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(p) % alignment);
+        BlockInfo info;
+        ASSERT_TRUE(GetBlockInfo(p, &info));
+        EXPECT_EQ(100u, info.size);
+        std::memset(p, 0xAB, 100);
+        Free(p);
+    }
+    EXPECT_EQ(nullptr, AllocateAligned(8, 48, kDefaultPool, nullptr, 0)); // not a power of two
+}
+
+TEST_F(HeapTest, LeakReportNamesTheLeakedBlock) {
+    uint32_t before = Checkpoint();
+    SetCheckpoint(7);
+    void* leaked = Allocate(48, kDefaultPool, "leaky.cpp", 99);
+    SetCheckpoint(before);
+    EXPECT_EQ(1u, ReportLeaks(kDefaultPool, 7, 7, &Capture));
+    EXPECT_NE(std::string::npos, captured.find("leaky.cpp(99): 48 bytes")) << captured;
+    EXPECT_NE(std::string::npos, captured.find("1 blocks (48 bytes) still allocated")) << captured;
+    Free(leaked);
+}
+
+TEST_F(HeapTest, FreeingTwiceIsReportedAndHarmless) {
+#ifdef MERIDANE_SANITIZED
+    GTEST_SKIP() << "the check reads freed memory, which the sanitizers rightly refuse";
+#endif
+    ASSERT_TRUE(SetDefaultErrorOutput(kOutputSink, &Capture));
+    void* p = Allocate(16, kDefaultPool, __FILE__, __LINE__);
+    size_t count = PoolCount(kDefaultPool);
+    Free(p);
+    EXPECT_EQ(count - 1, PoolCount(kDefaultPool));
+    Free(p);
+    EXPECT_NE(std::string::npos, captured.find("is not a live block")) << captured;
+    captured.clear();
+    ASSERT_TRUE(SetDefaultErrorOutput(kOutputNone, nullptr)); // silenced
+    Free(p);
+    EXPECT_TRUE(captured.empty());
+    EXPECT_FALSE(SetDefaultErrorOutput(kOutputSink, nullptr));
+    SetDefaultErrorOutput(kOutputStderr, nullptr);
+}
+
+TEST_F(HeapTest, GlobalNewGoesThroughTheHeap) {
+    if (!ReplacesGlobalNew()) GTEST_SKIP() << "the sanitizers own the allocator";
+    int* tagged = HEAP_NEW int(5);
+    BlockInfo info;
+    ASSERT_TRUE(GetBlockInfo(tagged, &info));
+    EXPECT_STREQ(__FILE__, info.file);
+    delete tagged;
+
+    auto* plain = new std::string(100, 'x'); // two blocks: the string and its characters
+    ASSERT_TRUE(GetBlockInfo(plain, &info));
+    EXPECT_EQ(nullptr, info.file);
+    EXPECT_NE(nullptr, info.caller);
+    char where[128];
+    DescribeCaller(info.caller, where, sizeof where);
+    EXPECT_STRNE("", where);
+    delete plain;
+
+    struct alignas(64) Wide {
+        char bytes[64];
+    };
+    auto* wide = new Wide[3];
+    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(wide) % 64);
+    EXPECT_TRUE(GetBlockInfo(wide, &info));
+    delete[] wide;
+}
+
+TEST_F(HeapTest, ThreadRegistrationIsCountedPerThread) {
+    EXPECT_FALSE(IsThreadRegistered());
+    EXPECT_FALSE(UnregisterThread());
+    int others = RegisteredThreadCount();
+    EXPECT_TRUE(RegisterThread(__FILE__, __LINE__));
+    EXPECT_TRUE(IsThreadRegistered());
+    EXPECT_EQ(others + 1, RegisteredThreadCount());
+    std::thread([] { EXPECT_FALSE(IsThreadRegistered()); }).join();
+    EXPECT_TRUE(UnregisterThread());
+    EXPECT_EQ(others, RegisteredThreadCount());
+}
+
+std::atomic<int> handlerCalls{0};
+void CountingHandler(const CallInfo& call) {
+    ++handlerCalls;
+    char text[128];
+    DescribeCall(call, text, sizeof text);
+    std::string copy(text); // a handler that allocates is not called again for it
+}
+
+TEST_F(HeapTest, EntryHandlerSeesEachCallOnce) {
+    handlerCalls = 0;
+    SetEntryHandler(&CountingHandler);
+    Free(Allocate(1000, kDefaultPool, "entry.cpp", 3));
+    SetEntryHandler(nullptr);
+    EXPECT_EQ(2, handlerCalls.load());
+    char text[32];
+    DescribeCall(CallInfo{"allocate", nullptr, 5, kDefaultPool, "f.cpp", 9}, text, sizeof text);
+    EXPECT_EQ(31u, std::strlen(text));
+}
+
+TEST_F(HeapTest, ThreadsAllocateAndFreeEachOthersBlocks) {
+    std::vector<void*> shared(4000);
+    std::vector<std::thread> threads;
+    threads.reserve(4);
+    size_t before = PoolCount(kDefaultPool);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = t; i < 4000; i += 4) shared[i] = Allocate(static_cast<size_t>(i % 200), kDefaultPool, __FILE__, i);
+        });
+    }
+    for (auto& th : threads) th.join();
+    threads.clear();
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = (t + 1) % 4; i < 4000; i += 4) Free(shared[i]); // blocks of another thread
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(before, PoolCount(kDefaultPool));
+}
+
+} // namespace

@@ -1,0 +1,35 @@
+#include "platform/sys/Log.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/sys/Thread.h"
+
+namespace {
+
+std::string logged;
+void Capture(const char* line) { logged += line; }
+
+TEST(Log, LinesGoToTheSinkWithALineFeed) {
+    logged.clear();
+    plat::LogSink previous = plat::SetLogSink(&Capture);
+    plat::Log("one %d", 1);
+    plat::Log("two\n");
+    plat::SetLogSink(previous);
+    EXPECT_EQ("one 1\ntwo\n", logged);
+}
+
+TEST(Log, IgnoredPrioritiesAreMentionedOnce) {
+    logged.clear();
+    plat::LogSink previous = plat::SetLogSink(&Capture);
+    for (int i = 0; i < 3; ++i) {
+        plat::Thread thread([] {}, plat::Thread::Start::Running, plat::ThreadPriority::Highest);
+    }
+    plat::SetLogSink(previous);
+    // Once per process: an earlier test of this program may have had the line.
+    size_t first = logged.find("advisory");
+    if (first != std::string::npos) EXPECT_EQ(std::string::npos, logged.find("advisory", first + 1));
+}
+
+} // namespace
