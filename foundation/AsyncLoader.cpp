@@ -105,7 +105,7 @@ void AsyncIO::ApplyPatchFiles() {
         if (type == TEXTURE_RES) {
             auto map = entries.find(name.substr(0, name.size() - 4) + ".map");
             if (map == entries.end()) {
-                Trace(TRACE_SYSTEM, "LDR: loose texture %s has no .map; ignored", path.c_str());
+                Trace(TRACE_SYSTEM, "LDR: loose texture %.32s has no .map; ignored", path.c_str());
                 continue;
             }
             if (!ApplyLooseTextureMap(index, resource_record[HD_THREAD][type], map->second.string()))
@@ -122,18 +122,18 @@ bool AsyncIO::ApplyLooseTextureMap(int index, ResourceRecord& textures, const st
     try {
         map = LoadResourceMap(mapPath, false);
     } catch (const ResourceMapError& e) {
-        Trace(TRACE_SYSTEM, "LDR: loose texture ignored: %s", e.what());
+        Trace(TRACE_SYSTEM, "LDR: loose texture ignored: %.32s", e.what());
         return false;
     }
     // A texture occupies n consecutive entries; the one found by name is the last.
     const uint32_t n = (textures[index].flags & TEXTURE_FLAG_TWELVE_LEVELS) ? 12 : 4;
     if (uint32_t(index) + 1 < n) {
-        Trace(TRACE_SYSTEM, "LDR: loose texture ignored: %s: entry %d cannot be the last of %u levels",
+        Trace(TRACE_SYSTEM, "LDR: loose texture %.32s ignored: entry %d is not the last of %u levels",
               mapPath.c_str(), index, n);
         return false;
     }
     if (map.records.size() <= TEXTURE_RES || map.records[TEXTURE_RES].Count() < n) {
-        Trace(TRACE_SYSTEM, "LDR: loose texture ignored: %s: needs a texture block of %u entries", mapPath.c_str(),
+        Trace(TRACE_SYSTEM, "LDR: loose texture %.32s ignored: its block needs %u entries", mapPath.c_str(),
               n);
         return false;
     }
@@ -232,7 +232,7 @@ void AsyncIO::QueueRead(AsyncRead* read) {
         ASSERT(read->requesting_thread);
         if (!header.valid) {
             // No reader serves such an entry: the request ends at once, failed.
-            Trace(TRACE_SYSTEM, "LDR: resource %d of type %d (%s) is not valid; read failed", read->index,
+            Trace(TRACE_SYSTEM, "LDR: resource %d of type %d (%.32s) is not valid; read failed", read->index,
                   read->type, header.patch_file_name.c_str());
             read->failed = true;
             read->is_done = true;
@@ -322,7 +322,7 @@ void AsyncIO::ReadResource(const ResourceHeader& header, AsyncRead* read) {
                                      : JoinPath(JoinPath(setup.gameDirectory, setup.patchFiles), header.patch_file_name);
         loose.open(path, std::ios::in | std::ios::binary);
         if (!loose.good()) {
-            Trace(TRACE_SYSTEM, "LDR: cannot open the loose file %s", path.c_str());
+            Trace(TRACE_SYSTEM, "LDR: cannot open the loose file %.32s", path.c_str());
             Complete(read, false);
             return;
         }
@@ -339,7 +339,7 @@ void AsyncIO::ReadResource(const ResourceHeader& header, AsyncRead* read) {
         is->seekg(start, std::ios::beg);
     const bool ok = read->Read(*is, header.size);
     if (!ok)
-        Trace(TRACE_SYSTEM, "LDR: reading resource %d of type %d (%s) failed", read->index, read->type,
+        Trace(TRACE_SYSTEM, "LDR: reading resource %d of type %d (%.32s) failed", read->index, read->type,
               header.patch_file_name.c_str());
     // A short read must not leave the shared stream unusable for the next request.
     is->clear();
