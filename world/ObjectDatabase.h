@@ -25,16 +25,9 @@ class InitialState;
 class ObjectDefinition;
 class Action;
 class SendableAction;
-class ActionInfo;
-class BaseController;
-class AIStrategy;
 class AIStrategyData;
-class AITask;
 class AITaskData;
-class UpdateObject;
 class UpdateObjectData;
-class Weapon;
-class WeaponDefinition;
 class CollisionModel;
 class DataBuffer;
 
