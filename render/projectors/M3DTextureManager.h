@@ -17,6 +17,10 @@ public:
     // After lost surfaces were restored: copies resident levels back.
     virtual void RestoreTextures() = 0;
     virtual void ResetStatistics() {}
+    // Slots of a size class (0 is 256 pixels) taken from a texture level since
+    // the last ResetStatistics, opaque and alpha; the debug overlay shows them.
+    virtual unsigned GetSwapCount(unsigned sizeClass) const { return (void)sizeClass, 0; }
+    virtual unsigned GetAlphaSwapCount(unsigned sizeClass) const { return (void)sizeClass, 0; }
 
     static int GetTextureDetail() { return textureDetail; }
 

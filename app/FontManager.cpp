@@ -1,0 +1,231 @@
+#include "app/FontManager.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "app/ApplicationSettings.h"
+#include "foundation/Assert.h"
+#include "foundation/Trace.h"
+
+namespace {
+
+FontManager::TextureFinder& InstalledFinder() {
+    static FontManager::TextureFinder finder;
+    return finder;
+}
+
+// Keywords in the order they are tried: a longer name before the name it contains.
+const struct {
+    const char* keyword;
+    int style;
+} fontKeywords[] = {
+    {"Tavrin_Black", 1}, {"Tavrin", 0},  {"Industrial", 2}, {"Pellorin", 4},    {"Quelvar", 3},
+    {"Quoril", 5},       {"Ithari", 6},  {"Orrisk", 7},     {"Umbrane", 8},     {"Quessan", 9},
+    {"DrovanReal", 11},  {"Drovan", 10},
+};
+
+bool HasFontExtension(const std::string& name) {
+    if (name.size() < 3)
+        return false;
+    const std::string ext = name.substr(name.size() - 3);
+    return ext[0] == '.' && (ext[1] | 0x20) == 'f' && (ext[2] | 0x20) == 'd';
+}
+
+struct FileCloser {
+    void operator()(std::FILE* fp) const { std::fclose(fp); }
+};
+
+} // namespace
+
+int FontStyleOfFileName(const std::string& fileName) {
+    for (const auto& k : fontKeywords)
+        if (fileName.find(k.keyword) != std::string::npos)
+            return k.style;
+    return FONTSTYLE_INVALID;
+}
+
+FontDescriptor::FontDescriptor(int pitch_, int width, signed char first, signed char last, int size)
+    : pitch(pitch_), aspect(double(width) / pitch_), firstChar(first), lastChar(last), count(last - first + 1),
+      textureSize(size), chars(size_t(count)) {}
+
+void FontDescriptor::SetCharRect(signed char ch, int x, int y, int width, int height, int) {
+    ASSERT(ch>=firstChar);
+    ASSERT(ch<=lastChar);
+    const float size = float(textureSize);
+    CharInfo& c = chars[size_t(ch - firstChar)];
+    c.ch = ch;
+    c.u0 = x / size;
+    c.v0 = y / size;
+    c.u1 = c.u0 + width / size;
+    c.v1 = c.v0 + height / size;
+    c.aspect = double(width) / height;
+}
+
+const CharInfo* FontDescriptor::GetCharRect(signed char ch) const {
+    ASSERT(ch>=firstChar);
+    ASSERT(ch<=lastChar);
+    return &chars[size_t(ch - firstChar)];
+}
+
+void FontDescriptor::GetCharCoords(signed char ch, double* u0, double* v0, double* u1, double* v1,
+                                   double* aspect_) const {
+    const CharInfo* c = GetCharRect(ch);
+    *u0 = c->u0;
+    *v0 = c->v0;
+    *u1 = c->u1;
+    *v1 = c->v1;
+    *aspect_ = c->aspect;
+}
+
+FontDescriptor* FontDescriptor::Read(const std::string& path, std::string* error) {
+    std::unique_ptr<std::FILE, FileCloser> fp(std::fopen(path.c_str(), "r"));
+    if (!fp) {
+        *error = "cannot be opened";
+        return nullptr;
+    }
+    int pitch = 0, width = 0, size = 0;
+    char first = 0, last = 0;
+    if (std::fscanf(fp.get(), "%d ", &pitch) != 1 || std::fscanf(fp.get(), " %c %c ", &first, &last) != 2 ||
+        std::fscanf(fp.get(), "%d ", &width) != 1 || std::fscanf(fp.get(), "%d ", &size) != 1) {
+        *error = "header is not pitch, first and last character, width, texture size";
+        return nullptr;
+    }
+    const signed char firstChar = static_cast<signed char>(first);
+    const signed char lastChar = static_cast<signed char>(last);
+    if (pitch <= 0) {
+        *error = "pitch " + std::to_string(pitch) + " is not above 0";
+        return nullptr;
+    }
+    if (lastChar < firstChar) {
+        *error = "last character comes before the first";
+        return nullptr;
+    }
+    if (size <= 0) {
+        *error = "texture size " + std::to_string(size) + " is not above 0";
+        return nullptr;
+    }
+    auto desc = std::make_unique<FontDescriptor>(pitch, width, firstChar, lastChar, size);
+    for (int expected = firstChar; expected <= lastChar; ++expected) {
+        char ch = 0;
+        int x = 0, y = 0, w = 0, h = 0, ignored = 0;
+        const std::string which = "character " + std::to_string(expected - firstChar + 1);
+        if (std::fscanf(fp.get(), " %c %d %d %d %d %d ", &ch, &x, &y, &w, &h, &ignored) != 6) {
+            *error = which + " is missing or malformed";
+            return nullptr;
+        }
+        if (static_cast<signed char>(ch) != expected) {
+            *error = which + " is out of sequence";
+            return nullptr;
+        }
+        if (x < 0 || y < 0 || w < 0 || h <= 0 || x > size - w || y > size - h) {
+            *error = which + " lies outside the texture";
+            return nullptr;
+        }
+        desc->SetCharRect(static_cast<signed char>(ch), x, y, w, h, ignored);
+    }
+    return desc.release();
+}
+
+void FontManager::SetTextureFinder(TextureFinder finder) { InstalledFinder() = std::move(finder); }
+
+FontManager::FontManager() : FontManager(TheApplicationSettings().GetFontData(), InstalledFinder()) {}
+
+FontManager::FontManager(const std::string& directory, TextureFinder finder) {
+    if (!finder) {
+        DebugTrace("FontManager: no texture store yet, no fonts loaded\n");
+        Trace(TRACE_APP, "FontManager: no texture store, no fonts\n");
+        return;
+    }
+    LoadFonts(directory, finder);
+    SortFonts();
+}
+
+FontManager::~FontManager() {
+    for (auto& style : fontInfo)
+        for (FontInfo& info : style) {
+            delete info.desc;
+            info = FontInfo{};
+        }
+}
+
+std::string FontManager::TextureName(const std::string& fileName) {
+    return fileName.substr(0, fileName.find('.')) + ".bmp";
+}
+
+void FontManager::Refuse(const std::string& fileName, const std::string& what) {
+    problems.push_back(fileName + ": " + what);
+    DebugTrace("Font file %s: %s\n", fileName.c_str(), what.c_str());
+    Trace(TRACE_APP, "Font file %.32s: %.50s\n", fileName.c_str(), what.c_str());
+}
+
+void FontManager::LoadFonts(const std::string& directory, const TextureFinder& finder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::directory_iterator it(directory, ec);
+    int found = 0;
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!HasFontExtension(name))
+            continue;
+        ++found;
+        const int style = FontStyleOfFileName(name);
+        if (style == FONTSTYLE_INVALID) {
+            Refuse(name, "Unknown font type");
+            continue;
+        }
+        std::string error;
+        std::unique_ptr<FontDescriptor> desc(FontDescriptor::Read(it->path().string(), &error));
+        if (!desc) {
+            Refuse(name, error);
+            continue;
+        }
+        M3DTexture* texture = finder(TextureName(name));
+        if (!texture) {
+            Refuse(name, "no texture " + TextureName(name));
+            continue;
+        }
+        if (fontInfo[style][FONTS_PER_STYLE - 1].texture) {
+            Refuse(name, "its style has " + std::to_string(FONTS_PER_STYLE) + " fonts already");
+            continue;
+        }
+        AddFont(style, desc.release(), texture);
+    }
+    if (found == 0)
+        Refuse(directory, "no font descriptors (*.fd) here");
+}
+
+void FontManager::AddFont(int style, FontDescriptor* desc, M3DTexture* texture) {
+    ASSERT(desc);
+    ASSERT(texture);
+    bool done = false;
+    for (FontInfo& info : fontInfo[style])
+        if (!info.texture) {
+            info = {desc->GetPitch(), desc, texture};
+            done = true;
+            break;
+        }
+    ASSERT(done);
+}
+
+void FontManager::SortFonts() {
+    for (auto& style : fontInfo) {
+        FontInfo* end = std::find_if(std::begin(style), std::end(style), [](const FontInfo& f) { return !f.texture; });
+        std::stable_sort(std::begin(style), end, [](const FontInfo& a, const FontInfo& b) { return a.pitch < b.pitch; });
+    }
+}
+
+FontInfo* FontManager::GetFontInfo(int style, int pitch) {
+    ASSERT(style != FONTSTYLE_INVALID);
+    ASSERT(style < FONTSTYLE_MAX);
+    ASSERT(pitch > 0);
+    int i = 0;
+    for (; i < FONTS_PER_STYLE - 1; ++i) {
+        const FontInfo& next = fontInfo[style][i + 1];
+        if (fontInfo[style][i].pitch == pitch || !next.texture || next.pitch > pitch)
+            break;
+    }
+    ASSERT(fontInfo[style][i].texture);
+    return &fontInfo[style][i];
+}
