@@ -14,8 +14,10 @@ void WriteGameDirectory(const fs::path& game, const fs::path& gamedata) {
 
     ResourcePack pack(SampleStreamNames());
     AddLoaderSamples(pack, game / "patch");
+    WriteFonts(pack, game / "fonts");
     pack.Write(game);
     WriteStringTables(game / "data");
+    WriteImages(game);
 }
 
 } // namespace sampledata

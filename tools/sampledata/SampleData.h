@@ -34,6 +34,24 @@ struct SampleSubTypeTable {
 };
 std::vector<SampleSubTypeTable> SampleSubTypeTables();
 
+// The bitmap fonts (WriteFonts.cpp): for each style keyword a DejaVu face at
+// each sample pitch. Descriptors "<keyword><pitch>.fd" go to the font
+// directory, their glyph textures "<keyword><pitch>.bmp" into the pack.
+struct SampleFont {
+    std::string keyword;
+    std::string faceFile;
+};
+std::vector<SampleFont> SampleFonts();
+std::vector<int> SampleFontPitches();
+void WriteFont(ResourcePack& pack, const std::filesystem::path& fontDirectory, const std::string& name,
+               const std::string& faceFile, int pitch);
+void WriteFonts(ResourcePack& pack, const std::filesystem::path& fontDirectory);
+
+// The built-in images and the splash pictures (WriteImages.cpp), as 24-bit
+// bitmaps under `game`, one splash picture per sample desktop width.
+std::vector<int> SampleSplashWidths();
+void WriteImages(const std::filesystem::path& game);
+
 // Writes everything into `game`; hand-written files are copied from `gamedata`.
 void WriteGameDirectory(const std::filesystem::path& game, const std::filesystem::path& gamedata);
 

@@ -1,0 +1,46 @@
+#pragma once
+// The splash window: a borderless, topmost window showing a picture chosen by
+// the desktop's width while the program starts. The application shows it
+// before it loads its data and hides it when the render loop starts (or when
+// an assertion is reported). Headless nothing is shown.
+#include <string>
+
+#include "render/projectors/BmpFile.h"
+
+struct SDL_Window;
+
+class SplashWnd {
+public:
+    SplashWnd();
+    // A splash that closes itself `duration` ms after it was shown (0: stays until hidden).
+    SplashWnd(int bitmapId, int duration);
+    ~SplashWnd();
+    SplashWnd(const SplashWnd&) = delete;
+    SplashWnd& operator=(const SplashWnd&) = delete;
+
+    // The picture for a desktop width: "pre alpha splash <width>.bmp", the width at most 1600.
+    static std::string FileName(int screenWidth);
+    // Loads the picture for the desktop's width and shows it centred; false
+    // when no window was made (no picture, or no display).
+    bool Show(int screenWidth, int screenHeight);
+    // Reads a 24-bit bitmap file; false when it cannot be read.
+    static bool LoadBitmapFile(const char* fileName, BmpImage* bitmap);
+    // Copies the picture into the window.
+    void OnPaint();
+    // The self-closing splash's timer message: it goes and deletes itself.
+    void OnTimer(unsigned timerId);
+    // Hides a splash without duration; its creator deletes it afterwards.
+    void WaitAndHide();
+    bool IsShown() const { return window != nullptr; }
+    unsigned GetTimerID() const { return m_nTimerID; }
+
+private:
+    static int EventWatch(void* self, void* event);
+    void DestroyWindow();
+
+    int bitmapId;
+    int m_nDuration;
+    unsigned m_nTimerID = 0;
+    BmpImage bitmap;
+    SDL_Window* window = nullptr;
+};

@@ -1,0 +1,43 @@
+#include <gtest/gtest.h>
+
+#include "app/SplashWnd.h"
+#include "tests/fakes/AssertionCatcher.h"
+#include "tests/fakes/TempDirectory.h"
+#include "tools/sampledata/SampleData.h"
+
+TEST(SplashWnd, TheFileFollowsTheDesktopWidthUpTo1600) {
+    EXPECT_EQ("pre alpha splash 1024.bmp", SplashWnd::FileName(1024));
+    EXPECT_EQ("pre alpha splash 640.bmp", SplashWnd::FileName(640));
+    EXPECT_EQ("pre alpha splash 1600.bmp", SplashWnd::FileName(1920));
+}
+
+TEST(SplashWnd, WithoutThePictureNothingIsShownAndHidingFindsNothing) {
+    ScopedTempDirectory dir;
+    SplashWnd splash;
+    EXPECT_FALSE(splash.Show(1024, 768));
+    EXPECT_FALSE(splash.IsShown());
+    splash.WaitAndHide();
+}
+
+TEST(SplashWnd, HeadlessThePictureLoadsButNoWindowIsMade) {
+    ScopedTempDirectory dir;
+    sampledata::WriteImages(dir.Path());
+    SplashWnd splash;
+    EXPECT_FALSE(splash.Show(1280, 1024));
+    EXPECT_FALSE(splash.IsShown());
+    splash.WaitAndHide();
+}
+
+TEST(SplashWnd, TimerAndHidingBelongToTheirKindOfSplash) {
+    ScopedTempDirectory dir;
+    sampledata::WriteImages(dir.Path());
+    SplashWnd plain;
+    EXPECT_ASSERTION(plain.OnTimer(1), "m_nDuration != 0");
+    auto* timed = new SplashWnd(7, 2000);
+    timed->Show(800, 600);
+    EXPECT_EQ(1u, timed->GetTimerID());
+    EXPECT_ASSERTION(timed->WaitAndHide(), "m_nDuration==0");
+    timed->OnTimer(2); // another timer's message: still here
+    EXPECT_EQ(1u, timed->GetTimerID());
+    timed->OnTimer(1); // closes and deletes itself
+}
