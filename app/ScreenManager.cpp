@@ -249,7 +249,7 @@ void ScreenManager::ClearTab(int x, int y) {
 }
 
 void ScreenManager::SetTabInt(int x, int y, const char* label, int value) {
-    TheScreenManager()->SetTab(x, y, label, std::to_string(value).c_str());
+    SetTabText(x, y, label, std::to_string(value).c_str());
 }
 
 void ScreenManager::SetTabFloat(int x, int y, const char* label, float value) {
@@ -259,14 +259,19 @@ void ScreenManager::SetTabFloat(int x, int y, const char* label, float value) {
 void ScreenManager::SetTabFloatDecimals(int x, int y, const char* label, float value, int decimals) {
     char text[64];
     std::snprintf(text, sizeof text, "%.*f", decimals, double(value));
-    TheScreenManager()->SetTab(x, y, label, text);
+    SetTabText(x, y, label, text);
 }
 
+// The simulation runs its cycles in tests and tools without an overlay: its tabs then go nowhere.
 void ScreenManager::SetTabText(int x, int y, const char* label, const char* text) {
-    TheScreenManager()->SetTab(x, y, label, text);
+    if (screenManager)
+        screenManager->SetTab(x, y, label, text);
 }
 
-void ScreenManager::RemoveTab(int x, int y) { TheScreenManager()->ClearTab(x, y); }
+void ScreenManager::RemoveTab(int x, int y) {
+    if (screenManager)
+        screenManager->ClearTab(x, y);
+}
 
 // --- The assertion boxes ---------------------------------------------------
 

@@ -73,6 +73,7 @@ public:
     void SetTab(int x, int y, const char* label, const char* text);
     void ClearTab(int x, int y);
     const ScreenTabManager& GetScreenTabs() const { return screenTabs; }
+    // Any thread; nothing happens while no screen manager exists.
     static void SetTabInt(int x, int y, const char* label, int value);
     static void SetTabFloat(int x, int y, const char* label, float value);
     static void SetTabFloatDecimals(int x, int y, const char* label, float value, int decimals);

@@ -7,25 +7,14 @@
 #include "foundation/ThreadLibrary.h"
 #include "foundation/Trace.h"
 #include "platform/sys/Clock.h"
-#include "render/projectors/M3DTextureManager.h"
 #include "tests/fakes/AssertionCatcher.h"
+#include "tests/fakes/CountingTextureManager.h"
 #include "tests/fakes/Recording2DProjector.h"
 #include "tests/fakes/TempDirectory.h"
 
 namespace {
 
 using Call = Recording2DProjector::Call;
-
-class CountingTextureManager : public M3DTextureManager {
-public:
-    int allocations = 0, deallocations = 0, restores = 0, resets = 0;
-    bool Allocate() override { return ++allocations, true; }
-    void Deallocate() override { ++deallocations; }
-    void RestoreTextures() override { ++restores; }
-    void ResetStatistics() override { ++resets; }
-    unsigned GetSwapCount(unsigned sizeClass) const override { return 10 + sizeClass; }
-    unsigned GetAlphaSwapCount(unsigned sizeClass) const override { return 20 + sizeClass; }
-};
 
 class ScreenManagerTest : public ::testing::Test {
 protected:
@@ -77,6 +66,8 @@ TEST_F(ScreenManagerTest, ConstructionMakesTheTraceSurfaceAndIsTheOneInstance) {
     EXPECT_EQ(1, screen->GetStringLib().GetLineCount());
     screen.reset();
     EXPECT_ASSERTION(TheScreenManager(), "ScreenManager::screenManager");
+    ScreenManager::SetTabInt(0, 0, "FPS", 60); // no overlay: goes nowhere
+    ScreenManager::RemoveTab(0, 0);
 }
 
 struct TabPlace {

@@ -1,0 +1,80 @@
+// The debug overlay on the real 2D projector: what reaches the back buffer
+// and the screen.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/ScreenManager.h"
+#include "foundation/ThreadLibrary.h"
+#include "foundation/Trace.h"
+#include "platform/surface/PixelFormat.h"
+#include "render/projectors/Projector2DDX.h"
+#include "tests/fakes/CountingTextureManager.h"
+#include "tests/render/ProjectorFixture.h"
+
+namespace {
+
+class ScreenManagerDisplay : public ProjectorFixture {
+protected:
+    void SetUp() override {
+        ProjectorFixture::SetUp();
+        if (TheThreadLibrary().GetThreadID(THREAD_APP) == 0)
+            TheThreadLibrary().RegisterAppThread();
+        std::ofstream("strings.txt") << "a line\n";
+        projector = std::make_unique<Projector2DDX>(window.get(), true);
+        screen = std::make_unique<ScreenManager>(projector.get(), nullptr);
+    }
+    void TearDown() override {
+        screen.reset();
+        projector.reset();
+        ProjectorFixture::TearDown();
+    }
+    uint32_t PixelOf(const char* slotName, int x, int y) {
+        plat::Surface* s = projector->GetDDSurface(projector->GetSlotIndex(slotName));
+        plat::LockedBits bits;
+        EXPECT_EQ(plat::Result::Ok, s->Lock(&bits));
+        const int bpp = bits.format.BytesPerPixel();
+        const uint32_t v = plat::ReadPixel(bits.bits + size_t(y) * bits.pitch + size_t(x) * bpp, bpp);
+        s->Unlock();
+        return v;
+    }
+    // Pixels in a rectangle of a slot that differ from `background`.
+    int Drawn(const char* slotName, plat::Rect r, uint32_t background) {
+        int n = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                n += PixelOf(slotName, x, y) != background;
+        return n;
+    }
+
+    CountingTextureManager textures;
+    std::unique_ptr<Projector2DDX> projector;
+    std::unique_ptr<ScreenManager> screen;
+};
+
+TEST_F(ScreenManagerDisplay, TheAssertionBoxReachesTheScreen) {
+    ASSERT_TRUE(screen->ShowAssertDialog("/src/Sim.cpp", 9, "count > 0", THREAD_APP, nullptr));
+    const int left = (640 - 200) / 2, top = (480 - 120) / 3;
+    EXPECT_EQ(projector->MakePixelColor(255, 255, 255), PixelOf("primary surface", left, top));
+    EXPECT_EQ(0u, PixelOf("primary surface", left + 1, top + 1)) << "black inside the white border";
+    const uint32_t blue = projector->MakePixelColor(100, 150, 255);
+    EXPECT_EQ(blue, PixelOf("primary surface", left + 5, top + 60));
+    EXPECT_GT(Drawn("primary surface", {left + 2, top + 38, left + 198, top + 98}, blue), 50) << "the texts";
+}
+
+TEST_F(ScreenManagerDisplay, TraceAndTabsAreDrawnOntoTheBackBuffer) {
+    for (int i = 0; i < 50; ++i)
+        Trace(TRACE_ALWAYS, "trace line %d\n", i);
+    screen->SetTraceMode(TRACEMODE_OPAQUE);
+    screen->SetTabsMode(TABS_TRANSPARENT);
+    ScreenManager::SetTabInt(0, 0, "FPS", 60);
+    projector->ClearSurf(projector->GetBackSurf(), 0, 0, 0);
+    screen->DrawTraceSurf();
+    screen->DrawScreenTabs();
+    EXPECT_GT(Drawn("back buffer", {0, 468, 100, 480}, 0), 10) << "the newest line at the bottom";
+    const uint32_t blue = projector->MakePixelColor(100, 150, 255);
+    EXPECT_EQ(blue, PixelOf("back buffer", 574, 1)) << "the tab's frame";
+    EXPECT_GT(Drawn("back buffer", {575, 2, 637, 24}, 0), 10) << "the tab's texts";
+}
+
+} // namespace
