@@ -50,7 +50,7 @@ void AsyncRead::WaitUntilDone() {
     ASSERT(requested_read);
     ASSERT(requesting_thread);
     AsyncIO::TheAsyncIO()->ExpediteRead(this);
-    requesting_thread->lock_event->Wait();
+    ASSERT(requesting_thread->lock_event->Wait());
     ASSERT(is_done);
 }
 

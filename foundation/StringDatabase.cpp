@@ -3,6 +3,7 @@
 #include <fstream>
 #include <strings.h>
 
+#include "app/ApplicationSettings.h"
 #include "foundation/Assert.h"
 #include "platform/archive/Archive.h"
 
@@ -86,6 +87,10 @@ void StringDatabase::Load(const std::string& objectDataDir, const std::vector<Su
         subTypeTables.push_back(std::move(table));
         subTypeTableIndex[source.exactType] = unsigned(subTypeTables.size());
     }
+}
+
+void StringDatabase::Load(const std::vector<SubTypeTableSource>& subTypeSources) {
+    Load(TheApplicationSettings().GetObjectData(), subTypeSources);
 }
 
 void StringDatabase::Release() {

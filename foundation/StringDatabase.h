@@ -55,6 +55,8 @@ public:
     // table is the assertion "stringTableArray[i].Load(StringArrayFiles[i])"
     // with the reason as its message; a missing sub-type table is silent.
     static void Load(const std::string& objectDataDir, const std::vector<SubTypeTableSource>& subTypeSources);
+    // The same from the ObjectData setting's directory.
+    static void Load(const std::vector<SubTypeTableSource>& subTypeSources);
     static void Release();
 
     static const char* GetString(unsigned arrayIndex, unsigned stringIndex);

@@ -1,5 +1,7 @@
 #include "tests/foundation/LoaderFixture.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -26,11 +28,13 @@ TEST_F(LoaderTest, FindsResourcesByTypeIndexAndName) {
     EXPECT_EQ(0u, loader->GetResourceCount(CD_THREAD, AUDIO_RES));
     EXPECT_EQ(1u, loader->GetResourceHeader(HD_THREAD, AUDIO_RES, 1).resource_file_index);
     EXPECT_EQ(loader.get(), AsyncIO::TheAsyncIO());
-    EXPECT_NE(std::thread::id(), AsyncIO::GetLoaderHDThreadID());
-    EXPECT_EQ(std::thread::id(), AsyncIO::GetLoaderCDThreadID());
+    EXPECT_NE(0u, AsyncIO::GetLoaderHDThreadID());
+    EXPECT_EQ(AsyncIO::GetLoaderHDThreadID(), TheThreadLibrary().GetThreadID(THREAD_LDR));
+    EXPECT_EQ(0u, AsyncIO::GetLoaderCDThreadID());
     EXPECT_ASSERTION(loader->GetSize(AUDIO_RES, 2), "0 <= index && unsigned(index) < resource_record[HD_THREAD][type].Count()");
     loader.reset();
     EXPECT_EQ(nullptr, AsyncIO::TheAsyncIO());
+    EXPECT_EQ(0u, TheThreadLibrary().GetThreadID(THREAD_LDR));
 }
 
 TEST_F(LoaderTest, RequestsAreQueuedWaitedOnAndPolled) {
@@ -132,7 +136,8 @@ TEST_F(LoaderTest, ExpeditingACompletedRequestLeavesOneSignal) {
     while (!read.is_done)
         std::this_thread::yield();
     loader->ExpediteRead(&read);
-    loader->GetLockEvent(std::this_thread::get_id())->Wait(); // returns at once: signalled
+    EXPECT_TRUE(loader->GetLockEvent(plat::CurrentThreadId())->Wait(0)); // signalled once
+    EXPECT_FALSE(loader->GetLockEvent(plat::CurrentThreadId())->Wait(0));
     read.SetDestroying();
 }
 
@@ -209,48 +214,45 @@ TEST_F(LoaderTest, ARequestForAnInvalidEntryFailsWhenQueued) {
     read.SetDestroying();
 }
 
-TEST_F(LoaderTest, OnlyTheApplicationAndSimulationThreadsRequestReads) {
-    pack.Add(0, AUDIO_RES, "a.wav", PatternBytes(100, 1));
-    std::atomic<bool> go{false};
-    std::atomic<bool> simRead{false};
-    std::atomic<bool> finish{false};
-    std::string simResult;
-    // The simulation thread stays alive to the end, so that no other thread
-    // can be given its id.
-    std::thread sim([&] {
-        while (!go)
-            std::this_thread::yield();
-        ByteRead read(AUDIO_RES, 0);
-        read.Request();
-        read.WaitUntilDone();
-        simResult = read.bytes == PatternBytes(100, 1) ? "read" : "wrong bytes";
-        read.SetDestroying();
-        simRead = true;
-        while (!finish)
-            std::this_thread::yield();
-    });
-    LoaderSetup setup;
-    setup.simThread = sim.get_id();
-    Start(setup);
-    go = true;
-    while (!simRead)
-        std::this_thread::yield();
-    EXPECT_EQ("read", simResult);
+// In a child process: the simulation thread it registers stays out of the
+// thread library of the other tests.
+using LoaderDeathTest = LoaderTest;
 
-    std::string otherResult;
-    std::thread other([&] {
-        ByteRead read(AUDIO_RES, 0);
-        try {
-            read.Request();
-        } catch (const AssertionFailed& e) {
-            otherResult = e.condition;
-        }
-        read.SetDestroying();
-    });
-    other.join();
-    finish = true;
-    sim.join();
-    EXPECT_EQ("0", otherResult);
+TEST_F(LoaderDeathTest, OnlyTheApplicationAndSimulationThreadsRequestReads) {
+    pack.Add(0, AUDIO_RES, "a.wav", PatternBytes(100, 1));
+    EXPECT_EXIT(
+        {
+            std::string simResult;
+            plat::Thread sim(
+                [&] {
+                    ByteRead read(AUDIO_RES, 0);
+                    read.Request();
+                    read.WaitUntilDone();
+                    simResult = read.bytes == PatternBytes(100, 1) ? "read" : "wrong bytes";
+                    read.SetDestroying();
+                },
+                plat::Thread::Start::Suspended);
+            TheThreadLibrary().RegisterSimThread(&sim);
+            Start();
+            sim.Resume();
+            sim.Join();
+
+            std::string otherResult;
+            plat::Thread other([&] {
+                ByteRead read(AUDIO_RES, 0);
+                try {
+                    read.Request();
+                } catch (const AssertionFailed& e) {
+                    otherResult = e.condition;
+                }
+                read.SetDestroying();
+            });
+            other.Join();
+            loader.reset();
+            std::fprintf(stderr, "sim: %s, other: %s\n", simResult.c_str(), otherResult.c_str());
+            std::exit(simResult == "read" && otherResult == "0" ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "sim: read, other: 0");
 }
 
 TEST_F(LoaderTest, DestroyingTheLoaderStopsItBeforeTheNextRequest) {

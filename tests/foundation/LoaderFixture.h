@@ -12,6 +12,7 @@
 
 #include "foundation/AsyncLoader.h"
 #include "foundation/AsyncRead.h"
+#include "foundation/ThreadLibrary.h"
 #include "tests/fakes/ScratchDirectory.h"
 #include "tools/sampledata/ResourcePack.h"
 
@@ -61,7 +62,11 @@ public:
 
 class LoaderTest : public ::testing::Test {
 protected:
-    LoaderTest() : pack({"data/s0.rsc", "data/s1.rsc"}) {}
+    LoaderTest() : pack({"data/s0.rsc", "data/s1.rsc"}) {
+        // The test's thread requests reads as the application thread.
+        if (TheThreadLibrary().GetThreadID(THREAD_APP) == 0)
+            TheThreadLibrary().RegisterAppThread();
+    }
     ~LoaderTest() override { loader.reset(); }
 
     // Writes the pack and starts a loader on the directory.
