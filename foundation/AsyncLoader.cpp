@@ -166,7 +166,7 @@ void AsyncIO::OpenStreams() {
     std::vector<uint64_t> lengths;
     for (const std::string& name : stream_names[HD_THREAD]) {
         const std::string path = DataPath(setup.gameDirectory, name);
-        auto stream = std::make_unique<std::ifstream>(path, std::ios::in | std::ios::binary);
+        auto stream = std::make_unique<ifpstream>(path.c_str(), std::ios::in | std::ios::binary);
         if (!stream->good() || !stream->is_open())
             throw ResourceMapError(masterMapPath + ": cannot open the resource stream " + path);
         stream->seekg(0, std::ios::end);
@@ -315,7 +315,7 @@ void AsyncIO::LoaderThreadProc() {
 }
 
 void AsyncIO::ReadResource(const ResourceHeader& header, AsyncRead* read) {
-    std::ifstream loose;
+    ifpstream loose;
     std::istream* is;
     uint32_t start;
     if (header.patch) {

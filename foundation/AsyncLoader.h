@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/FpStream.h"
 #include "foundation/ResourceMap.h"
 #include "foundation/ResourceTypes.h"
 #include "platform/sys/CriticalSection.h"
@@ -98,7 +99,7 @@ private:
     std::string masterMapPath;
     std::vector<ResourceRecord> resource_record[2];
     std::vector<std::string> stream_names[2];
-    std::vector<std::unique_ptr<std::ifstream>> resource_streams;
+    std::vector<std::unique_ptr<ifpstream>> resource_streams; // open from start to end
     std::map<std::string, int> resource_names[RESOURCE_TYPE_COUNT]; // lower-case name -> index
     std::map<std::string, std::string> loose_files;                  // lower-case name -> path
 
