@@ -292,7 +292,9 @@ TEST_F(LoaderTest, ALooseFileReplacesTheArchiveCopy) {
     WriteFile(PatchDir() / "notes.txt", std::string("not a resource"));
     WriteFile(PatchDir() / "other.wav", PatternBytes(10, 1)); // not in the table
     std::filesystem::create_directories(PatchDir() / "hiss.wav");   // a directory
+    const std::filesystem::path workingDirectory = std::filesystem::current_path();
     Start();
+    EXPECT_EQ(workingDirectory, std::filesystem::current_path()); // listed without changing into it
     EXPECT_TRUE(loader->GetResourceHeader(HD_THREAD, AUDIO_RES, 0).patch);
     EXPECT_FALSE(loader->GetResourceHeader(HD_THREAD, AUDIO_RES, 1).patch);
     ByteRead read(AUDIO_RES, 0);
@@ -402,7 +404,7 @@ TEST_F(LoaderTest, ABadGameDirectoryEndsStartUpNamingTheFile) {
     pack.Write(dir.Path());
     LoaderSetup setup;
     setup.gameDirectory = dir.Path().string();
-    const std::string mapPath = dir / "data/meridanemaster.map";
+    const std::string mapPath = (dir.Path() / "data/meridanemaster.map").string();
     auto startError = [&] {
         try {
             AsyncIO loader(setup);
@@ -418,7 +420,7 @@ TEST_F(LoaderTest, ABadGameDirectoryEndsStartUpNamingTheFile) {
     EXPECT_EQ(mapPath + ": resource 0 of type 3 (a.wav) ends beyond its stream data/s0.rsc", startError());
 
     std::filesystem::remove(dir.Path() / "data/s0.rsc");
-    EXPECT_EQ(mapPath + ": cannot open the resource stream " + (dir / "data/s0.rsc"), startError());
+    EXPECT_EQ(mapPath + ": cannot open the resource stream " + (dir.Path() / "data/s0.rsc").string(), startError());
 
     WriteFile(mapPath, std::string("Number_Of_Resource_Streams= 1\n") + std::string(200, 'x'));
     EXPECT_EQ(mapPath + " line 2: a token longer than 127 characters", startError());

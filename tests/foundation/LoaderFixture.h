@@ -13,7 +13,7 @@
 #include "foundation/AsyncLoader.h"
 #include "foundation/AsyncRead.h"
 #include "foundation/ThreadLibrary.h"
-#include "tests/fakes/ScratchDirectory.h"
+#include "tests/fakes/TempDirectory.h"
 #include "tools/sampledata/ResourcePack.h"
 
 // Reads the whole resource into `bytes`. `during` runs on the loader thread
@@ -78,7 +78,7 @@ protected:
 
     std::filesystem::path PatchDir() const { return dir.Path() / "patch"; }
 
-    ScratchDirectory dir;
+    ScopedTempDirectory dir;
     sampledata::ResourcePack pack;
     std::unique_ptr<AsyncIO> loader;
 };

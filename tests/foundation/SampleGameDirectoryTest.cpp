@@ -41,7 +41,7 @@ TEST_F(SampleGameDirectoryTest, LoadsThroughTheLoaderAndTheStringTables) {
     EXPECT_STREQ("Fighter Mk I", StringDatabase::GetSubTypeString(sources[0].exactType, 0));
     StringDatabase::Release();
 
-    StringLib strings(dir / "strings.txt");
+    StringLib strings; // "strings.txt" in the working directory, the game directory
     EXPECT_GT(strings.GetLineCount(), 0);
 }
 

@@ -6,7 +6,7 @@
 #include "foundation/StringLib.h"
 #include "platform/archive/Archive.h"
 #include "tests/fakes/AssertionCatcher.h"
-#include "tests/fakes/ScratchDirectory.h"
+#include "tests/fakes/TempDirectory.h"
 #include "tools/sampledata/ResourcePack.h"
 #include "tools/sampledata/SampleData.h"
 
@@ -30,7 +30,7 @@ protected:
     void Save(const StringTable& table, const char* name) { ASSERT_TRUE(table.Save(dir.Path().string(), name)); }
     void Load() { StringDatabase::Load(dir.Path().string(), {{1, "Fighter"}, {2, "Missing"}}); }
 
-    ScratchDirectory dir;
+    ScopedTempDirectory dir;
 };
 
 TEST_F(StringDatabaseTest, AnswersByIndexByNameAndBySubType) {
@@ -119,9 +119,9 @@ class StringLibTest : public ::testing::Test {
 protected:
     std::string Write(const std::string& text) {
         sampledata::WriteFile(dir.Path() / "strings.txt", text);
-        return dir / "strings.txt";
+        return (dir.Path() / "strings.txt").string();
     }
-    ScratchDirectory dir;
+    ScopedTempDirectory dir;
 };
 
 TEST_F(StringLibTest, HoldsTheLinesThatEndInANewline) {
@@ -143,7 +143,7 @@ TEST_F(StringLibTest, LongLinesAreKeptWhole) {
 }
 
 TEST_F(StringLibTest, AMissingFileIsTheAssertion) {
-    EXPECT_ASSERTION(StringLib(dir / "strings.txt"), "fp != NULL");
+    EXPECT_ASSERTION(StringLib("strings.txt"), "fp != NULL");
 }
 
 } // namespace
