@@ -431,3 +431,20 @@ TEST_F(LoaderTest, ABadGameDirectoryEndsStartUpNamingTheFile) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LoaderTest, ARequestMadeWithIndexZeroTakesItsIndexBeforeItIsRequested) {
+    pack.Add(0, TEXTURE_RES, "a.bmp", PatternBytes(10, 1));
+    pack.Add(0, TEXTURE_RES, "b.bmp", PatternBytes(20, 2));
+    Start();
+    ByteRead read(TEXTURE_RES, 0);
+    read.SetIndex(loader->FindIndex(TEXTURE_RES, "b.bmp"));
+    read.Request();
+    EXPECT_ASSERTION(read.SetIndex(0), "!requested_read");
+    read.WaitUntilDone();
+    EXPECT_EQ(PatternBytes(20, 2), read.bytes);
+    read.MarkDestroying();
+}
+
+} // namespace
