@@ -297,7 +297,7 @@ void AsyncIO::LoaderThreadProc() {
             // Checked before every request, so that a request expedited
             // while the loader drains its list is read at the higher priority.
             if (expedite_pending.exchange(false))
-                priority = ASYNCIO_HIGH_PRIORITY;
+                SetLoaderPriority(ASYNCIO_HIGH_PRIORITY);
             AsyncRead* read;
             {
                 std::lock_guard<plat::CriticalSection> lock(list_lock);
@@ -305,13 +305,19 @@ void AsyncIO::LoaderThreadProc() {
                     break;
                 read = being_read = list.front();
                 if (!read->blocking)
-                    priority = ASYNCIO_REG_PRIORITY;
+                    SetLoaderPriority(ASYNCIO_REG_PRIORITY);
             }
             const ResourceHeader& header = GetResourceHeader(HD_THREAD, read->type, read->index);
             ReadResource(header, read);
         }
-        priority = ASYNCIO_REG_PRIORITY;
+        SetLoaderPriority(ASYNCIO_REG_PRIORITY);
     }
+}
+
+void AsyncIO::SetLoaderPriority(int newPriority) {
+    if (priority.exchange(newPriority) != newPriority)
+        hdLoaderThread->SetPriority(newPriority == ASYNCIO_HIGH_PRIORITY ? plat::ThreadPriority::AboveNormal
+                                                                         : plat::ThreadPriority::Normal);
 }
 
 void AsyncIO::ReadResource(const ResourceHeader& header, AsyncRead* read) {

@@ -92,6 +92,7 @@ private:
     void ReadResource(const ResourceHeader& header, AsyncRead* read);
     void Complete(AsyncRead* read, bool ok);
     void Trigger();
+    void SetLoaderPriority(int newPriority);
 
     static AsyncIO* instance;
 
