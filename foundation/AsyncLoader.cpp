@@ -356,19 +356,20 @@ void AsyncIO::ReadResource(const ResourceHeader& header, AsyncRead* read) {
 }
 
 void AsyncIO::Complete(AsyncRead* read, bool ok) {
-    bool wasBlocking;
+    RequestingThread* requester = nullptr;
     {
         std::lock_guard<plat::CriticalSection> lock(list_lock);
         auto position = std::find(list.begin(), list.end(), read);
         if (position != list.end())
             list.erase(position);
         being_read = nullptr;
+        if (read->blocking.exchange(false))
+            requester = read->requesting_thread;
         read->failed = !ok;
         read->requested_read = false;
+        // The last touch of the request: an owner that sees it done may end it.
         read->is_done = true;
-        wasBlocking = read->blocking.exchange(false);
     }
-    // A blocking request's owner waits for this signal, so the request is still alive here.
-    if (wasBlocking)
-        ASSERT(read->requesting_thread->lock_event->Set());
+    if (requester)
+        ASSERT(requester->lock_event->Set());
 }

@@ -219,6 +219,7 @@ TEST_F(LoaderTest, ARequestForAnInvalidEntryFailsWhenQueued) {
 using LoaderDeathTest = LoaderTest;
 
 TEST_F(LoaderDeathTest, OnlyTheApplicationAndSimulationThreadsRequestReads) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // earlier tests may have left threads behind
     pack.Add(0, AUDIO_RES, "a.wav", PatternBytes(100, 1));
     EXPECT_EXIT(
         {
