@@ -200,6 +200,19 @@ TEST_F(SurfaceTest, ColourAndDepthFillsWriteRawValues) {
     EXPECT_EQ(Result::InvalidPixelFormat, z->ColorFill(nullptr, 1));
     ASSERT_EQ(Result::Ok, z->DepthFill(nullptr, 0xFFFFFFFF));
     EXPECT_EQ(0xFFFFu, Pixel(z, 3, 3));
+    // A depth buffer attached to a render target, in the 16-bit depth format by default.
+    SurfaceDesc d;
+    d.caps = CapsZBuffer | CapsVideoMemory;
+    d.width = d.height = 4;
+    Surface* z2 = nullptr;
+    ASSERT_EQ(Result::Ok, display->CreateSurface(d, &z2));
+    EXPECT_EQ(DepthFormat(16), z2->Format());
+    ASSERT_EQ(Result::Ok, s->AddAttachedSurface(z2));
+    z2->Release();
+    Surface* found = nullptr;
+    ASSERT_EQ(Result::Ok, s->GetAttachedSurface(CapsZBuffer, &found));
+    EXPECT_EQ(z2, found);
+    found->Release();
     s->Release();
     z->Release();
 }

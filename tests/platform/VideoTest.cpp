@@ -120,6 +120,24 @@ TEST_F(VideoTest, AFlipChainShowsItsBackBufferAndLivesWithinTheBudget) {
     d->Release();
 }
 
+TEST_F(VideoTest, SurfacesStillAliveEndWithTheDisplayAttachmentsIncluded) {
+    Display* d = nullptr;
+    ASSERT_EQ(Result::Ok, Display::Create(nullptr, &d));
+    SurfaceDesc desc;
+    desc.width = desc.height = 8;
+    desc.caps = CapsOffscreen | CapsDevice3D;
+    Surface* target = nullptr;
+    ASSERT_EQ(Result::Ok, d->CreateSurface(desc, &target));
+    desc.caps = CapsZBuffer;
+    Surface* depth = nullptr;
+    ASSERT_EQ(Result::Ok, d->CreateSurface(desc, &depth));
+    ASSERT_EQ(Result::Ok, target->AddAttachedSurface(depth));
+    Surface* other = nullptr;
+    ASSERT_EQ(Result::Ok, d->CreateSurface(desc, &other));
+    ASSERT_EQ(Result::Ok, other->AddAttachedSurface(depth));
+    EXPECT_EQ(0u, d->Release()); // nothing is released twice, nothing is left behind
+}
+
 TEST_F(VideoTest, WindowedBlitsAreClippedToTheWindowAndPresentedWithGamma) {
     Display* d = nullptr;
     ASSERT_EQ(Result::Ok, Display::Create(nullptr, &d));
