@@ -134,7 +134,8 @@ TEST_F(SurfaceTest, BltFastCopiesWithAndWithoutColourKeyInBothDepths) {
         Put(src, 0, 0, 0x1234);
         Put(src, 1, 0, 0x001F);
         ASSERT_EQ(Result::Ok, dst->ColorFill(nullptr, 0x0777));
-        EXPECT_EQ(Result::ColorKeyNotSet, dst->BltFast(0, 0, src, nullptr, BltSrcColorKey));
+        ASSERT_EQ(Result::Ok, dst->BltFast(0, 0, src, nullptr, BltSrcColorKey)); // no key yet: all copied
+        EXPECT_EQ(0x001Fu, Pixel(dst, 1, 0));
         ASSERT_EQ(Result::Ok, src->SetColorKey(0x001F, 0x001F));
         ASSERT_EQ(Result::Ok, dst->BltFast(2, 1, src, nullptr, BltSrcColorKey));
         EXPECT_EQ(0x1234u, Pixel(dst, 2, 1));
@@ -146,6 +147,20 @@ TEST_F(SurfaceTest, BltFastCopiesWithAndWithoutColourKeyInBothDepths) {
         src->Release();
         dst->Release();
     }
+}
+
+TEST_F(SurfaceTest, BlitsWithinOneSurfaceReadBeforeTheyWrite) {
+    Surface* s = Make(2, 4, Rgb565Format());
+    for (int y = 0; y < 4; ++y)
+        Put(s, 0, y, uint32_t(y + 1));
+    const Rect top{0, 0, 1, 3};
+    ASSERT_EQ(Result::Ok, s->BltFast(1, 1, s, &top, 0));
+    ASSERT_EQ(Result::Ok, s->BltFast(0, 1, s, &top, 0));
+    for (int y = 1; y < 4; ++y) {
+        EXPECT_EQ(uint32_t(y), Pixel(s, 0, y));
+        EXPECT_EQ(uint32_t(y), Pixel(s, 1, y));
+    }
+    s->Release();
 }
 
 TEST_F(SurfaceTest, BltStretchesAndConvertsFormats) {
