@@ -201,18 +201,19 @@ Result Surface::CopyRect(const Rect& d, const Surface& src, const Rect& s, uint3
         const int bpp = df.BytesPerPixel();
         uint8_t* dst = Row(d.top) + size_t(d.left) * bpp;
         const uint8_t* from = src.Row(s.top) + size_t(s.left) * bpp;
-        ptrdiff_t pitch = pitch_;
+        ptrdiff_t dstPitch = pitch_, srcPitch = src.pitch_;
         if (&src == this && d.top > s.top) {
             // Within one surface, moving down: start at the bottom so that no
             // row is overwritten before it is read.
-            dst += (h - 1) * pitch;
-            from += (h - 1) * pitch;
-            pitch = -pitch;
+            dst += (h - 1) * dstPitch;
+            from += (h - 1) * srcPitch;
+            dstPitch = -dstPitch;
+            srcPitch = -srcPitch;
         }
         const uint32_t mask = FormatBits(sf);
         switch (bpp) {
-        case 2: CopySameFormat<uint16_t>(dst, pitch, from, pitch, w, h, keyed, mask, src.keyLow_, src.keyHigh_); break;
-        case 4: CopySameFormat<uint32_t>(dst, pitch, from, pitch, w, h, keyed, mask, src.keyLow_, src.keyHigh_); break;
+        case 2: CopySameFormat<uint16_t>(dst, dstPitch, from, srcPitch, w, h, keyed, mask, src.keyLow_, src.keyHigh_); break;
+        case 4: CopySameFormat<uint32_t>(dst, dstPitch, from, srcPitch, w, h, keyed, mask, src.keyLow_, src.keyHigh_); break;
         default:
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x) {
