@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include "platform/video/Machine.h"
@@ -51,12 +52,8 @@ public:
     void Show(const FrameView& frame, Window*, bool fullScreen) override {
         if (!renderer_)
             return;
-        if (fullScreen != fullScreen_) {
-            // The desktop's own mode, scaled: works where the mode cannot be set.
-            SDL_SetWindowFullscreen(window_, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-            fullScreen_ = fullScreen;
-        }
-        if (!texture_ || frame.width != width_ || frame.height != height_) {
+        const bool resized = !texture_ || frame.width != width_ || frame.height != height_;
+        if (resized) {
             if (texture_)
                 SDL_DestroyTexture(texture_);
             texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
@@ -64,9 +61,14 @@ public:
             width_ = frame.width;
             height_ = frame.height;
             SDL_RenderSetLogicalSize(renderer_, width_, height_);
-            if (!fullScreen)
-                SDL_SetWindowSize(window_, width_, height_);
         }
+        if (fullScreen && (resized || !fullScreen_))
+            EnterFullScreen();
+        else if (!fullScreen && fullScreen_)
+            SDL_SetWindowFullscreen(window_, 0);
+        if (!fullScreen && resized)
+            SDL_SetWindowSize(window_, width_, height_);
+        fullScreen_ = fullScreen;
         ConvertFrame(frame, &converted_);
         SDL_UpdateTexture(texture_, nullptr, converted_.pixels.data(), width_ * 4);
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -76,6 +78,17 @@ public:
     }
 
 private:
+    // The frame's own mode when the display has it, else the desktop's mode
+    // with the frame scaled to fit.
+    void EnterFullScreen() {
+        const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
+        SDL_DisplayMode wanted{0, width_, height_, 0, nullptr}, closest;
+        if (SDL_GetClosestDisplayMode(display, &wanted, &closest) && closest.w == width_ && closest.h == height_ &&
+            SDL_SetWindowDisplayMode(window_, &closest) == 0 && SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) == 0)
+            return;
+        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+
     SDL_Window* window_;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
@@ -84,6 +97,25 @@ private:
     bool fullScreen_ = false;
     PresentedFrame converted_;
 };
+
+// 16-bit pixels to x-R-G-B through a gamma ramp: one table, rebuilt only when
+// the ramp changes.
+const uint32_t* Table565(const GammaRamp& ramp, const uint8_t* red, const uint8_t* green, const uint8_t* blue) {
+    static std::mutex mutex;
+    static GammaRamp built = GammaRamp::Identity();
+    static std::vector<uint32_t> table;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (table.empty() || !(built == ramp)) {
+        table.resize(65536);
+        for (uint32_t v = 0; v < 65536; ++v) {
+            const uint32_t r5 = v >> 11, g6 = (v >> 5) & 63, b5 = v & 31;
+            table[v] = (uint32_t(red[(r5 << 3) | (r5 >> 2)]) << 16) | (uint32_t(green[(g6 << 2) | (g6 >> 4)]) << 8) |
+                       blue[(b5 << 3) | (b5 >> 2)];
+        }
+        built = ramp;
+    }
+    return table.data();
+}
 
 } // namespace
 
@@ -107,16 +139,13 @@ void ConvertFrame(const FrameView& frame, PresentedFrame* out) {
     const PixelFormat& f = frame.format;
     const int bpp = f.BytesPerPixel();
     uint32_t* dst = out->pixels.data();
+    const uint32_t* table565 = f == Rgb565Format() ? Table565(ramp, red, green, blue) : nullptr;
     for (int y = 0; y < frame.height; ++y) {
         const uint8_t* row = frame.bits + size_t(y) * frame.pitch;
-        if (f == Rgb565Format()) {
+        if (table565) {
             const uint16_t* p = reinterpret_cast<const uint16_t*>(row);
-            for (int x = 0; x < frame.width; ++x) {
-                const uint32_t v = p[x];
-                const uint32_t r5 = v >> 11, g6 = (v >> 5) & 63, b5 = v & 31;
-                *dst++ = (uint32_t(red[(r5 << 3) | (r5 >> 2)]) << 16) | (uint32_t(green[(g6 << 2) | (g6 >> 4)]) << 8) |
-                         blue[(b5 << 3) | (b5 >> 2)];
-            }
+            for (int x = 0; x < frame.width; ++x)
+                *dst++ = table565[p[x]];
         } else if (f == Xrgb8888Format()) {
             const uint32_t* p = reinterpret_cast<const uint32_t*>(row);
             for (int x = 0; x < frame.width; ++x) {

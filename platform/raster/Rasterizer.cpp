@@ -1,0 +1,552 @@
+#include "platform/raster/Rasterizer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <emmintrin.h>
+#include <type_traits>
+
+namespace plat {
+namespace {
+
+constexpr int kSubPixel = 16;   // 28.4 fixed point positions
+constexpr int kPerspectiveRun = 16; // pixels between two perspective divides
+constexpr double kZScale = 4294967295.0; // depth 0..1 to 32-bit fixed point
+
+inline int64_t FloorDiv(int64_t a, int64_t b) { // b > 0
+    int64_t q = a / b;
+    return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
+inline int64_t Floor(double v) {
+    int64_t i = int64_t(v);
+    return double(i) > v ? i - 1 : i;
+}
+
+inline bool Passes(Compare func, uint32_t a, uint32_t b) { // a FUNC b
+    switch (func) {
+    case Compare::Never: return false;
+    case Compare::Less: return a < b;
+    case Compare::Equal: return a == b;
+    case Compare::LessEqual: return a <= b;
+    case Compare::Greater: return a > b;
+    case Compare::NotEqual: return a != b;
+    case Compare::GreaterEqual: return a >= b;
+    case Compare::Always: return true;
+    }
+    return true;
+}
+
+// x * y / 255 for bytes, exact at 0 and 255.
+inline uint32_t Mul8(uint32_t x, uint32_t y) { return (x * (y + (y >> 7))) >> 8; }
+
+inline int Wrap(int t, int size, int mask) {
+    if (mask >= 0) return t & mask;
+    t %= size;
+    return t < 0 ? t + size : t;
+}
+inline int Clamp(int t, int size) { return t < 0 ? 0 : (t >= size ? size - 1 : t); }
+
+// ARGB to four 16-bit lanes and back, so that a bilinear blend weighs all
+// four channels with one multiplication per texel.
+inline uint64_t Spread(uint32_t c) {
+    uint64_t x = c;
+    x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
+    return (x | (x << 8)) & 0x00FF00FF00FF00FFull;
+}
+inline uint32_t Gather(uint64_t x) {
+    x &= 0x00FF00FF00FF00FFull;
+    x = (x | (x >> 8)) & 0x0000FFFF0000FFFFull;
+    return uint32_t(x | (x >> 16));
+}
+
+// One pixel's inputs: colours and fog 0..255, texture position in 16.16 texels.
+struct PixelIn {
+    int32_t r, g, b, a, sr, sg, sb, fog;
+    int32_t u, v;
+};
+
+enum TexMode { kNoTexture, kPointTexture, kLinearTexture };
+enum BlendMode { kOpaque, kAlphaBlend, kAddBlend, kAnyBlend };
+
+template <TexelFormat F>
+inline __attribute__((always_inline)) uint32_t Texel(const SampledTexture& t, int x, int y) {
+    const uint8_t* row = t.bits + ptrdiff_t(y) * t.pitch;
+    if constexpr (F == TexelFormat::Argb8888) {
+        return reinterpret_cast<const uint32_t*>(row)[x];
+    } else if constexpr (F == TexelFormat::Xrgb8888) {
+        return reinterpret_cast<const uint32_t*>(row)[x] | 0xFF000000u;
+    } else {
+        uint32_t p = reinterpret_cast<const uint16_t*>(row)[x];
+        if constexpr (F == TexelFormat::Rgb565) {
+            uint32_t r = (p >> 11) & 31, g = (p >> 5) & 63, b = p & 31;
+            return 0xFF000000u | (((r << 3) | (r >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) | ((b << 3) | (b >> 2));
+        } else if constexpr (F == TexelFormat::Argb4444) {
+            return ((p >> 12) & 15) * 0x11000000u | ((p >> 8) & 15) * 0x110000u | ((p >> 4) & 15) * 0x1100u |
+                   (p & 15) * 0x11u;
+        } else {
+            uint32_t r = (p >> 10) & 31, g = (p >> 5) & 31, b = p & 31;
+            return ((p & 0x8000) ? 0xFF000000u : 0u) | (((r << 3) | (r >> 2)) << 16) | (((g << 3) | (g >> 2)) << 8) |
+                   ((b << 3) | (b >> 2));
+        }
+    }
+}
+
+template <TexelFormat F>
+inline __attribute__((always_inline)) uint32_t Sample(const RasterState& s, int32_t u, int32_t v, bool linear) {
+    const SampledTexture& t = *s.texture;
+    if (!linear) {
+        int x = u >> 16, y = v >> 16;
+        x = s.clampU ? Clamp(x, t.width) : Wrap(x, t.width, t.widthMask);
+        y = s.clampV ? Clamp(y, t.height) : Wrap(y, t.height, t.heightMask);
+        return Texel<F>(t, x, y);
+    }
+    u -= 0x8000;
+    v -= 0x8000;
+    int x0 = u >> 16, y0 = v >> 16, x1 = x0 + 1, y1 = y0 + 1;
+    uint32_t fx = (uint32_t(u) >> 8) & 0xFF, fy = (uint32_t(v) >> 8) & 0xFF;
+    if (s.clampU) {
+        x0 = Clamp(x0, t.width);
+        x1 = Clamp(x1, t.width);
+    } else {
+        x0 = Wrap(x0, t.width, t.widthMask);
+        x1 = Wrap(x1, t.width, t.widthMask);
+    }
+    if (s.clampV) {
+        y0 = Clamp(y0, t.height);
+        y1 = Clamp(y1, t.height);
+    } else {
+        y0 = Wrap(y0, t.height, t.heightMask);
+        y1 = Wrap(y1, t.height, t.heightMask);
+    }
+    uint32_t w11 = (fx * fy) >> 8, w10 = fx - w11, w01 = fy - w11, w00 = 256 - fx - fy + w11;
+    uint64_t sum = Spread(Texel<F>(t, x0, y0)) * w00 + Spread(Texel<F>(t, x1, y0)) * w10 +
+                   Spread(Texel<F>(t, x0, y1)) * w01 + Spread(Texel<F>(t, x1, y1)) * w11;
+    return Gather(sum >> 8);
+}
+
+inline uint32_t LoadDepth(const uint8_t* p, int bytes) {
+    if (bytes == 2) return *reinterpret_cast<const uint16_t*>(p);
+    if (bytes == 4) return *reinterpret_cast<const uint32_t*>(p);
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+}
+
+inline void StoreDepth(uint8_t* p, int bytes, uint32_t v) {
+    if (bytes == 2) {
+        *reinterpret_cast<uint16_t*>(p) = uint16_t(v);
+    } else if (bytes == 4) {
+        *reinterpret_cast<uint32_t*>(p) = v;
+    } else {
+        p[0] = uint8_t(v), p[1] = uint8_t(v >> 8), p[2] = uint8_t(v >> 16);
+    }
+}
+
+// The pixels [lo, hi] of row y inside the triangle and the clip rectangle.
+inline bool RowBounds(const RasterState& s, const TriangleSetup& t, int y, int& outLo, int& outHi) {
+    int64_t lo = s.clipX0, hi = s.clipX1 - 1;
+    const int64_t py = int64_t(y) * kSubPixel;
+    for (int i = 0; i < 3; ++i) {
+        // Sample x (pixel px at px * 16) is inside when A*16*px + K >= 0.
+        // The bound is estimated in floating point and made exact with the
+        // integer edge function.
+        const int64_t A = t.edgeA[i] * kSubPixel, K = t.edgeB[i] * py + t.edgeC[i] + t.bias[i];
+        if (A == 0) {
+            if (K < 0) return false;
+            continue;
+        }
+        int64_t x = Floor(-double(K) * t.inverseA[i]);
+        if (A > 0) { // the first x inside
+            while (A * x + K < 0) ++x;
+            while (A * (x - 1) + K >= 0) --x;
+            lo = std::max(lo, x);
+        } else { // the last x inside
+            while (A * x + K < 0) --x;
+            while (A * (x + 1) + K >= 0) ++x;
+            hi = std::min(hi, x);
+        }
+    }
+    outLo = int(lo), outHi = int(hi);
+    return lo <= hi;
+}
+
+// Colours travel as eight 16-bit lanes: blue, green, red, alpha, specular
+// blue, green, red and the fog factor, in fixed point with 7 fraction bits.
+constexpr int kColorFraction = 7;
+
+inline __m128i ColorLanes(const PixelIn& in) {
+    return _mm_slli_epi16(_mm_setr_epi16(int16_t(in.b), int16_t(in.g), int16_t(in.r), int16_t(in.a), int16_t(in.sb),
+                                         int16_t(in.sg), int16_t(in.sr), int16_t(in.fog)),
+                          kColorFraction);
+}
+
+template <bool Is565, int Tex, int Mode, TexelFormat F>
+struct Shader {
+    // Everything after the depth test: texture, combine, specular, fog,
+    // alpha test, depth write, blend and store. `lanes` holds the colours.
+    static inline __attribute__((always_inline)) void Pixel(const RasterState& s, bool linear, uint8_t* dst,
+                                                             uint8_t* zp, uint32_t zi, __m128i lanes, int32_t u,
+                                                             int32_t v) {
+        if (zp && s.zTest && !Passes(s.zFunc, zi, LoadDepth(zp, s.depthBytes) & s.depthMask)) return;
+        const __m128i zero = _mm_setzero_si128();
+        // 0..255 in every lane, whatever rounding did at the triangle's edge.
+        const __m128i c = _mm_min_epi16(_mm_max_epi16(_mm_srai_epi16(lanes, kColorFraction), zero),
+                                        _mm_set1_epi16(255));
+        __m128i out = c; // low four lanes: the colour so far
+        if constexpr (Tex != kNoTexture) {
+            const uint32_t texel = Sample<F>(s, u, v, Tex == kLinearTexture && linear);
+            const __m128i t = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(texel)), zero);
+            const __m128i alphaLane = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, 0);
+            auto mul = [](__m128i x, __m128i y) { // x * y / 255 per lane
+                return _mm_srli_epi16(_mm_mullo_epi16(x, _mm_add_epi16(y, _mm_srli_epi16(y, 7))), 8);
+            };
+            switch (s.texBlend) {
+            case TexBlend::Decal:
+                out = t;
+                break;
+            case TexBlend::Modulate: // the texture's own alpha when it has one
+                out = mul(t, s.texture->hasAlpha ? _mm_or_si128(c, _mm_and_si128(alphaLane, _mm_set1_epi16(255))) : c);
+                break;
+            case TexBlend::ModulateAlpha:
+                out = mul(t, c);
+                break;
+            case TexBlend::DecalAlpha: { // vertex colour faded to the texture by its alpha; vertex alpha
+                const __m128i ta = _mm_shufflelo_epi16(t, _MM_SHUFFLE(3, 3, 3, 3));
+                const __m128i mixed = _mm_add_epi16(mul(t, ta), mul(c, _mm_sub_epi16(_mm_set1_epi16(255), ta)));
+                out = _mm_or_si128(_mm_andnot_si128(alphaLane, mixed), _mm_and_si128(alphaLane, c));
+                break;
+            }
+            case TexBlend::Add:
+                out = _mm_or_si128(_mm_andnot_si128(alphaLane, _mm_add_epi16(t, c)), _mm_and_si128(alphaLane, c));
+                break;
+            }
+        }
+        if (s.specular) // added to red, green and blue; the sum saturates when packed
+            out = _mm_add_epi16(out, _mm_and_si128(_mm_srli_si128(c, 8), _mm_setr_epi16(-1, -1, -1, 0, 0, 0, 0, 0)));
+        if (s.fog) {
+            const __m128i fogColor = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(s.fogColor & 0xFFFFFF)), zero);
+            const __m128i f = _mm_shufflelo_epi16(_mm_srli_si128(c, 8), _MM_SHUFFLE(3, 3, 3, 3));
+            const __m128i rgb = _mm_min_epi16(out, _mm_set1_epi16(255));
+            const __m128i fogged = _mm_srli_epi16(
+                _mm_add_epi16(_mm_mullo_epi16(rgb, f), _mm_mullo_epi16(fogColor, _mm_sub_epi16(_mm_set1_epi16(256), f))),
+                8);
+            const __m128i keepAlpha = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, 0);
+            out = _mm_or_si128(_mm_andnot_si128(keepAlpha, fogged), _mm_and_si128(keepAlpha, out));
+        }
+        uint32_t color = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(out, out)));
+        const uint32_t a = color >> 24;
+        if (s.alphaTest && !Passes(s.alphaFunc, a, s.alphaRef)) return;
+        if (zp && s.zWrite) StoreDepth(zp, s.depthBytes, zi);
+        if constexpr (Mode != kOpaque) {
+            uint32_t r = (color >> 16) & 0xFF, g = (color >> 8) & 0xFF, b = color & 0xFF;
+            uint32_t dr, dg, db;
+            if constexpr (Is565) {
+                uint32_t p = *reinterpret_cast<uint16_t*>(dst);
+                dr = (p >> 11) & 31, dg = (p >> 5) & 63, db = p & 31;
+                dr = (dr << 3) | (dr >> 2), dg = (dg << 2) | (dg >> 4), db = (db << 3) | (db >> 2);
+            } else {
+                uint32_t p = *reinterpret_cast<uint32_t*>(dst);
+                dr = (p >> 16) & 0xFF, dg = (p >> 8) & 0xFF, db = p & 0xFF;
+            }
+            if constexpr (Mode == kAlphaBlend) {
+                uint32_t w = a + (a >> 7);
+                r = (r * w + dr * (256 - w)) >> 8;
+                g = (g * w + dg * (256 - w)) >> 8;
+                b = (b * w + db * (256 - w)) >> 8;
+            } else if constexpr (Mode == kAddBlend) {
+                r = std::min(r + dr, 255u), g = std::min(g + dg, 255u), b = std::min(b + db, 255u);
+            } else {
+                uint32_t fs = Factor(s.srcBlend, a), fd = Factor(s.destBlend, a);
+                r = std::min((r * fs + dr * fd) >> 8, 255u);
+                g = std::min((g * fs + dg * fd) >> 8, 255u);
+                b = std::min((b * fs + db * fd) >> 8, 255u);
+            }
+            color = (a << 24) | (r << 16) | (g << 8) | b;
+        }
+        if constexpr (Is565)
+            *reinterpret_cast<uint16_t*>(dst) =
+                uint16_t(((color >> 8) & 0xF800) | ((color >> 5) & 0x07E0) | ((color >> 3) & 0x001F));
+        else
+            *reinterpret_cast<uint32_t*>(dst) = color;
+    }
+
+    static uint32_t Factor(Blend f, uint32_t a) {
+        uint32_t w = a + (a >> 7);
+        switch (f) {
+        case Blend::Zero: return 0;
+        case Blend::One: return 256;
+        case Blend::SrcAlpha: return w;
+        case Blend::InvSrcAlpha: return 256 - w;
+        }
+        return 0;
+    }
+
+    static void PixelAt(const RasterState& s, bool linear, int x, int y, uint32_t zi, const PixelIn& in) {
+        uint8_t* dst = s.color + ptrdiff_t(y) * s.colorPitch + x * (Is565 ? 2 : 4);
+        uint8_t* zp = s.depth ? s.depth + ptrdiff_t(y) * s.depthPitch + x * s.depthBytes : nullptr;
+        Pixel(s, linear, dst, zp, zi, ColorLanes(in), in.u, in.v);
+    }
+
+    static void Triangle(const RasterState& state, const TriangleSetup& t, const RowShare& rows) {
+        // Local copies: the pixel stores could otherwise alias the state, and
+        // every field would be read again for every pixel.
+        RasterState s = state;
+        SampledTexture texture;
+        if constexpr (Tex != kNoTexture) {
+            texture = *state.texture;
+            s.texture = &texture;
+        }
+        for (int y = t.yMin; y <= t.yMax; ++y) {
+            int lo, hi;
+            if (rows.Mine(y) && RowBounds(s, t, y, lo, hi)) Span(s, texture, t, y, lo, hi + 1);
+        }
+    }
+
+    // One row of a triangle, pixels [x0, x1).
+    static inline __attribute__((always_inline)) void Span(const RasterState& s, const SampledTexture& texture,
+                                                            const TriangleSetup& t, int y, int x0, int x1) {
+        using T = TriangleSetup;
+        const bool linear = t.linear;
+        const float fy = float(y) - t.y0;
+        // Depth in 32-bit fixed point, 64 bits wide so that steps cannot
+        // overflow; clamped ends keep it in range.
+        const float fx = float(x0) - t.x0;
+        const int steps = x1 - 1 - x0;
+        double z0 = std::clamp(double(t.base[T::Z] + t.dx[T::Z] * fx + t.dy[T::Z] * fy), 0.0, 1.0) * kZScale;
+        double zStep = double(t.dx[T::Z]) * kZScale, zEnd = z0 + zStep * steps;
+        if (zEnd < 0.0 || zEnd > kZScale) zStep = (std::clamp(zEnd, 0.0, kZScale) - z0) / steps;
+        int64_t z = int64_t(z0), dz = int64_t(zStep);
+
+        // Colours: the eight planes evaluated at the start of each run, then stepped.
+        const __m128 scale = _mm_set1_ps(float(1 << kColorFraction));
+        const __m128 fy4 = _mm_set1_ps(fy);
+        const __m128 base0 = _mm_add_ps(_mm_loadu_ps(&t.base[T::B]), _mm_mul_ps(_mm_loadu_ps(&t.dy[T::B]), fy4));
+        const __m128 base1 = _mm_add_ps(_mm_loadu_ps(&t.base[T::SB]), _mm_mul_ps(_mm_loadu_ps(&t.dy[T::SB]), fy4));
+        const __m128 dx0 = _mm_loadu_ps(&t.dx[T::B]), dx1 = _mm_loadu_ps(&t.dx[T::SB]);
+        const __m128i dLanes = _mm_packs_epi32(_mm_cvtps_epi32(_mm_mul_ps(dx0, scale)),
+                                               _mm_cvtps_epi32(_mm_mul_ps(dx1, scale)));
+        auto lanesAt = [&](int x) {
+            const __m128 X = _mm_set1_ps(float(x) - t.x0);
+            return _mm_packs_epi32(_mm_cvtps_epi32(_mm_mul_ps(_mm_add_ps(base0, _mm_mul_ps(dx0, X)), scale)),
+                                   _mm_cvtps_epi32(_mm_mul_ps(_mm_add_ps(base1, _mm_mul_ps(dx1, X)), scale)));
+        };
+
+        uint8_t* dst = s.color + ptrdiff_t(y) * s.colorPitch + x0 * (Is565 ? 2 : 4);
+        uint8_t* zp = s.depth ? s.depth + ptrdiff_t(y) * s.depthPitch + x0 * s.depthBytes : nullptr;
+
+        // Texture coordinates: exact at the ends of each run of pixels,
+        // linear within it. A whole number of texture repeats is taken off
+        // so that the fixed-point values stay small.
+        float uw = t.base[T::UW] + t.dx[T::UW] * fx + t.dy[T::UW] * fy;
+        float vw = t.base[T::VW] + t.dx[T::VW] * fx + t.dy[T::VW] * fy;
+        float w = t.base[T::W] + t.dx[T::W] * fx + t.dy[T::W] * fy;
+        float offU = 0, offV = 0, u0 = 0, v0 = 0;
+        auto fixed = [](float c) { return int32_t(std::clamp(c, -32000.0f, 32000.0f) * 65536.0f); };
+        if constexpr (Tex != kNoTexture) {
+            float q = w != 0.0f ? 1.0f / w : 0.0f;
+            u0 = uw * q, v0 = vw * q;
+            if (!s.clampU) offU = float(Floor(u0 * t.inverseWidth)) * float(texture.width), u0 -= offU;
+            if (!s.clampV) offV = float(Floor(v0 * t.inverseHeight)) * float(texture.height), v0 -= offV;
+        }
+        for (int x = x0; x < x1;) {
+            const int n = std::min(kPerspectiveRun, x1 - x);
+            int32_t u = 0, v = 0, du = 0, dv = 0;
+            if constexpr (Tex != kNoTexture) {
+                uw += t.dx[T::UW] * float(n), vw += t.dx[T::VW] * float(n), w += t.dx[T::W] * float(n);
+                float q = w != 0.0f ? 1.0f / w : 0.0f;
+                float u1 = uw * q - offU, v1 = vw * q - offV;
+                u = fixed(u0), v = fixed(v0);
+                du = (fixed(u1) - u) / n, dv = (fixed(v1) - v) / n;
+                u0 = u1, v0 = v1;
+            }
+            __m128i lanes = lanesAt(x);
+            for (int i = 0; i < n; ++i) {
+                Pixel(s, linear, dst, zp, uint32_t(z >> s.depthShift), lanes, u, v);
+                dst += Is565 ? 2 : 4;
+                if (zp) zp += s.depthBytes;
+                z += dz, u += du, v += dv;
+                lanes = _mm_add_epi16(lanes, dLanes);
+            }
+            x += n;
+        }
+    }
+};
+
+using SpanFn = void (*)(const RasterState&, const TriangleSetup&, const RowShare&);
+using PixelFn = void (*)(const RasterState&, bool, int, int, uint32_t, const PixelIn&);
+
+int ModeOf(const RasterState& s) {
+    if (!s.blend) return kOpaque;
+    if (s.srcBlend == Blend::SrcAlpha && s.destBlend == Blend::InvSrcAlpha) return kAlphaBlend;
+    if (s.srcBlend == Blend::One && s.destBlend == Blend::One) return kAddBlend;
+    return kAnyBlend;
+}
+
+template <bool Is565, int Tex, TexelFormat F>
+SpanFn SpanForMode(int mode) {
+    switch (mode) {
+    case kOpaque: return Shader<Is565, Tex, kOpaque, F>::Triangle;
+    case kAlphaBlend: return Shader<Is565, Tex, kAlphaBlend, F>::Triangle;
+    case kAddBlend: return Shader<Is565, Tex, kAddBlend, F>::Triangle;
+    default: return Shader<Is565, Tex, kAnyBlend, F>::Triangle;
+    }
+}
+
+template <bool Is565, int Tex>
+SpanFn SpanForFormat(const RasterState& s) {
+    const int mode = ModeOf(s);
+    if constexpr (Tex == kNoTexture) {
+        return SpanForMode<Is565, Tex, TexelFormat::Argb8888>(mode);
+    } else {
+        switch (s.texture->format) {
+        case TexelFormat::Rgb565: return SpanForMode<Is565, Tex, TexelFormat::Rgb565>(mode);
+        case TexelFormat::Argb8888: return SpanForMode<Is565, Tex, TexelFormat::Argb8888>(mode);
+        case TexelFormat::Xrgb8888: return SpanForMode<Is565, Tex, TexelFormat::Xrgb8888>(mode);
+        case TexelFormat::Argb4444: return SpanForMode<Is565, Tex, TexelFormat::Argb4444>(mode);
+        default: return SpanForMode<Is565, Tex, TexelFormat::Argb1555>(mode);
+        }
+    }
+}
+
+template <bool Is565>
+SpanFn SpanForTexture(const RasterState& s) {
+    if (!s.texture) return SpanForFormat<Is565, kNoTexture>(s);
+    if (s.minLinear || s.magLinear) return SpanForFormat<Is565, kLinearTexture>(s);
+    return SpanForFormat<Is565, kPointTexture>(s);
+}
+
+SpanFn ChooseSpan(const RasterState& s) { return s.color565 ? SpanForTexture<true>(s) : SpanForTexture<false>(s); }
+
+// Lines and points are few: they go through the most general shader.
+template <bool Is565>
+PixelFn PixelForFormat(const RasterState& s) {
+    if (!s.texture) return Shader<Is565, kNoTexture, kAnyBlend, TexelFormat::Argb8888>::PixelAt;
+    switch (s.texture->format) {
+    case TexelFormat::Rgb565: return Shader<Is565, kLinearTexture, kAnyBlend, TexelFormat::Rgb565>::PixelAt;
+    case TexelFormat::Argb8888: return Shader<Is565, kLinearTexture, kAnyBlend, TexelFormat::Argb8888>::PixelAt;
+    case TexelFormat::Xrgb8888: return Shader<Is565, kLinearTexture, kAnyBlend, TexelFormat::Xrgb8888>::PixelAt;
+    case TexelFormat::Argb4444: return Shader<Is565, kLinearTexture, kAnyBlend, TexelFormat::Argb4444>::PixelAt;
+    default: return Shader<Is565, kLinearTexture, kAnyBlend, TexelFormat::Argb1555>::PixelAt;
+    }
+}
+
+PixelFn ChoosePixel(const RasterState& s) { return s.color565 ? PixelForFormat<true>(s) : PixelForFormat<false>(s); }
+
+void Attributes(const RasterState& s, const ScreenVertex& v, float out[TriangleSetup::AttrCount]) {
+    using T = TriangleSetup;
+    float q = s.perspective ? v.rhw : 1.0f;
+    float tw = s.texture ? float(s.texture->width) : 1.0f, th = s.texture ? float(s.texture->height) : 1.0f;
+    out[T::Z] = v.z;
+    out[T::R] = v.r, out[T::G] = v.g, out[T::B] = v.b, out[T::A] = v.a;
+    out[T::SR] = v.sr, out[T::SG] = v.sg, out[T::SB] = v.sb;
+    out[T::FOG] = v.fog;
+    out[T::UW] = v.u * tw * q, out[T::VW] = v.v * th * q, out[T::W] = q;
+}
+
+PixelIn PixelFrom(const RasterState& s, const ScreenVertex& v) {
+    float tw = s.texture ? float(s.texture->width) : 1.0f, th = s.texture ? float(s.texture->height) : 1.0f;
+    auto c = [](float x) { return int32_t(std::clamp(x, 0.0f, 255.0f)); };
+    auto f = [](float x) { return int32_t(std::clamp(x, -32000.0f, 32000.0f) * 65536.0f); };
+    return PixelIn{c(v.r), c(v.g), c(v.b), c(v.a), c(v.sr), c(v.sg), c(v.sb), c(v.fog), f(v.u * tw), f(v.v * th)};
+}
+
+uint32_t DepthOf(const RasterState& s, float z) {
+    return uint32_t(uint64_t(std::clamp(double(z), 0.0, 1.0) * kZScale) >> s.depthShift);
+}
+
+} // namespace
+
+bool Rasterizer::Setup(const RasterState& s, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
+                       TriangleSetup& t) {
+    const ScreenVertex* v[3] = {&a, &b, &c};
+    int64_t X[3], Y[3];
+    for (int i = 0; i < 3; ++i) {
+        X[i] = std::llround(double(v[i]->x) * kSubPixel);
+        Y[i] = std::llround(double(v[i]->y) * kSubPixel);
+    }
+    int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+    if (area == 0) return false;
+    if (area < 0) { // make the winding positive so that inside means every edge >= 0
+        std::swap(v[1], v[2]);
+        std::swap(X[1], X[2]);
+        std::swap(Y[1], Y[2]);
+        area = -area;
+    }
+    for (int i = 0; i < 3; ++i) {
+        int j = (i + 1) % 3;
+        int64_t A = Y[i] - Y[j], B = X[j] - X[i];
+        t.edgeA[i] = A;
+        t.edgeB[i] = B;
+        t.edgeC[i] = -A * X[i] - B * Y[i];
+        bool topLeft = A > 0 || (A == 0 && B > 0);
+        t.bias[i] = topLeft ? 0 : -1;
+        t.inverseA[i] = A != 0 ? 1.0 / double(A * kSubPixel) : 0.0;
+    }
+    int64_t yLo = std::min({Y[0], Y[1], Y[2]}), yHi = std::max({Y[0], Y[1], Y[2]});
+    t.yMin = int(std::max<int64_t>(-FloorDiv(-yLo, kSubPixel), s.clipY0));
+    t.yMax = int(std::min<int64_t>(FloorDiv(yHi, kSubPixel), s.clipY1 - 1));
+    if (t.yMin > t.yMax) return false;
+
+    // Attribute planes from the snapped positions.
+    float x0 = float(X[0]) / kSubPixel, y0 = float(Y[0]) / kSubPixel;
+    float x1 = float(X[1]) / kSubPixel - x0, y1 = float(Y[1]) / kSubPixel - y0;
+    float x2 = float(X[2]) / kSubPixel - x0, y2 = float(Y[2]) / kSubPixel - y0;
+    float invArea = 1.0f / (x1 * y2 - x2 * y1);
+    float at[3][TriangleSetup::AttrCount];
+    for (int i = 0; i < 3; ++i) Attributes(s, *v[i], at[i]);
+    for (int k = 0; k < TriangleSetup::AttrCount; ++k) {
+        float d1 = at[1][k] - at[0][k], d2 = at[2][k] - at[0][k];
+        t.base[k] = at[0][k];
+        t.dx[k] = (d1 * y2 - d2 * y1) * invArea;
+        t.dy[k] = (d2 * x1 - d1 * x2) * invArea;
+    }
+    t.x0 = x0;
+    t.y0 = y0;
+    t.inverseWidth = s.texture ? 1.0f / float(s.texture->width) : 0.0f;
+    t.inverseHeight = s.texture ? 1.0f / float(s.texture->height) : 0.0f;
+    // Magnified or minified: texels covered per pixel, measured on the triangle.
+    t.linear = s.magLinear;
+    if (s.texture) {
+        auto uv = [&](int i, float& u, float& w) {
+            u = v[i]->u * float(s.texture->width);
+            w = v[i]->v * float(s.texture->height);
+        };
+        float u0, w0, u1, w1, u2, w2;
+        uv(0, u0, w0), uv(1, u1, w1), uv(2, u2, w2);
+        float texelArea = std::fabs((u1 - u0) * (w2 - w0) - (u2 - u0) * (w1 - w0));
+        float pixelArea = float(area) / (kSubPixel * kSubPixel);
+        if (texelArea > pixelArea) t.linear = s.minLinear;
+    }
+    return true;
+}
+
+void Rasterizer::DrawTriangle(const RasterState& s, const TriangleSetup& t, const RowShare& rows) {
+    ChooseSpan(s)(s, t, rows);
+}
+
+void Rasterizer::DrawLine(const RasterState& s, const ScreenVertex& a, const ScreenVertex& b, const RowShare& rows) {
+    PixelFn pixel = ChoosePixel(s);
+    float dx = b.x - a.x, dy = b.y - a.y;
+    int steps = int(std::ceil(std::max(std::fabs(dx), std::fabs(dy))));
+    if (steps == 0) return;
+    PixelIn pa = PixelFrom(s, a), pb = PixelFrom(s, b);
+    float za = std::clamp(a.z, 0.0f, 1.0f), zb = std::clamp(b.z, 0.0f, 1.0f);
+    // The last pixel is left out so that connected lines do not draw their
+    // shared end twice.
+    for (int i = 0; i < steps; ++i) {
+        float f = float(i) / float(steps);
+        int x = int(std::floor(a.x + dx * f + 0.5f)), y = int(std::floor(a.y + dy * f + 0.5f));
+        if (x < s.clipX0 || x >= s.clipX1 || y < s.clipY0 || y >= s.clipY1 || !rows.Mine(y)) continue;
+        auto lerp = [f](int32_t p, int32_t q) { return int32_t(float(p) + float(q - p) * f); };
+        PixelIn p{lerp(pa.r, pb.r), lerp(pa.g, pb.g), lerp(pa.b, pb.b),   lerp(pa.a, pb.a),   lerp(pa.sr, pb.sr),
+                  lerp(pa.sg, pb.sg), lerp(pa.sb, pb.sb), lerp(pa.fog, pb.fog), pa.u + int32_t(float(pb.u - pa.u) * f),
+                  pa.v + int32_t(float(pb.v - pa.v) * f)};
+        pixel(s, s.magLinear, x, y, DepthOf(s, za + (zb - za) * f), p);
+    }
+}
+
+void Rasterizer::DrawPoint(const RasterState& s, const ScreenVertex& a, const RowShare& rows) {
+    int x = int(std::floor(a.x + 0.5f)), y = int(std::floor(a.y + 0.5f));
+    if (x < s.clipX0 || x >= s.clipX1 || y < s.clipY0 || y >= s.clipY1 || !rows.Mine(y)) return;
+    ChoosePixel(s)(s, s.magLinear, x, y, DepthOf(s, a.z), PixelFrom(s, a));
+}
+
+} // namespace plat

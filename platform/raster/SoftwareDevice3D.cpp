@@ -1,0 +1,646 @@
+#include "platform/raster/SoftwareDevice3D.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <thread>
+
+namespace plat {
+
+// Workers that each draw their share of rows; the caller draws share 0.
+class TilePool {
+public:
+    explicit TilePool(int threads) : count_(threads) {
+        for (int i = 1; i < threads; ++i) workers_.emplace_back([this, i] { Work(i); });
+    }
+    ~TilePool() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            quit_ = true;
+        }
+        wake_.notify_all();
+        for (auto& t : workers_) t.join();
+    }
+    void Run(const std::function<void(const RowShare&)>& job) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            job_ = &job;
+            pending_ = count_ - 1;
+            ++generation_;
+        }
+        wake_.notify_all();
+        job(Share(0));
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [this] { return pending_ == 0; });
+    }
+
+private:
+    RowShare Share(int index) const { return RowShare{3, count_, index}; }
+    void Work(int index) {
+        uint64_t seen = 0;
+        for (;;) {
+            const std::function<void(const RowShare&)>* job;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait(lock, [&] { return quit_ || generation_ != seen; });
+                if (quit_) return;
+                seen = generation_;
+                job = job_;
+            }
+            (*job)(Share(index));
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (--pending_ == 0) done_.notify_one();
+        }
+    }
+
+    int count_;
+    std::vector<std::thread> workers_;
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    const std::function<void(const RowShare&)>* job_ = nullptr;
+    uint64_t generation_ = 0;
+    int pending_ = 0;
+    bool quit_ = false;
+};
+
+namespace {
+
+// Guard band: x and y are clipped only this many half-viewports away from
+// the centre; the scissor takes care of the rest.
+constexpr float kGuard = 4.0f;
+constexpr int kAttrFloats = sizeof(ScreenVertex) / sizeof(float);
+static_assert(sizeof(ScreenVertex) == 14 * sizeof(float));
+
+void Unpack(Color32 c, float& r, float& g, float& b, float& a) {
+    r = float((c >> 16) & 0xFF), g = float((c >> 8) & 0xFF), b = float(c & 0xFF), a = float(c >> 24);
+}
+
+Color32 Pack(float r, float g, float b, float a) {
+    auto q = [](float x) { return uint32_t(std::clamp(x, 0.0f, 255.0f) + 0.5f); };
+    return (q(a) << 24) | (q(r) << 16) | (q(g) << 8) | q(b);
+}
+
+uint8_t Codes(const ScreenVertex& v) {
+    uint8_t c = 0;
+    if (v.z < 0) c |= kClipNear;
+    if (v.z > v.rhw) c |= kClipFar;
+    if (v.x < -kGuard * v.rhw) c |= kClipLeft;
+    if (v.x > kGuard * v.rhw) c |= kClipRight;
+    if (v.y > kGuard * v.rhw) c |= kClipTop;
+    if (v.y < -kGuard * v.rhw) c |= kClipBottom;
+    return c;
+}
+
+// Signed distance to one clip plane; inside when >= 0.
+float Distance(const ScreenVertex& v, uint8_t plane) {
+    switch (plane) {
+    case kClipNear: return v.z;
+    case kClipFar: return v.rhw - v.z;
+    case kClipLeft: return v.x + kGuard * v.rhw;
+    case kClipRight: return kGuard * v.rhw - v.x;
+    case kClipTop: return kGuard * v.rhw - v.y;
+    default: return v.y + kGuard * v.rhw;
+    }
+}
+
+ScreenVertex Lerp(const ScreenVertex& a, const ScreenVertex& b, float t) {
+    ScreenVertex r;
+    const float* pa = &a.x;
+    const float* pb = &b.x;
+    float* pr = &r.x;
+    for (int i = 0; i < kAttrFloats; ++i) pr[i] = pa[i] + (pb[i] - pa[i]) * t;
+    return r;
+}
+
+// Clips a convex polygon against the planes named in `planes`.
+void ClipPolygon(std::vector<ScreenVertex>& poly, uint8_t planes, std::vector<ScreenVertex>& scratch) {
+    for (uint8_t plane = 1; plane <= kClipBottom && !poly.empty(); plane <<= 1) {
+        if (!(planes & plane)) continue;
+        scratch.clear();
+        for (size_t i = 0; i < poly.size(); ++i) {
+            const ScreenVertex& a = poly[i];
+            const ScreenVertex& b = poly[(i + 1) % poly.size()];
+            float da = Distance(a, plane), db = Distance(b, plane);
+            if (da >= 0) scratch.push_back(a);
+            if ((da >= 0) != (db >= 0)) scratch.push_back(Lerp(a, b, da / (da - db)));
+        }
+        poly.swap(scratch);
+    }
+}
+
+float Area(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
+    return (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+}
+
+struct Vec {
+    float x, y, z;
+};
+Vec Sub(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+float Dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec Norm(Vec a) {
+    float l = std::sqrt(Dot(a, a));
+    return l > 0 ? Vec{a.x / l, a.y / l, a.z / l} : a;
+}
+Vec TransformPoint(const Matrix4& m, float x, float y, float z) {
+    return {x * m.m[0][0] + y * m.m[1][0] + z * m.m[2][0] + m.m[3][0],
+            x * m.m[0][1] + y * m.m[1][1] + z * m.m[2][1] + m.m[3][1],
+            x * m.m[0][2] + y * m.m[1][2] + z * m.m[2][2] + m.m[3][2]};
+}
+Vec Direction(const Matrix4& m, float x, float y, float z) {
+    return {x * m.m[0][0] + y * m.m[1][0] + z * m.m[2][0], x * m.m[0][1] + y * m.m[1][1] + z * m.m[2][1],
+            x * m.m[0][2] + y * m.m[1][2] + z * m.m[2][2]};
+}
+void Clip(const Matrix4& m, float x, float y, float z, ScreenVertex& out) {
+    out.x = x * m.m[0][0] + y * m.m[1][0] + z * m.m[2][0] + m.m[3][0];
+    out.y = x * m.m[0][1] + y * m.m[1][1] + z * m.m[2][1] + m.m[3][1];
+    out.z = x * m.m[0][2] + y * m.m[1][2] + z * m.m[2][2] + m.m[3][2];
+    out.rhw = x * m.m[0][3] + y * m.m[1][3] + z * m.m[2][3] + m.m[3][3];
+}
+
+// A light moved into camera space for one draw call.
+struct ViewLight {
+    LightKind kind;
+    ColorF color;
+    Vec position, toLight; // toLight: for directional lights, the way to the light
+    float range, falloff, a0, a1, a2, cosTheta, cosPhi;
+};
+
+} // namespace
+
+SoftwareDevice3D::SoftwareDevice3D(Surface* target, Surface* depth) : target_(target), depth_(depth) {
+    target_->AddRef();
+    if (depth_) depth_->AddRef();
+    // With a depth buffer attached, the depth test starts on.
+    renderStates_[size_t(RenderState::ZEnable)] = depth ? 1 : 0;
+}
+
+SoftwareDevice3D::~SoftwareDevice3D() {
+    if (depth_) depth_->Release();
+    target_->Release();
+}
+
+void SoftwareDevice3D::SetTileThreads(int threads) {
+    pool_.reset();
+    if (threads > 1) pool_ = std::make_unique<TilePool>(threads);
+}
+
+Result SoftwareDevice3D::BeginScene() {
+    if (const Result r = target_->IsLost(); Failed(r)) return r;
+    return Device3D::BeginScene();
+}
+
+namespace {
+
+bool IsTexelFormat(const PixelFormat& f, TexelFormat& out, bool& alpha) {
+    if (f.layout != PixelLayout::Rgb) return false;
+    struct Known {
+        PixelFormat format;
+        TexelFormat texel;
+    };
+    static const Known known[] = {{Rgb565Format(), TexelFormat::Rgb565},
+                                  {Argb8888Format(), TexelFormat::Argb8888},
+                                  {Xrgb8888Format(), TexelFormat::Xrgb8888},
+                                  {Argb4444Format(), TexelFormat::Argb4444},
+                                  {Argb1555Format(), TexelFormat::Argb1555}};
+    for (const Known& k : known)
+        if (k.format == f) {
+            out = k.texel;
+            alpha = f.alphaMask != 0;
+            return true;
+        }
+    return false;
+}
+
+} // namespace
+
+Result SoftwareDevice3D::LockTexture(Surface* surface, SampledTexture& out) {
+    LockedBits bits;
+    if (const Result r = surface->Lock(&bits); Failed(r)) return r;
+    auto mask = [](int n) { return (n & (n - 1)) == 0 ? n - 1 : -1; };
+    out = SampledTexture{bits.bits, bits.pitch, bits.width, bits.height, mask(bits.width), mask(bits.height),
+                         TexelFormat::Argb8888, false};
+    if (!IsTexelFormat(bits.format, out.format, out.hasAlpha)) {
+        // Formats the sampler does not read directly are converted for this draw.
+        if (bits.format.IsCompressed() || bits.format.layout != PixelLayout::Rgb || bits.format.BytesPerPixel() < 2) {
+            surface->Unlock();
+            return Result::WrongTextureFormat;
+        }
+        const int bpp = bits.format.BytesPerPixel();
+        converted_.resize(size_t(bits.width) * bits.height);
+        for (int y = 0; y < bits.height; ++y)
+            for (int x = 0; x < bits.width; ++x)
+                converted_[size_t(y) * bits.width + x] =
+                    UnpackArgb(bits.format, ReadPixel(bits.bits + ptrdiff_t(y) * bits.pitch + x * bpp, bpp));
+        out.bits = reinterpret_cast<const uint8_t*>(converted_.data());
+        out.pitch = bits.width * 4;
+        out.hasAlpha = bits.format.alphaMask != 0;
+    }
+    return Result::Ok;
+}
+
+bool SoftwareDevice3D::ResolveState(RasterState& s) {
+    auto rs = [this](RenderState k) { return renderStates_[size_t(k)]; };
+    auto ts = [this](StageState k) { return stageStates_[0][size_t(k)]; };
+    s.zTest = rs(RenderState::ZEnable) != 0;
+    s.zWrite = rs(RenderState::ZWriteEnable) != 0;
+    s.zFunc = Compare(rs(RenderState::ZFunc));
+    s.alphaTest = rs(RenderState::AlphaTestEnable) != 0;
+    s.alphaFunc = Compare(rs(RenderState::AlphaFunc));
+    s.alphaRef = rs(RenderState::AlphaRef) & 0xFF;
+    s.blend = rs(RenderState::AlphaBlendEnable) != 0;
+    s.srcBlend = Blend(rs(RenderState::SrcBlend));
+    s.destBlend = Blend(rs(RenderState::DestBlend));
+    s.minLinear = ts(StageState::MinFilter) == uint32_t(Filter::Linear);
+    s.magLinear = ts(StageState::MagFilter) == uint32_t(Filter::Linear);
+    s.clampU = ts(StageState::AddressU) == uint32_t(Address::Clamp);
+    s.clampV = ts(StageState::AddressV) == uint32_t(Address::Clamp);
+    s.texBlend = TexBlend(rs(RenderState::TextureMapBlend));
+    s.perspective = rs(RenderState::TexturePerspective) != 0;
+    s.specular = rs(RenderState::SpecularEnable) != 0;
+    s.fog = rs(RenderState::FogEnable) != 0;
+    s.fogColor = rs(RenderState::FogColor);
+    if (!viewport_) return false;
+    const ViewportRect& vp = viewport_->Rect();
+    s.clipX0 = int(vp.x), s.clipY0 = int(vp.y);
+    s.clipX1 = int(std::min<uint32_t>(vp.x + vp.width, uint32_t(target_->Width())));
+    s.clipY1 = int(std::min<uint32_t>(vp.y + vp.height, uint32_t(target_->Height())));
+    return s.clipX0 < s.clipX1 && s.clipY0 < s.clipY1;
+}
+
+void SoftwareDevice3D::Project(const ScreenVertex& c, ScreenVertex& out) const {
+    const ViewportRect& vp = viewport_->Rect();
+    out = c;
+    float q = 1.0f / c.rhw;
+    out.x = float(vp.x) + (1.0f + c.x * q) * float(vp.width) * 0.5f;
+    out.y = float(vp.y) + (1.0f - c.y * q) * float(vp.height) * 0.5f;
+    out.z = vp.minZ + c.z * q * (vp.maxZ - vp.minZ);
+    out.rhw = q;
+}
+
+void SoftwareDevice3D::Prepare(VertexLayout layout, const uint8_t* data, uint32_t count, Vertices& out) {
+    out.clip.resize(count);
+    out.screen.resize(count);
+    out.codes.assign(count, 0);
+    const bool fog = renderStates_[size_t(RenderState::FogEnable)] != 0;
+    float fogStart, fogEnd;
+    std::memcpy(&fogStart, &lightStates_[size_t(LightState::FogStart)], 4);
+    std::memcpy(&fogEnd, &lightStates_[size_t(LightState::FogEnd)], 4);
+    const bool linearFog = fog && lightStates_[size_t(LightState::FogMode)] == uint32_t(FogMode::Linear);
+    auto fogOf = [&](float viewZ) {
+        if (!linearFog || fogEnd == fogStart) return 255.0f;
+        return std::clamp((fogEnd - viewZ) / (fogEnd - fogStart), 0.0f, 1.0f) * 255.0f;
+    };
+
+    if (layout == VertexLayout::Transformed) {
+        for (uint32_t i = 0; i < count; ++i) {
+            TransformedVertex t;
+            std::memcpy(&t, data + size_t(i) * 32, 32);
+            ScreenVertex& s = out.screen[i];
+            s.x = t.sx, s.y = t.sy, s.z = t.sz, s.rhw = t.rhw;
+            Unpack(t.diffuse, s.r, s.g, s.b, s.a);
+            float fogByte;
+            Unpack(t.specular, s.sr, s.sg, s.sb, fogByte);
+            s.fog = fog ? fogByte : 255.0f;
+            s.u = t.tu, s.v = t.tv;
+        }
+        out.clip = out.screen;
+        return;
+    }
+
+    const Matrix4& view = transforms_[size_t(TransformKind::View)];
+    const Matrix4 worldView = transforms_[size_t(TransformKind::World)] * view;
+    const Matrix4 all = worldView * transforms_[size_t(TransformKind::Projection)];
+
+    if (layout == VertexLayout::Lit) {
+        for (uint32_t i = 0; i < count; ++i) {
+            LitVertex l;
+            std::memcpy(&l, data + size_t(i) * 32, 32);
+            ScreenVertex& c = out.clip[i];
+            Clip(all, l.x, l.y, l.z, c);
+            Unpack(l.diffuse, c.r, c.g, c.b, c.a);
+            float specAlpha;
+            Unpack(l.specular, c.sr, c.sg, c.sb, specAlpha);
+            c.fog = linearFog ? fogOf(TransformPoint(worldView, l.x, l.y, l.z).z) : 255.0f;
+            c.u = l.tu, c.v = l.tv;
+            out.codes[i] = Codes(c);
+            if (!out.codes[i]) Project(c, out.screen[i]);
+        }
+        return;
+    }
+
+    // Untransformed vertices with normals: lit here in camera space.
+    const MaterialValues none{};
+    const Material3D* material = Material3D::FromHandle(lightStates_[size_t(LightState::Material)]);
+    const MaterialValues& m = material ? material->Values() : none;
+    float ar, ag, ab, aa;
+    Unpack(lightStates_[size_t(LightState::Ambient)], ar, ag, ab, aa);
+    const ColorF base{m.emissive.r + m.ambient.r * ar / 255.0f, m.emissive.g + m.ambient.g * ag / 255.0f,
+                      m.emissive.b + m.ambient.b * ab / 255.0f, 0};
+    const bool specular = renderStates_[size_t(RenderState::SpecularEnable)] != 0 && m.power > 0;
+    std::vector<ViewLight> lights;
+    if (viewport_) {
+        for (const Light3D* light : viewport_->Lights()) {
+            const LightValues& l = light->Values();
+            if (!l.active) continue;
+            ViewLight v{l.kind, l.color, {}, {}, l.range, l.falloff, l.attenuation0, l.attenuation1, l.attenuation2,
+                        std::cos(l.theta * 0.5f), std::cos(l.phi * 0.5f)};
+            v.position = TransformPoint(view, l.position.x, l.position.y, l.position.z);
+            Vec d = Norm(Direction(view, l.direction.x, l.direction.y, l.direction.z));
+            v.toLight = {-d.x, -d.y, -d.z};
+            lights.push_back(v);
+        }
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        NormalVertex n;
+        std::memcpy(&n, data + size_t(i) * 32, 32);
+        ScreenVertex& c = out.clip[i];
+        Clip(all, n.x, n.y, n.z, c);
+        Vec p = TransformPoint(worldView, n.x, n.y, n.z);
+        Vec normal = Norm(Direction(worldView, n.nx, n.ny, n.nz));
+        Vec eye = Norm(Vec{-p.x, -p.y, -p.z});
+        float dr = 0, dg = 0, db = 0, sr = 0, sg = 0, sb = 0;
+        for (const ViewLight& l : lights) {
+            Vec toLight = l.toLight;
+            float atten = 1.0f;
+            if (l.kind != LightKind::Directional) {
+                Vec d = Sub(l.position, p);
+                float dist = std::sqrt(Dot(d, d));
+                if (dist > l.range) continue;
+                toLight = dist > 0 ? Vec{d.x / dist, d.y / dist, d.z / dist} : Vec{0, 0, 0};
+                float den = l.a0 + l.a1 * dist + l.a2 * dist * dist;
+                atten = den > 0 ? 1.0f / den : 1.0f;
+                if (l.kind == LightKind::Spot) {
+                    float rho = -Dot(toLight, l.toLight);
+                    if (rho <= l.cosPhi) continue;
+                    if (rho < l.cosTheta)
+                        atten *= std::pow((rho - l.cosPhi) / (l.cosTheta - l.cosPhi), l.falloff);
+                }
+            }
+            float lambert = Dot(normal, toLight);
+            if (lambert <= 0) continue;
+            dr += l.color.r * lambert * atten, dg += l.color.g * lambert * atten, db += l.color.b * lambert * atten;
+            if (specular) {
+                Vec h = Norm(Vec{toLight.x + eye.x, toLight.y + eye.y, toLight.z + eye.z});
+                float s = std::pow(std::max(Dot(normal, h), 0.0f), m.power) * atten;
+                sr += l.color.r * s, sg += l.color.g * s, sb += l.color.b * s;
+            }
+        }
+        c.r = std::clamp(base.r + dr * m.diffuse.r, 0.0f, 1.0f) * 255.0f;
+        c.g = std::clamp(base.g + dg * m.diffuse.g, 0.0f, 1.0f) * 255.0f;
+        c.b = std::clamp(base.b + db * m.diffuse.b, 0.0f, 1.0f) * 255.0f;
+        c.a = std::clamp(m.diffuse.a, 0.0f, 1.0f) * 255.0f;
+        c.sr = std::clamp(sr * m.specular.r, 0.0f, 1.0f) * 255.0f;
+        c.sg = std::clamp(sg * m.specular.g, 0.0f, 1.0f) * 255.0f;
+        c.sb = std::clamp(sb * m.specular.b, 0.0f, 1.0f) * 255.0f;
+        c.fog = fogOf(p.z);
+        c.u = n.tu, c.v = n.tv;
+        out.codes[i] = Codes(c);
+        if (!out.codes[i]) Project(c, out.screen[i]);
+    }
+}
+
+Result SoftwareDevice3D::ProcessVertices(uint32_t operations, VertexBuffer3D* dest, uint32_t destIndex,
+                                           uint32_t count, VertexBuffer3D* source, uint32_t sourceIndex, uint32_t) {
+    if (!(operations & kProcessTransform) || !viewport_ || source->Layout() == VertexLayout::Transformed)
+        return Result::InvalidParams;
+    auto sourceAccess = source->Access();
+    auto destAccess = dest->Access();
+    if (source->IsLocked() || dest->IsLocked()) return Result::VertexBufferLocked;
+    Vertices v;
+    if (source->Layout() == VertexLayout::Normal && !(operations & kProcessLight)) {
+        // Transform only: the vertices keep no colour of their own.
+        std::vector<uint8_t> lit(size_t(count) * 32);
+        for (uint32_t i = 0; i < count; ++i) {
+            const auto* n = reinterpret_cast<const NormalVertex*>(source->Data()) + sourceIndex + i;
+            LitVertex l{n->x, n->y, n->z, 0, 0xFFFFFFFFu, 0, n->tu, n->tv};
+            std::memcpy(lit.data() + size_t(i) * 32, &l, 32);
+        }
+        Prepare(VertexLayout::Lit, lit.data(), count, v);
+    } else {
+        Prepare(source->Layout(), source->Data() + size_t(sourceIndex) * 32, count, v);
+    }
+    auto* out = reinterpret_cast<TransformedVertex*>(dest->Data()) + destIndex;
+    for (uint32_t i = 0; i < count; ++i) {
+        const ScreenVertex& c = v.clip[i];
+        ScreenVertex s = v.codes[i] ? c : v.screen[i];
+        out[i] = TransformedVertex{s.x,           s.y, s.z, s.rhw, Pack(s.r, s.g, s.b, s.a), Pack(s.sr, s.sg, s.sb, s.fog),
+                                   s.u,           s.v};
+        dest->ClipPositions()[destIndex + i] = {c.x, c.y, c.z, c.rhw};
+        dest->ClipCodes()[destIndex + i] = (operations & kProcessClip) ? v.codes[i] : 0;
+    }
+    return Result::Ok;
+}
+
+Result SoftwareDevice3D::DrawPrimitive(Primitive primitive, VertexLayout layout, const void* vertices, uint32_t count,
+                                         uint32_t) {
+    if (!InScene()) return Result::SceneNotInScene;
+    if (!vertices && count) return Result::InvalidParams;
+    Prepare(layout, static_cast<const uint8_t*>(vertices), count, vertices_);
+    return Draw(primitive, vertices_, nullptr, count);
+}
+
+Result SoftwareDevice3D::DrawIndexedPrimitive(Primitive primitive, VertexLayout layout, const void* vertices,
+                                                uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
+                                                uint32_t) {
+    if (!InScene()) return Result::SceneNotInScene;
+    if ((!vertices && vertexCount) || (!indices && indexCount)) return Result::InvalidParams;
+    if (std::any_of(indices, indices + indexCount, [&](uint16_t i) { return i >= vertexCount; }))
+        return Result::InvalidParams;
+    Prepare(layout, static_cast<const uint8_t*>(vertices), vertexCount, vertices_);
+    return Draw(primitive, vertices_, indices, indexCount);
+}
+
+Result SoftwareDevice3D::DrawIndexedPrimitiveVB(Primitive primitive, VertexBuffer3D* buffer, const uint16_t* indices,
+                                                  uint32_t indexCount, uint32_t) {
+    if (!InScene()) return Result::SceneNotInScene;
+    if (!buffer || (!indices && indexCount)) return Result::InvalidParams;
+    auto access = buffer->Access();
+    if (buffer->IsLocked()) return Result::VertexBufferLocked;
+    const uint32_t count = buffer->Count();
+    if (std::any_of(indices, indices + indexCount, [&](uint16_t i) { return i >= count; })) return Result::InvalidParams;
+    Prepare(buffer->Layout(), buffer->Data(), count, vertices_);
+    if (buffer->Layout() == VertexLayout::Transformed) {
+        // Processed vertices: those outside the volume are clipped from
+        // their clip-space positions.
+        for (uint32_t i = 0; i < count; ++i) {
+            vertices_.codes[i] = buffer->ClipCodes()[i];
+            if (!vertices_.codes[i]) continue;
+            const VertexBuffer3D::ClipPosition& p = buffer->ClipPositions()[i];
+            ScreenVertex& c = vertices_.clip[i];
+            c = vertices_.screen[i];
+            c.x = p.x, c.y = p.y, c.z = p.z, c.rhw = p.w;
+        }
+    }
+    return Draw(primitive, vertices_, indices, indexCount);
+}
+
+Result SoftwareDevice3D::Draw(Primitive primitive, const Vertices& v, const uint16_t* indices, uint32_t count) {
+    RasterState state;
+    if (!ResolveState(state)) return Result::Ok; // nothing of the viewport lies on the target
+    LockedBits color, depth;
+    if (const Result r = target_->Lock(&color); Failed(r)) return r;
+    const PixelFormat& cf = color.format;
+    if (cf.layout != PixelLayout::Rgb || (cf.bitsPerPixel != 32 && !(cf == Rgb565Format()))) {
+        target_->Unlock();
+        return Result::InvalidPixelFormat;
+    }
+    state.color = color.bits;
+    state.colorPitch = color.pitch;
+    state.color565 = cf.bitsPerPixel == 16;
+    const bool depthLocked = depth_ && !Failed(depth_->Lock(&depth));
+    if (depthLocked && depth.format.layout == PixelLayout::Depth && depth.format.BytesPerPixel() >= 2 &&
+        depth.width >= color.width && depth.height >= color.height) {
+        state.depth = depth.bits;
+        state.depthPitch = depth.pitch;
+        state.depthBytes = depth.format.BytesPerPixel();
+        state.depthMask = depth.format.depthMask;
+        state.depthShift = 32 - std::popcount(depth.format.depthMask);
+    }
+    SampledTexture texture;
+    Result result = Result::Ok;
+    const bool textured = textures_[0] && !Failed(result = LockTexture(textures_[0], texture));
+    if (textured) state.texture = &texture;
+    if (!Failed(result)) {
+        current_ = &state;
+        auto at = [indices](uint32_t i) { return indices ? uint32_t(indices[i]) : i; };
+        const uint32_t fill = renderStates_[size_t(RenderState::FillMode)];
+        switch (primitive) {
+        case Primitive::PointList:
+            for (uint32_t i = 0; i < count; ++i)
+                if (!v.codes[at(i)]) points_.push_back(v.screen[at(i)]);
+            break;
+        case Primitive::LineList:
+            for (uint32_t i = 0; i + 1 < count; i += 2) AddLine(v, at(i), at(i + 1));
+            break;
+        case Primitive::LineStrip:
+            for (uint32_t i = 0; i + 1 < count; ++i) AddLine(v, at(i), at(i + 1));
+            break;
+        default:
+            for (uint32_t i = 0; i + 2 < count;) {
+                uint32_t a, b, c;
+                if (primitive == Primitive::TriangleList) {
+                    a = at(i), b = at(i + 1), c = at(i + 2);
+                    i += 3;
+                } else if (primitive == Primitive::TriangleStrip) {
+                    // Every other triangle of a strip is turned round to keep its winding.
+                    a = at(i + (i & 1)), b = at(i + 1 - (i & 1)), c = at(i + 2);
+                    ++i;
+                } else {
+                    a = at(0), b = at(i + 1), c = at(i + 2);
+                    ++i;
+                }
+                if (fill == uint32_t(Fill::Point)) {
+                    for (uint32_t k : {a, b, c})
+                        if (!v.codes[k]) points_.push_back(v.screen[k]);
+                    continue;
+                }
+                AddTriangle(&v.clip[a], &v.clip[b], &v.clip[c], v, a, b, c);
+            }
+            break;
+        }
+        Flush(state);
+        current_ = nullptr;
+    }
+    if (textured) textures_[0]->Unlock();
+    if (depthLocked) depth_->Unlock();
+    target_->Unlock();
+    return result;
+}
+
+void SoftwareDevice3D::AddLine(const Vertices& v, uint32_t i0, uint32_t i1) {
+    uint8_t c0 = v.codes[i0], c1 = v.codes[i1];
+    if (!(c0 | c1)) {
+        lines_.push_back(v.screen[i0]);
+        lines_.push_back(v.screen[i1]);
+        return;
+    }
+    if (c0 & c1) return;
+    ScreenVertex a = v.clip[i0], b = v.clip[i1];
+    for (uint8_t plane = 1; plane <= kClipBottom; plane <<= 1) {
+        if (!((c0 | c1) & plane)) continue;
+        float da = Distance(a, plane), db = Distance(b, plane);
+        if (da < 0 && db < 0) return;
+        if (da < 0) a = Lerp(a, b, da / (da - db));
+        else if (db < 0) b = Lerp(a, b, da / (da - db));
+    }
+    ScreenVertex sa, sb;
+    Project(a, sa);
+    Project(b, sb);
+    lines_.push_back(sa);
+    lines_.push_back(sb);
+}
+
+void SoftwareDevice3D::AddTriangle(const ScreenVertex* c0, const ScreenVertex* c1, const ScreenVertex* c2,
+                                   const Vertices& v, uint32_t i0, uint32_t i1, uint32_t i2) {
+    const bool flat = renderStates_[size_t(RenderState::ShadeMode)] == uint32_t(ShadeMode::Flat);
+    uint8_t k0 = v.codes[i0], k1 = v.codes[i1], k2 = v.codes[i2];
+    if (k0 & k1 & k2) return;
+    if (!(k0 | k1 | k2) && !flat) {
+        AddEmitted(v.screen[i0], v.screen[i1], v.screen[i2]);
+        return;
+    }
+    // The first vertex gives a flat triangle its colours.
+    auto shade = [&](ScreenVertex s) {
+        if (flat) {
+            const float* from = &c0->r;
+            std::copy(from, from + 7, &s.r);
+        }
+        return s;
+    };
+    if (!(k0 | k1 | k2)) {
+        AddEmitted(shade(v.screen[i0]), shade(v.screen[i1]), shade(v.screen[i2]));
+        return;
+    }
+    static thread_local std::vector<ScreenVertex> poly, scratch;
+    poly.assign({shade(*c0), shade(*c1), shade(*c2)});
+    ClipPolygon(poly, k0 | k1 | k2, scratch);
+    if (poly.size() < 3) return;
+    for (ScreenVertex& p : poly) Project(ScreenVertex(p), p);
+    for (size_t i = 1; i + 1 < poly.size(); ++i) AddEmitted(poly[0], poly[i], poly[i + 1]);
+}
+
+void SoftwareDevice3D::AddEmitted(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
+    // Clockwise on screen is the front; the cull mode names the winding dropped.
+    float area = Area(a, b, c);
+    switch (Cull(renderStates_[size_t(RenderState::CullMode)])) {
+    case Cull::CounterClockwise:
+        if (area < 0) return;
+        break;
+    case Cull::Clockwise:
+        if (area > 0) return;
+        break;
+    default: break;
+    }
+    if (renderStates_[size_t(RenderState::FillMode)] == uint32_t(Fill::Wireframe)) {
+        for (const auto& [p, q] : {std::pair{&a, &b}, std::pair{&b, &c}, std::pair{&c, &a}}) {
+            lines_.push_back(*p);
+            lines_.push_back(*q);
+        }
+        return;
+    }
+    triangles_.emplace_back();
+    if (!Rasterizer::Setup(*current_, a, b, c, triangles_.back())) triangles_.pop_back();
+}
+
+void SoftwareDevice3D::Flush(const RasterState& state) {
+    auto draw = [&](const RowShare& rows) {
+        for (const TriangleSetup& t : triangles_) Rasterizer::DrawTriangle(state, t, rows);
+        for (size_t i = 0; i + 1 < lines_.size(); i += 2) Rasterizer::DrawLine(state, lines_[i], lines_[i + 1], rows);
+        for (const ScreenVertex& p : points_) Rasterizer::DrawPoint(state, p, rows);
+    };
+    const size_t work = triangles_.size() + lines_.size() + points_.size();
+    if (pool_ && work > 0) {
+        std::function<void(const RowShare&)> job = draw;
+        pool_->Run(job);
+    } else if (work > 0) {
+        draw(RowShare{});
+    }
+    triangles_.clear();
+    lines_.clear();
+    points_.clear();
+}
+
+} // namespace plat

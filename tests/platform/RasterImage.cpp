@@ -1,0 +1,146 @@
+#include "tests/platform/RasterImage.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "platform/surface/PixelFormat.h"
+
+using namespace plat;
+
+namespace {
+
+uint32_t Crc(const uint8_t* data, size_t n, uint32_t crc = 0xFFFFFFFFu) {
+    for (size_t i = 0; i < n; ++i) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return crc;
+}
+
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8) out.push_back(uint8_t(v >> s));
+}
+
+uint32_t Get32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+
+void Chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
+    Put32(out, uint32_t(data.size()));
+    size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    Put32(out, Crc(&out[start], out.size() - start) ^ 0xFFFFFFFFu);
+}
+
+const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+} // namespace
+
+RgbImage ReadSurface(Surface* surface) {
+    RgbImage image;
+    LockedBits bits;
+    if (Failed(surface->Lock(&bits))) return image;
+    image.width = bits.width;
+    image.height = bits.height;
+    image.rgb.resize(size_t(bits.width) * bits.height * 3);
+    const int bpp = bits.format.BytesPerPixel();
+    for (int y = 0; y < bits.height; ++y)
+        for (int x = 0; x < bits.width; ++x) {
+            uint32_t argb = UnpackArgb(bits.format, ReadPixel(bits.bits + y * bits.pitch + x * bpp, bpp));
+            uint8_t* p = &image.rgb[(size_t(y) * bits.width + x) * 3];
+            p[0] = uint8_t(argb >> 16), p[1] = uint8_t(argb >> 8), p[2] = uint8_t(argb);
+        }
+    surface->Unlock();
+    return image;
+}
+
+bool WritePng(const std::string& path, const RgbImage& image) {
+    std::vector<uint8_t> raw; // filter byte 0, then the row
+    for (int y = 0; y < image.height; ++y) {
+        raw.push_back(0);
+        raw.insert(raw.end(), image.rgb.begin() + size_t(y) * image.width * 3,
+                   image.rgb.begin() + size_t(y + 1) * image.width * 3);
+    }
+    std::vector<uint8_t> z = {0x78, 0x01};
+    uint32_t a = 1, b = 0;
+    for (uint8_t c : raw) a = (a + c) % 65521, b = (b + a) % 65521;
+    for (size_t pos = 0; pos < raw.size() || pos == 0;) {
+        size_t n = std::min<size_t>(65535, raw.size() - pos);
+        z.push_back(pos + n == raw.size() ? 1 : 0);
+        z.push_back(uint8_t(n)), z.push_back(uint8_t(n >> 8));
+        z.push_back(uint8_t(~n)), z.push_back(uint8_t(~n >> 8));
+        z.insert(z.end(), raw.begin() + pos, raw.begin() + pos + n);
+        pos += n;
+        if (n == 0) break;
+    }
+    Put32(z, (b << 16) | a);
+    std::vector<uint8_t> header;
+    Put32(header, uint32_t(image.width));
+    Put32(header, uint32_t(image.height));
+    header.insert(header.end(), {8, 2, 0, 0, 0});
+    std::vector<uint8_t> file(kSignature, kSignature + 8);
+    Chunk(file, "IHDR", header);
+    Chunk(file, "IDAT", z);
+    Chunk(file, "IEND", {});
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    return bool(out);
+}
+
+RgbImage ReadPng(const std::string& path, std::string& error) {
+    RgbImage image;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> f((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto fail = [&](const char* what) {
+        error = path + ": " + what;
+        return RgbImage{};
+    };
+    if (f.size() < 8 || !std::equal(kSignature, kSignature + 8, f.begin())) return fail("not a PNG file");
+    std::vector<uint8_t> z;
+    for (size_t pos = 8; pos + 12 <= f.size();) {
+        uint32_t n = Get32(&f[pos]);
+        if (n > f.size() - pos - 12) return fail("chunk runs past the end");
+        std::string type(f.begin() + pos + 4, f.begin() + pos + 8);
+        const uint8_t* data = &f[pos + 8];
+        if (type == "IHDR") {
+            if (n != 13 || data[8] != 8 || data[9] != 2 || data[12] != 0) return fail("not 8-bit RGB");
+            image.width = int(Get32(data)), image.height = int(Get32(data + 4));
+            if (image.width <= 0 || image.height <= 0 || image.width > 4096 || image.height > 4096)
+                return fail("bad size");
+        } else if (type == "IDAT") {
+            z.insert(z.end(), data, data + n);
+        }
+        pos += 12 + n;
+    }
+    std::vector<uint8_t> raw;
+    for (size_t pos = 2; pos < z.size();) {
+        if ((z[pos] & 6) != 0) return fail("compressed data (only stored blocks are read)");
+        if (pos + 5 > z.size()) return fail("truncated block");
+        bool last = z[pos] & 1;
+        size_t n = z[pos + 1] | z[pos + 2] << 8;
+        if (pos + 5 + n > z.size()) return fail("truncated block");
+        raw.insert(raw.end(), z.begin() + pos + 5, z.begin() + pos + 5 + n);
+        pos += 5 + n;
+        if (last) break;
+    }
+    const size_t row = size_t(image.width) * 3 + 1;
+    if (image.width == 0 || raw.size() != row * image.height) return fail("pixel data of the wrong size");
+    for (int y = 0; y < image.height; ++y) {
+        if (raw[row * y] != 0) return fail("filtered rows");
+        image.rgb.insert(image.rgb.end(), raw.begin() + row * y + 1, raw.begin() + row * (y + 1));
+    }
+    error.clear();
+    return image;
+}
+
+int CountDifferences(const RgbImage& a, const RgbImage& b, int tolerance) {
+    if (a.width != b.width || a.height != b.height) return a.width * a.height + 1;
+    int count = 0;
+    for (size_t i = 0; i < a.rgb.size(); i += 3) {
+        int d = 0;
+        for (int k = 0; k < 3; ++k) d = std::max(d, std::abs(int(a.rgb[i + k]) - int(b.rgb[i + k])));
+        if (d > tolerance) ++count;
+    }
+    return count;
+}

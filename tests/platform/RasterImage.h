@@ -1,0 +1,29 @@
+#pragma once
+// Small RGB images for the raster tests: read back from a surface, compared
+// with a tolerance, and kept as PNG files (written uncompressed, so the
+// reader needs no inflater; it refuses anything else with a message).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/surface/Surface.h"
+
+struct RgbImage {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb; // 3 bytes a pixel, rows top to bottom
+
+    uint32_t At(int x, int y) const {
+        const uint8_t* p = &rgb[(size_t(y) * width + x) * 3];
+        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    }
+};
+
+// The surface's pixels as 8-bit RGB.
+RgbImage ReadSurface(plat::Surface* surface);
+
+bool WritePng(const std::string& path, const RgbImage& image);
+// Empty `error` on success.
+RgbImage ReadPng(const std::string& path, std::string& error);
+
+// Pixels whose largest channel difference exceeds `tolerance`.
+int CountDifferences(const RgbImage& a, const RgbImage& b, int tolerance);
