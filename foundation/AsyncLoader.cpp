@@ -26,7 +26,7 @@ std::string Lower(std::string s) {
 }
 
 // Trace lines have a fixed length, and names from the data files may be long:
-// the line is cut to fit.
+// the line is cut to fit (the name comes last), and goes whole to the debug trace.
 void LoaderTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void LoaderTrace(const char* format, ...) {
     char line[1024];
@@ -118,7 +118,7 @@ void AsyncIO::ApplyPatchFiles() {
         if (type == TEXTURE_RES) {
             auto map = entries.find(name.substr(0, name.size() - 4) + ".map");
             if (map == entries.end()) {
-                LoaderTrace("LDR: loose texture %s has no .map; ignored", path.c_str());
+                LoaderTrace("LDR: loose texture without a .map ignored: %s", path.c_str());
                 continue;
             }
             if (!ApplyLooseTextureMap(index, resource_record[HD_THREAD][type], map->second.string()))
@@ -141,13 +141,13 @@ bool AsyncIO::ApplyLooseTextureMap(int index, ResourceRecord& textures, const st
     // A texture occupies n consecutive entries; the one found by name is the last.
     const uint32_t n = (textures[index].flags & TEXTURE_FLAG_TWELVE_LEVELS) ? 12 : 4;
     if (uint32_t(index) + 1 < n) {
-        LoaderTrace("LDR: loose texture ignored: %s: entry %d cannot be the last of %u levels",
-              mapPath.c_str(), index, n);
+        LoaderTrace("LDR: loose texture ignored (entry %d cannot be the last of %u levels): %s", index, n,
+                    mapPath.c_str());
         return false;
     }
     if (map.records.size() <= TEXTURE_RES || map.records[TEXTURE_RES].Count() < n) {
-        LoaderTrace("LDR: loose texture ignored: %s: needs a texture block of %u entries", mapPath.c_str(),
-              n);
+        LoaderTrace("LDR: loose texture ignored (its .map needs a texture block of %u entries): %s", n,
+                    mapPath.c_str());
         return false;
     }
     const ResourceRecord& loose = map.records[TEXTURE_RES];
@@ -170,7 +170,10 @@ void AsyncIO::OpenStreams() {
         if (!stream->good() || !stream->is_open())
             throw ResourceMapError(masterMapPath + ": cannot open the resource stream " + path);
         stream->seekg(0, std::ios::end);
-        lengths.push_back(uint64_t(stream->tellg()));
+        const std::streamoff length = stream->tellg();
+        if (length < 0)
+            throw ResourceMapError(masterMapPath + ": cannot read the resource stream " + path);
+        lengths.push_back(uint64_t(length));
         resource_streams.push_back(std::move(stream));
     }
     for (const ResourceRecord& record : resource_record[HD_THREAD]) {
@@ -239,11 +242,11 @@ void AsyncIO::QueueRead(AsyncRead* read) {
         ASSERT(read->requesting_thread);
         if (!header.valid) {
             // No reader serves such an entry: the request ends at once, failed.
-            LoaderTrace("LDR: resource %d of type %d (%s) is not valid; read failed", read->index,
-                  read->type, header.patch_file_name.c_str());
+            LoaderTrace("LDR: resource %d of type %d is not valid, read failed: %s", read->index, read->type,
+                        header.patch_file_name.c_str());
             read->failed = true;
-            read->is_done = true;
             read->requested_read = false;
+            read->is_done = true;
             return;
         }
         list.push_back(read);
@@ -348,8 +351,8 @@ void AsyncIO::ReadResource(const ResourceHeader& header, AsyncRead* read) {
         is->seekg(start, std::ios::beg);
     const bool ok = read->Read(*is, header.size);
     if (!ok)
-        LoaderTrace("LDR: reading resource %d of type %d (%s) failed", read->index, read->type,
-              header.patch_file_name.c_str());
+        LoaderTrace("LDR: reading resource %d of type %d failed: %s", read->index, read->type,
+                    header.patch_file_name.c_str());
     // A short read must not leave the shared stream unusable for the next request.
     is->clear();
     Complete(read, ok);

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "foundation/Trace.h"
 #include "tests/fakes/AssertionCatcher.h"
 #include "tools/sampledata/SampleData.h"
 
@@ -389,8 +390,10 @@ TEST_F(LoaderTest, ABadLooseTextureIsIgnored) {
     few.records.resize(2);
     few.records[1].type = 1;
     few.records[1].headers.resize(3);
+    for (ResourceHeader& h : few.records[1].headers)
+        h.patch_file_name = "level.bmp";
     WriteFile(PatchDir() / "fewentries.map", FormatResourceMap(few));
-    few.records[1].headers.resize(12);
+    few.records[1].headers.resize(12, few.records[1].headers[0]);
     WriteFile(PatchDir() / "early.map", FormatResourceMap(few));
     Start();
     const ResourceRecord untouched = pack.Map().records[TEXTURE_RES];
@@ -398,6 +401,13 @@ TEST_F(LoaderTest, ABadLooseTextureIsIgnored) {
     for (uint32_t i = 0; i < untouched.Count(); ++i)
         EXPECT_EQ(untouched[i], loader->GetResourceHeader(HD_THREAD, TEXTURE_RES, int(i))) << i;
     EXPECT_EQ(0, early);
+    // Each is reported with its reason, the file named last.
+    const std::string trace = RecentDebugTrace();
+    for (const char* line : {"LDR: loose texture without a .map ignored: ",
+                             "LDR: loose texture ignored (entry 0 cannot be the last of 12 levels): ",
+                             "LDR: loose texture ignored (its .map needs a texture block of 4 entries): ",
+                             "garbled.map line 1: bad value \"zero\" after Number_Of_Resource_Streams="})
+        EXPECT_NE(std::string::npos, trace.find(line)) << line;
 }
 
 TEST_F(LoaderTest, ABadGameDirectoryEndsStartUpNamingTheFile) {
