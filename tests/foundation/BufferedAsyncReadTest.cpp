@@ -200,11 +200,14 @@ TEST_F(BufferedReadTest, ConstructorsFindTheResourceByName) {
     EXPECT_ASSERTION(AsyncMemFile("noextension", 0, 1), "type != UNKNOWN_RES");
 }
 
-TEST_F(BufferedReadTest, WritingIsNotAllowed) {
+TEST_F(BufferedReadTest, WritingIsNotAllowedAndCloseEndsTheReader) {
     StartSamples();
     AsyncMemFile file("short.avi", 0, 1);
     const char data[4] = {};
     EXPECT_ASSERTION(file.Write(data, 4), "false");
+    file.Close();
+    EXPECT_EQ(nullptr, file.GetReader());
+    EXPECT_ASSERTION(file.GetLength(), "m_pReader != NULL");
 }
 
 } // namespace
