@@ -8,7 +8,6 @@
 
 #include "app/FontManager.h"
 #include "tests/fakes/AssertionCatcher.h"
-#include "tests/fakes/ScratchDirectory.h"
 #include "tests/fakes/TempDirectory.h"
 
 namespace {

@@ -8,13 +8,13 @@
 #include "app/SplashWnd.h"
 #include "foundation/ResourceTypes.h"
 #include "render/projectors/BmpFile.h"
-#include "tests/fakes/ScratchDirectory.h"
+#include "tests/fakes/TempDirectory.h"
 #include "tools/sampledata/SampleData.h"
 
 namespace {
 
 TEST(SampleFonts, EveryStyleLoadsItsPitchesWithTexturesOfTheArchive) {
-    ScratchDirectory dir;
+    ScopedTempDirectory dir;
     sampledata::ResourcePack pack(sampledata::SampleStreamNames());
     sampledata::WriteFonts(pack, dir.Path() / "fonts");
     const ResourceRecord& textures = pack.Map().records[TEXTURE_RES];
@@ -40,7 +40,7 @@ TEST(SampleFonts, EveryStyleLoadsItsPitchesWithTexturesOfTheArchive) {
 }
 
 TEST(SampleFonts, TextureLevelsAreSurfaceResourcesInThreeAlphaFormats) {
-    ScratchDirectory dir;
+    ScopedTempDirectory dir;
     sampledata::ResourcePack pack(sampledata::SampleStreamNames());
     sampledata::WriteFont(pack, dir.Path(), "Tavrin14", "DejaVuSans.ttf", 14);
     std::string error;
@@ -57,7 +57,7 @@ TEST(SampleFonts, TextureLevelsAreSurfaceResourcesInThreeAlphaFormats) {
 }
 
 TEST(SampleImages, EveryBuiltInImageAndSplashIsA24BitBitmap) {
-    ScratchDirectory dir;
+    ScopedTempDirectory dir;
     sampledata::WriteImages(dir.Path());
     BmpImage image;
     std::string error;
