@@ -341,6 +341,10 @@ void DialogWindow::DrawShapes(const plat::LockedBits& bits) {
             const plat::Rect frame{r.left, r.top + 8, r.right, r.bottom};
             DrawBox(bits, frame, kShadow, kLight);
             DrawBox(bits, {frame.left + 1, frame.top + 1, frame.right + 1, frame.bottom + 1}, kLight, kShadow);
+            // The label interrupts the frame.
+            int width = 0, height = 0;
+            font_->Measure(c.text, int(std::strlen(c.text)), &width, &height);
+            DrawFilled(bits, {r.left + 6, frame.top, r.left + 10 + width, frame.top + 2}, kFace);
             break;
         }
         case Dialog::RADIOBUTTON:
