@@ -219,6 +219,7 @@ void FontManager::SortFonts() {
 FontInfo* FontManager::GetFontInfo(int style, int pitch) {
     ASSERT(style != FONTSTYLE_INVALID);
     ASSERT(style < FONTSTYLE_MAX);
+    ASSERT(style >= 0);
     ASSERT(pitch > 0);
     int i = 0;
     for (; i < FONTS_PER_STYLE - 1; ++i) {

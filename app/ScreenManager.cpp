@@ -7,7 +7,6 @@
 
 #include "app/ApplicationSettings.h"
 #include "foundation/Assert.h"
-#include "foundation/AssertAs.h"
 #include "foundation/RiffDataBuffer.h"
 #include "foundation/ThreadLibrary.h"
 #include "foundation/Trace.h"
@@ -139,8 +138,9 @@ bool ScreenManager::PrepareTraceSurf() {
     const int total = GetTotalTraceMsgs();
     if (total == lastTraceTotal)
         return true;
-    ASSERT_AS(projector2D->ClearSurf(traceSurf, 0, 0, 0), "projector2D->ClearSurf( traceSurf, 0 )");
-    ASSERT(projector2D->StartTextDraw( traceSurf ));
+    // Failures are the caller's to report: the frame asserts, the assertion reporter falls back.
+    if (!projector2D->ClearSurf(traceSurf, 0, 0, 0) || !projector2D->StartTextDraw(traceSurf))
+        return false;
     projector2D->SetTextAlign(plat::AlignLeft | plat::AlignTop);
     projector2D->SelectSmallFont();
     LockTrace();
@@ -181,7 +181,8 @@ void ScreenManager::DrawTraceSurf() {
 }
 
 bool ScreenManager::ShowFinalTraceOutput() {
-    PrepareTraceSurf();
+    if (!PrepareTraceSurf())
+        return false;
     const unsigned w = std::min(traceSurfWidth, traceTextWidth);
     // An empty ring has nothing to show, which is not a failure.
     if (w == 0)

@@ -101,6 +101,7 @@ public:
 
 private:
     void CreateTraceSurf();
+    // Draws the trace ring when it changed; false when the surface could not be drawn on.
     bool PrepareTraceSurf();
     void UpdateFPS();
     // The text cut one character at a time until it is narrower than the box allows.

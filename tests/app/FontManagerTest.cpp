@@ -92,6 +92,7 @@ TEST_F(FontManagerTest, RequestsThatAreNotPreconditionsOfTheData) {
     EXPECT_ASSERTION(fonts->GetFontInfo(0, 10), "fontInfo[style][i].texture");
     EXPECT_ASSERTION(fonts->GetFontInfo(FONTSTYLE_INVALID, 10), "style != FONTSTYLE_INVALID");
     EXPECT_ASSERTION(fonts->GetFontInfo(FONTSTYLE_MAX, 10), "style < FONTSTYLE_MAX");
+    EXPECT_ASSERTION(fonts->GetFontInfo(-2, 10), "style >= 0");
     EXPECT_ASSERTION(fonts->GetFontInfo(3, 0), "pitch > 0");
 }
 

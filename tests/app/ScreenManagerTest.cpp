@@ -301,6 +301,15 @@ TEST_F(ScreenManagerTest, FinalTraceOutputGoesStraightToTheScreenWithoutKey) {
     EXPECT_FALSE(screen->ShowFinalTraceOutput());
 }
 
+TEST_F(ScreenManagerTest, ATraceSurfaceThatCannotBeDrawnOnFailsTheFinalOutputButAssertsInAFrame) {
+    Make();
+    FillTrace();
+    projector->failing.insert("StartTextDraw");
+    EXPECT_FALSE(screen->ShowFinalTraceOutput());
+    screen->SetTraceMode(TRACEMODE_TRANSPARENT);
+    EXPECT_ASSERTION(screen->DrawTraceSurf(), "PrepareTraceSurf()");
+}
+
 TEST_F(ScreenManagerTest, MsPerFrameIsTheSumOverSixtyFrames) {
     Make();
     auto frame = [&](unsigned ms) {
