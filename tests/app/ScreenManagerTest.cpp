@@ -492,6 +492,12 @@ TEST_F(ScreenManagerTest, ReclaimFocusRestoresOnlyLostSurfaces) {
     EXPECT_EQ(1, textures.restores);
 }
 
+TEST_F(ScreenManagerTest, CyclingTheWindowHasTheTexturesAllocatedAgain) {
+    Make();
+    screen->CycleWindowPosition();
+    EXPECT_EQ(1, textures.allocations);
+}
+
 TEST_F(ScreenManagerTest, RestoreDesktopAndObserverTransform) {
     Make();
     screen->RestoreDesktop();
