@@ -55,6 +55,7 @@ bool ApplicationSettingsDialog::OnInitDialog() {
     fullScreen = settings.GetFullScreen() ? 1 : 0;
     playback = settings.GetPlaybackMode() ? 1 : 0;
     DoDataExchange(false);
+    focus = TabStops().front();
     return true;
 }
 
@@ -104,6 +105,79 @@ bool ApplicationSettingsDialog::IsChecked(int id) const {
     return id == IDC_FULLSCREEN ? fullScreenBox : id == IDC_PLAYBACK && playbackBox;
 }
 
+bool ApplicationSettingsDialog::IsEnabled(int i) const {
+    const DialogControl& c = Controls()[size_t(i)];
+    if (c.kind == GROUPBOX || c.disabled)
+        return false;
+    return c.id != IDOK || IsOkEnabled();
+}
+
+std::vector<int> ApplicationSettingsDialog::TabStops() const {
+    std::vector<int> stops;
+    for (int i = 0; i < int(Controls().size()); ++i) {
+        const DialogControl& c = Controls()[size_t(i)];
+        if (c.kind == RADIOBUTTON) {
+            if (modeChoice < 0 ? c.tabStop : c.radioIndex == modeChoice)
+                stops.push_back(i);
+        } else if (c.tabStop && IsEnabled(i)) {
+            stops.push_back(i);
+        }
+    }
+    return stops;
+}
+
+void ApplicationSettingsDialog::Tab(bool backwards) {
+    const std::vector<int> stops = TabStops();
+    const int n = int(stops.size());
+    const auto at = std::find(stops.begin(), stops.end(), focus);
+    const int index = at == stops.end() ? 0 : int(at - stops.begin());
+    focus = stops[size_t(((index + (backwards ? -1 : 1)) % n + n) % n)];
+}
+
+void ApplicationSettingsDialog::Arrow(int step) {
+    const int n = int(Controls().size());
+    if (Controls()[size_t(focus)].kind != RADIOBUTTON)
+        return;
+    int i = focus;
+    do {
+        i = ((i + step) % n + n) % n;
+    } while (Controls()[size_t(i)].kind != RADIOBUTTON || !IsEnabled(i));
+    Press(i);
+}
+
+void ApplicationSettingsDialog::Press(int i) {
+    if (i < 0 || !IsEnabled(i))
+        return;
+    const DialogControl& c = Controls()[size_t(i)];
+    focus = i;
+    if (c.kind == RADIOBUTTON)
+        ChooseMode(c.radioIndex);
+    else if (c.kind == CHECKBOX)
+        ToggleCheck(c.id);
+    else if (c.id == IDOK)
+        OnOK();
+    else if (c.id == IDCANCEL)
+        OnCancel();
+}
+
+void ApplicationSettingsDialog::Return() {
+    if (Controls()[size_t(focus)].kind == PUSHBUTTON)
+        Press(focus);
+    else
+        OnOK();
+}
+
+void ApplicationSettingsDialog::Click(int x, int y) { Press(ControlAt(x, y)); }
+
+int ApplicationSettingsDialog::ControlAt(int x, int y) {
+    for (int i = 0; i < int(Controls().size()); ++i) {
+        const DialogControl& c = Controls()[size_t(i)];
+        if (c.kind != GROUPBOX && x >= c.x && x < c.x + c.width && y >= c.y && y < c.y + c.height)
+            return i;
+    }
+    return -1;
+}
+
 // --- The dialog on the screen ----------------------------------------------
 
 namespace {
@@ -118,8 +192,6 @@ plat::Rect Pixels(const Dialog::DialogControl& c) {
     return {c.x * kScale, c.y * kScale, (c.x + c.width) * kScale, (c.y + c.height) * kScale};
 }
 
-bool Inside(const plat::Rect& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
-
 // A window of its own, a canvas surface of the display layer that the text
 // layer draws on, and a loop over the window's mouse and key events.
 class DialogWindow {
@@ -131,13 +203,7 @@ public:
 
 private:
     const Dialog::DialogControl& Control(size_t i) const { return Dialog::Controls()[i]; }
-    bool Enabled(size_t i) const;
-    std::vector<size_t> TabStops() const;
-    void MoveFocus(int step);
-    void MoveInGroup(int step);
-    void Activate(size_t i);
     void OnKey(const SDL_KeyboardEvent& key);
-    void OnClick(int x, int y);
     void Draw();
     void DrawShapes(const plat::LockedBits& bits);
     void DrawTexts(plat::TextContext* dc);
@@ -148,7 +214,6 @@ private:
     plat::Display* display_ = nullptr;
     plat::Surface* canvas_ = nullptr;
     std::unique_ptr<plat::Font> font_;
-    size_t focus_ = 0;
 };
 
 DialogWindow::~DialogWindow() {
@@ -181,95 +246,22 @@ bool DialogWindow::Open() {
     return true;
 }
 
-bool DialogWindow::Enabled(size_t i) const {
-    const Dialog::DialogControl& c = Control(i);
-    if (c.kind == Dialog::GROUPBOX || c.disabled)
-        return false;
-    return c.id != Dialog::IDOK || dialog_.IsOkEnabled();
-}
-
-// The controls Tab visits: the enabled tab stops, and the mode group at its chosen button.
-std::vector<size_t> DialogWindow::TabStops() const {
-    std::vector<size_t> stops;
-    for (size_t i = 0; i < Dialog::Controls().size(); ++i) {
-        const Dialog::DialogControl& c = Control(i);
-        if (c.kind == Dialog::RADIOBUTTON) {
-            const bool groupStop = dialog_.GetChosenMode() < 0 ? c.tabStop : c.radioIndex == dialog_.GetChosenMode();
-            if (groupStop)
-                stops.push_back(i);
-        } else if (c.tabStop && Enabled(i)) {
-            stops.push_back(i);
-        }
-    }
-    return stops;
-}
-
-void DialogWindow::MoveFocus(int step) {
-    const std::vector<size_t> stops = TabStops();
-    auto at = std::find(stops.begin(), stops.end(), focus_);
-    const int n = int(stops.size());
-    const int index = at == stops.end() ? 0 : int(at - stops.begin());
-    focus_ = stops[size_t(((index + step) % n + n) % n)];
-}
-
-// Arrow keys walk the mode group, skipping the disabled button, and choose as they go.
-void DialogWindow::MoveInGroup(int step) {
-    if (Control(focus_).kind != Dialog::RADIOBUTTON)
-        return;
-    size_t i = focus_;
-    do {
-        i = (i + Dialog::Controls().size() + size_t(step)) % Dialog::Controls().size();
-    } while (Control(i).kind != Dialog::RADIOBUTTON || !Enabled(i));
-    focus_ = i;
-    Activate(i);
-}
-
-void DialogWindow::Activate(size_t i) {
-    if (!Enabled(i))
-        return;
-    const Dialog::DialogControl& c = Control(i);
-    focus_ = i;
-    if (c.kind == Dialog::RADIOBUTTON)
-        dialog_.ChooseMode(c.radioIndex);
-    else if (c.kind == Dialog::CHECKBOX)
-        dialog_.ToggleCheck(c.id);
-    else if (c.id == Dialog::IDOK)
-        dialog_.OnOK();
-    else if (c.id == Dialog::IDCANCEL)
-        dialog_.OnCancel();
-}
-
 void DialogWindow::OnKey(const SDL_KeyboardEvent& key) {
     switch (key.keysym.sym) {
-    case SDLK_TAB: MoveFocus((key.keysym.mod & KMOD_SHIFT) ? -1 : 1); break;
+    case SDLK_TAB: dialog_.Tab((key.keysym.mod & KMOD_SHIFT) != 0); break;
     case SDLK_UP:
-    case SDLK_LEFT: MoveInGroup(-1); break;
+    case SDLK_LEFT: dialog_.Arrow(-1); break;
     case SDLK_DOWN:
-    case SDLK_RIGHT: MoveInGroup(1); break;
-    case SDLK_SPACE: Activate(focus_); break;
+    case SDLK_RIGHT: dialog_.Arrow(1); break;
+    case SDLK_SPACE: dialog_.Space(); break;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-        // Return presses the focused button, else the default one.
-        if (Control(focus_).kind == Dialog::PUSHBUTTON)
-            Activate(focus_);
-        else
-            dialog_.OnOK();
-        break;
+    case SDLK_KP_ENTER: dialog_.Return(); break;
     case SDLK_ESCAPE: dialog_.OnCancel(); break;
     default: break;
     }
 }
 
-void DialogWindow::OnClick(int x, int y) {
-    for (size_t i = 0; i < Dialog::Controls().size(); ++i)
-        if (Control(i).kind != Dialog::GROUPBOX && Inside(Pixels(Control(i)), x, y)) {
-            Activate(i);
-            return;
-        }
-}
-
 void DialogWindow::Run() {
-    focus_ = TabStops().front();
     while (dialog_.GetResult() == 0) {
         Draw();
         SDL_Event e;
@@ -282,7 +274,7 @@ void DialogWindow::Run() {
         else if (e.type == SDL_KEYDOWN && e.key.windowID == ours)
             OnKey(e.key);
         else if (e.type == SDL_MOUSEBUTTONDOWN && e.button.windowID == ours && e.button.button == SDL_BUTTON_LEFT)
-            OnClick(e.button.x, e.button.y);
+            dialog_.Click(e.button.x / kScale, e.button.y / kScale);
     }
 }
 
@@ -369,11 +361,11 @@ void DialogWindow::DrawShapes(const plat::LockedBits& bits) {
         case Dialog::PUSHBUTTON:
             DrawBox(bits, r, kLight, kDark);
             DrawBox(bits, {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, kFace, kShadow);
-            if (c.kind == Dialog::DEFPUSHBUTTON && Enabled(i))
+            if (c.kind == Dialog::DEFPUSHBUTTON && dialog_.IsEnabled(int(i)))
                 DrawBox(bits, {r.left - 1, r.top - 1, r.right + 1, r.bottom + 1}, kDark, kDark);
             break;
         }
-        if (i == focus_) {
+        if (int(i) == dialog_.GetFocus()) {
             const plat::Rect f{r.left - 3, r.top - 2, r.right + 3, r.bottom + 2};
             for (int x = f.left; x < f.right; x += 2) {
                 DrawPixel(bits, x, f.top, kFocus);
@@ -396,7 +388,7 @@ void DialogWindow::DrawTexts(plat::TextContext* dc) {
         const int length = int(std::strlen(c.text));
         int width = 0, height = 0;
         dc->GetTextExtent(c.text, length, &width, &height);
-        const uint32_t colour = Enabled(i) || c.kind == Dialog::GROUPBOX ? kDark : kGreyText;
+        const uint32_t colour = dialog_.IsEnabled(int(i)) || c.kind == Dialog::GROUPBOX ? kDark : kGreyText;
         dc->SetTextColor(plat::Rgb(uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour)));
         switch (c.kind) {
         case Dialog::GROUPBOX:

@@ -59,11 +59,32 @@ public:
     // OK stays disabled until a mode is chosen.
     bool IsOkEnabled() const { return modeChoice >= 0 && modeChoice < MODE_COUNT; }
 
+    // Keyboard and mouse, as the dialog's window passes them on. Controls are
+    // named by their index in Controls().
+    int GetFocus() const { return focus; }
+    bool IsEnabled(int control) const;
+    // Tab and Shift+Tab: the next enabled tab stop; the mode group is one
+    // stop, at its chosen button.
+    void Tab(bool backwards);
+    // Arrow keys walk the mode group, skipping the disabled button, choosing as they go.
+    void Arrow(int step);
+    // Space presses the focused control; Return the focused push button, else OK.
+    void Space() { Press(focus); }
+    void Return();
+    // A click at a point in dialog units.
+    void Click(int x, int y);
+    // The control at a point in dialog units (group boxes are not hit); -1 for none.
+    static int ControlAt(int x, int y);
+
     int fullScreen = 0;
     int initialView = -1;
     int playback = 0;
 
 private:
+    std::vector<int> TabStops() const;
+    void Press(int control);
+
+    int focus = 0;
     int modeChoice = -1;
     bool fullScreenBox = false;
     bool playbackBox = false;

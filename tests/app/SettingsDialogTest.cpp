@@ -113,6 +113,73 @@ TEST_F(SettingsDialogTest, OkWithoutAModeIsDisabledAndChangesNothing) {
     EXPECT_EQ(APPLICATIONMODE_AUTOSTART, settings->GetApplicationMode());
 }
 
+// Indices into the template.
+constexpr int OK = 0, FULL = 2, COMBAT = 3, AUTOSTART = 5, VIEWER = 6, LAYOUT = 7, PLAYBACK = 9, FULLSCREEN = 11,
+              CANCEL = 12;
+
+TEST_F(SettingsDialogTest, TabVisitsTheEnabledStopsAndTheModeGroupAtItsChoice) {
+    Open("[Application]\nMode=Combat\n");
+    EXPECT_EQ(OK, dialog.GetFocus());
+    const int order[] = {COMBAT, PLAYBACK, FULLSCREEN, CANCEL, OK};
+    for (int expected : order) {
+        dialog.Tab(false);
+        EXPECT_EQ(expected, dialog.GetFocus());
+    }
+    dialog.Tab(true);
+    EXPECT_EQ(CANCEL, dialog.GetFocus());
+}
+
+TEST_F(SettingsDialogTest, WithoutAModeOkIsNoTabStop) {
+    Open("[Application]\nMode=Combat\n");
+    dialog.initialView = -1;
+    dialog.DoDataExchange(false);
+    dialog.Tab(true);
+    EXPECT_EQ(CANCEL, dialog.GetFocus());
+    dialog.Tab(false);
+    EXPECT_EQ(FULL, dialog.GetFocus()) << "past the disabled OK to the group's first button";
+}
+
+TEST_F(SettingsDialogTest, ArrowsWalkTheModeGroupPastTheDisabledButton) {
+    Open("[Application]\nMode=Combat\n");
+    dialog.Tab(false);
+    dialog.Arrow(1);
+    EXPECT_EQ(AUTOSTART, dialog.GetFocus());
+    EXPECT_EQ(3, dialog.GetChosenMode());
+    dialog.Arrow(-1);
+    dialog.Arrow(-1);
+    EXPECT_EQ(FULL, dialog.GetFocus());
+    dialog.Arrow(-1);
+    EXPECT_EQ(LAYOUT, dialog.GetFocus()) << "round to the last";
+    EXPECT_EQ(5, dialog.GetChosenMode());
+}
+
+TEST_F(SettingsDialogTest, SpaceReturnAndClicks) {
+    Open("[Application]\nMode=Combat\n");
+    dialog.Tab(false);
+    dialog.Tab(false);
+    dialog.Space();
+    EXPECT_TRUE(dialog.IsChecked(Dialog::IDC_PLAYBACK));
+    dialog.Click(28, 57); // Network: disabled
+    EXPECT_EQ(1, dialog.GetChosenMode());
+    dialog.Click(86, 39);
+    EXPECT_EQ(VIEWER, dialog.GetFocus());
+    EXPECT_EQ(4, dialog.GetChosenMode());
+    dialog.Click(20, 80); // the frame of a group box: nothing
+    EXPECT_EQ(VIEWER, dialog.GetFocus());
+    dialog.Return(); // from a mode button: OK
+    EXPECT_EQ(Dialog::IDOK, dialog.GetResult());
+    EXPECT_EQ(APPLICATIONMODE_VIEWER, settings->GetApplicationMode());
+    EXPECT_TRUE(settings->GetPlaybackMode());
+}
+
+TEST_F(SettingsDialogTest, ReturnOnCancelCancels) {
+    Open("[Application]\nMode=Combat\n");
+    dialog.Click(90, 120);
+    EXPECT_EQ(Dialog::IDCANCEL, dialog.GetResult());
+    EXPECT_EQ(-1, Dialog::ControlAt(0, 0));
+    EXPECT_EQ(OK, Dialog::ControlAt(30, 118));
+}
+
 TEST_F(SettingsDialogTest, HeadlessTheDialogIsNotShownAndTheSettingsStay) {
     Open("[Application]\nMode=Viewer\n");
     EXPECT_EQ(Dialog::IDOK, dialog.DoModal());
