@@ -87,7 +87,6 @@ public:
     int GetDeviceCount() const { return deviceCount; }
     UserDevice* GetDevice(int i) const { return devices[i]; }
     int GetDetectionDeviceCount() const { return nDetectionDevices; }
-    UserDevice* GetDetectionDevice(int i) const { return detectionDevices[i]; }
     int GetJoystickCount() const { return joystickCount; }
     const JoystickInfo& GetJoystickInfo(int i) const { return joysticks[i]; }
     int GetDetectionMode() const { return detectionMode; }
