@@ -9,6 +9,7 @@
 #include "app/input/UserDevice.h"
 #include "app/input/UserDeviceJoystick.h"
 #include "app/input/UserDeviceManager.h"
+#include "foundation/Trace.h"
 #include "platform/input/InputFeed.h"
 #include "platform/sys/Clock.h"
 #include "tests/fakes/AssertionCatcher.h"
@@ -381,6 +382,28 @@ TEST_F(InputDevicesTest, DisconnectedManagerReadsNoDevice) {
     Tick();
     ASSERT_EQ(1u, AppEvents().size());
     EXPECT_EQ(0, AppEvents()[0].value.pressed);
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+TEST_F(InputDevicesTest, FailedDeviceCallsAreTracedByNameAndAsserted) {
+    Start();
+    UserDeviceJoystick stick(manager.get());
+    EXPECT_ASSERTION(stick.Init(0x999), "GetDirectInput()->CreateDevice( guid, &joystick )");
+    EXPECT_TRUE(EndsWith(RecentDebugTrace(), "DirectInput error: DIERR_DEVICENOTREG\n"));
+    const std::pair<plat::InputResult, const char*> names[] = {
+        {plat::InputResult::Ok, "ok\n"},
+        {plat::InputResult::InputLost, "INPUTLOST\n"},
+        {plat::InputResult::OtherHasPriority, "DIERR_HANDLEEXISTS or DIERR_READONLY or DIERR_OTHERAPPHASPRIO\n"},
+        {plat::InputResult::BufferOverflow, "unrecognized error code\n"},
+        {plat::InputResult::EffectPlaying, "DIERR_EFFECTPLAYING\n"},
+    };
+    for (auto [result, name] : names) {
+        TraceDirectInputError(result);
+        EXPECT_TRUE(EndsWith(RecentDebugTrace(), std::string("DirectInput error: ") + name)) << name;
+    }
 }
 
 } // namespace
