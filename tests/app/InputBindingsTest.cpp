@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "app/input/AppUserInputBindings.h"
 #include "tests/fakes/AssertionCatcher.h"
@@ -215,6 +216,18 @@ TEST_F(InputBindingsTest, UserConfigIsRebuiltFromTheDefaults) {
     dir.Write("User.config", "bind GIE_EJECT DIK_J\n");
     AppUserInputBindings::RestoreUserConfig();
     EXPECT_EQ("bind GIE_EJECT DIK_J\n", dir.Read("User.config")) << "an existing file stays";
+}
+
+// The player's file is named "User.config" by the combat layer and
+// "user.config" by the controls dialog: one file.
+TEST_F(InputBindingsTest, FileNamesIgnoreCase) {
+    dir.Write("User.config", "bind GIE_EJECT DIK_J\n");
+    ASSERT_TRUE(bindings.LoadAdjustable("user.config"));
+    EXPECT_EQ(DIK_J, bindings.GetKey(GIE_EJECT));
+    bindings.UpdateBinding(GIE_EJECT, {DEVICE_KEYBOARD, DIK_K});
+    bindings.Save();
+    EXPECT_EQ("Bind           GIE_EJECT                 DIK_K\n", dir.Read("User.config"));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "user.config"));
 }
 
 TEST_F(InputBindingsTest, MissingDefaultsAreFatal) {

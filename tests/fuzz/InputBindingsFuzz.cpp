@@ -1,7 +1,7 @@
 // The binding-file reader: any text loads, lines it cannot use are reported
 // and skipped; no assertion, crash or overrun. What loads writes back and
 // reads again to the same bindings.
-// fuzz-sources: app/input/AppUserInputBindings.cpp app/input/InputCodes.cpp
+// fuzz-sources: app/input/AppUserInputBindings.cpp app/input/InputCodes.cpp platform/sys/Files.cpp
 // fuzz-seeds: gamedata/*.cfg gamedata/Default.config
 #include <unistd.h>
 
