@@ -149,6 +149,20 @@ TEST_F(InputDevicesTest, EventsGoWhereTheirBindingRoutesThem) {
     EXPECT_EQ(GIE_SECONDARYGUN, sim[1].Event().gie);
 }
 
+// A joystick input bound to an event routed nowhere makes no event at all,
+// not even in the recording (a key bound so is recorded: see the recording tests).
+TEST_F(InputDevicesTest, JoystickBindingRoutedNowhereMakesNoEvent) {
+    const plat::InputDeviceId id = AttachStick("Stick");
+    BindJoystick(table, JIE_BUTTON01, GIE_PRIMARYGUN, {false, false});
+    Start();
+    manager->StartRecording();
+    plat::InputFeed::UpdateJoystick(id, [](plat::JoystickState& s) { s.buttons[0] = plat::kDown; });
+    Tick();
+    manager->StopRecording();
+    EXPECT_TRUE(Posted().empty());
+    EXPECT_EQ(std::string("\x04\0\0\0\0\0\0\0", 8), dir.Read("file1.rec"));
+}
+
 TEST_F(InputDevicesTest, MouseAxesCarryTheRelativeMotion) {
     BindMouse(table, MIE_XAXIS, GIE_MOUSEXAXIS);
     BindMouse(table, MIE_BUTTON1, GIE_MOUSELEFTCLICK);
