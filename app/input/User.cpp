@@ -19,16 +19,15 @@ plat::Event* User::threadEvent[2] = {};
 UserDeviceManager* User::userDeviceManager = nullptr;
 plat::PeriodicTimer* User::timer = nullptr;
 plat::InputWindow User::window = nullptr;
-std::atomic<bool> User::running{false};
 std::atomic<bool> User::initialized{false};
 std::atomic<bool> User::started{false};
 
 namespace {
-// The input thread exists from static construction on.
-User theUser;
 // The process that made the thread; a forked child (a death test) has no
 // input thread and must not wait for it.
 pid_t ownerProcess = 0;
+// The input thread exists from static construction on.
+User theUser;
 } // namespace
 
 User& TheUser() {
@@ -142,7 +141,6 @@ void User::StopTimer() {
 }
 
 void User::ThreadProc() {
-    running = true;
     DebugTrace("USR: going active...\n");
     TheThreadLibrary().UserThreadStarted();
     // Ticks that come while one runs collapse into one more (auto-reset event).
@@ -156,7 +154,6 @@ void User::ThreadProc() {
     // At the very end of the program the registry may already be gone.
     if (ThreadLibrary::Existing())
         TheThreadLibrary().UserThreadTerminating();
-    running = false;
 }
 
 void User::ProcessQueue() {

@@ -74,7 +74,6 @@ private:
     static UserDeviceManager* userDeviceManager;
     static plat::PeriodicTimer* timer;
     static plat::InputWindow window;
-    static std::atomic<bool> running;
     static std::atomic<bool> initialized;
     static std::atomic<bool> started;
     friend User& TheUser();
