@@ -210,6 +210,7 @@ void AppUserInputBindings::ParseLine(const char* directiveText, const char* argT
             Trace(TRACE_USER, "%.20s (%.40s %.20s)", directiveText, args[0].c_str(), args[1].c_str());
     } else {
         DebugTrace("unknown bind func '%s'\n", directiveText);
+        Report("unknown directive '%s'", directiveText);
         return;
     }
 

@@ -99,9 +99,9 @@ TEST_F(InputBindingsTest, BadLinesAreReportedAndSkipped) {
              "justoneword\n"                                      // 7 no event
              "bind GIE_EJECT " + std::string(300, 'x') + "\n" +   // 8 too long
              "bind GIE_EJECT a b c d e f g h i j k\n"             // 9 too many words
-             "frobnicate GIE_EJECT DIK_E\n"                       // unknown directive: traced only
+             "frobnicate GIE_EJECT DIK_E\n"                       // 10 unknown directive
              "bind GIE_SECONDARYGUN DIK_S\n");
-    EXPECT_EQ(9u, bindings.GetProblems().size());
+    EXPECT_EQ(10u, bindings.GetProblems().size());
     for (size_t i = 0; i < bindings.GetProblems().size(); ++i)
         EXPECT_NE(std::string::npos, bindings.GetProblems()[i].find("test.cfg(" + std::to_string(i + 1) + ")"))
             << bindings.GetProblems()[i];
