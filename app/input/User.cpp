@@ -5,11 +5,13 @@
 #include "app/input/InputBindingTable.h"
 #include "app/input/UserDeviceManager.h"
 #include "foundation/Assert.h"
+#include "foundation/AssertReporter.h"
 #include "foundation/MemoryManager.h"
 #include "foundation/ThreadLibrary.h"
 #include "foundation/ThreadQueue.h"
 #include "foundation/Trace.h"
 #include "platform/sys/Event.h"
+#include "platform/sys/MessageBox.h"
 #include "platform/sys/PeriodicTimer.h"
 #include "platform/sys/Thread.h"
 
@@ -28,6 +30,14 @@ namespace {
 pid_t ownerProcess = 0;
 // The input thread exists from static construction on.
 User theUser;
+
+// The assertion boxes wait for A, R or Return on the keyboard; without one
+// they must answer at once rather than wait for ever.
+bool ReadKeyForAssertBox(int dik, bool* down) {
+    UserDeviceManager* manager = User::GetDeviceManager();
+    return manager && manager->HasKeyboard() && User::IsKeyDown(dik, down);
+}
+
 } // namespace
 
 User& TheUser() {
@@ -88,6 +98,9 @@ void User::StartThread(plat::InputWindow mainWindow) {
     ASSERT(timer!=0);
     userDeviceManager->CreateDirectInput();
     userDeviceManager->InitDevices(window);
+    // Headless, nobody is there to press a key: the boxes answer by themselves.
+    if (!plat::IsHeadless())
+        SetAssertKeyReader(&ReadKeyForAssertBox);
 }
 
 void User::LetThreadRun() {
@@ -150,6 +163,7 @@ void User::ThreadProc() {
         MemoryManager::SaveMemory(false);
     }
     StopTimer();
+    SetAssertKeyReader(nullptr);
     userDeviceManager->ReleaseDevices();
     // At the very end of the program the registry may already be gone.
     if (ThreadLibrary::Existing())

@@ -58,6 +58,7 @@ public:
     // Any thread. True with the key's state in *down, or true (flag untouched)
     // without a keyboard; false when the state cannot be read.
     bool IsKeyDown(int dik, bool* down);
+    bool HasKeyboard() const { return keyboard != nullptr; }
 
     void Connect() { connected = true; }
     void Disconnect();
