@@ -11,6 +11,7 @@
 // buffer are outside input: the Try... factories answer null for them, so the
 // network layer can drop the message.
 #include <cstdint>
+#include <vector>
 
 #include "ai/AIStrategy.h"
 #include "ai/AITask.h"
@@ -57,6 +58,7 @@ public:
     static ObjectDefinition* GetObjectDefinition(int type);
     static WeaponDefinition* GetWeaponDefinition(int type);
     static CollisionModel* GetCollisionModel(int type);
+    static CollisionModel* GetFallApartCollisionModel(int index);
     static int GetModelGroup(int exactType);
     // The next viewer record of a buffer: a 4-byte kind, then a record of 376
     // bytes (kinds 1 and 2) or 368 bytes; answers the record's bytes.
@@ -106,6 +108,7 @@ private:
     static Weapon* weaponClasses[NUMBER_OF_WEAPON_CLASS_TYPES];
     static WeaponDefinition* weaponDefinitions[NUMBER_OF_WEAPON_TYPES];
     static CollisionModel* collisionModels[NUMBER_OF_EXACT_TYPES];
+    static std::vector<CollisionModel*> fallApartCollisionModels;
 };
 
 // Free forms that the rest of the program calls.
