@@ -141,7 +141,8 @@ bool PhysicalThing::TestSegment(LocationThing* other, CollisionInfo& record) {
 }
 
 bool PhysicalThing::RemoveComponent(const ObjId& id) {
-    if (!firstComponent || firstComponent->GetId() != id) return false;
+    if (!firstComponent) return false;
+    if (firstComponent->GetId() != id) return firstComponent->RemoveComponent(id);
     MoveableThing* removed = firstComponent;
     firstComponent = removed->TakeNextComponent();
     removed->AttachToParent(nullptr);
@@ -149,8 +150,10 @@ bool PhysicalThing::RemoveComponent(const ObjId& id) {
 }
 
 bool PhysicalThing::DestroyComponent(const ObjId& id) {
+    if (!firstComponent) return false;
+    if (firstComponent->GetId() != id) return firstComponent->DestroyComponent(id);
     MoveableThing* removed = firstComponent;
-    if (!RemoveComponent(id)) return false;
+    RemoveComponent(id);
     delete removed;
     return true;
 }
