@@ -19,14 +19,14 @@
 bool LocationThing::swapFlag = false;
 double LocationThing::curSubSampleDivision = 1.0;
 
-namespace {
-
-using LT = LocationThing;
-
-CollisionInfo& ScratchRecord() {
+CollisionInfo& LocationThing::ScratchRecord() {
     static CollisionInfo record;
     return record;
 }
+
+namespace {
+
+using LT = LocationThing;
 
 // The side numbered by the swap flag names the first argument, so that side
 // 0 always describes the object the table was entered with first.

@@ -295,6 +295,8 @@ public:
     // The fraction of this cycle's displacement at which the box tests place
     // the objects.
     static double curSubSampleDivision;
+    // The record the segment tests fill before copying it to the caller's.
+    static CollisionInfo& ScratchRecord();
 
 protected:
     BitFlags& LocationFlags() { return locationFlags; }

@@ -35,11 +35,6 @@ void InsertByDistance(NearbyList* list, const NearbyInfo& info, const char* befo
     ASSERT_AS(list->AddToEnd(info), endText);
 }
 
-CollisionInfo& ScratchRecord() {
-    static CollisionInfo record;
-    return record;
-}
-
 bool IsModelTested(int type) {
     return type == OBB_COLLISION || type == POLYGON_COLLISION || type == POLYGON_POLYGON_COLLISION ||
            type == TESTABLE_BUT_NOT_COLLIDEABLE;

@@ -60,8 +60,12 @@ TEST_F(CollisionTest, TheTableIsMirroredAcrossItsDiagonal) {
     for (int row = 0; row < NUMBER_OF_COLLISION_TYPES; ++row) {
         for (int column = 0; column < NUMBER_OF_COLLISION_TYPES; ++column) {
             const bool never = LocationThing::collisionTestTable[row][column] == LocationThing::TestNever;
-            if (row == NO_COLLISION || column == NO_COLLISION) EXPECT_TRUE(never) << row << "," << column;
-            if (IsMirrored(row, column)) EXPECT_FALSE(IsMirrored(column, row)) << row << "," << column;
+            if (row == NO_COLLISION || column == NO_COLLISION) {
+                EXPECT_TRUE(never) << row << "," << column;
+            }
+            if (IsMirrored(row, column)) {
+                EXPECT_FALSE(IsMirrored(column, row)) << row << "," << column;
+            }
         }
     }
     EXPECT_EQ(LocationThing::TestSphere, LocationThing::collisionTestTable[BOUNDING_SPHERE_COLLISION][OBB_COLLISION]);

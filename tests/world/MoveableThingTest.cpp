@@ -13,13 +13,6 @@ namespace {
 using V = Vector3d<double>;
 using MoveableThingTest = LocatedWorld;
 
-// Everything a record holds, for comparing two records.
-std::vector<unsigned char> Record(const MoveableThing& thing) {
-    DataBuffer buffer;
-    thing.Write(&buffer);
-    return std::vector<unsigned char>(buffer.Data(), buffer.Data() + buffer.StoredDataSize());
-}
-
 } // namespace
 
 TEST_F(MoveableThingTest, AFreeThingMovesOneUnitACycle) {
