@@ -1,6 +1,8 @@
 #include "world/ObjectArray.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "foundation/AssertAs.h"
@@ -99,7 +101,11 @@ void ObjectArray::InitIds() {
     if (tables.inited)
         return;
     universeCount = TheMultiverse().UniverseCount();
+    // Indices outside both ranges are never used; they are cleared all the
+    // same, so the written id state holds nothing left from an earlier game.
+    std::fill(std::begin(tables.ids), std::end(tables.ids), IdRecord{});
     std::memset(componentCounters, 0, sizeof(tables.componentCounters));
+    baseComponentId = 0;
     ObjId::SetNumPlayers(universeCount);
     const Ranges r = RangesFor(universeCount);
     numberOfIds = r.numberOfIds;
@@ -269,6 +275,29 @@ void ReadU16Table(DataBuffer* buffer, uint16_t* table, int count) {
         table[i] = static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
 }
 
+// The sizes of the id state's items, in their order.
+constexpr unsigned ID_STATE_ITEMS[] = {4, 4, 4, 4, 4, 4, 4, 4, ID_RECORDS_SIZE, COUNTERS_SIZE,
+                                       LIST_TABLE_SIZE, LIST_TABLE_SIZE, LIST_TABLE_SIZE, LIST_TABLE_SIZE};
+
+// Whether the buffer holds the id state's items from its read position on.
+// A saved state is looked at before anything is read from it, so a short or
+// misframed one is refused instead of stopping the program in the reader.
+bool HoldsIdStateItems(const DataBuffer* buffer) {
+    const unsigned tagSize = buffer->IsUntagged() ? 0 : 4;
+    uint64_t at = buffer->IsReading() ? buffer->DataRead() : 0;
+    for (unsigned size : ID_STATE_ITEMS) {
+        if (at + tagSize + size > buffer->StoredDataSize())
+            return false;
+        uint32_t tag = size;
+        if (tagSize)
+            std::memcpy(&tag, buffer->Data() + at, sizeof tag);
+        if (tag != size)
+            return false;
+        at += tagSize + size;
+    }
+    return true;
+}
+
 // Checks one free list of a saved state: it starts at the head, stays in its
 // universe's part of its range, ends at the tail and contains no cycle.
 // Every index met is marked, so no index lies on two lists.
@@ -362,6 +391,10 @@ void ObjectArray::WriteIds(DataBuffer* buffer) {
 }
 
 bool ObjectArray::ReadIds(DataBuffer* buffer) {
+    if (!HoldsIdStateItems(buffer)) {
+        Trace(TRACE_ALWAYS, "Saved id state rejected: the data is short or not framed as an id state\n");
+        return false;
+    }
     static IdTables restored; // large: kept out of the stack
     for (int32_t* value : {&restored.universeCount, &restored.idsPerUniverse, &restored.numberOfIds,
                            &restored.firstExternalId, &restored.lastExternalId, &restored.firstInternalId,

@@ -2,6 +2,7 @@
 
 #include "foundation/AssertAs.h"
 #include "foundation/DataBuffer.h"
+#include "foundation/StringDatabase.h"
 #include "foundation/Trace.h"
 #include "sim/Action.h"
 #include "world/AbstractThing.h"
@@ -150,6 +151,14 @@ int ObjectDatabase::GetModelGroup(int exactType) {
         if (exactType >= r.first && exactType <= r.last)
             return r.group;
     return 8;
+}
+
+namespace {
+constexpr unsigned OBJECT_NAMES_TABLE = 5;
+}
+
+const char* ObjectDatabase::GetObjectName(int exactType) {
+    return StringDatabase::GetString(OBJECT_NAMES_TABLE, static_cast<unsigned>(exactType));
 }
 
 const void* ObjectDatabase::ReadViewerRecord(DataBuffer* buffer) {

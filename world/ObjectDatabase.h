@@ -26,16 +26,9 @@ class InitialState;
 class ObjectDefinition;
 class Action;
 class SendableAction;
-class ActionInfo;
-class BaseController;
-class AIStrategy;
 class AIStrategyData;
-class AITask;
 class AITaskData;
-class UpdateObject;
 class UpdateObjectData;
-class Weapon;
-class WeaponDefinition;
 class CollisionModel;
 class DataBuffer;
 
@@ -60,6 +53,8 @@ public:
     static CollisionModel* GetCollisionModel(int type);
     static CollisionModel* GetFallApartCollisionModel(int index);
     static int GetModelGroup(int exactType);
+    // The display name of an exact type, from the object names table.
+    static const char* GetObjectName(int exactType);
     // The next viewer record of a buffer: a 4-byte kind, then a record of 376
     // bytes (kinds 1 and 2) or 368 bytes; answers the record's bytes.
     static const void* ReadViewerRecord(DataBuffer* buffer);

@@ -251,6 +251,19 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+TEST(ObjectArray, AShortOrMisframedIdStateIsRejected) {
+    TestWorld world(4);
+    DataBuffer saved(1 << 20);
+    WriteStateInProgress(world, saved);
+    std::vector<unsigned char> bytes(saved.Data(), saved.Data() + saved.StoredDataSize());
+    DataBuffer shortState(bytes.data(), static_cast<unsigned>(bytes.size() - 1));
+    EXPECT_FALSE(ObjectArray::ReadIds(&shortState));
+    std::vector<unsigned char> misframed = Patched(saved, RECORDS - 4, 262136);
+    DataBuffer misframedState(misframed.data(), static_cast<unsigned>(misframed.size()));
+    EXPECT_FALSE(ObjectArray::ReadIds(&misframedState));
+    EXPECT_EQ(4, ObjectArray::UniverseCount());
+}
+
 TEST(ObjectArray, ACyclicFreeListIsRejected) {
     TestWorld world(1);
     DataBuffer saved(1 << 20);
@@ -259,4 +272,24 @@ TEST(ObjectArray, ACyclicFreeListIsRejected) {
     std::vector<unsigned char> bytes = Patched(saved, RECORDS + 4 * 10, 5u << 16);
     DataBuffer bad(bytes.data(), static_cast<unsigned>(bytes.size()));
     EXPECT_FALSE(ObjectArray::ReadIds(&bad));
+}
+
+namespace {
+
+std::vector<unsigned char> FreshIdStateAfter(int earlierUniverses) {
+    {
+        TestWorld earlier(earlierUniverses);
+        earlier.Universe(0).GetExternalId();
+        ObjectArray::SetBaseComponentId(ObjId(earlierUniverses * 3));
+    }
+    TestWorld world(4);
+    DataBuffer buffer(1 << 20);
+    ObjectArray::WriteIds(&buffer);
+    return std::vector<unsigned char>(buffer.Data(), buffer.Data() + buffer.StoredDataSize());
+}
+
+} // namespace
+
+TEST(ObjectArray, ANewGamesIdStateHoldsNothingOfAnEarlierGame) {
+    EXPECT_EQ(FreshIdStateAfter(1), FreshIdStateAfter(15));
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/StringDatabase.h"
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/fakes/ObjectDatabaseSandbox.h"
 #include "tests/fakes/TestWorld.h"
@@ -274,4 +275,15 @@ TEST(ObjectDatabase, ViewerRecordsAndChecksums) {
 
     const unsigned char bytes[] = {0xFF, 0xFF, 2};
     EXPECT_EQ(512u, ObjectDatabase::DataChecksum(bytes, 3));
+}
+
+TEST(ObjectDatabase, ObjectNamesComeFromTheObjectNamesTable) {
+    StringTable& names = StringDatabase::stringTableArray[5];
+    const StringTable saved = names;
+    names.keys = {"Probe", "Raider Fighter"};
+    names.values = {"", ""};
+    names.tableSize = 2;
+    EXPECT_STREQ("Raider Fighter", ObjectDatabase::GetObjectName(1));
+    EXPECT_ASSERTION(ObjectDatabase::GetObjectName(2), "stringIndex < stringTableArray[arrayIndex].tableSize");
+    names = saved;
 }

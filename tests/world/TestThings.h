@@ -41,12 +41,7 @@ public:
 
 using TestThing = Counted<NonLocationThing>;
 
-// SuperiorThing has no buffer constructor yet; the commander reads as a
-// plain non-located thing.
-class TestCommander : public Counted<SuperiorThing> {
-public:
-    using Counted<SuperiorThing>::Counted;
-};
+using TestCommander = Counted<SuperiorThing>;
 
 class TestController : public AbstractController {
 public:
