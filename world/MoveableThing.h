@@ -114,9 +114,16 @@ public:
     // The transform relative to the parent for a component, the own one
     // for a free thing.
     QevDoubleMatrix& GetLocalTransform();
-    QevDoubleMatrix& GetWorldPosition() { return GetLocalTransform(); }
-    QevDoubleMatrix& GetParentTransform() { return GetFrameTransform(); }
+    // The world transform (recomposed for a component).
+    QevDoubleMatrix& GetWorldPosition() { return GetTransform(); }
+    // The parent's world transform when attached, else the own one.
+    QevDoubleMatrix& GetParentTransform() { return parent ? parent->GetTransform() : GetTransform(); }
     const Vector3d<double>& GetLocalPosition() const { return localTransform.Translation(); }
+    // Turns the placing transform (relative to the parent for a component)
+    // about its own axes, in degrees.
+    void RotateAboutXAxis(double angle) { RotatedTransform().RotateAboutXAxis(angle); }
+    void RotateAboutYAxis(double angle) { RotatedTransform().RotateAboutYAxis(angle); }
+    void RotateAboutZAxis(double angle) { RotatedTransform().RotateAboutZAxis(angle); }
     void SetNextComponent(MoveableThing* component);
     // Unlinks the rest of the chain from this component and hands it over.
     MoveableThing* TakeNextComponent() {

@@ -175,6 +175,10 @@ TEST_F(MoveableThingTest, ComponentsArePlacedRelativeToTheirParent) {
     EXPECT_NEAR(0.0, world.z, 1e-9);
     EXPECT_NEAR(-5.0, second->GetPosition().z, 1e-9);
     EXPECT_TRUE(second->GetFrameTransform().Translation() == V(5, 0, 0));
+    EXPECT_EQ(&parent->GetTransform(), &second->GetParentTransform());
+    EXPECT_TRUE(second->GetWorldPosition().Translation() == second->GetPosition());
+    second->RotateAboutYAxis(90);
+    EXPECT_NEAR(1.0, second->GetLocalTransform().ZAxis().x, 1e-12);
 
     LocationThing* found = nullptr;
     EXPECT_TRUE(parent->FindComponent(second->GetId(), &found));
