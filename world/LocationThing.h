@@ -27,7 +27,6 @@ struct ControllerTargetingData;
 
 constexpr int INVALID_RACE_TYPE = -1;
 constexpr int NUMBER_OF_SPACE_REGIONS = 172;
-constexpr int NUMBER_OF_SIGNAL_BANDS = 32;
 
 // Location flag bits.
 enum LocationFlag {
@@ -119,6 +118,7 @@ public:
     virtual bool RemoveComponent(const ObjId& /*id*/) { return false; }
     virtual void SetSpaceRegionId(int id) { spaceRegionId = id; }
     virtual void InsertBefore(LocationThing* other);
+    // Fills the 32 signal strengths of a signal source.
     virtual bool IsSignalSource(int* /*strengths*/) { return false; }
     virtual void SetSignalStrength(int /*band*/, int /*strength*/) {}
     virtual void SetDockData(const ControllerDockData* /*data*/) {}

@@ -256,3 +256,16 @@ TEST_F(CollisionTest, TheRecordCarriesFileFieldsAndIgnoresTheRest) {
     EXPECT_EQ(0.5, read.halfSize);
     EXPECT_EQ(120, read.exactType);
 }
+
+TEST_F(CollisionTest, TheRegionsPassSamplesAFastBoxPairUntilItHits) {
+    // 10 units a cycle against radius 2: sampled at 0, 0.2, 0.4 ... 1.
+    TestMover* fast = Make(OBB_COLLISION, V(0, 0, 0), V(10, 0, 0));
+    TestMover* still = Make(OBB_COLLISION, V(2, 0, 0));
+    Region().SortLists();
+    SpaceRegion::numObjectHits = 0;
+    Region().Generate();
+    EXPECT_EQ(1u, SpaceRegion::numObjectHits);
+    EXPECT_EQ(1, fast->checks);
+    EXPECT_EQ(1, still->checks);
+    EXPECT_EQ(1.0, LocationThing::curSubSampleDivision);
+}
