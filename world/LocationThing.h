@@ -298,9 +298,6 @@ public:
     // The record the segment tests fill before copying it to the caller's.
     static CollisionInfo& ScratchRecord();
 
-protected:
-    BitFlags& LocationFlags() { return locationFlags; }
-
 private:
     void ResolveLink(NodeLink& link, const char* text);
     // Marks the thing with the current query stamp; false when it was marked.

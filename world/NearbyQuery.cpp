@@ -66,8 +66,9 @@ void LocationThing::EnsureRegionSwept() { TheCurrentUniverse().GetSpaceRegion(Ge
 double LocationThing::DistanceToExtent(const Vector3d<double>& point) const {
     const Vector3d<double>& low = GetLeftExtent();
     const Vector3d<double>& high = GetRightExtent();
-    const auto axis = [](double p, double lo, double hi) { return std::max({lo - p, p - hi, 0.0}); };
-    return std::max({axis(point.x, low.x, high.x), axis(point.y, low.y, high.y), axis(point.z, low.z, high.z)});
+    // The gap along one axis: 0 between the faces.
+    const auto gap = [](double p, double lo, double hi) { return p < lo ? lo - p : p > hi ? p - hi : 0.0; };
+    return std::max(gap(point.x, low.x, high.x), std::max(gap(point.y, low.y, high.y), gap(point.z, low.z, high.z)));
 }
 
 // ---- Nearby queries. ----
