@@ -58,13 +58,12 @@ void PhysicalThing::Write(DataBuffer* buffer) const {
     else buffer->Write(MoveableThing::END_OF_COMPONENTS, 4);
 }
 
+// Only the physical part of the state is filled.
 void PhysicalThing::GetInitialState(InitialState* state) const {
-    LocationThing::GetInitialState(state);
     auto* physical = dynamic_cast<PhysicalInitialState*>(state);
     ASSERT(physical);
     physical->scale = scale;
     physical->physicalTag = physicalTag;
-    physical->physicalFlag = physicalFlag;
 }
 
 void PhysicalThing::Sample() {
