@@ -238,3 +238,20 @@ TEST_F(LocationThingTest, APhysicalThingWithoutControllerIgnoresMessages) {
     EXPECT_EQ(0.0, static_cast<PhysicalThing*>(thing)->PhysicalThing::GetSpeed());
     EXPECT_EQ(0, thing->PhysicalThing::GetJetBehaviour().first);
 }
+
+TEST_F(LocationThingTest, InitialStatesTakeEachClassesOwnPart) {
+    TestMover* thing = Make(OBB_COLLISION, V(1, 2, 3), V(4, 5, 6));
+    MoveableInitialState moveable;
+    thing->GetInitialState(&moveable);
+    EXPECT_TRUE(moveable.velocity == V(4, 5, 6));
+    EXPECT_TRUE(moveable.localTransform.Translation() == V(1, 2, 3));
+    LocationInitialState located;
+    located.spaceRegionId = 9;
+    thing->LocationThing::GetInitialState(&located);
+    EXPECT_TRUE(located.transform.Translation() == V(1, 2, 3));
+    EXPECT_EQ(thing->GetId(), located.objectId);
+    EXPECT_EQ(9, located.spaceRegionId);
+    NonLocationInitialState other;
+    EXPECT_ASSERTION(thing->LocationThing::GetInitialState(&other), "dynamic_cast<LocationInitialState*>(state)");
+    EXPECT_ASSERTION(thing->GetInitialState(&located), "dynamic_cast<MoveableInitialState*>(state)");
+}
