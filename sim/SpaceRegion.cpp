@@ -69,6 +69,8 @@ CollisionInfo& SpaceRegion::PassRecord() {
 SpaceRegion::SpaceRegion(int id, PlayerUniverse& universe)
     : universe(universe), listsHead(Vector3d<double>(-DBL_MAX, -DBL_MAX, -DBL_MAX), universe.GetInternalId()),
       listsTail(Vector3d<double>(DBL_MAX, DBL_MAX, DBL_MAX), universe.GetInternalId()), id(id) {
+    universe.AddPointer(listsHead.GetId(), &listsHead);
+    universe.AddPointer(listsTail.GetId(), &listsTail);
     listsHead.SetSpaceRegionId(id);
     listsTail.SetSpaceRegionId(id);
     listsHead.SetNextId(listsTail.GetId());

@@ -20,6 +20,8 @@ class PlayerUniverse;
 class ListEnd : public LocationThing {
 public:
     ListEnd(const Vector3d<double>& point, const ObjId& id);
+    // A sentinel read back is a located thing read back.
+    explicit ListEnd(DataBuffer* buffer) : LocationThing(buffer) {}
 
     AbstractThing* Clone() const override { return const_cast<ListEnd*>(this); }
     void Write(DataBuffer* buffer) const override { LocationThing::Write(buffer); }

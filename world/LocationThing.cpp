@@ -45,6 +45,14 @@ void ReadNode(DataBuffer* buffer, ExtentNode& node) {
     buffer->Read(node.PreviousLink().id);
 }
 
+// A neighbour in a region's node list: a member or one of the region's
+// sentinels, which the universe holds as plain objects.
+bool LookupNeighbour(const ObjId& id, LocationThing** neighbour) {
+    AbstractThing* found = nullptr;
+    *neighbour = TheCurrentUniverse().GetPointer(id, &found) ? dynamic_cast<LocationThing*>(found) : nullptr;
+    return *neighbour != nullptr;
+}
+
 } // namespace
 
 LocationThing::LocationThing(int classType)
@@ -87,12 +95,12 @@ LocationThing::LocationThing(const LocationThing& other)
         node.SetPosition(oldNode.GetPosition());
         LocationThing* found = nullptr;
         if (oldNode.GetNextObject()) {
-            ASSERT_AS(TheCurrentUniverse().GetPointer(oldNode.GetNextObject()->GetId(), &found),
+            ASSERT_AS(LookupNeighbour(oldNode.GetNextObject()->GetId(), &found),
                       "TheCurrentUniverse().GetPointer(oldNode.next.ptr->GetId(),&next.ptr)");
             node.NextLink().id = uint32_t(found->GetId().Value());
         }
         if (oldNode.GetPreviousObject()) {
-            ASSERT_AS(TheCurrentUniverse().GetPointer(oldNode.GetPreviousObject()->GetId(), &found),
+            ASSERT_AS(LookupNeighbour(oldNode.GetPreviousObject()->GetId(), &found),
                       "TheCurrentUniverse().GetPointer(oldNode.previous.ptr->GetId(),&previous.ptr)");
             node.PreviousLink().id = uint32_t(found->GetId().Value());
         }
@@ -163,7 +171,7 @@ void LocationThing::ResolveLink(NodeLink& link, const char* text) {
         link.ptr = nullptr;
         return;
     }
-    ASSERT_AS(TheCurrentUniverse().GetPointer(ObjId(int(link.id)), &link.ptr), text);
+    ASSERT_AS(LookupNeighbour(ObjId(int(link.id)), &link.ptr), text);
     link.id = 0;
 }
 

@@ -92,6 +92,27 @@ TEST_F(LocationThingTest, WritingAndReadingBackRestoresPlaceFlagsAndNodes) {
     EXPECT_EQ(0.0, copy.GetNearbyCacheDistance());
 }
 
+TEST_F(LocationThingTest, ThingsNextToTheSentinelsReadBackAndCopy) {
+    TestMover* only = Make(OBB_COLLISION, V(0, 0, 0));
+    Region().SortLists();
+    DataBuffer buffer;
+    only->Write(&buffer);
+    TestMover read(&buffer);
+    read.ResolvePointers();
+    EXPECT_EQ(&Region().GetHead(), read.GetPreviousNodeObject(LEFT_NODE));
+    EXPECT_EQ(&Region().GetTail(), read.GetNextNodeObject(RIGHT_NODE));
+    TestMover copy(*only);
+    copy.ResolvePointers();
+    EXPECT_EQ(&Region().GetTail(), copy.GetNextNodeObject(RIGHT_NODE));
+    // The sentinels' own open ends resolve.
+    DataBuffer sentinel;
+    Region().GetHead().Write(&sentinel);
+    ListEnd head(&sentinel);
+    head.ResolvePointers();
+    EXPECT_EQ(nullptr, head.GetPreviousNodeObject(LEFT_NODE));
+    EXPECT_EQ(&Region().GetHead(), head.GetNextNodeObject(LEFT_NODE));
+}
+
 TEST_F(LocationThingTest, AnOpenNodeResolvesOnlyOnASentinel) {
     TestMover* loose = Make(OBB_COLLISION, V(0, 0, 0), V(0, 0, 0), -1);
     DataBuffer buffer;
