@@ -142,7 +142,7 @@ public:
 
     // ---- The definition. ----
     const LocationDefinition* GetLocationDefinition() const;
-    int GetCollisionType() const;
+    int GetCollisionType() const override;
     double GetScaledSize() const;
     double GetScaledRadius() const;
     bool IsPhysical() const;
