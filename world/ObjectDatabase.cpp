@@ -201,7 +201,9 @@ MoveableThing* ObjectDatabase::CreateMoveableInstance(int type, const InitialSta
     return AsMoveable(CreateClassInstance(type, state));
 }
 
-MoveableThing* ObjectDatabase::ReadMoveableInstance(DataBuffer* buffer) { return AsMoveable(ReadClassInstance(buffer)); }
+MoveableThing* ObjectDatabase::ReadMoveableInstance(DataBuffer* buffer) {
+    return AsMoveable(ReadClassInstance(buffer));
+}
 
 AbstractThing* ObjectDatabase::TryReadClassInstance(DataBuffer* buffer) {
     if (!buffer || Remaining(buffer) < TAGGED_WORD_SIZE) {

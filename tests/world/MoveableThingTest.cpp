@@ -233,8 +233,29 @@ TEST_F(MoveableThingTest, TheMoveableFactoriesMakeAndReadMoveableThingsOnly) {
     const SelfMaker commander(CAPTAIN_CLASS);
     SuperiorDefinition commanderDef(COMMANDER_TYPE, 1);
     commanderDef.objectClass = CAPTAIN_CLASS;
-    EXPECT_ASSERTION(ObjectDatabase::CreateMoveableInstance(CAPTAIN_CLASS, &state), "dynamic_cast<MoveableThing*>(obj)");
+    EXPECT_ASSERTION(ObjectDatabase::CreateMoveableInstance(CAPTAIN_CLASS, &state),
+                     "dynamic_cast<MoveableThing*>(obj)");
     DataBuffer commanderRecord;
     commanderRecord.Write(int32_t{COMMANDER_TYPE}, 4);
     EXPECT_ASSERTION(ObjectDatabase::ReadMoveableInstance(&commanderRecord), "dynamic_cast<MoveableThing*>(obj)");
+}
+
+TEST_F(MoveableThingTest, AComponentChainReadsBackThroughTheMoveableFactory) {
+    TestMover* parent = Make(OBB_COLLISION, V(0, 0, 0), V(0, 0, 0), -1);
+    TestMover* first = MakeComponent(parent->GetId(), OBB_COLLISION, V(0, 0, 10));
+    TestMover* second = MakeComponent(parent->GetId(), BOUNDING_SPHERE_COLLISION, V(5, 0, 0));
+    parent->SetFirstComponent(first);
+    first->SetNextComponent(second);
+    DataBuffer buffer;
+    parent->Write(&buffer);
+
+    std::unique_ptr<MoveableThing> read(ObjectDatabase::ReadMoveableInstance(&buffer));
+    EXPECT_TRUE(buffer.IsReadDone());
+    const MoveableThing* readFirst = read->GetFirstComponent();
+    ASSERT_NE(nullptr, readFirst);
+    EXPECT_EQ(first->GetId(), readFirst->GetId());
+    ASSERT_NE(nullptr, readFirst->GetNextComponent());
+    EXPECT_EQ(second->GetId(), readFirst->GetNextComponent()->GetId());
+    EXPECT_EQ(BOUNDING_SPHERE_COLLISION, readFirst->GetNextComponent()->GetCollisionType());
+    EXPECT_EQ(nullptr, readFirst->GetNextComponent()->GetNextComponent());
 }
