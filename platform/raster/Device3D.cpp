@@ -265,8 +265,11 @@ Result Device3D::Vertex(const void* vertex) {
 Result Device3D::End(uint32_t flags) {
     if (!inBegin_) return Result::InvalidParams;
     inBegin_ = false;
-    return DrawPrimitive(beginPrimitive_, beginLayout_, beginVertices_.data(), uint32_t(beginVertices_.size() / 32),
-                         flags);
+    endingBegin_ = true;
+    const Result r = DrawPrimitive(beginPrimitive_, beginLayout_, beginVertices_.data(),
+                                   uint32_t(beginVertices_.size() / 32), flags);
+    endingBegin_ = false;
+    return r;
 }
 
 Engine3D& Engine3D::Instance() {

@@ -160,6 +160,8 @@ public:
 
 protected:
     ~Device3D() override;
+    // True while End hands the vertices of Begin/Vertex/End to DrawPrimitive.
+    bool EndingBegin() const { return endingBegin_; }
     std::array<uint32_t, size_t(RenderState::Count)> renderStates_{};
     std::array<std::array<uint32_t, size_t(StageState::Count)>, kTextureStages> stageStates_{};
     std::array<Surface*, kTextureStages> textures_{};
@@ -171,6 +173,7 @@ protected:
 private:
     bool inScene_ = false;
     bool inBegin_ = false;
+    bool endingBegin_ = false;
     Primitive beginPrimitive_ = Primitive::TriangleList;
     VertexLayout beginLayout_ = VertexLayout::Lit;
     std::vector<uint8_t> beginVertices_;

@@ -136,4 +136,12 @@ struct ViewportRect {
     float minZ = 0, maxZ = 1;
 };
 
+// Names for traces and test logs.
+const char* Name(RenderState state);
+const char* Name(StageState state);
+const char* Name(LightState state);
+const char* Name(TransformKind kind);
+const char* Name(Primitive primitive);
+const char* Name(VertexLayout layout);
+
 } // namespace plat
