@@ -33,20 +33,22 @@ void CopySameFormat(uint8_t* dst, int dstPitch, const uint8_t* src, int srcPitch
             std::memmove(d, s, size_t(width) * sizeof(T));
             continue;
         }
+        // Without branches: keyed pixels are frequent and scattered.
         for (int x = 0; x < width; ++x) {
             const uint32_t v = s[x] & mask;
-            if (v < low || v > high)
-                d[x] = s[x];
+            const bool keep = v >= low && v <= high;
+            d[x] = keep ? d[x] : s[x];
         }
     }
 }
 
+// Fills the first row, then copies it down.
 template <typename T>
 void FillRows(uint8_t* dst, int pitch, int width, int height, uint32_t pixel) {
-    for (int y = 0; y < height; ++y) {
-        T* d = reinterpret_cast<T*>(dst + size_t(y) * pitch);
-        std::fill(d, d + width, T(pixel));
-    }
+    T* first = reinterpret_cast<T*>(dst);
+    std::fill(first, first + width, T(pixel));
+    for (int y = 1; y < height; ++y)
+        std::memcpy(dst + size_t(y) * pitch, first, size_t(width) * sizeof(T));
 }
 
 } // namespace

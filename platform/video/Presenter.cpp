@@ -85,6 +85,25 @@ private:
     PresentedFrame converted_;
 };
 
+// 16-bit pixels to x-R-G-B through a gamma ramp: one table, rebuilt only when
+// the ramp changes.
+const uint32_t* Table565(const GammaRamp& ramp, const uint8_t* red, const uint8_t* green, const uint8_t* blue) {
+    static std::mutex mutex;
+    static GammaRamp built = GammaRamp::Identity();
+    static std::vector<uint32_t> table;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (table.empty() || !(built == ramp)) {
+        table.resize(65536);
+        for (uint32_t v = 0; v < 65536; ++v) {
+            const uint32_t r5 = v >> 11, g6 = (v >> 5) & 63, b5 = v & 31;
+            table[v] = (uint32_t(red[(r5 << 3) | (r5 >> 2)]) << 16) | (uint32_t(green[(g6 << 2) | (g6 >> 4)]) << 8) |
+                       blue[(b5 << 3) | (b5 >> 2)];
+        }
+        built = ramp;
+    }
+    return table.data();
+}
+
 } // namespace
 
 std::unique_ptr<Presenter> Presenter::Create(Window* window) {
@@ -107,16 +126,13 @@ void ConvertFrame(const FrameView& frame, PresentedFrame* out) {
     const PixelFormat& f = frame.format;
     const int bpp = f.BytesPerPixel();
     uint32_t* dst = out->pixels.data();
+    const uint32_t* table565 = f == Rgb565Format() ? Table565(ramp, red, green, blue) : nullptr;
     for (int y = 0; y < frame.height; ++y) {
         const uint8_t* row = frame.bits + size_t(y) * frame.pitch;
-        if (f == Rgb565Format()) {
+        if (table565) {
             const uint16_t* p = reinterpret_cast<const uint16_t*>(row);
-            for (int x = 0; x < frame.width; ++x) {
-                const uint32_t v = p[x];
-                const uint32_t r5 = v >> 11, g6 = (v >> 5) & 63, b5 = v & 31;
-                *dst++ = (uint32_t(red[(r5 << 3) | (r5 >> 2)]) << 16) | (uint32_t(green[(g6 << 2) | (g6 >> 4)]) << 8) |
-                         blue[(b5 << 3) | (b5 >> 2)];
-            }
+            for (int x = 0; x < frame.width; ++x)
+                *dst++ = table565[p[x]];
         } else if (f == Xrgb8888Format()) {
             const uint32_t* p = reinterpret_cast<const uint32_t*>(row);
             for (int x = 0; x < frame.width; ++x) {

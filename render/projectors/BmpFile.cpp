@@ -1,0 +1,72 @@
+#include "render/projectors/BmpFile.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr long kFileHeaderSize = 14;
+constexpr long kMinInfoHeaderSize = 40;
+constexpr int kMaxEdge = 8192;
+
+uint32_t U32(const unsigned char* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
+uint16_t U16(const unsigned char* p) { return uint16_t(p[0] | (p[1] << 8)); }
+
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+
+bool Fail(std::string* error, const char* filename, const std::string& what) {
+    *error = std::string(filename) + ": " + what;
+    return false;
+}
+
+bool Read(const char* filename, BmpImage* image, std::string* error, bool withPixels) {
+    std::unique_ptr<FILE, FileCloser> fp(std::fopen(filename, "rb"));
+    if (!fp)
+        return Fail(error, filename, "cannot open file");
+    std::fseek(fp.get(), 0, SEEK_END);
+    const long fileSize = std::ftell(fp.get());
+    std::fseek(fp.get(), 0, SEEK_SET);
+    unsigned char header[kFileHeaderSize + kMinInfoHeaderSize];
+    if (fileSize < long(sizeof header) || std::fread(header, sizeof header, 1, fp.get()) != 1)
+        return Fail(error, filename, "too short for a bitmap's headers");
+    if (header[0] != 'B' || header[1] != 'M')
+        return Fail(error, filename, "invalid bitmap (no \"BM\" signature)");
+    const unsigned char* info = header + kFileHeaderSize;
+    const uint32_t infoSize = U32(info);
+    const int32_t width = int32_t(U32(info + 4));
+    const int32_t height = int32_t(U32(info + 8));
+    const uint16_t bitCount = U16(info + 14);
+    const uint32_t compression = U32(info + 16);
+    if (infoSize < kMinInfoHeaderSize || infoSize > uint32_t(fileSize - kFileHeaderSize))
+        return Fail(error, filename, "info header size " + std::to_string(infoSize) + " does not fit the file");
+    if (bitCount != 24)
+        return Fail(error, filename, std::to_string(bitCount) + " bits per pixel; only 24-bit bitmaps are supported");
+    if (compression != 0)
+        return Fail(error, filename, "compressed BMP format");
+    if (height < 0)
+        return Fail(error, filename, "top-down bitmap; only bottom-up bitmaps are supported");
+    if (width <= 0 || height == 0 || width > kMaxEdge || height > kMaxEdge)
+        return Fail(error, filename, "bad size " + std::to_string(width) + "x" + std::to_string(height));
+    // The pixels follow the info header; the header's image-size field is not trusted.
+    const long offset = kFileHeaderSize + long(infoSize);
+    const long needed = long(BmpRowPitch(width)) * height;
+    if (fileSize - offset < needed)
+        return Fail(error, filename, "file ends before its " + std::to_string(needed) + " bytes of pixels");
+    image->width = width;
+    image->height = height;
+    image->pixels.clear();
+    if (!withPixels)
+        return true;
+    image->pixels.resize(size_t(needed));
+    if (std::fseek(fp.get(), offset, SEEK_SET) != 0 || std::fread(image->pixels.data(), size_t(needed), 1, fp.get()) != 1)
+        return Fail(error, filename, "cannot read the pixels");
+    return true;
+}
+
+} // namespace
+
+bool ReadBmpHeader(const char* filename, BmpImage* image, std::string* error) { return Read(filename, image, error, false); }
+
+bool ReadBmp(const char* filename, BmpImage* image, std::string* error) { return Read(filename, image, error, true); }

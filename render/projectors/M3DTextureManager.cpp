@@ -1,0 +1,25 @@
+#include "render/projectors/M3DTextureManager.h"
+
+#include "app/ApplicationSettings.h"
+#include "foundation/Assert.h"
+
+int M3DTextureManager::textureDetail = 0;
+
+namespace {
+M3DTextureManager* textureManager = nullptr;
+}
+
+M3DTextureManager::M3DTextureManager() {
+    textureDetail = TheApplicationSettings().GetTextureLevel();
+    textureManager = this;
+}
+
+M3DTextureManager::~M3DTextureManager() {
+    if (textureManager == this)
+        textureManager = nullptr;
+}
+
+M3DTextureManager* TheTextureManager() {
+    ASSERT(textureManager);
+    return textureManager;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The one place where the renderer's interface classes are bound to their
+// implementations, chosen by the "Renderer" setting. Whoever calls a creation
+// function owns what it returns.
+#include "platform/video/Window.h"
+
+class Projector2D;
+class M3DTextureManager;
+
+class RendererAbstractFactory {
+public:
+    // May succeed once in the program's life.
+    static Projector2D* CreateProjector2D(plat::Window* window, bool fullScreen);
+    static M3DTextureManager* CreateTextureManager();
+
+    // The DirectX texture manager lives with the texture classes, which
+    // register its maker here.
+    using TextureManagerMaker = M3DTextureManager* (*)();
+    static void SetTextureManagerMaker(TextureManagerMaker maker);
+
+    // Forgets the renderer choice and the projectors made (a new run, in tests).
+    static void Reset();
+
+private:
+    static int SelectedRenderer();
+
+    static int renderer;
+    static bool requestedProjector2D;
+    static bool requestedProjector3D;
+    static TextureManagerMaker textureManagerMaker;
+};

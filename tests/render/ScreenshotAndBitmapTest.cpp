@@ -1,0 +1,164 @@
+// Screenshot files and the checks on bitmaps read from outside.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "render/projectors/BmpFile.h"
+#include "render/projectors/Projector2DDX.h"
+#include "tests/render/ProjectorFixture.h"
+
+namespace {
+
+std::vector<unsigned char> ReadAll(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void Touch(const std::string& name) { std::ofstream(name) << "x"; }
+
+class ScreenshotTest : public ProjectorFixture {
+protected:
+    void SetUp() override {
+        ProjectorFixture::SetUp();
+        p = std::make_unique<Projector2DDX>(window.get(), true);
+    }
+    void TearDown() override {
+        p.reset();
+        ProjectorFixture::TearDown();
+    }
+    std::unique_ptr<Projector2DDX> p;
+};
+
+} // namespace
+
+TEST_F(ScreenshotTest, TheLowestFreeNumberIsTaken) {
+    for (const char* n : {"screen001.bmp", "screen003.bmp"})
+        Touch(n);
+    p->SaveScreenShot();
+    EXPECT_EQ(54u + 640u * 480u * 3u, ReadAll("screen002.bmp").size());
+    for (const char* n : {"screen002.bmp", "screen004.bmp"})
+        Touch(n);
+    p->SaveScreenShot();
+    EXPECT_TRUE(std::filesystem::exists("screen005.bmp"));
+}
+
+TEST_F(ScreenshotTest, WhenEveryNameIsTakenNothingIsWritten) {
+    char name[32];
+    for (int n = 1; n <= 999; ++n) {
+        std::snprintf(name, sizeof name, "screen%03d.bmp", n);
+        Touch(name);
+    }
+    p->SaveScreenShot();
+    EXPECT_EQ(54u + 640u * 480u * 3u, ReadAll("screen1000.bmp").size());
+    const auto count = [] {
+        return std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator());
+    };
+    const auto before = count();
+    p->SaveScreenShot();
+    EXPECT_EQ(before, count());
+    EXPECT_FALSE(std::filesystem::exists("screen1001.bmp"));
+}
+
+TEST_F(ScreenshotTest, EveryDepthIsWrittenWithItsPixelsAndRowFill) {
+    struct Case {
+        int depth;
+        int width;
+        unsigned char white;
+    };
+    for (const Case& c : {Case{16, 1, 248}, Case{24, 2, 255}, Case{32, 3, 255}}) {
+        plat::Surface* s = p->CreateSurface(c.width, 2, 1, c.depth);
+        ASSERT_EQ(c.depth, s->Format().bitsPerPixel);
+        const plat::PixelFormat f = s->Format();
+        s->ColorFill(nullptr, f.redMask | f.greenMask | f.blueMask);
+        p->SaveSurfaceAsBmp(s, "shot.bmp");
+        s->Release();
+        const auto file = ReadAll("shot.bmp");
+        const size_t row = (size_t(c.width) * 3 + 3) & ~size_t(3);
+        ASSERT_EQ(54 + row * 2, file.size()) << c.depth;
+        EXPECT_EQ(c.white, file[54]) << c.depth;   // blue
+        EXPECT_EQ(c.depth == 16 ? 252 : 255, file[55]) << c.depth;
+        EXPECT_EQ(0, file[54 + row - 1] * (row > size_t(c.width) * 3)) << c.depth; // fill bytes are zero
+    }
+}
+
+TEST(BmpFileTest, OnlySoundBottomUp24BitBitmapsAreRead) {
+    const auto dir = std::filesystem::temp_directory_path() / ("meridane-bmp-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string good = (dir / "good.bmp").string();
+    WriteBmp24(good, 3, 2, {1, 2, 3, 4, 5, 6});
+    const auto bytes = ReadAll(good);
+    BmpImage image;
+    std::string error;
+    ASSERT_TRUE(ReadBmp(good.c_str(), &image, &error)) << error;
+    EXPECT_EQ(3, image.width);
+    EXPECT_EQ(2, image.height);
+    EXPECT_EQ(24u, image.pixels.size()); // rows of 12 bytes: 9 of pixels, 3 of fill
+
+    struct Case {
+        const char* what;
+        size_t at;
+        std::vector<unsigned char> value;
+        size_t truncateTo;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"signature", 0, {'X'}, 0, "invalid bitmap"},
+        {"8 bits", 28, {8, 0}, 0, "only 24-bit bitmaps"},
+        {"32 bits", 28, {32, 0}, 0, "only 24-bit bitmaps"},
+        {"compressed", 30, {1, 0, 0, 0}, 0, "compressed BMP format"},
+        {"top-down", 22, {0xFE, 0xFF, 0xFF, 0xFF}, 0, "top-down"},
+        {"zero width", 18, {0, 0, 0, 0}, 0, "bad size"},
+        {"huge width", 18, {0, 0, 0, 1}, 0, "bad size"},
+        {"info header too big", 14, {0, 0, 0, 1}, 0, "info header size"},
+        {"image size lies", 34, {1, 0, 0, 0}, 0, nullptr},
+        {"short pixels", 0, {'B'}, 54 + 12, "file ends before"},
+        {"short header", 0, {'B'}, 30, "too short"},
+    };
+    for (const Case& c : cases) {
+        auto broken = bytes;
+        std::copy(c.value.begin(), c.value.end(), broken.begin() + long(c.at));
+        if (c.truncateTo)
+            broken.resize(c.truncateTo);
+        const std::string path = (dir / "bad.bmp").string();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(broken.data()), long(broken.size()));
+        const bool ok = ReadBmp(path.c_str(), &image, &error);
+        if (!c.message) {
+            EXPECT_TRUE(ok) << c.what << ": " << error;
+            continue;
+        }
+        EXPECT_FALSE(ok) << c.what;
+        EXPECT_NE(std::string::npos, error.find(c.message)) << c.what << ": " << error;
+        EXPECT_EQ(0u, error.find(path)) << "the message names the file: " << error;
+    }
+    EXPECT_FALSE(ReadBmp((dir / "missing.bmp").string().c_str(), &image, &error));
+    EXPECT_NE(std::string::npos, error.find("cannot open"));
+
+    // A longer info header is skipped as a whole.
+    auto longer = bytes;
+    longer[14] = 44;
+    longer.insert(longer.begin() + 54, {0, 0, 0, 0});
+    const std::string path = (dir / "long.bmp").string();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(longer.data()), long(longer.size()));
+    ASSERT_TRUE(ReadBmp(path.c_str(), &image, &error)) << error;
+    EXPECT_EQ(4, image.pixels[0]); // blue of the bottom row's first pixel
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(ScreenshotTest, ABadImageFileIsRefusedNotLoaded) {
+    std::ofstream("bad.bmp") << "not a bitmap at all, but long enough to hold the headers of one.....";
+    services.imageFiles[0] = "bad.bmp";
+    unsigned short id = 0;
+    EXPECT_FALSE(p->LoadImageSurf(&id, 0));
+    EXPECT_EQ(nullptr, p->LoadSurface("bad.bmp", 1, 0));
+    EXPECT_EQ(nullptr, p->LoadTexture("missing.bmp", 0));
+    int w = 0, h = 0;
+    EXPECT_FALSE(p->GetBmpDimensions("bad.bmp", &w, &h));
+    WriteBmp24("tex.bmp", 2, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF});
+    plat::Surface* tex = p->LoadTexture("tex.bmp", 0);
+    ASSERT_NE(nullptr, tex);
+    EXPECT_TRUE(tex->Caps() & plat::CapsTexture);
+    EXPECT_TRUE(tex->Caps() & plat::CapsVideoMemory);
+    tex->Release();
+}
