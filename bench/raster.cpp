@@ -59,7 +59,6 @@ struct Scene {
         Display::Create(nullptr, &display);
         target = Make(display, w, h, Rgb565Format(), CapsOffscreen | CapsDevice3D | CapsSystemMemory);
         depth = Make(display, w, h, DepthFormat(16), CapsZBuffer | CapsSystemMemory);
-        target->AddAttachedSurface(depth);
         texture = Make(display, 128, 128, Rgb565Format(), CapsTexture | CapsSystemMemory);
         LockedBits bits;
         texture->Lock(&bits);
@@ -71,7 +70,7 @@ struct Scene {
 
         Engine3D& e = Engine3D::Instance();
         Device3D* made = nullptr;
-        e.CreateDevice(DeviceKind::Software, target, &made);
+        e.CreateDevice(DeviceKind::Software, target, depth, &made);
         device = static_cast<SoftwareDevice3D*>(made);
         device->SetTileThreads(threads);
         e.CreateViewport(&viewport);

@@ -279,18 +279,16 @@ Engine3D& Engine3D::Instance() {
 
 void Engine3D::SetDeviceMaker(DeviceMaker maker) { maker_ = std::move(maker); }
 
-Result Engine3D::CreateDevice(DeviceKind kind, Surface* target, Device3D** device) {
+Result Engine3D::CreateDevice(DeviceKind kind, Surface* target, Surface* depth, Device3D** device) {
     if (!device || !target) return Result::InvalidParams;
     *device = nullptr;
-    if (maker_) return maker_(kind, target, device);
+    if (maker_) return maker_(kind, target, depth, device);
     // There is no hardware: only the software device exists.
     if (kind == DeviceKind::Hardware) return Result::Unsupported;
     if (!(target->Caps() & CapsDevice3D) && !(target->Caps() & (CapsBackBuffer | CapsOffscreen)))
         return Result::InvalidCaps;
-    Surface* depth = nullptr;
-    target->GetAttachedSurface(CapsZBuffer, &depth);
+    if (depth && depth->Format().layout != PixelLayout::Depth) return Result::ZBufferNotPresent;
     *device = new SoftwareDevice3D(target, depth);
-    if (depth) depth->Release();
     return Result::Ok;
 }
 
@@ -319,7 +317,7 @@ Result Engine3D::CreateVertexBuffer(VertexLayout layout, uint32_t count, VertexB
 }
 
 void Engine3D::EnumZBufferFormats(const std::function<bool(const PixelFormat&)>& offer) const {
-    for (int bits : {16, 24, 32})
+    for (int bits : {16, 32})
         if (!offer(DepthFormat(bits))) return;
 }
 

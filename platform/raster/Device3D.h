@@ -186,11 +186,11 @@ enum class DeviceKind { Hardware, Software };
 // device there, or one that fails).
 class Engine3D {
 public:
-    // Renders on `target` with the depth buffer attached to it, if any.
-    using DeviceMaker = std::function<Result(DeviceKind kind, Surface* target, Device3D** device)>;
+    // Renders on `target` with the depth buffer `depth` (may be null).
+    using DeviceMaker = std::function<Result(DeviceKind kind, Surface* target, Surface* depth, Device3D** device)>;
     static Engine3D& Instance();
     void SetDeviceMaker(DeviceMaker maker); // empty restores the software device
-    Result CreateDevice(DeviceKind kind, Surface* target, Device3D** device);
+    Result CreateDevice(DeviceKind kind, Surface* target, Surface* depth, Device3D** device);
     Result CreateViewport(Viewport3D** viewport);
     Result CreateMaterial(Material3D** material);
     Result CreateLight(Light3D** light);

@@ -125,19 +125,14 @@ inline __attribute__((always_inline)) uint32_t Sample(const RasterState& s, int3
 }
 
 inline uint32_t LoadDepth(const uint8_t* p, int bytes) {
-    if (bytes == 2) return *reinterpret_cast<const uint16_t*>(p);
-    if (bytes == 4) return *reinterpret_cast<const uint32_t*>(p);
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+    return bytes == 2 ? *reinterpret_cast<const uint16_t*>(p) : *reinterpret_cast<const uint32_t*>(p);
 }
 
 inline void StoreDepth(uint8_t* p, int bytes, uint32_t v) {
-    if (bytes == 2) {
+    if (bytes == 2)
         *reinterpret_cast<uint16_t*>(p) = uint16_t(v);
-    } else if (bytes == 4) {
+    else
         *reinterpret_cast<uint32_t*>(p) = v;
-    } else {
-        p[0] = uint8_t(v), p[1] = uint8_t(v >> 8), p[2] = uint8_t(v >> 16);
-    }
 }
 
 // The pixels [lo, hi] of row y inside the triangle and the clip rectangle.

@@ -41,7 +41,7 @@ struct RasterState {
     bool color565 = true;     // 16-bit 5-6-5, else 32-bit x-8-8-8
     uint8_t* depth = nullptr; // null: no depth buffer
     int depthPitch = 0;
-    int depthBytes = 2;       // 2, 3 or 4 bytes a depth value
+    int depthBytes = 2;       // 2 or 4 bytes a depth value
     int depthShift = 16;      // from 32-bit depth to the buffer's bits
     uint32_t depthMask = 0xFFFF;
     int clipX0 = 0, clipY0 = 0, clipX1 = 0, clipY1 = 0; // pixels drawn: [x0, x1) x [y0, y1)

@@ -491,13 +491,14 @@ Result SoftwareDevice3D::Draw(Primitive primitive, const Vertices& v, const uint
     state.colorPitch = color.pitch;
     state.color565 = cf.bitsPerPixel == 16;
     const bool depthLocked = depth_ && !Failed(depth_->Lock(&depth));
-    if (depthLocked && depth.format.layout == PixelLayout::Depth && depth.format.BytesPerPixel() >= 2 &&
+    if (depthLocked && depth.format.layout == PixelLayout::Depth && (depth.format.BytesPerPixel() == 2 || depth.format.BytesPerPixel() == 4) &&
         depth.width >= color.width && depth.height >= color.height) {
         state.depth = depth.bits;
         state.depthPitch = depth.pitch;
         state.depthBytes = depth.format.BytesPerPixel();
-        state.depthMask = depth.format.depthMask;
-        state.depthShift = 32 - std::popcount(depth.format.depthMask);
+        const int bits = depth.format.depthMask ? std::popcount(depth.format.depthMask) : depth.format.bitsPerPixel;
+        state.depthMask = bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
+        state.depthShift = 32 - bits;
     }
     SampledTexture texture;
     Result result = Result::Ok;

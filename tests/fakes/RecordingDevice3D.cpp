@@ -30,7 +30,7 @@ std::vector<std::string> RecordingDevice3D::CallsStartingWith(const std::string&
 }
 
 RecordingDevice3D::Install::Install(Result r) : result(r) {
-    Engine3D::Instance().SetDeviceMaker([this](DeviceKind kind, Surface* target, Device3D** device) {
+    Engine3D::Instance().SetDeviceMaker([this](DeviceKind kind, Surface* target, Surface*, Device3D** device) {
         asked.push_back(kind);
         if (Failed(result)) return result;
         last = new RecordingDevice3D(target);

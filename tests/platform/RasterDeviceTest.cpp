@@ -433,16 +433,16 @@ TEST_F(RasterDeviceTest, SixteenBitTargetsGetPackedPixels) {
     EXPECT_EQ(0xFFFF8200u, PixelAt(3, 3)); // 5-6-5 keeps the top bits, widened again by repetition
 }
 
-TEST_F(RasterDeviceTest, OnlyTheSoftwareDeviceExistsAndItTakesThreeDepthFormats) {
+TEST_F(RasterDeviceTest, OnlyTheSoftwareDeviceExistsAndItTakesSixteenAndThirtyTwoBitDepth) {
     Device3D* other = nullptr;
-    EXPECT_EQ(Result::Unsupported, Engine3D::Instance().CreateDevice(DeviceKind::Hardware, target, &other));
+    EXPECT_EQ(Result::Unsupported, Engine3D::Instance().CreateDevice(DeviceKind::Hardware, target, depth, &other));
     EXPECT_EQ(nullptr, other);
     std::vector<int> depths;
     Engine3D::Instance().EnumZBufferFormats([&](const PixelFormat& f) {
         depths.push_back(f.bitsPerPixel);
         return true;
     });
-    EXPECT_EQ((std::vector<int>{16, 24, 32}), depths);
+    EXPECT_EQ((std::vector<int>{16, 32}), depths);
 }
 
 TEST_F(RasterDeviceTest, WireframeDrawsOnlyTheEdges) {
