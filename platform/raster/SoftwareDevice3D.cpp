@@ -622,8 +622,23 @@ void SoftwareDevice3D::AddEmitted(const ScreenVertex& a, const ScreenVertex& b, 
         }
         return;
     }
+    const bool wrapU = renderStates_[size_t(RenderState::WrapU)] != 0;
+    const bool wrapV = renderStates_[size_t(RenderState::WrapV)] != 0;
     triangles_.emplace_back();
-    if (!Rasterizer::Setup(*current_, a, b, c, triangles_.back())) triangles_.pop_back();
+    bool drawn;
+    if (current_->texture && (wrapU || wrapV)) {
+        // Wrapped coordinates take the short way round: 0 and 1 are the same
+        // place, so no two corners are more than half the texture apart.
+        ScreenVertex v[3] = {a, b, c};
+        for (int i = 1; i < 3; ++i) {
+            if (wrapU) v[i].u -= std::round(v[i].u - v[0].u);
+            if (wrapV) v[i].v -= std::round(v[i].v - v[0].v);
+        }
+        drawn = Rasterizer::Setup(*current_, v[0], v[1], v[2], triangles_.back());
+    } else {
+        drawn = Rasterizer::Setup(*current_, a, b, c, triangles_.back());
+    }
+    if (!drawn) triangles_.pop_back();
 }
 
 void SoftwareDevice3D::Flush(const RasterState& state) {

@@ -202,6 +202,48 @@ TEST_F(RasterDeviceTest, TexturesWrapOrClampAndFilterByPointOrLinear) {
     texture->Release();
 }
 
+TEST_F(RasterDeviceTest, WrappedCoordinatesTakeTheShortWayAcrossTheSeam) {
+    // Eight texels, each its own colour; u runs from 0.9 to 0.1 over 32 pixels.
+    Surface* texture = MakeTexture(8, Rgb565Format(), [](int x, int) { return 0xFF000000u | uint32_t(x * 32) << 16; });
+    device->SetTexture(0, texture);
+    SetState(RenderState::TextureMapBlend, uint32_t(TexBlend::Decal));
+    auto draw = [&] {
+        Clear();
+        Scene([&] {
+            TransformedVertex q[4] = {Screen(0, 0, 0.5f, 0xFFFFFFFFu, 0.9f, 0), Screen(32, 0, 0.5f, 0xFFFFFFFFu, 0.1f, 0),
+                                      Screen(0, 4, 0.5f, 0xFFFFFFFFu, 0.9f, 1), Screen(32, 4, 0.5f, 0xFFFFFFFFu, 0.1f, 1)};
+            device->DrawPrimitive(Primitive::TriangleStrip, VertexLayout::Transformed, q, 4, 0);
+        });
+        return PixelAt(16, 1) >> 16 & 0xFF; // the middle of the run
+    };
+    EXPECT_EQ(0x84u, draw()); // texel 4 (u 0.5): the long way back through the texture
+    SetState(RenderState::WrapU, 1);
+    EXPECT_EQ(0x00u, draw()); // texel 0 (u 1.0 = 0.0): across the seam
+    device->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+TEST_F(RasterDeviceTest, LinearFogFadesToTheFogColourWithDistance) {
+    Camera();
+    SetState(RenderState::FogEnable, 1);
+    SetState(RenderState::FogColor, 0xFF0000FFu);
+    float start = 0, end = 20;
+    uint32_t startBits, endBits;
+    std::memcpy(&startBits, &start, 4);
+    std::memcpy(&endBits, &end, 4);
+    device->SetLightState(LightState::FogMode, uint32_t(FogMode::Linear));
+    device->SetLightState(LightState::FogStart, startBits);
+    device->SetLightState(LightState::FogEnd, endBits);
+    Scene([&] {
+        LitVertex q[4] = {Lit(-20, 20, 10, 0xFFFF0000u), Lit(20, 20, 10, 0xFFFF0000u), Lit(-20, -20, 10, 0xFFFF0000u),
+                          Lit(20, -20, 10, 0xFFFF0000u)};
+        device->DrawPrimitive(Primitive::TriangleStrip, VertexLayout::Lit, q, 4, 0);
+    });
+    const uint32_t got = PixelAt(80, 60); // half way into the fog: half red, half blue
+    EXPECT_NEAR(double((got >> 16) & 0xFF), 128.0, 3.0);
+    EXPECT_NEAR(double(got & 0xFF), 128.0, 3.0);
+}
+
 TEST_F(RasterDeviceTest, PerspectiveCorrectTexturingFollowsDepth) {
     // A 2-texel texture on a floor receding from z 1 to z 3: with 1/w
     // interpolation the seam between the texels lies where the floor is at
