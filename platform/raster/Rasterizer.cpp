@@ -11,6 +11,10 @@ namespace {
 constexpr int kSubPixel = 16;   // 28.4 fixed point positions
 constexpr int kPerspectiveRun = 16; // pixels between two perspective divides
 constexpr double kZScale = 4294967295.0; // depth 0..1 to 32-bit fixed point
+// 1 / n for the lengths of a run of pixels.
+constexpr float kInverse[17] = {0,         1,         1.0f / 2,  1.0f / 3,  1.0f / 4,  1.0f / 5,
+                                1.0f / 6,  1.0f / 7,  1.0f / 8,  1.0f / 9,  1.0f / 10, 1.0f / 11,
+                                1.0f / 12, 1.0f / 13, 1.0f / 14, 1.0f / 15, 1.0f / 16};
 
 inline int64_t FloorDiv(int64_t a, int64_t b) { // b > 0
     int64_t q = a / b;
@@ -20,20 +24,6 @@ inline int64_t FloorDiv(int64_t a, int64_t b) { // b > 0
 inline int64_t Floor(double v) {
     int64_t i = int64_t(v);
     return double(i) > v ? i - 1 : i;
-}
-
-inline bool Passes(Compare func, uint32_t a, uint32_t b) { // a FUNC b
-    switch (func) {
-    case Compare::Never: return false;
-    case Compare::Less: return a < b;
-    case Compare::Equal: return a == b;
-    case Compare::LessEqual: return a <= b;
-    case Compare::Greater: return a > b;
-    case Compare::NotEqual: return a != b;
-    case Compare::GreaterEqual: return a >= b;
-    case Compare::Always: return true;
-    }
-    return true;
 }
 
 // x * y / 255 for bytes, exact at 0 and 255.
@@ -135,33 +125,62 @@ inline void StoreDepth(uint8_t* p, int bytes, uint32_t v) {
         *reinterpret_cast<uint32_t*>(p) = v;
 }
 
-// The pixels [lo, hi] of row y inside the triangle and the clip rectangle.
-inline bool RowBounds(const RasterState& s, const TriangleSetup& t, int y, int& outLo, int& outHi) {
-    int64_t lo = s.clipX0, hi = s.clipX1 - 1;
-    const int64_t py = int64_t(y) * kSubPixel;
-    for (int i = 0; i < 3; ++i) {
-        // Sample x (pixel px at px * 16) is inside when A*16*px + K >= 0.
-        // The bound is estimated in floating point and made exact with the
-        // integer edge function.
-        const int64_t A = t.edgeA[i] * kSubPixel, K = t.edgeB[i] * py + t.edgeC[i] + t.bias[i];
-        if (A == 0) {
-            if (K < 0) return false;
-            continue;
-        }
-        int64_t x = Floor(-double(K) * t.inverseA[i]);
-        if (A > 0) { // the first x inside
-            while (A * x + K < 0) ++x;
-            while (A * (x - 1) + K >= 0) --x;
-            lo = std::max(lo, x);
-        } else { // the last x inside
-            while (A * x + K < 0) --x;
-            while (A * (x + 1) + K >= 0) ++x;
-            hi = std::min(hi, x);
+// Walks the three edges down a triangle, one row at a time: each edge
+// function's value at x = 0 of the row steps by a constant.
+class EdgeWalker {
+public:
+    EdgeWalker(const TriangleSetup& t, int y) : t_(t) {
+        for (int i = 0; i < 3; ++i) {
+            a_[i] = t.edgeA[i] * kSubPixel;
+            k_[i] = t.edgeB[i] * int64_t(y) * kSubPixel + t.edgeC[i] + t.bias[i];
+            dk_[i] = t.edgeB[i] * kSubPixel;
         }
     }
-    outLo = int(lo), outHi = int(hi);
-    return lo <= hi;
-}
+    void NextRow() {
+        for (int i = 0; i < 3; ++i) k_[i] += dk_[i];
+    }
+    // The pixels [lo, hi] of the current row inside the triangle and [lo, hi].
+    inline __attribute__((always_inline)) bool Bounds(int& lo, int& hi) const {
+        for (int i = 0; i < 3; ++i) {
+            // Pixel x is inside when A*16*x + K >= 0. The crossing is found
+            // in floating point and checked exactly only when it lies too
+            // close to a whole pixel for the estimate to decide.
+            const int64_t A = a_[i], K = k_[i];
+            if (A == 0) {
+                if (K < 0) return false;
+                continue;
+            }
+            const double v = -double(K) * t_.inverseA[i];
+            if (!(v > -1e9 && v < 1e9)) return false; // far outside any target
+            int64_t x = Floor(v);
+            const double frac = v - double(x);
+            const bool exact = frac > 1e-6 && frac < 1.0 - 1e-6;
+            if (A > 0) { // the first x inside
+                x += frac > 0.0;
+                if (!exact) {
+                    while (A * x + K < 0) ++x;
+                    while (A * (x - 1) + K >= 0) --x;
+                }
+                if (x > lo) lo = int(std::min<int64_t>(x, INT32_MAX));
+            } else { // the last x inside
+                if (!exact) {
+                    while (A * x + K < 0) --x;
+                    while (A * (x + 1) + K >= 0) ++x;
+                }
+                if (x < hi) hi = int(std::max<int64_t>(x, INT32_MIN));
+            }
+        }
+        return lo <= hi;
+    }
+
+private:
+    const TriangleSetup& t_;
+    int64_t a_[3], k_[3], dk_[3];
+};
+
+// Depth and alpha comparisons without branches: the function's code (its
+// value less one) holds one bit for "less", "equal" and "greater".
+inline bool Passes(uint32_t code, uint32_t a, uint32_t b) { return (code >> ((a >= b) + (a > b))) & 1; }
 
 // Colours travel as eight 16-bit lanes: blue, green, red, alpha, specular
 // blue, green, red and the fog factor, in fixed point with 7 fraction bits.
@@ -180,7 +199,7 @@ struct Shader {
     static inline __attribute__((always_inline)) void Pixel(const RasterState& s, bool linear, uint8_t* dst,
                                                              uint8_t* zp, uint32_t zi, __m128i lanes, int32_t u,
                                                              int32_t v) {
-        if (zp && s.zTest && !Passes(s.zFunc, zi, LoadDepth(zp, s.depthBytes) & s.depthMask)) return;
+        if (zp && s.zTest && !Passes(uint32_t(s.zFunc) - 1, zi, LoadDepth(zp, s.depthBytes) & s.depthMask)) return;
         const __m128i zero = _mm_setzero_si128();
         // 0..255 in every lane, whatever rounding did at the triangle's edge.
         const __m128i c = _mm_min_epi16(_mm_max_epi16(_mm_srai_epi16(lanes, kColorFraction), zero),
@@ -195,13 +214,12 @@ struct Shader {
             };
             switch (s.texBlend) {
             case TexBlend::Decal:
-                out = t;
-                break;
-            case TexBlend::Modulate: // the texture's own alpha when it has one
-                out = mul(t, s.texture->hasAlpha ? _mm_or_si128(c, _mm_and_si128(alphaLane, _mm_set1_epi16(255))) : c);
-                break;
+            case TexBlend::Modulate:
             case TexBlend::ModulateAlpha:
-                out = mul(t, c);
+                // The texture times the colour with some lanes forced to 255:
+                // all of them for decal, alpha for modulate with a texture
+                // that has its own.
+                out = mul(t, _mm_or_si128(c, s.forceLanes));
                 break;
             case TexBlend::DecalAlpha: { // vertex colour faded to the texture by its alpha; vertex alpha
                 const __m128i ta = _mm_shufflelo_epi16(t, _MM_SHUFFLE(3, 3, 3, 3));
@@ -228,7 +246,7 @@ struct Shader {
         }
         uint32_t color = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(out, out)));
         const uint32_t a = color >> 24;
-        if (s.alphaTest && !Passes(s.alphaFunc, a, s.alphaRef)) return;
+        if (s.alphaTest && !Passes(uint32_t(s.alphaFunc) - 1, a, s.alphaRef)) return;
         if (zp && s.zWrite) StoreDepth(zp, s.depthBytes, zi);
         if constexpr (Mode != kOpaque) {
             uint32_t r = (color >> 16) & 0xFF, g = (color >> 8) & 0xFF, b = color & 0xFF;
@@ -289,9 +307,10 @@ struct Shader {
             texture = *state.texture;
             s.texture = &texture;
         }
-        for (int y = t.yMin; y <= t.yMax; ++y) {
-            int lo, hi;
-            if (rows.Mine(y) && RowBounds(s, t, y, lo, hi)) Span(s, texture, t, y, lo, hi + 1);
+        EdgeWalker edges(t, t.yMin);
+        for (int y = t.yMin; y <= t.yMax; ++y, edges.NextRow()) {
+            int lo = s.clipX0, hi = s.clipX1 - 1;
+            if (rows.Mine(y) && edges.Bounds(lo, hi)) Span(s, texture, t, y, lo, hi + 1);
         }
     }
 
@@ -349,7 +368,7 @@ struct Shader {
                 float q = w != 0.0f ? 1.0f / w : 0.0f;
                 float u1 = uw * q - offU, v1 = vw * q - offV;
                 u = fixed(u0), v = fixed(v0);
-                du = (fixed(u1) - u) / n, dv = (fixed(v1) - v) / n;
+                du = int32_t((fixed(u1) - u) * kInverse[n]), dv = int32_t((fixed(v1) - v) * kInverse[n]);
                 u0 = u1, v0 = v1;
             }
             __m128i lanes = lanesAt(x);
@@ -448,6 +467,13 @@ uint32_t DepthOf(const RasterState& s, float z) {
 }
 
 } // namespace
+
+void Rasterizer::Prepare(RasterState& s) {
+    const bool decal = s.texBlend == TexBlend::Decal;
+    const bool ownAlpha = s.texBlend == TexBlend::Modulate && s.texture && s.texture->hasAlpha;
+    const int16_t rgb = decal ? 255 : 0, alpha = decal || ownAlpha ? 255 : 0;
+    s.forceLanes = _mm_setr_epi16(rgb, rgb, rgb, alpha, 0, 0, 0, 0);
+}
 
 bool Rasterizer::Setup(const RasterState& s, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
                        TriangleSetup& t) {

@@ -5,6 +5,8 @@
 // rule, samples at integer pixel positions); attributes step in fixed point
 // along each span, and perspective-correct texture coordinates are divided
 // once every 16 pixels and interpolated linearly in between.
+#include <emmintrin.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -59,6 +61,7 @@ struct RasterState {
     bool minLinear = false, magLinear = false;
     bool clampU = false, clampV = false;
     TexBlend texBlend = TexBlend::Modulate;
+    __m128i forceLanes;       // colour lanes the texture combine takes as 255 (see Rasterizer::Prepare)
     bool perspective = true;
     bool specular = false;
     bool fog = false;
@@ -90,6 +93,8 @@ struct TriangleSetup {
 
 class Rasterizer {
 public:
+    // Completes a state once its texture and blend are known.
+    static void Prepare(RasterState& state);
     // Prepares a triangle; false when it covers no area. Winding is not
     // checked here (culling happens before).
     static bool Setup(const RasterState& state, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,

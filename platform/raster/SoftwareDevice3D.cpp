@@ -71,6 +71,7 @@ namespace {
 // Guard band: x and y are clipped only this many half-viewports away from
 // the centre; the scissor takes care of the rest.
 constexpr float kGuard = 4.0f;
+constexpr size_t kRowsWorthSharing = 256;
 constexpr int kAttrFloats = sizeof(ScreenVertex) / sizeof(float);
 static_assert(sizeof(ScreenVertex) == 14 * sizeof(float));
 
@@ -504,6 +505,7 @@ Result SoftwareDevice3D::Draw(Primitive primitive, const Vertices& v, const uint
     Result result = Result::Ok;
     const bool textured = textures_[0] && !Failed(result = LockTexture(textures_[0], texture));
     if (textured) state.texture = &texture;
+    Rasterizer::Prepare(state);
     if (!Failed(result)) {
         current_ = &state;
         auto at = [indices](uint32_t i) { return indices ? uint32_t(indices[i]) : i; };
@@ -647,11 +649,14 @@ void SoftwareDevice3D::Flush(const RasterState& state) {
         for (size_t i = 0; i + 1 < lines_.size(); i += 2) Rasterizer::DrawLine(state, lines_[i], lines_[i + 1], rows);
         for (const ScreenVertex& p : points_) Rasterizer::DrawPoint(state, p, rows);
     };
-    const size_t work = triangles_.size() + lines_.size() + points_.size();
-    if (pool_ && work > 0) {
+    // Waking the workers costs more than a few rows: small batches stay on
+    // this thread.
+    size_t rows = lines_.size() + points_.size();
+    for (const TriangleSetup& t : triangles_) rows += size_t(t.yMax - t.yMin + 1);
+    if (pool_ && rows >= kRowsWorthSharing) {
         std::function<void(const RowShare&)> job = draw;
         pool_->Run(job);
-    } else if (work > 0) {
+    } else if (rows > 0) {
         draw(RowShare{});
     }
     triangles_.clear();

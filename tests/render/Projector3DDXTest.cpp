@@ -275,8 +275,12 @@ TEST_F(Projector3DDXTest, ScreenProjectionMapsTheUnitSquareOntoTheRectangle) {
         ASSERT_TRUE(p.EndScene());
         EXPECT_EQ(0xFFFFFFu, BackPixel(p, c.insideX, c.insideY));
         EXPECT_EQ(0xFFFFFFu, BackPixel(p, int(c.r) - 1, int(c.b) - 1));
-        if (c.outsideX >= 0) EXPECT_EQ(0u, BackPixel(p, c.outsideX, c.outsideY));
-        if (c.b < 480) EXPECT_EQ(0u, BackPixel(p, int(c.r) - 1, int(c.b) + 1));
+        if (c.outsideX >= 0) {
+            EXPECT_EQ(0u, BackPixel(p, c.outsideX, c.outsideY));
+        }
+        if (c.b < 480) {
+            EXPECT_EQ(0u, BackPixel(p, int(c.r) - 1, int(c.b) + 1));
+        }
     }
 }
 
