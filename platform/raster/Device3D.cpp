@@ -15,8 +15,7 @@ uint32_t RefCounted3D::Release() {
 }
 
 Result Light3D::SetLight(const LightValues& values) {
-    if (values.kind != LightKind::Point && values.kind != LightKind::Spot && values.kind != LightKind::Directional)
-        return Result::InvalidParams;
+    if (values.kind < LightKind::Point || values.kind > LightKind::ParallelPoint) return Result::InvalidParams;
     values_ = values;
     return Result::Ok;
 }

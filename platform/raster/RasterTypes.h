@@ -118,7 +118,8 @@ struct MaterialValues {
     float power = 0;
 };
 
-enum class LightKind : uint32_t { Point = 1, Spot = 2, Directional = 3 };
+// A parallel point light shines from its position like a point light.
+enum class LightKind : uint32_t { Point = 1, Spot = 2, Directional = 3, ParallelPoint = 4 };
 
 struct LightValues {
     LightKind kind = LightKind::Point;

@@ -161,8 +161,11 @@ TEST_F(RasterDeviceTest, TrianglesAreClippedAtTheNearAndFarPlanes) {
     EXPECT_EQ(0, CountPixels(0xFF00FF00u));
     // What was drawn lies between the planes: no depth below 0 or above 1 was written.
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            if (PixelAt(x, y) == 0xFFFF0000u) ASSERT_LT(DepthAt(x, y), 0xFFFFu);
+        for (int x = 0; x < width; ++x) {
+            if (PixelAt(x, y) == 0xFFFF0000u) {
+                ASSERT_LT(DepthAt(x, y), 0xFFFFu);
+            }
+        }
 }
 
 TEST_F(RasterDeviceTest, TexturesWrapOrClampAndFilterByPointOrLinear) {
