@@ -114,12 +114,18 @@ inline __attribute__((always_inline)) uint32_t Sample(const RasterState& s, int3
     return Gather(sum >> 8);
 }
 
-inline uint32_t LoadDepth(const uint8_t* p, int bytes) {
-    return bytes == 2 ? *reinterpret_cast<const uint16_t*>(p) : *reinterpret_cast<const uint32_t*>(p);
+// Depth values of 2 or 4 bytes.
+template <int Bytes>
+inline uint32_t LoadDepth(const uint8_t* p) {
+    if constexpr (Bytes == 2)
+        return *reinterpret_cast<const uint16_t*>(p);
+    else
+        return *reinterpret_cast<const uint32_t*>(p);
 }
 
-inline void StoreDepth(uint8_t* p, int bytes, uint32_t v) {
-    if (bytes == 2)
+template <int Bytes>
+inline void StoreDepth(uint8_t* p, uint32_t v) {
+    if constexpr (Bytes == 2)
         *reinterpret_cast<uint16_t*>(p) = uint16_t(v);
     else
         *reinterpret_cast<uint32_t*>(p) = v;
@@ -196,10 +202,11 @@ template <bool Is565, int Tex, int Mode, TexelFormat F>
 struct Shader {
     // Everything after the depth test: texture, combine, specular, fog,
     // alpha test, depth write, blend and store. `lanes` holds the colours.
+    template <int DepthBytes>
     static inline __attribute__((always_inline)) void Pixel(const RasterState& s, bool linear, uint8_t* dst,
                                                              uint8_t* zp, uint32_t zi, __m128i lanes, int32_t u,
                                                              int32_t v) {
-        if (zp && s.zTest && !Passes(uint32_t(s.zFunc) - 1, zi, LoadDepth(zp, s.depthBytes) & s.depthMask)) return;
+        if (zp && s.zTest && !Passes(uint32_t(s.zFunc) - 1, zi, LoadDepth<DepthBytes>(zp) & s.depthMask)) return;
         const __m128i zero = _mm_setzero_si128();
         // 0..255 in every lane, whatever rounding did at the triangle's edge.
         const __m128i c = _mm_min_epi16(_mm_max_epi16(_mm_srai_epi16(lanes, kColorFraction), zero),
@@ -247,7 +254,7 @@ struct Shader {
         uint32_t color = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(out, out)));
         const uint32_t a = color >> 24;
         if (s.alphaTest && !Passes(uint32_t(s.alphaFunc) - 1, a, s.alphaRef)) return;
-        if (zp && s.zWrite) StoreDepth(zp, s.depthBytes, zi);
+        if (zp && s.zWrite) StoreDepth<DepthBytes>(zp, zi);
         if constexpr (Mode != kOpaque) {
             uint32_t r = (color >> 16) & 0xFF, g = (color >> 8) & 0xFF, b = color & 0xFF;
             uint32_t dr, dg, db;
@@ -295,7 +302,10 @@ struct Shader {
     static void PixelAt(const RasterState& s, bool linear, int x, int y, uint32_t zi, const PixelIn& in) {
         uint8_t* dst = s.color + ptrdiff_t(y) * s.colorPitch + x * (Is565 ? 2 : 4);
         uint8_t* zp = s.depth ? s.depth + ptrdiff_t(y) * s.depthPitch + x * s.depthBytes : nullptr;
-        Pixel(s, linear, dst, zp, zi, ColorLanes(in), in.u, in.v);
+        if (s.depthBytes == 4)
+            Pixel<4>(s, linear, dst, zp, zi, ColorLanes(in), in.u, in.v);
+        else
+            Pixel<2>(s, linear, dst, zp, zi, ColorLanes(in), in.u, in.v);
     }
 
     static void Triangle(const RasterState& state, const TriangleSetup& t, const RowShare& rows) {
@@ -372,13 +382,19 @@ struct Shader {
                 u0 = u1, v0 = v1;
             }
             __m128i lanes = lanesAt(x);
-            for (int i = 0; i < n; ++i) {
-                Pixel(s, linear, dst, zp, uint32_t(z >> s.depthShift), lanes, u, v);
-                dst += Is565 ? 2 : 4;
-                if (zp) zp += s.depthBytes;
-                z += dz, u += du, v += dv;
-                lanes = _mm_add_epi16(lanes, dLanes);
-            }
+            auto run = [&]<int DepthBytes>() {
+                for (int i = 0; i < n; ++i) {
+                    Pixel<DepthBytes>(s, linear, dst, zp, uint32_t(z >> s.depthShift), lanes, u, v);
+                    dst += Is565 ? 2 : 4;
+                    if (zp) zp += DepthBytes;
+                    z += dz, u += du, v += dv;
+                    lanes = _mm_add_epi16(lanes, dLanes);
+                }
+            };
+            if (s.depthBytes == 4)
+                run.template operator()<4>();
+            else
+                run.template operator()<2>();
             x += n;
         }
     }
