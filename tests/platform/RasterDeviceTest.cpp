@@ -490,6 +490,70 @@ TEST_F(RasterDeviceTest, OnlyTheSoftwareDeviceExistsAndItTakesSixteenAndThirtyTw
     EXPECT_EQ((std::vector<int>{16, 32}), depths);
 }
 
+TEST_F(RasterDeviceTest, FlatShadingTakesTheFirstVertexColour) {
+    auto draw = [&] {
+        Clear();
+        Scene([&] {
+            TransformedVertex t[3] = {Screen(0, 0, 0.5f, 0xFFFF0000u), Screen(40, 0, 0.5f, 0xFF00FF00u),
+                                      Screen(0, 40, 0.5f, 0xFF0000FFu)};
+            device->DrawPrimitive(Primitive::TriangleList, VertexLayout::Transformed, t, 3, 0);
+        });
+    };
+    draw();
+    EXPECT_NE(PixelAt(2, 2), PixelAt(30, 2)); // Gouraud: the colour changes across the triangle
+    SetState(RenderState::ShadeMode, uint32_t(ShadeMode::Flat));
+    draw();
+    EXPECT_EQ(0xFFFF0000u, PixelAt(2, 2));
+    EXPECT_EQ(0xFFFF0000u, PixelAt(30, 2));
+    EXPECT_EQ(0xFFFF0000u, PixelAt(2, 30));
+}
+
+TEST_F(RasterDeviceTest, PointsAndLineStripsDrawTheirPixels) {
+    Scene([&] {
+        TransformedVertex points[3] = {Screen(5, 5, 0.5f, 0xFFFFFFFFu), Screen(150, 100, 0.5f, 0xFFFFFFFFu),
+                                       Screen(-3, 7, 0.5f, 0xFFFFFFFFu)}; // the last one off the target
+        device->DrawPrimitive(Primitive::PointList, VertexLayout::Transformed, points, 3, 0);
+        TransformedVertex strip[3] = {Screen(20, 50, 0.5f, 0xFF00FF00u), Screen(60, 50, 0.5f, 0xFF00FF00u),
+                                      Screen(60, 90, 0.5f, 0xFF00FF00u)};
+        device->DrawPrimitive(Primitive::LineStrip, VertexLayout::Transformed, strip, 3, 0);
+    });
+    EXPECT_EQ(2, CountPixels(0xFFFFFFFFu));
+    EXPECT_EQ(0xFFFFFFFFu, PixelAt(5, 5));
+    EXPECT_EQ(0xFFFFFFFFu, PixelAt(150, 100));
+    // 40 pixels along, 40 down; a line leaves out its last pixel.
+    EXPECT_EQ(80, CountPixels(0xFF00FF00u));
+    EXPECT_EQ(0xFF00FF00u, PixelAt(40, 50));
+    EXPECT_EQ(0xFF00FF00u, PixelAt(60, 70));
+    EXPECT_EQ(0xFF000000u, PixelAt(60, 90));
+}
+
+TEST_F(RasterDeviceTest, MinifiedTexturesUseTheMinificationFilter) {
+    // A fine red and white checker squeezed onto a few pixels.
+    Surface* texture = MakeTexture(64, Rgb565Format(), [](int x, int y) {
+        return ((x ^ y) & 1) ? 0xFFFFFFFFu : 0xFFFF0000u;
+    });
+    device->SetTexture(0, texture);
+    SetState(RenderState::TextureMapBlend, uint32_t(TexBlend::Decal));
+    device->SetTextureStageState(0, StageState::MagFilter, uint32_t(Filter::Point));
+    auto draw = [&] {
+        Clear();
+        Scene([&] {
+            TransformedVertex q[4] = {Screen(0, 0, 0.5f, 0xFFFFFFFFu, 0, 0), Screen(16, 0, 0.5f, 0xFFFFFFFFu, 1, 0),
+                                      Screen(0, 16, 0.5f, 0xFFFFFFFFu, 0, 1), Screen(16, 16, 0.5f, 0xFFFFFFFFu, 1, 1)};
+            device->DrawPrimitive(Primitive::TriangleStrip, VertexLayout::Transformed, q, 4, 0);
+        });
+        return PixelAt(7, 7);
+    };
+    device->SetTextureStageState(0, StageState::MinFilter, uint32_t(Filter::Point));
+    const uint32_t point = draw();
+    EXPECT_TRUE(point == 0xFFFF0000u || point == 0xFFFFFFFFu);
+    device->SetTextureStageState(0, StageState::MinFilter, uint32_t(Filter::Linear));
+    const uint32_t linear = draw();
+    EXPECT_NEAR(double((linear >> 8) & 0xFF), 128.0, 40.0); // red and white mixed
+    device->SetTexture(0, nullptr);
+    texture->Release();
+}
+
 TEST_F(RasterDeviceTest, WireframeDrawsOnlyTheEdges) {
     SetState(RenderState::FillMode, uint32_t(Fill::Wireframe));
     Scene([&] { Rect(10, 10, 30, 30, 0xFFFFFFFFu); });
