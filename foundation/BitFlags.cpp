@@ -15,16 +15,27 @@ unsigned BitFlags::WordIndex(int flag) const {
     return unsigned(flag) / 32;
 }
 
-void BitFlags::Set(int flag) { words[WordIndex(flag)] |= 1u << (flag % 32); }
+uint32_t BitFlags::Bit(int flag) { return 1u << (unsigned(flag) % 32); }
 
-void BitFlags::Clear(int flag) { words[WordIndex(flag)] &= ~(1u << (flag % 32)); }
+void BitFlags::Set(int flag) {
+    const unsigned i = WordIndex(flag);
+    words[i] |= Bit(flag);
+}
+
+void BitFlags::Clear(int flag) {
+    const unsigned i = WordIndex(flag);
+    words[i] &= ~Bit(flag);
+}
 
 void BitFlags::Set(int flag, bool value) {
     if (value) Set(flag);
     else Clear(flag);
 }
 
-bool BitFlags::IsSet(int flag) const { return (words[WordIndex(flag)] >> (flag % 32)) & 1u; }
+bool BitFlags::IsSet(int flag) const {
+    const unsigned i = WordIndex(flag);
+    return (words[i] & Bit(flag)) != 0;
+}
 
 void BitFlags::Write(DataBuffer* buffer) const {
     buffer->WriteData(&size, sizeof size);

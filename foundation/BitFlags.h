@@ -23,8 +23,9 @@ public:
 
 private:
     static unsigned WordCount(uint8_t size) { return size / 32u + 1; }
-    // Index of the word holding a valid flag.
+    // Index of the word holding a valid flag, and the flag's bit in it.
     unsigned WordIndex(int flag) const;
+    static uint32_t Bit(int flag);
 
     std::vector<uint32_t> words; // empty when there are no flags
     uint8_t size = 0;            // the highest valid flag number

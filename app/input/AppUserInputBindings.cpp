@@ -188,7 +188,7 @@ void AppUserInputBindings::ParseLine(const char* directiveText, const char* argT
             return;
         }
         slot.desc = {DEVICE_MOUSE, mie};
-        Trace(TRACE_USER, "%s (%s %s)", directiveText, args[0].c_str(), args[1].c_str());
+        Trace(TRACE_USER, "%.20s (%.40s %.20s)", directiveText, args[0].c_str(), args[1].c_str());
     } else if (EqualsNoCase(directive, "bindmouseaxis")) {
         // A mouse axis is never filtered; a trailing filter word is accepted.
         const bool countOk = args.size() == 2 || args.size() == 3 || (args.size() == 4 && IsOptionWord(args[3]));
@@ -204,9 +204,9 @@ void AppUserInputBindings::ParseLine(const char* directiveText, const char* argT
         slot.desc = {DEVICE_MOUSE, mie};
         slot.reversed = args.size() >= 3 && EqualsNoCase(args[2], "reversed");
         if (args.size() >= 3)
-            Trace(TRACE_USER, "%s (%s %s %s)", directiveText, args[0].c_str(), args[1].c_str(), args[2].c_str());
+            Trace(TRACE_USER, "%.20s (%.40s %.20s %.10s)", directiveText, args[0].c_str(), args[1].c_str(), args[2].c_str());
         else
-            Trace(TRACE_USER, "%s (%s %s)", directiveText, args[0].c_str(), args[1].c_str());
+            Trace(TRACE_USER, "%.20s (%.40s %.20s)", directiveText, args[0].c_str(), args[1].c_str());
     } else {
         DebugTrace("unknown bind func '%s'\n", directiveText);
         return;

@@ -28,10 +28,13 @@ namespace {
 
 using plat::heap::kDefaultPool;
 
+constexpr std::size_t kPlain = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+
 // The standard's loop: call the new-handler until memory comes or there is none.
 void* AllocateOrThrow(std::size_t size, std::size_t alignment, const char* file, int line, void* caller) {
     for (;;) {
-        void* block = plat::heap::AllocateAligned(size, alignment, kDefaultPool, file, line, caller);
+        void* block = alignment <= kPlain ? plat::heap::Allocate(size, kDefaultPool, file, line, caller)
+                                          : plat::heap::AllocateAligned(size, alignment, kDefaultPool, file, line, caller);
         if (block) return block;
         std::new_handler handler = std::get_new_handler();
         if (!handler) throw std::bad_alloc();
@@ -46,8 +49,6 @@ void* AllocateOrNull(std::size_t size, std::size_t alignment, void* caller) noex
         return nullptr;
     }
 }
-
-constexpr std::size_t kPlain = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
 
 } // namespace
 

@@ -98,10 +98,13 @@ constinit Pool pools[kMaxPools];
 enum : int { kUndecided = 0, kDeciding = 1, kDebug = 2, kPassThrough = 3 };
 constinit std::atomic<int> mode{kUndecided};
 
-std::atomic<uint32_t> nextAllocNumber{1};
-std::atomic<uint32_t> currentCheckpoint{1};
-std::atomic<uint32_t> nextShard{0};
-std::atomic<int> registeredThreads{0};
+// The counters that threads write live on cache lines of their own, away
+// from the settings every allocation reads.
+alignas(64) std::atomic<uint32_t> nextAllocNumber{1};
+// How many live threads use each shard; a new thread takes the least used.
+alignas(64) std::atomic<uint32_t> shardUsers[kShards] = {};
+alignas(64) std::atomic<int> registeredThreads{0};
+alignas(64) std::atomic<uint32_t> currentCheckpoint{1};
 std::atomic<uint32_t> errorOutput{kOutputStderr};
 std::atomic<ReportSink> errorSink{nullptr};
 std::atomic<EntryHandler> entryHandler{nullptr};
@@ -224,8 +227,27 @@ Pool* PoolAt(PoolId id) {
     return &pool;
 }
 
+// Gives the thread's shard back when the thread ends (the thread keeps it
+// for whatever it still frees on the way out).
+struct ShardRelease {
+    int shard = -1;
+    ~ShardRelease() {
+        if (shard >= 0) shardUsers[shard].fetch_sub(1, std::memory_order_relaxed);
+    }
+};
+thread_local ShardRelease shardRelease;
+
 int MyShard() {
-    if (self.shard == 0) self.shard = 1 + static_cast<int>(nextShard.fetch_add(1, std::memory_order_relaxed) % kShards);
+    if (self.shard == 0) {
+        int best = 0;
+        for (int i = 1; i < kShards; ++i) {
+            if (shardUsers[i].load(std::memory_order_relaxed) < shardUsers[best].load(std::memory_order_relaxed))
+                best = i;
+        }
+        shardUsers[best].fetch_add(1, std::memory_order_relaxed);
+        self.shard = 1 + best;
+        shardRelease.shard = best;
+    }
     return self.shard - 1;
 }
 

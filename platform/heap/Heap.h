@@ -5,9 +5,10 @@
 // address), allocation number, allocating thread and checkpoint, so that a
 // pool can be counted, walked and reported on, and leaks named at exit.
 //
-// Cost: a header, malloc, two relaxed atomics and one short lock on the
-// block's shard (the pool's blocks are spread over shards by thread, so
-// threads rarely meet). Walks lock the whole pool.
+// Cost: a 48-byte header, malloc, and one short lock on the block's shard
+// (the pool's blocks are spread over shards by thread, so threads rarely
+// meet; allocation numbers come from per-thread ranges). Walks lock the
+// whole pool.
 //
 // The settings file "memmgr.ini" of the working directory can make the heap a
 // plain pass-through to malloc: Passthrough=1 in section [Options]. The

@@ -1,20 +1,12 @@
 #include "platform/input/SdlInput.h"
 
-#include <cstdlib>
-#include <cstring>
 #include <map>
 
 #include "foundation/Trace.h"
 #include "platform/input/InputFeed.h"
+#include "platform/sys/MessageBox.h"
 
 namespace plat {
-
-bool InputIsHeadless() {
-    const char* headless = std::getenv("MERIDANE_HEADLESS");
-    if (headless && std::strcmp(headless, "1") == 0)
-        return true;
-    return !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
-}
 
 namespace {
 
@@ -141,7 +133,7 @@ void OpenController(int index) {
     stick.id = InputFeed::AttachJoystick(d);
     const SDL_JoystickID instance = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
     Sticks()[instance] = stick;
-    Trace(TRACE_USER, "game controller attached: %s", d.instanceName.c_str());
+    Trace(TRACE_USER, "game controller attached: %.60s", d.instanceName.c_str());
 }
 
 void OpenJoystick(int index) {
@@ -159,7 +151,7 @@ void OpenJoystick(int index) {
     stick.id = InputFeed::AttachJoystick(InputFeed::StandardJoystick(
         name ? name : "Joystick", axes, SDL_JoystickNumButtons(joystick), SDL_JoystickNumHats(joystick)));
     Sticks()[SDL_JoystickInstanceID(joystick)] = stick;
-    Trace(TRACE_USER, "joystick attached: %s", name ? name : "Joystick");
+    Trace(TRACE_USER, "joystick attached: %.60s", name ? name : "Joystick");
 }
 
 void OpenDevice(int index) {
@@ -262,11 +254,11 @@ uint32_t PovFromHat(uint8_t hat) {
 }
 
 void StartSdlInput() {
-    if (SdlStarted() || InputIsHeadless())
+    if (SdlStarted() || IsHeadless())
         return;
     SdlStarted() = true;
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
-        Trace(TRACE_USER, "no joystick support: %s", SDL_GetError());
+        Trace(TRACE_USER, "no joystick support: %.60s", SDL_GetError());
         return;
     }
     for (int i = 0; i < SDL_NumJoysticks(); ++i)
@@ -332,7 +324,7 @@ bool HandleSdlInputEvent(const SDL_Event& e) {
 }
 
 void PumpInputEvents() {
-    if (InputIsHeadless() || !SDL_WasInit(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK))
+    if (IsHeadless() || !SDL_WasInit(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK))
         return;
     SDL_PumpEvents();
     if (SDL_WasInit(SDL_INIT_VIDEO))

@@ -7,12 +7,9 @@
 
 namespace plat {
 
-// True when no display can be used (no DISPLAY / WAYLAND_DISPLAY, or
-// MERIDANE_HEADLESS=1): input then comes from the scripted feed only.
-bool InputIsHeadless();
-
 // Starts SDL's joystick and game-controller support and attaches the devices
-// present (once; later calls do nothing). Headless: nothing.
+// present (once; later calls do nothing). Headless (plat::IsHeadless) input
+// comes from the scripted feed only, and this does nothing.
 void StartSdlInput();
 
 // The key code (PC scan code, extended keys + 0x80) of an SDL scancode; 0 for

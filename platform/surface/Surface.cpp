@@ -23,12 +23,13 @@ uint32_t FormatBits(const PixelFormat& f) {
 }
 
 // Copies same-format rows, skipping keyed pixels when asked.
+// Pitches may be negative: rows are then copied from the bottom up.
 template <typename T>
-void CopySameFormat(uint8_t* dst, int dstPitch, const uint8_t* src, int srcPitch, int width, int height,
+void CopySameFormat(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, ptrdiff_t srcPitch, int width, int height,
                     bool keyed, uint32_t mask, uint32_t low, uint32_t high) {
     for (int y = 0; y < height; ++y) {
-        T* d = reinterpret_cast<T*>(dst + size_t(y) * dstPitch);
-        const T* s = reinterpret_cast<const T*>(src + size_t(y) * srcPitch);
+        T* d = reinterpret_cast<T*>(dst + y * dstPitch);
+        const T* s = reinterpret_cast<const T*>(src + y * srcPitch);
         if (!keyed) {
             std::memmove(d, s, size_t(width) * sizeof(T));
             continue;
@@ -192,19 +193,27 @@ Result Surface::CopyRect(const Rect& d, const Surface& src, const Rect& s, uint3
     const PixelFormat& df = Format();
     if (df.IsCompressed() || (df.layout != sf.layout && !sf.IsCompressed()))
         return Result::InvalidPixelFormat;
+    // A source without a key has no pixel to leave out.
     const bool keyed = (flags & BltSrcColorKey) && src.hasColorKey_;
-    if ((flags & BltSrcColorKey) && !src.hasColorKey_)
-        return Result::ColorKeyNotSet;
     const int w = s.Width(), h = s.Height();
 
     if (sf == df) {
         const int bpp = df.BytesPerPixel();
         uint8_t* dst = Row(d.top) + size_t(d.left) * bpp;
         const uint8_t* from = src.Row(s.top) + size_t(s.left) * bpp;
+        ptrdiff_t dstPitch = pitch_, srcPitch = src.pitch_;
+        if (&src == this && d.top > s.top) {
+            // Within one surface, moving down: start at the bottom so that no
+            // row is overwritten before it is read.
+            dst += (h - 1) * dstPitch;
+            from += (h - 1) * srcPitch;
+            dstPitch = -dstPitch;
+            srcPitch = -srcPitch;
+        }
         const uint32_t mask = FormatBits(sf);
         switch (bpp) {
-        case 2: CopySameFormat<uint16_t>(dst, pitch_, from, src.pitch_, w, h, keyed, mask, src.keyLow_, src.keyHigh_); break;
-        case 4: CopySameFormat<uint32_t>(dst, pitch_, from, src.pitch_, w, h, keyed, mask, src.keyLow_, src.keyHigh_); break;
+        case 2: CopySameFormat<uint16_t>(dst, dstPitch, from, srcPitch, w, h, keyed, mask, src.keyLow_, src.keyHigh_); break;
+        case 4: CopySameFormat<uint32_t>(dst, dstPitch, from, srcPitch, w, h, keyed, mask, src.keyLow_, src.keyHigh_); break;
         default:
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x) {

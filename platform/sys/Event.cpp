@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 
 #include "platform/sys/Clock.h"
 
@@ -12,11 +13,18 @@ namespace {
 // One lock and one condition for every event: events are few and set a few
 // dozen times a second, and one condition lets a thread wait on several.
 std::mutex eventMutex;
-std::condition_variable eventChanged;
+
+// Threads wait on events from static initialisation to the end of the
+// process, so the condition is made on first use and never destroyed.
+std::condition_variable& EventChanged() {
+    alignas(std::condition_variable) static unsigned char storage[sizeof(std::condition_variable)];
+    static std::condition_variable* changed = new (storage) std::condition_variable;
+    return *changed;
+}
 
 void WakeWaiters(void*) {
     std::lock_guard<std::mutex> lock(eventMutex);
-    eventChanged.notify_all();
+    EventChanged().notify_all();
 }
 
 // Timed waiters must see a manual clock move.
@@ -32,7 +40,7 @@ Event::Event(Reset reset, bool initiallySet) : manual_(reset == Reset::Manual), 
 bool Event::Set() {
     std::lock_guard<std::mutex> lock(eventMutex);
     set_ = true;
-    eventChanged.notify_all();
+    EventChanged().notify_all();
     return true;
 }
 
@@ -70,14 +78,14 @@ int WaitAny(Event* const* events, size_t count, uint32_t timeoutMs) {
         }
         if (timeoutMs == 0) return -1;
         if (timeoutMs == kWaitForever) {
-            eventChanged.wait(lock);
+            EventChanged().wait(lock);
             continue;
         }
         uint32_t elapsed = TimeGetTime() - start;
         if (elapsed >= timeoutMs) return -1;
         // Under a manual clock this real wait is only a backstop: the
         // clock's move wakes us.
-        eventChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs - elapsed));
+        EventChanged().wait_for(lock, std::chrono::milliseconds(timeoutMs - elapsed));
     }
 }
 

@@ -58,9 +58,7 @@ bool PeriodicTimer::FireIfDueLocked() {
     if (static_cast<int32_t>(now - due_) < 0) return false;
     // Every period that has passed collapses into this one call; the next
     // due time keeps the timer's phase.
-    do {
-        due_ += period_;
-    } while (static_cast<int32_t>(now - due_) >= 0);
+    due_ += ((now - due_) / period_ + 1) * period_;
     ++fired_;
     callback_();
     return true;

@@ -13,7 +13,8 @@ constexpr int kMaxSurfaceEdge = 8192;
 
 bool ValidFormat(const PixelFormat& f, uint32_t caps) {
     switch (f.layout) {
-    case PixelLayout::Rgb: return f.bitsPerPixel == 16 || f.bitsPerPixel == 24 || f.bitsPerPixel == 32;
+    case PixelLayout::Rgb:
+        return !(caps & CapsZBuffer) && (f.bitsPerPixel == 16 || f.bitsPerPixel == 24 || f.bitsPerPixel == 32);
     case PixelLayout::Depth: return (caps & CapsZBuffer) && (f.bitsPerPixel == 16 || f.bitsPerPixel == 32);
     default: return (caps & CapsTexture) != 0;
     }
@@ -71,8 +72,11 @@ Result Display::Create(const DriverId* id, Display** out) {
 Display::Display(const DriverInfo& driver) : driver_(driver) {}
 
 Display::~Display() {
-    // The surfaces end with the display; a surface deletes its flip chain's
-    // back buffer itself, so take them one at a time from the list.
+    // The surfaces end with the display, whatever references are left. First
+    // undo the attachments between them; then a surface deletes its flip
+    // chain's back buffer itself, so take them one at a time from the list.
+    for (Surface* s : surfaces_)
+        std::erase_if(s->attached_, [s](const Surface* a) { return a->parent_ != s; });
     while (!surfaces_.empty()) {
         Surface* s = surfaces_.back();
         while (s->parent_)
@@ -178,7 +182,7 @@ Result Display::CreateSurface(const SurfaceDesc& wanted, Surface** out) {
             return Result::InvalidParams;
         if (!desc.hasPixelFormat) {
             desc.hasPixelFormat = true;
-            desc.pixelFormat = DisplayFormat(mode.bitsPerPixel);
+            desc.pixelFormat = (desc.caps & CapsZBuffer) ? DepthFormat(16) : DisplayFormat(mode.bitsPerPixel);
         }
     }
     if (!ValidFormat(desc.pixelFormat, desc.caps))

@@ -93,17 +93,17 @@ public:
     size_t VideoMemoryFree() const { return driver_.videoMemoryBytes - videoMemoryUsed_; }
     const DriverInfo& Driver() const { return driver_; }
 
-    // Takes the display away: every video-memory surface loses its memory.
-    // Happens when an exclusive full-screen window loses the focus; tests call it.
+    // Takes the display away: every video-memory surface loses its memory,
+    // as when another program takes the screen; tests call it.
     void LoseSurfaces();
 
-    // Called by surfaces.
+private:
+    friend class Surface;
     bool ChargeVideoMemory(size_t bytes);
     void RefundVideoMemory(size_t bytes) { videoMemoryUsed_ -= bytes; }
     void Forget(Surface* surface);
     void Present(const Surface& frame, const Rect& area);
 
-private:
     explicit Display(const DriverInfo& driver);
     ~Display();
 

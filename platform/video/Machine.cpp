@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -51,15 +52,38 @@ DriverInfo SoftwareDriver() {
     return d;
 }
 
+namespace {
+
+// The real desktop's size and depth, and its display sizes as extra modes.
+void DescribeDesktop(MachineInfo& m) {
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) != 0)
+        return;
+    m.desktopWidth = mode.w;
+    m.desktopHeight = mode.h;
+    // 24-bit colour stored in 32 bits is the 32-bit desktop.
+    m.desktopBitsPerPixel = SDL_BITSPERPIXEL(mode.format) <= 16 ? 16 : 32;
+    // The real display's own sizes come after the standard ones.
+    std::vector<DisplayMode>& modes = m.drivers[0].modes;
+    for (int i = 0; i < SDL_GetNumDisplayModes(0); ++i) {
+        if (SDL_GetDisplayMode(0, i, &mode) != 0)
+            continue;
+        for (int bits : {16, 32}) {
+            const DisplayMode extra{mode.w, mode.h, bits};
+            if (std::find(modes.begin(), modes.end(), extra) == modes.end())
+                modes.push_back(extra);
+        }
+    }
+}
+
+} // namespace
+
 MachineInfo DefaultMachine() {
     MachineInfo m;
     m.drivers.push_back(SoftwareDriver());
-    SDL_DisplayMode mode;
-    if (!IsHeadless() && SDL_GetDesktopDisplayMode(0, &mode) == 0) {
-        m.desktopWidth = mode.w;
-        m.desktopHeight = mode.h;
-        // 24-bit colour stored in 32 bits is the 32-bit desktop.
-        m.desktopBitsPerPixel = SDL_BITSPERPIXEL(mode.format) <= 16 ? 16 : 32;
+    if (!IsHeadless() && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+        DescribeDesktop(m);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
     return m;
 }

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include "platform/video/Machine.h"
@@ -51,12 +52,8 @@ public:
     void Show(const FrameView& frame, Window*, bool fullScreen) override {
         if (!renderer_)
             return;
-        if (fullScreen != fullScreen_) {
-            // The desktop's own mode, scaled: works where the mode cannot be set.
-            SDL_SetWindowFullscreen(window_, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-            fullScreen_ = fullScreen;
-        }
-        if (!texture_ || frame.width != width_ || frame.height != height_) {
+        const bool resized = !texture_ || frame.width != width_ || frame.height != height_;
+        if (resized) {
             if (texture_)
                 SDL_DestroyTexture(texture_);
             texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
@@ -64,9 +61,14 @@ public:
             width_ = frame.width;
             height_ = frame.height;
             SDL_RenderSetLogicalSize(renderer_, width_, height_);
-            if (!fullScreen)
-                SDL_SetWindowSize(window_, width_, height_);
         }
+        if (fullScreen && (resized || !fullScreen_))
+            EnterFullScreen();
+        else if (!fullScreen && fullScreen_)
+            SDL_SetWindowFullscreen(window_, 0);
+        if (!fullScreen && resized)
+            SDL_SetWindowSize(window_, width_, height_);
+        fullScreen_ = fullScreen;
         ConvertFrame(frame, &converted_);
         SDL_UpdateTexture(texture_, nullptr, converted_.pixels.data(), width_ * 4);
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -76,6 +78,17 @@ public:
     }
 
 private:
+    // The frame's own mode when the display has it, else the desktop's mode
+    // with the frame scaled to fit.
+    void EnterFullScreen() {
+        const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
+        SDL_DisplayMode wanted{0, width_, height_, 0, nullptr}, closest;
+        if (SDL_GetClosestDisplayMode(display, &wanted, &closest) && closest.w == width_ && closest.h == height_ &&
+            SDL_SetWindowDisplayMode(window_, &closest) == 0 && SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) == 0)
+            return;
+        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+
     SDL_Window* window_;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;

@@ -9,12 +9,14 @@ namespace plat {
 std::unique_ptr<Window> Window::Create(const std::string& title, int x, int y, int width, int height) {
     std::unique_ptr<Window> w(new Window);
     w->frame_ = {x, y, x + width, y + height};
-    if (!IsHeadless()) {
+    if (!IsHeadless() && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
         const Rect client = w->ClientRect();
         w->sdl_ = SDL_CreateWindow(title.c_str(), client.left, client.top, client.Width(), client.Height(),
                                    SDL_WINDOW_SHOWN);
         if (w->sdl_)
             SDL_AddEventWatch(reinterpret_cast<SDL_EventFilter>(&Window::EventWatch), w.get());
+        else
+            SDL_QuitSubSystem(SDL_INIT_VIDEO); // shown nowhere: it stays a headless window
     }
     return w;
 }
@@ -23,6 +25,7 @@ Window::~Window() {
     if (sdl_) {
         SDL_DelEventWatch(reinterpret_cast<SDL_EventFilter>(&Window::EventWatch), this);
         SDL_DestroyWindow(sdl_);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 }
 

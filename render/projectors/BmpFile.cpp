@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/sys/Files.h"
+
 namespace {
 
 constexpr long kFileHeaderSize = 14;
@@ -22,7 +24,8 @@ bool Fail(std::string* error, const char* filename, const std::string& what) {
 }
 
 bool Read(const char* filename, BmpImage* image, std::string* error, bool withPixels) {
-    std::unique_ptr<FILE, FileCloser> fp(std::fopen(filename, "rb"));
+    // Data names differ in case between writers and readers.
+    std::unique_ptr<FILE, FileCloser> fp(std::fopen(plat::ResolvePath(filename).c_str(), "rb"));
     if (!fp)
         return Fail(error, filename, "cannot open file");
     std::fseek(fp.get(), 0, SEEK_END);

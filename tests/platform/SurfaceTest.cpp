@@ -134,7 +134,8 @@ TEST_F(SurfaceTest, BltFastCopiesWithAndWithoutColourKeyInBothDepths) {
         Put(src, 0, 0, 0x1234);
         Put(src, 1, 0, 0x001F);
         ASSERT_EQ(Result::Ok, dst->ColorFill(nullptr, 0x0777));
-        EXPECT_EQ(Result::ColorKeyNotSet, dst->BltFast(0, 0, src, nullptr, BltSrcColorKey));
+        ASSERT_EQ(Result::Ok, dst->BltFast(0, 0, src, nullptr, BltSrcColorKey)); // no key yet: all copied
+        EXPECT_EQ(0x001Fu, Pixel(dst, 1, 0));
         ASSERT_EQ(Result::Ok, src->SetColorKey(0x001F, 0x001F));
         ASSERT_EQ(Result::Ok, dst->BltFast(2, 1, src, nullptr, BltSrcColorKey));
         EXPECT_EQ(0x1234u, Pixel(dst, 2, 1));
@@ -146,6 +147,20 @@ TEST_F(SurfaceTest, BltFastCopiesWithAndWithoutColourKeyInBothDepths) {
         src->Release();
         dst->Release();
     }
+}
+
+TEST_F(SurfaceTest, BlitsWithinOneSurfaceReadBeforeTheyWrite) {
+    Surface* s = Make(2, 4, Rgb565Format());
+    for (int y = 0; y < 4; ++y)
+        Put(s, 0, y, uint32_t(y + 1));
+    const Rect top{0, 0, 1, 3};
+    ASSERT_EQ(Result::Ok, s->BltFast(1, 1, s, &top, 0));
+    ASSERT_EQ(Result::Ok, s->BltFast(0, 1, s, &top, 0));
+    for (int y = 1; y < 4; ++y) {
+        EXPECT_EQ(uint32_t(y), Pixel(s, 0, y));
+        EXPECT_EQ(uint32_t(y), Pixel(s, 1, y));
+    }
+    s->Release();
 }
 
 TEST_F(SurfaceTest, BltStretchesAndConvertsFormats) {
@@ -200,6 +215,19 @@ TEST_F(SurfaceTest, ColourAndDepthFillsWriteRawValues) {
     EXPECT_EQ(Result::InvalidPixelFormat, z->ColorFill(nullptr, 1));
     ASSERT_EQ(Result::Ok, z->DepthFill(nullptr, 0xFFFFFFFF));
     EXPECT_EQ(0xFFFFu, Pixel(z, 3, 3));
+    // A depth buffer attached to a render target, in the 16-bit depth format by default.
+    SurfaceDesc d;
+    d.caps = CapsZBuffer | CapsVideoMemory;
+    d.width = d.height = 4;
+    Surface* z2 = nullptr;
+    ASSERT_EQ(Result::Ok, display->CreateSurface(d, &z2));
+    EXPECT_EQ(DepthFormat(16), z2->Format());
+    ASSERT_EQ(Result::Ok, s->AddAttachedSurface(z2));
+    z2->Release();
+    Surface* found = nullptr;
+    ASSERT_EQ(Result::Ok, s->GetAttachedSurface(CapsZBuffer, &found));
+    EXPECT_EQ(z2, found);
+    found->Release();
     s->Release();
     z->Release();
 }

@@ -120,6 +120,24 @@ TEST_F(VideoTest, AFlipChainShowsItsBackBufferAndLivesWithinTheBudget) {
     d->Release();
 }
 
+TEST_F(VideoTest, SurfacesStillAliveEndWithTheDisplayAttachmentsIncluded) {
+    Display* d = nullptr;
+    ASSERT_EQ(Result::Ok, Display::Create(nullptr, &d));
+    SurfaceDesc desc;
+    desc.width = desc.height = 8;
+    desc.caps = CapsOffscreen | CapsDevice3D;
+    Surface* target = nullptr;
+    ASSERT_EQ(Result::Ok, d->CreateSurface(desc, &target));
+    desc.caps = CapsZBuffer;
+    Surface* depth = nullptr;
+    ASSERT_EQ(Result::Ok, d->CreateSurface(desc, &depth));
+    ASSERT_EQ(Result::Ok, target->AddAttachedSurface(depth));
+    Surface* other = nullptr;
+    ASSERT_EQ(Result::Ok, d->CreateSurface(desc, &other));
+    ASSERT_EQ(Result::Ok, other->AddAttachedSurface(depth));
+    EXPECT_EQ(0u, d->Release()); // nothing is released twice, nothing is left behind
+}
+
 TEST_F(VideoTest, WindowedBlitsAreClippedToTheWindowAndPresentedWithGamma) {
     Display* d = nullptr;
     ASSERT_EQ(Result::Ok, Display::Create(nullptr, &d));
@@ -198,4 +216,66 @@ TEST_F(VideoTest, FontsMeasureConsistentlyAtTheirHeights) {
     bold->Measure("WWWW", 4, &wb, &h);
     normal->Measure("WWWW", 4, &wn, &h);
     EXPECT_GT(wb, wn);
+}
+
+TEST_F(VideoTest, TextIsPlacedByItsAlignmentAndClippedToTheSurface) {
+    Display* d = nullptr;
+    ASSERT_EQ(Result::Ok, Display::Create(nullptr, &d));
+    SurfaceDesc desc;
+    desc.caps = CapsOffscreen | CapsSystemMemory;
+    desc.width = 200;
+    desc.height = 60;
+    desc.hasPixelFormat = true;
+    desc.pixelFormat = Xrgb8888Format();
+    Surface* s = nullptr;
+    ASSERT_EQ(Result::Ok, d->CreateSurface(desc, &s));
+    auto font = Font::Create(20, 400, "Arial");
+    // The columns and rows that hold text after drawing "HH" at (100, 30).
+    auto inked = [&](uint32_t align) {
+        s->ColorFill(nullptr, 0);
+        TextContext* dc = nullptr;
+        EXPECT_EQ(Result::Ok, s->GetDC(&dc));
+        dc->SelectFont(font.get());
+        dc->SetTextColor(Rgb(255, 255, 255));
+        EXPECT_NE(kTextAlignError, dc->SetTextAlign(align));
+        EXPECT_TRUE(dc->TextOut(100, 30, "HH", 2));
+        LockedBits bits;
+        EXPECT_EQ(Result::SurfaceBusy, s->Lock(&bits));
+        s->ReleaseDC(dc);
+        EXPECT_EQ(Result::Ok, s->Lock(&bits));
+        Rect box{200, 60, -1, -1};
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 200; ++x)
+                if (ReadPixel(bits.bits + y * bits.pitch + x * 4, 4) == 0xFFFFFF) {
+                    box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
+                           std::max(box.bottom, y + 1)};
+                }
+        s->Unlock();
+        return box;
+    };
+    const Rect topLeft = inked(AlignLeft | AlignTop);
+    EXPECT_GE(topLeft.left, 100);
+    EXPECT_GE(topLeft.top, 30);
+    const Rect right = inked(AlignRight | AlignTop);
+    EXPECT_LE(right.right, 100);
+    const Rect centre = inked(AlignCenter | AlignTop);
+    EXPECT_LT(centre.left, 100);
+    EXPECT_GT(centre.right, 100);
+    const Rect bottom = inked(AlignLeft | AlignBottom);
+    EXPECT_LE(bottom.bottom, 30);
+    const Rect baseline = inked(AlignLeft | AlignBaseline);
+    EXPECT_EQ(30, baseline.bottom); // "H" sits on the baseline
+    // Past the surface's edge nothing is written outside it.
+    s->ColorFill(nullptr, 0);
+    TextContext* dc = nullptr;
+    ASSERT_EQ(Result::Ok, s->GetDC(&dc));
+    dc->SelectFont(font.get());
+    EXPECT_TRUE(dc->TextOut(190, 50, "Meridane", 8));
+    EXPECT_TRUE(dc->TextOut(-30, -10, "Meridane", 8));
+    EXPECT_EQ(kTextAlignError, dc->SetTextAlign(4));
+    dc->SelectFont(nullptr);
+    EXPECT_FALSE(dc->TextOut(0, 0, "x", 1));
+    s->ReleaseDC(dc);
+    s->Release();
+    d->Release();
 }

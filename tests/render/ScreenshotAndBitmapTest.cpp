@@ -156,7 +156,8 @@ TEST_F(ScreenshotTest, ABadImageFileIsRefusedNotLoaded) {
     int w = 0, h = 0;
     EXPECT_FALSE(p->GetBmpDimensions("bad.bmp", &w, &h));
     WriteBmp24("tex.bmp", 2, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF});
-    plat::Surface* tex = p->LoadTexture("tex.bmp", 0);
+    plat::Surface* tex = p->LoadTexture("TEX.Bmp", 0); // found whatever the case
+
     ASSERT_NE(nullptr, tex);
     EXPECT_TRUE(tex->Caps() & plat::CapsTexture);
     EXPECT_TRUE(tex->Caps() & plat::CapsVideoMemory);

@@ -1,0 +1,27 @@
+#pragma once
+// Where the input thread's messages go: the application manager's queue on
+// the render thread and the simulation's queue. Their owners install their
+// post operations (the application object's and the simulation's
+// PostMessage) when they start; the input devices post through these. The
+// data block of `param1` belongs to the message, as with every thread queue.
+#include <cstdint>
+
+// Application-manager messages of the input thread.
+constexpr int APP_MSG_KEY_CATCH = 9;    // one InputDescriptor: a key or button pressed while detecting
+constexpr int APP_MSG_INPUT_EVENT = 17; // one GenericInputEvent
+constexpr int APP_MSG_INPUT_EPOCH = 18; // the int epoch of the binding table just taken over
+// Simulation message of the input thread.
+constexpr int SIM_MSG_USER_INPUT = 14;  // one GenericInputEvent
+
+namespace InputReceivers {
+
+using PostFunction = void (*)(int type, intptr_t param1, int param2, int param3);
+
+// Null removes the receiver; posting to a missing receiver is an assertion.
+void SetAppPoster(PostFunction post);
+void SetSimPoster(PostFunction post);
+
+void PostToApp(int type, intptr_t param1, int param2, int param3);
+void PostToSim(int type, intptr_t param1, int param2, int param3);
+
+} // namespace InputReceivers

@@ -1,0 +1,5 @@
+#include "objects/UpdateObject.h"
+
+#include "world/ObjectDatabase.h"
+
+UpdateObject::UpdateObject(int type) { RegisterUpdateObject(type, this); }

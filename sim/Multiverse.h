@@ -1,0 +1,59 @@
+#pragma once
+// The multiverse: one player universe per player, all run side by side in
+// lock-step; one of them is this program's local universe, and while the
+// simulation runs one of them is the current universe.
+//
+// Stand-in: the least the object model needs (universes with their object
+// arrays, the current and local universe, and the accessors). The simulation
+// world's issue replaces it with the melee multiverse; until the simulation
+// thread owns it, the multiverse in use is installed with InstallMultiverse.
+#include "world/ObjectArray.h"
+
+class PlayerUniverse;
+class MeridanePlayer;
+
+class Multiverse {
+public:
+    static constexpr int MAX_PLAYERS = 16;
+    static constexpr int INVALID_UNIVERSE = -1;
+
+    Multiverse(int numPlayers, int localPlayerNum);
+    virtual ~Multiverse();
+    Multiverse(const Multiverse&) = delete;
+    Multiverse& operator=(const Multiverse&) = delete;
+
+    // Builds the object arrays and universes of a new game (the multiverse
+    // must be installed: the first array sets up the shared id tables).
+    void BuildUniverses();
+
+    int UniverseCount() const { return universeCount; }
+    int LocalPlayerNum() const { return localPlayerNum; }
+    ObjectArray* GetObjectArray(int playerUniverse);
+    PlayerUniverse* GetUniverse(int i) const;
+
+    PlayerUniverse* GetCurrentUniversePtr() const;
+    PlayerUniverse& GetLocalUniverse() const;
+    void SetCurrentUniverse(int universe);
+    void SelectLocalUniverse() { SetCurrentUniverse(localPlayerNum); }
+    void ClearCurrentUniverse() { curUniverse = INVALID_UNIVERSE; }
+
+private:
+    int universeCount;
+    int localPlayerNum;
+    int curUniverse = INVALID_UNIVERSE;
+    PlayerUniverse* universes[MAX_PLAYERS] = {};
+    ObjectArray* objectArrays[MAX_PLAYERS] = {};
+};
+
+void InstallMultiverse(Multiverse* multiverse);
+
+Multiverse& TheMultiverse();
+Multiverse* TheMultiversePtr();
+PlayerUniverse& TheCurrentUniverse();
+// Null when there is no multiverse or no universe is being simulated.
+PlayerUniverse* TheCurrentUniversePtr();
+PlayerUniverse& TheLocalUniverse();
+MeridanePlayer& TheLocalPlayer();
+MeridanePlayer* TheLocalPlayerPtr();
+// The record of the current universe's own player.
+MeridanePlayer& TheCurrentPlayer();

@@ -1,0 +1,52 @@
+#include "sim/PlayerUniverse.h"
+
+#include "foundation/Assert.h"
+#include "world/LocationThing.h"
+#include "world/NonLocationThing.h"
+
+PlayerUniverse::PlayerUniverse(ObjectArray* objectArray, bool local, int playerNum, int playerCount)
+    : objectArray(objectArray), local(local), playerNum(playerNum), playerCount(playerCount),
+      localPlayerNum(playerNum) {
+    ASSERT(objectArray != NULL);
+    ASSERT(playerNum >= 0 && playerNum < MAX_PLAYERS);
+    ASSERT(playerCount >= 0 && playerCount < MAX_PLAYERS);
+    for (int i = 0; i < playerCount; ++i)
+        playerArray[i] = std::make_unique<MeridanePlayer>(i, local && i == playerNum);
+}
+
+PlayerUniverse::~PlayerUniverse() = default;
+
+void PlayerUniverse::CreateRegions() {
+    nonLocationList = std::make_unique<NonLocationList>();
+    ASSERT(nonLocationList != NULL);
+}
+
+void PlayerUniverse::AddNonLocationObject(NonLocationThing* obj) {
+    ASSERT(obj != NULL);
+    objectArray->Add(obj->GetId(), obj);
+    nonLocationList->Add(obj);
+}
+
+void PlayerUniverse::DestroyNonLocationObject(const ObjId& theId) {
+    AbstractThing* abstractThing = nullptr;
+    ASSERT(GetPointer(theId, &abstractThing));
+    auto* thing = dynamic_cast<NonLocationThing*>(abstractThing);
+    ASSERT(dynamic_cast<NonLocationThing*>(abstractThing));
+    nonLocationList->Remove(thing);
+}
+
+bool PlayerUniverse::IsValid(const ObjId& id) const {
+    LocationThing* scratch = nullptr;
+    return objectArray->GetLocationPointer(id, &scratch);
+}
+
+MeridanePlayer& PlayerUniverse::GetPlayer(int i) const {
+    ASSERT(i >= 0 && i < playerCount);
+    ASSERT(playerArray[i] != NULL);
+    return *playerArray[i];
+}
+
+MeridanePlayer& PlayerUniverse::GetOwnerPlayer() const {
+    ASSERT(playerArray[playerNum] != NULL);
+    return *playerArray[playerNum];
+}

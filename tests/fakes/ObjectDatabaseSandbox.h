@@ -1,0 +1,26 @@
+#pragma once
+// Tests register prototypes and definitions of their own. While a sandbox
+// lives, every registry of the object database starts empty; when it ends,
+// the program's own registrations are back.
+#include <memory>
+
+enum class Registry { Classes, Definitions, Actions, Controllers, Strategies, Tasks, UpdateObjects, WeaponClasses,
+                      WeaponDefinitions };
+
+class ObjectDatabaseTestAccess {
+public:
+    ObjectDatabaseTestAccess();
+    ~ObjectDatabaseTestAccess();
+    ObjectDatabaseTestAccess(const ObjectDatabaseTestAccess&) = delete;
+    ObjectDatabaseTestAccess& operator=(const ObjectDatabaseTestAccess&) = delete;
+
+    // The number of filled slots of a registry, and its number of slots.
+    static int Filled(Registry registry);
+    static int Slots(Registry registry);
+
+private:
+    struct Snapshot;
+    std::unique_ptr<Snapshot> saved;
+};
+
+using ObjectDatabaseSandbox = ObjectDatabaseTestAccess;

@@ -1,0 +1,21 @@
+#include <system_error>
+
+#include "tools/sampledata/SampleData.h"
+
+namespace sampledata {
+
+namespace fs = std::filesystem;
+
+void WriteGameDirectory(const fs::path& game, const fs::path& gamedata) {
+    fs::create_directories(game / "dump");
+    // Hand-written text data is copied as it stands.
+    if (fs::exists(gamedata))
+        fs::copy(gamedata, game, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+
+    ResourcePack pack(SampleStreamNames());
+    AddLoaderSamples(pack, game / "patch");
+    pack.Write(game);
+    WriteStringTables(game / "data");
+}
+
+} // namespace sampledata

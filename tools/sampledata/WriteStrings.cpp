@@ -1,0 +1,46 @@
+// The string tables: names of regions, game events, damage sections, sound
+// looks and object types, and the sub-type names of object types.
+#include <stdexcept>
+
+#include "foundation/StringDatabase.h"
+#include "tools/sampledata/SampleData.h"
+
+namespace sampledata {
+
+namespace {
+
+struct Pair {
+    const char* key;
+    const char* value;
+};
+
+void WriteTable(const std::filesystem::path& directory, const char* fileName, std::initializer_list<Pair> pairs) {
+    StringTable table;
+    for (const Pair& p : pairs) {
+        table.keys.emplace_back(p.key);
+        table.values.emplace_back(p.value);
+    }
+    table.tableSize = uint32_t(pairs.size());
+    std::filesystem::create_directories(directory);
+    if (!table.Save(directory.string(), fileName))
+        throw std::runtime_error("cannot write " + (directory / fileName).string());
+}
+
+} // namespace
+
+std::vector<SampleSubTypeTable> SampleSubTypeTables() { return {{1, "Fighter"}}; }
+
+void WriteStringTables(const std::filesystem::path& dir) {
+    // In the order of StringDatabase::StringArrayFiles.
+    WriteTable(dir, "regions.sdb", {{"Sol", "home system"}, {"Vega", "frontier"}, {"Altair", "border"}});
+    WriteTable(dir, "events.sdb", {{"GameStart", ""}, {"ShipDestroyed", ""}, {"MissionComplete", ""}});
+    WriteTable(dir, "dmgsect.sdb", {{"Hull", ""}, {"Engines", ""}, {"Weapons", ""}, {"Shields", ""}});
+    WriteTable(dir, "sd2look.sdb", {{"Click", ""}, {"Alarm", ""}});
+    WriteTable(dir, "sd3look.sdb", {{"Engine", ""}, {"Explosion", ""}, {"Laser", ""}});
+    WriteTable(dir, "objects.sdb", {{"Fighter", "small ship"}, {"Station", "base"}, {"Asteroid", "rock"}});
+    WriteTable(dir, "test.sdb", {{"Alpha", "1"}, {"Beta", "2"}});
+    // Sub-type tables: one per object type with more than one sub-type.
+    WriteTable(dir, "Fighter.sdb", {{"Fighter Mk I", ""}, {"Fighter Mk II", ""}});
+}
+
+} // namespace sampledata

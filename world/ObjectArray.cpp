@@ -1,0 +1,425 @@
+#include "world/ObjectArray.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <vector>
+
+#include "foundation/AssertAs.h"
+#include "foundation/DataBuffer.h"
+#include "foundation/Trace.h"
+#include "sim/Multiverse.h"
+#include "world/AbstractThing.h"
+#include "world/LocationThing.h"
+#include "world/ObjectDatabase.h"
+#include "world/ObjectDefinition.h"
+
+namespace {
+
+struct IdRecord {
+    uint8_t createCount = 0; // low 4 bits of the stored byte
+    uint8_t deleteCount = 0; // high 4 bits
+    uint16_t next = ObjectArray::NULL_ID;
+};
+
+constexpr int MAX_UNIVERSES = ObjectArray::MAX_UNIVERSES;
+constexpr int NUM_IDS = ObjectArray::NUM_OBJECTS;
+
+// The id state shared by every universe's array.
+struct IdTables {
+    bool inited = false;
+    int32_t universeCount = 0;
+    int32_t idsPerUniverse = 0;
+    int32_t numberOfIds = 0;
+    int32_t firstExternalId = 0;
+    int32_t lastExternalId = 0;
+    int32_t firstInternalId = 0;
+    int32_t lastInternalId = 0;
+    int32_t baseComponentId = 0;
+    IdRecord ids[NUM_IDS];
+    uint16_t componentCounters[NUM_IDS];
+    uint16_t externalFreeListHeads[MAX_UNIVERSES];
+    uint16_t externalFreeListTails[MAX_UNIVERSES];
+    uint16_t internalFreeListHeads[MAX_UNIVERSES];
+    uint16_t internalFreeListTails[MAX_UNIVERSES];
+};
+
+IdTables tables;
+
+// Short names that keep the checks' texts as the design writes them.
+IdRecord* const ids = tables.ids;
+int32_t& universeCount = tables.universeCount;
+int32_t& numberOfIds = tables.numberOfIds;
+int32_t& baseComponentId = tables.baseComponentId;
+uint16_t* const componentCounters = tables.componentCounters;
+
+// Chains the ids of one range in steps of the universe count and gives every
+// universe its head and tail in that range.
+void InitRange(int first, int last, uint16_t* heads, uint16_t* tails) {
+    for (int i = first; i <= last; ++i) {
+        ASSERT(i%universeCount == (i + universeCount)%universeCount);
+        ids[i] = IdRecord{0, 0, static_cast<uint16_t>(i + universeCount)};
+    }
+    for (int j = 0; j < universeCount; ++j) {
+        heads[j] = static_cast<uint16_t>(first + j);
+        const int i = last - (universeCount - 1) + j;
+        ASSERT(i%universeCount == j);
+        ids[i].next = ObjectArray::NULL_ID;
+        tails[j] = static_cast<uint16_t>(i);
+    }
+}
+
+void AppendToList(int idIndex, uint16_t* tails) {
+    const int p = idIndex % universeCount;
+    ids[tails[p]].next = static_cast<uint16_t>(idIndex);
+    tails[p] = static_cast<uint16_t>(idIndex);
+}
+
+// The bounds of both ranges for a universe count.
+struct Ranges {
+    int32_t numberOfIds, idsPerUniverse, firstExternal, lastExternal, firstInternal, lastInternal;
+};
+
+Ranges RangesFor(int count) {
+    Ranges r;
+    r.numberOfIds = 65536 - count;
+    r.idsPerUniverse = r.numberOfIds / count;
+    r.firstExternal = count;
+    r.lastExternal = 32766 - (32767 % count);
+    r.firstInternal = r.lastExternal + 1;
+    r.lastInternal = 65534 - (65535 % count);
+    return r;
+}
+
+} // namespace
+
+ObjectArray::ObjectArray(int playerNumber) : playerNumber(playerNumber), objects{} {
+    InitIds();
+}
+
+void ObjectArray::InitIds() {
+    if (tables.inited)
+        return;
+    universeCount = TheMultiverse().UniverseCount();
+    // Indices outside both ranges are never used; they are cleared all the
+    // same, so the written id state holds nothing left from an earlier game.
+    std::fill(std::begin(tables.ids), std::end(tables.ids), IdRecord{});
+    std::memset(componentCounters, 0, sizeof(tables.componentCounters));
+    baseComponentId = 0;
+    ObjId::SetNumPlayers(universeCount);
+    const Ranges r = RangesFor(universeCount);
+    numberOfIds = r.numberOfIds;
+    tables.idsPerUniverse = r.idsPerUniverse;
+    tables.firstExternalId = r.firstExternal;
+    tables.lastExternalId = r.lastExternal;
+    tables.firstInternalId = r.firstInternal;
+    tables.lastInternalId = r.lastInternal;
+    ASSERT_AS(r.firstExternal % universeCount == 0, "firstExternalId%universeCount == 0");
+    ASSERT_AS(r.lastExternal % universeCount == universeCount - 1, "lastExternalId%universeCount == universeCount-1");
+    ASSERT_AS(r.firstInternal % universeCount == 0, "firstInternalId%universeCount == 0");
+    ASSERT_AS(r.lastInternal % universeCount == universeCount - 1, "lastInternalId%universeCount == universeCount-1");
+    InitRange(r.firstExternal, r.lastExternal, tables.externalFreeListHeads, tables.externalFreeListTails);
+    InitRange(r.firstInternal, r.lastInternal, tables.internalFreeListHeads, tables.internalFreeListTails);
+    tables.inited = true;
+}
+
+void ObjectArray::ResetIds() { tables.inited = false; }
+
+ObjId ObjectArray::TakeId(uint16_t* heads, const uint16_t* tails, const char* emptyText) {
+    const int idIndex = heads[playerNumber];
+    // The list is never drawn down to its tail, which stays in place for
+    // appending: the take is refused before anything changes.
+    ASSERT_AS(ids[idIndex].next != tails[playerNumber], emptyText);
+    heads[playerNumber] = ids[idIndex].next;
+    ids[idIndex].next = NULL_ID;
+    ASSERT(objects[idIndex] == NULL);
+    ASSERT(ObjId(idIndex).IsCurrentUniverse());
+    return ObjId(idIndex);
+}
+
+ObjId ObjectArray::GetExternalId() {
+    return TakeId(tables.externalFreeListHeads, tables.externalFreeListTails,
+                  "externalFreeListHeads[playerNumber] != externalFreeListTails[playerNumber]");
+}
+
+ObjId ObjectArray::GetInternalId() {
+    return TakeId(tables.internalFreeListHeads, tables.internalFreeListTails,
+                  "internalFreeListHeads[playerNumber] != internalFreeListTails[playerNumber]");
+}
+
+void ObjectArray::Add(const ObjId& id, AbstractThing* obj) {
+    ASSERT(obj);
+    ASSERT(!id.IsNull());
+    ASSERT(id.ComponentId() == 0);
+    ASSERT(id.Value() < numberOfIds);
+    ASSERT(!objects[id.Value()]);
+    ASSERT(ids[id.Value()].next == NULL_ID);
+    objects[id.Value()] = obj;
+    ids[id.Value()].createCount += 1;
+    ASSERT(ids[id.Value()].createCount <= universeCount);
+}
+
+void ObjectArray::AddPointer(const ObjId& id, AbstractThing* obj) {
+    ASSERT(obj);
+    ASSERT(!id.IsNull());
+    ASSERT(id.Value() < numberOfIds);
+    ASSERT(!objects[id.Value()]);
+    ASSERT(ids[id.Value()].next == NULL_ID);
+    objects[id.Value()] = obj;
+}
+
+void ObjectArray::Remove(const ObjId& id) {
+    const int value = id.Value();
+    ASSERT(value < numberOfIds);
+    ASSERT(objects[value]);
+    objects[value] = nullptr;
+    ids[value].deleteCount += 1;
+    ASSERT(ids[value].deleteCount <= universeCount);
+    if (ids[value].createCount == universeCount && ids[value].deleteCount == universeCount)
+        FreeId(id);
+}
+
+void ObjectArray::ReleaseId(const ObjId& id) {
+    const int value = id.Value();
+    ASSERT(value < numberOfIds);
+    ASSERT(objects[value] == NULL);
+    ids[value].deleteCount += 1;
+    ids[value].createCount += 1;
+    if (ids[value].createCount == universeCount && ids[value].deleteCount == universeCount)
+        FreeId(id);
+}
+
+void ObjectArray::FreeId(const ObjId& id) {
+    const int idIndex = id.Value();
+    ASSERT(idIndex < numberOfIds && idIndex > 0);
+    ASSERT(ids[idIndex].next == NULL_ID);
+    ids[idIndex].createCount = 0;
+    ids[idIndex].deleteCount = 0;
+    AppendToList(idIndex, idIndex < tables.firstInternalId ? tables.externalFreeListTails
+                                                            : tables.internalFreeListTails);
+}
+
+bool ObjectArray::GetPointer(const ObjId& id, AbstractThing** objPtr) const {
+    ASSERT(objPtr != NULL);
+    // An id may come from a peer: index 65535 has no slot.
+    *objPtr = id.Value() < NUM_OBJECTS ? objects[id.Value()] : nullptr;
+    return *objPtr != nullptr;
+}
+
+bool ObjectArray::GetLocationPointer(const ObjId& id, LocationThing** objPtr) const {
+    ASSERT(objPtr != NULL);
+    *objPtr = nullptr;
+    if (id.Value() >= NUM_OBJECTS)
+        return false;
+    ASSERT(IsLocationThingPtr(objects[id.Value()]));
+    AbstractThing* root = objects[id.Value()];
+    if (!root)
+        return false;
+    *objPtr = static_cast<LocationThing*>(root);
+    if (id.ComponentId() == 0)
+        return true;
+    return (*objPtr)->FindComponent(id, objPtr);
+}
+
+bool ObjectArray::IsLocationThingPtr(AbstractThing* obj) {
+    return obj == nullptr || ObjectDef(obj->GetExactType())->isLocationThing;
+}
+
+void ObjectArray::SetBaseComponentId(const ObjId& root) {
+    componentCounters[baseComponentId] = 0;
+    baseComponentId = root.Value();
+    ASSERT(baseComponentId > 0);
+}
+
+// The component part of an id has 12 bits while the counter has 16: the
+// 4096th component would get component 0, its root's own id, so it is refused.
+static ObjId NextComponentOf(int rootIndex) {
+    ASSERT(componentCounters[rootIndex] < ObjId::MAX_COMPONENT_ID);
+    componentCounters[rootIndex] += 1;
+    return ObjId(rootIndex, componentCounters[rootIndex]);
+}
+
+ObjId ObjectArray::NextComponentId() { return NextComponentOf(baseComponentId); }
+
+ObjId ObjectArray::NextComponentIdOf(const ObjId& root) { return NextComponentOf(root.Value()); }
+
+bool ObjectArray::IsInited() { return tables.inited; }
+int ObjectArray::UniverseCount() { return universeCount; }
+int ObjectArray::NumberOfIds() { return numberOfIds; }
+int ObjectArray::FirstExternalId() { return tables.firstExternalId; }
+int ObjectArray::LastExternalId() { return tables.lastExternalId; }
+int ObjectArray::FirstInternalId() { return tables.firstInternalId; }
+int ObjectArray::LastInternalId() { return tables.lastInternalId; }
+
+// The id state in a data buffer: eight 4-byte items, then the id records,
+// the component counters and the four head and tail tables, each one item.
+
+namespace {
+
+constexpr unsigned ID_RECORDS_SIZE = NUM_IDS * 4;
+constexpr unsigned COUNTERS_SIZE = NUM_IDS * 2;
+constexpr unsigned LIST_TABLE_SIZE = MAX_UNIVERSES * 2;
+
+void WriteU16Table(DataBuffer* buffer, const uint16_t* table, int count) {
+    std::vector<unsigned char> bytes(static_cast<size_t>(count) * 2);
+    for (int i = 0; i < count; ++i) {
+        bytes[2 * i] = static_cast<unsigned char>(table[i] & 0xFF);
+        bytes[2 * i + 1] = static_cast<unsigned char>(table[i] >> 8);
+    }
+    buffer->WriteData(bytes.data(), static_cast<unsigned>(bytes.size()));
+}
+
+void ReadU16Table(DataBuffer* buffer, uint16_t* table, int count) {
+    const auto* bytes = static_cast<const unsigned char*>(buffer->ReadData(static_cast<unsigned>(count) * 2));
+    for (int i = 0; i < count; ++i)
+        table[i] = static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+}
+
+// The sizes of the id state's items, in their order.
+constexpr unsigned ID_STATE_ITEMS[] = {4, 4, 4, 4, 4, 4, 4, 4, ID_RECORDS_SIZE, COUNTERS_SIZE,
+                                       LIST_TABLE_SIZE, LIST_TABLE_SIZE, LIST_TABLE_SIZE, LIST_TABLE_SIZE};
+
+// Whether the buffer holds the id state's items from its read position on.
+// A saved state is looked at before anything is read from it, so a short or
+// misframed one is refused instead of stopping the program in the reader.
+bool HoldsIdStateItems(const DataBuffer* buffer) {
+    const unsigned tagSize = buffer->IsUntagged() ? 0 : 4;
+    uint64_t at = buffer->IsReading() ? buffer->DataRead() : 0;
+    for (unsigned size : ID_STATE_ITEMS) {
+        if (at + tagSize + size > buffer->StoredDataSize())
+            return false;
+        uint32_t tag = size;
+        if (tagSize)
+            std::memcpy(&tag, buffer->Data() + at, sizeof tag);
+        if (tag != size)
+            return false;
+        at += tagSize + size;
+    }
+    return true;
+}
+
+// Checks one free list of a saved state: it starts at the head, stays in its
+// universe's part of its range, ends at the tail and contains no cycle.
+// Every index met is marked, so no index lies on two lists.
+bool CheckFreeList(const IdTables& t, int universe, int first, int last, uint16_t head, uint16_t tail,
+                   std::vector<bool>& onList, const char** why) {
+    auto inRange = [&](int i) { return i >= first && i <= last && i % t.universeCount == universe; };
+    if (!inRange(head) || !inRange(tail)) {
+        *why = "a free list's head or tail lies outside its universe's range";
+        return false;
+    }
+    int i = head;
+    for (int steps = 0; steps <= last - first + 1; ++steps) {
+        if (!inRange(i) || onList[i]) {
+            *why = "a free list leaves its range or meets an index twice";
+            return false;
+        }
+        onList[i] = true;
+        if (i == tail) {
+            if (t.ids[i].next != ObjectArray::NULL_ID) {
+                *why = "a free list's tail has a successor";
+                return false;
+            }
+            return true;
+        }
+        i = t.ids[i].next;
+    }
+    *why = "a free list does not reach its tail";
+    return false;
+}
+
+// Everything a restored state must satisfy before it may replace the tables.
+bool CheckIdState(const IdTables& t, const char** why) {
+    if (t.universeCount < 1 || t.universeCount >= MAX_UNIVERSES) {
+        *why = "the universe count is outside 1..15";
+        return false;
+    }
+    const Ranges r = RangesFor(t.universeCount);
+    if (t.numberOfIds != r.numberOfIds || t.idsPerUniverse != r.idsPerUniverse ||
+        t.firstExternalId != r.firstExternal || t.lastExternalId != r.lastExternal ||
+        t.firstInternalId != r.firstInternal || t.lastInternalId != r.lastInternal) {
+        *why = "the id ranges do not match the universe count";
+        return false;
+    }
+    if (t.baseComponentId < 0 || t.baseComponentId >= t.numberOfIds) {
+        *why = "the component base index is out of range";
+        return false;
+    }
+    for (int i = 0; i < NUM_IDS; ++i) {
+        if (t.ids[i].createCount > t.universeCount || t.ids[i].deleteCount > t.universeCount ||
+            t.ids[i].next >= t.numberOfIds || (t.ids[i].next != 0 && t.ids[i].next % t.universeCount != i % t.universeCount)) {
+            *why = "an id record holds a count or a link out of range";
+            return false;
+        }
+        if (t.componentCounters[i] > ObjId::MAX_COMPONENT_ID) {
+            *why = "a component counter is beyond the last component number";
+            return false;
+        }
+    }
+    std::vector<bool> onList(NUM_IDS, false);
+    for (int j = 0; j < t.universeCount; ++j) {
+        if (!CheckFreeList(t, j, t.firstExternalId, t.lastExternalId, t.externalFreeListHeads[j],
+                           t.externalFreeListTails[j], onList, why) ||
+            !CheckFreeList(t, j, t.firstInternalId, t.lastInternalId, t.internalFreeListHeads[j],
+                           t.internalFreeListTails[j], onList, why))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void ObjectArray::WriteIds(DataBuffer* buffer) {
+    ASSERT_AS(tables.inited, "inited");
+    for (int32_t value : {tables.universeCount, tables.idsPerUniverse, tables.numberOfIds, tables.firstExternalId,
+                          tables.lastExternalId, tables.firstInternalId, tables.lastInternalId,
+                          tables.baseComponentId})
+        buffer->Write(value, 4);
+    std::vector<unsigned char> records(ID_RECORDS_SIZE);
+    for (int i = 0; i < NUM_IDS; ++i) {
+        records[4 * i] = static_cast<unsigned char>((ids[i].createCount & 0xF) | (ids[i].deleteCount << 4));
+        records[4 * i + 1] = 0;
+        records[4 * i + 2] = static_cast<unsigned char>(ids[i].next & 0xFF);
+        records[4 * i + 3] = static_cast<unsigned char>(ids[i].next >> 8);
+    }
+    buffer->WriteData(records.data(), ID_RECORDS_SIZE);
+    WriteU16Table(buffer, componentCounters, NUM_IDS);
+    WriteU16Table(buffer, tables.externalFreeListHeads, MAX_UNIVERSES);
+    WriteU16Table(buffer, tables.externalFreeListTails, MAX_UNIVERSES);
+    WriteU16Table(buffer, tables.internalFreeListHeads, MAX_UNIVERSES);
+    WriteU16Table(buffer, tables.internalFreeListTails, MAX_UNIVERSES);
+}
+
+bool ObjectArray::ReadIds(DataBuffer* buffer) {
+    if (!HoldsIdStateItems(buffer)) {
+        Trace(TRACE_ALWAYS, "Saved id state rejected: the data is short or not framed as an id state\n");
+        return false;
+    }
+    static IdTables restored; // large: kept out of the stack
+    for (int32_t* value : {&restored.universeCount, &restored.idsPerUniverse, &restored.numberOfIds,
+                           &restored.firstExternalId, &restored.lastExternalId, &restored.firstInternalId,
+                           &restored.lastInternalId, &restored.baseComponentId})
+        buffer->Read(*value);
+    const auto* records = static_cast<const unsigned char*>(buffer->ReadData(ID_RECORDS_SIZE));
+    bool recordsSound = true;
+    for (int i = 0; i < NUM_IDS; ++i) {
+        restored.ids[i].createCount = records[4 * i] & 0xF;
+        restored.ids[i].deleteCount = records[4 * i] >> 4;
+        recordsSound = recordsSound && records[4 * i + 1] == 0;
+        restored.ids[i].next = static_cast<uint16_t>(records[4 * i + 2] | (records[4 * i + 3] << 8));
+    }
+    ReadU16Table(buffer, restored.componentCounters, NUM_IDS);
+    ReadU16Table(buffer, restored.externalFreeListHeads, MAX_UNIVERSES);
+    ReadU16Table(buffer, restored.externalFreeListTails, MAX_UNIVERSES);
+    ReadU16Table(buffer, restored.internalFreeListHeads, MAX_UNIVERSES);
+    ReadU16Table(buffer, restored.internalFreeListTails, MAX_UNIVERSES);
+
+    const char* why = "an id record's second byte is not 0";
+    if (!recordsSound || !CheckIdState(restored, &why)) {
+        Trace(TRACE_ALWAYS, "Saved id state rejected: %s\n", why);
+        return false;
+    }
+    restored.inited = true;
+    tables = restored;
+    return true;
+}

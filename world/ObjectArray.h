@@ -1,0 +1,79 @@
+#pragma once
+// One universe's table from object index to object, and the id bookkeeping
+// that every universe's table shares. Every universe runs the same actions,
+// so an index must name the same object everywhere: a universe hands out only
+// indices whose remainder modulo the universe count is its own number, and an
+// index becomes free again only after every universe has counted both its
+// creation and its deletion. Freed indices go to the tail of their list, so
+// they are reused as late as possible.
+#include <cstdint>
+
+#include "world/ObjId.h"
+
+class AbstractThing;
+class LocationThing;
+class DataBuffer;
+
+class ObjectArray {
+public:
+    static constexpr int NUM_OBJECTS = 65535;
+    static constexpr uint16_t NULL_ID = 0;
+    static constexpr int MAX_UNIVERSES = 16;
+
+    explicit ObjectArray(int playerNumber);
+    ObjectArray(const ObjectArray&) = delete;
+    ObjectArray& operator=(const ObjectArray&) = delete;
+
+    int GetPlayerNumber() const { return playerNumber; }
+
+    ObjId GetExternalId();
+    ObjId GetInternalId();
+
+    void Add(const ObjId& id, AbstractThing* obj);
+    void AddPointer(const ObjId& id, AbstractThing* obj);
+    void Remove(const ObjId& id);
+    void ReleaseId(const ObjId& id);
+
+    bool GetPointer(const ObjId& id, AbstractThing** objPtr) const;
+    bool GetLocationPointer(const ObjId& id, LocationThing** objPtr) const;
+    // The located lookup for a subclass of LocationThing; false when the
+    // thing found is not of that class.
+    template <class T>
+    bool GetTypedPointer(const ObjId& id, T** objPtr) const {
+        LocationThing* found = nullptr;
+        *objPtr = nullptr;
+        if (!GetLocationPointer(id, &found))
+            return false;
+        *objPtr = dynamic_cast<T*>(found);
+        return *objPtr != nullptr;
+    }
+    static bool IsLocationThingPtr(AbstractThing* obj);
+
+    // The shared id tables.
+    static void InitIds();
+    static void ResetIds();
+    static void WriteIds(DataBuffer* buffer);
+    // Replaces the tables with a saved state. The state comes from a file or
+    // a peer: it is checked whole first, and a bad one changes nothing and
+    // answers false with a trace line saying what is wrong.
+    static bool ReadIds(DataBuffer* buffer);
+    static void SetBaseComponentId(const ObjId& root);
+    static ObjId NextComponentId();
+    static ObjId NextComponentIdOf(const ObjId& root);
+    static void FreeId(const ObjId& id);
+
+    // Read access for tests and the debug overlay.
+    static bool IsInited();
+    static int UniverseCount();
+    static int NumberOfIds();
+    static int FirstExternalId();
+    static int LastExternalId();
+    static int FirstInternalId();
+    static int LastInternalId();
+
+private:
+    ObjId TakeId(uint16_t* heads, const uint16_t* tails, const char* emptyText);
+
+    int playerNumber;
+    AbstractThing* objects[NUM_OBJECTS];
+};

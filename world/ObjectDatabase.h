@@ -1,0 +1,119 @@
+#pragma once
+// The one place where every family of types created by number is registered
+// and instantiated. Its registries are fixed tables of prototype (or
+// definition) pointers, indexed by the family's type number and filled by the
+// prototypes' own constructors during static initialisation. Its factories
+// turn a type number plus a creation record or a buffer into a new object by
+// calling the registered prototype; nothing here knows a concrete class.
+//
+// A number that is out of range or unregistered is a programming error when
+// our own code asks (an assertion). Things and actions read from a peer's
+// buffer are outside input: the Try... factories answer null for them, so the
+// network layer can drop the message.
+#include <cstdint>
+
+#include "ai/AIStrategy.h"
+#include "ai/AITask.h"
+#include "objects/UpdateObject.h"
+#include "objects/Weapon.h"
+#include "objects/controllers/BaseController.h"
+#include "sim/ActionInfo.h"
+#include "world/ObjectTypes.h"
+
+class AbstractThing;
+class InitialState;
+class ObjectDefinition;
+class Action;
+class SendableAction;
+class AIStrategyData;
+class AITaskData;
+class UpdateObjectData;
+class CollisionModel;
+class DataBuffer;
+
+class ObjectDatabase {
+public:
+    ObjectDatabase() = delete;
+
+    // Registration, from the prototypes' and definitions' constructors.
+    static void RegisterClass(int type, AbstractThing* obj);
+    static void RegisterDefinition(int type, ObjectDefinition* def);
+    static void RegisterAction(int type, Action* action);
+    static void RegisterBaseControllerClass(int type, BaseController* proto);
+    static void RegisterAIStrategy(int type, AIStrategy* proto);
+    static void RegisterAITask(int type, AITask* proto);
+    static void RegisterUpdateObject(int type, UpdateObject* obj);
+    static void RegisterWeaponClass(int type, Weapon* weapon);
+    static void RegisterWeaponDefinition(int type, WeaponDefinition* weaponDef);
+
+    // Look-ups.
+    static ObjectDefinition* GetObjectDefinition(int type);
+    static WeaponDefinition* GetWeaponDefinition(int type);
+    static CollisionModel* GetCollisionModel(int type);
+    static int GetModelGroup(int exactType);
+    // The display name of an exact type, from the object names table.
+    static const char* GetObjectName(int exactType);
+    // The next viewer record of a buffer: a 4-byte kind, then a record of 376
+    // bytes (kinds 1 and 2) or 368 bytes; answers the record's bytes.
+    static const void* ReadViewerRecord(DataBuffer* buffer);
+    // The unsigned sum of count bytes, wrapping in 32 bits.
+    static uint32_t DataChecksum(const void* bytes, unsigned count);
+
+    // Things and initial states.
+    static AbstractThing* CreateClassInstance(int type, const InitialState* state);
+    static AbstractThing* ReadClassInstance(DataBuffer* buffer);
+    static AbstractThing* TryReadClassInstance(DataBuffer* buffer);
+    static InitialState* CreateInitialState(int exactType);
+    static InitialState* ReadInitialState(int exactType, DataBuffer* buffer);
+    static InitialState* CreateInitialStateOf(const AbstractThing* thing);
+
+    // Actions.
+    static Action* CreateAction(int type, const ActionInfo& info);
+    static SendableAction* CreateSendableAction(int type, const ActionInfo& info);
+    static SendableAction* CreateSendableAction(int type, DataBuffer* buffer);
+    static SendableAction* TryCreateSendableAction(int type, DataBuffer* buffer);
+
+    // Controllers, AI, update objects and weapons.
+    static void CreateController(int type, AbstractThing* owner);
+    static BaseController* ReadController(int type, AbstractThing* owner, DataBuffer* buffer);
+    static AIStrategy* CreateStrategy(int type, const AIStrategyData* data);
+    static AIStrategy* ReadStrategy(int type, DataBuffer* buffer);
+    static AITask* CreateTask(int type, const AITaskData* data);
+    static AITask* ReadTask(int type, DataBuffer* buffer);
+    static UpdateObject* CreateUpdateObject(int type, const UpdateObjectData& data);
+    static UpdateObject* ReadUpdateObject(DataBuffer* buffer);
+    static Weapon* CreateWeapon(AbstractThing* owner, int weaponType, int placementIndex);
+    static Weapon* ReadWeapon(AbstractThing* owner, int weaponType, DataBuffer* buffer);
+
+private:
+    friend class ObjectDatabaseTestAccess;
+
+    // The prototype that builds things of an exact type.
+    static AbstractThing* PrototypeOfExactType(int exactType);
+
+    static AbstractThing* registeredClasses[NUMBER_OF_CLASS_TYPES];
+    static ObjectDefinition* objectDefinitions[NUMBER_OF_EXACT_TYPES];
+    static Action* actionClasses[NUMBER_OF_ACTION_TYPES];
+    static BaseController* baseControllerClasses[NUMBER_OF_CONTROLLER_CLASS_TYPES];
+    static AIStrategy* aiStrategies[NUMBER_OF_AI_STRATEGY_TYPES];
+    static AITask* aiTasks[NUMBER_OF_AI_TASK_TYPES];
+    static UpdateObject* updateObjects[NUMBER_OF_UPDATE_OBJECT_TYPES];
+    static Weapon* weaponClasses[NUMBER_OF_WEAPON_CLASS_TYPES];
+    static WeaponDefinition* weaponDefinitions[NUMBER_OF_WEAPON_TYPES];
+    static CollisionModel* collisionModels[NUMBER_OF_EXACT_TYPES];
+};
+
+// Free forms that the rest of the program calls.
+ObjectDefinition* ObjectDef(int exactType);
+WeaponDefinition* WeaponDef(int weaponType);
+CollisionModel* GetCollisionModel(int exactType);
+inline void RegisterBaseControllerClass(int type, BaseController* proto) {
+    ObjectDatabase::RegisterBaseControllerClass(type, proto);
+}
+inline void RegisterAIStrategy(int type, AIStrategy* proto) { ObjectDatabase::RegisterAIStrategy(type, proto); }
+inline void RegisterAITask(int type, AITask* proto) { ObjectDatabase::RegisterAITask(type, proto); }
+inline void RegisterUpdateObject(int type, UpdateObject* obj) { ObjectDatabase::RegisterUpdateObject(type, obj); }
+inline void RegisterWeaponClass(int type, Weapon* weapon) { ObjectDatabase::RegisterWeaponClass(type, weapon); }
+inline void RegisterWeaponDefinition(int type, WeaponDefinition* weaponDef) {
+    ObjectDatabase::RegisterWeaponDefinition(type, weaponDef);
+}
