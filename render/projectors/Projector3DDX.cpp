@@ -128,9 +128,9 @@ bool Projector3DDX::Initialize3D(bool software) {
     Dump("Projector3DDX: dwYUVBitCount: %d, dwZBufferBitDepth: %d, dwAlphaBitDepth: %d, dwLuminanceBitCount: %d\n\n",
          int(wanted), int(wanted), int(wanted), int(wanted));
     DD_VERIFY(dd->CreateSurface(ddsd, &ZBuffer), "dd->CreateSurface(&ddsd, &ZBuffer, NULL)");
-    // The depth buffer goes to the device with the back buffer rather than
-    // as an attachment of it: the display ends its surfaces one by one, and
-    // a back buffer would release a depth buffer that had already ended.
+    DD_VERIFY(BackBuffer->AddAttachedSurface(ZBuffer), "BackBuffer->AddAttachedSurface(ZBuffer)");
+    // The device is told which depth buffer to use: after a mode change on
+    // the same back buffer the earlier one would still be attached.
 
     hrOperationResult = Result::Unsupported;
     if (!software)

@@ -87,7 +87,7 @@ TEST_F(Projector3DDXTest, SetUpIssuesTheDefaultStatesInOrder) {
     EXPECT_EQ(0u, State(p, plat::RenderState::AlphaBlendEnable));
 }
 
-TEST_F(Projector3DDXTest, TheDepthBufferMatchesTheBackBuffer) {
+TEST_F(Projector3DDXTest, TheDepthBufferMatchesTheBackBufferAndIsAttachedToIt) {
     Projector3DDX p(false);
     plat::Surface* back = BackBufferOf(p);
     plat::Surface* z = p.GetZBuffer();
@@ -97,6 +97,10 @@ TEST_F(Projector3DDXTest, TheDepthBufferMatchesTheBackBuffer) {
     EXPECT_EQ(16, z->Format().bitsPerPixel); // the driver's 16 bits, below the back buffer's depth
     EXPECT_EQ(back->Caps() & plat::CapsVideoMemory, z->Caps() & plat::CapsVideoMemory);
     EXPECT_EQ(z, static_cast<plat::SoftwareDevice3D*>(p.GetD3DDevice())->Depth());
+    plat::Surface* attached = nullptr;
+    ASSERT_EQ(Result::Ok, back->GetAttachedSurface(plat::CapsZBuffer, &attached));
+    EXPECT_EQ(z, attached);
+    attached->Release();
 }
 
 TEST_F(Projector3DDXTest, SoftwareNeverAsksForTheHardwareDevice) {
