@@ -8,7 +8,8 @@
 namespace plat {
 namespace {
 
-constexpr int kSubPixel = 16;   // 28.4 fixed point positions
+constexpr int kSubPixel = 16;
+constexpr float kFarthest = 1e6f; // pixels from the origin beyond which nothing is drawn   // 28.4 fixed point positions
 constexpr int kPerspectiveRun = 16; // pixels between two perspective divides
 constexpr double kZScale = 4294967295.0; // depth 0..1 to 32-bit fixed point
 // 1 / n for the lengths of a run of pixels.
@@ -496,6 +497,10 @@ bool Rasterizer::Setup(const RasterState& s, const ScreenVertex& a, const Screen
     const ScreenVertex* v[3] = {&a, &b, &c};
     int64_t X[3], Y[3];
     for (int i = 0; i < 3; ++i) {
+        // Clipping keeps projected corners near the target; transformed
+        // vertices come as given, and those far beyond any target (or not
+        // numbers at all) are not drawn.
+        if (!(std::fabs(v[i]->x) < kFarthest && std::fabs(v[i]->y) < kFarthest)) return false;
         X[i] = std::llround(double(v[i]->x) * kSubPixel);
         Y[i] = std::llround(double(v[i]->y) * kSubPixel);
     }
@@ -561,14 +566,27 @@ void Rasterizer::DrawTriangle(const RasterState& s, const TriangleSetup& t, cons
 
 void Rasterizer::DrawLine(const RasterState& s, const ScreenVertex& a, const ScreenVertex& b, const RowShare& rows) {
     PixelFn pixel = ChoosePixel(s);
-    float dx = b.x - a.x, dy = b.y - a.y;
-    int steps = int(std::ceil(std::max(std::fabs(dx), std::fabs(dy))));
+    for (const ScreenVertex* p : {&a, &b})
+        if (!(std::fabs(p->x) < kFarthest && std::fabs(p->y) < kFarthest)) return;
+    const float dx = b.x - a.x, dy = b.y - a.y;
+    const int steps = int(std::ceil(std::max(std::fabs(dx), std::fabs(dy))));
     if (steps == 0) return;
+    // Only the steps that can land on the clip rectangle are walked.
+    double t0 = 0, t1 = 1;
+    auto within = [&](double from, double delta, double lo, double hi) {
+        if (delta == 0) return from >= lo && from <= hi;
+        double ta = (lo - from) / delta, tb = (hi - from) / delta;
+        if (ta > tb) std::swap(ta, tb);
+        t0 = std::max(t0, ta), t1 = std::min(t1, tb);
+        return t0 <= t1;
+    };
+    if (!within(a.x, dx, s.clipX0 - 1.0, s.clipX1 + 1.0) || !within(a.y, dy, s.clipY0 - 1.0, s.clipY1 + 1.0)) return;
+    const int first = std::max(0, int(std::floor(t0 * steps)) - 1), last = std::min(steps, int(std::ceil(t1 * steps)) + 1);
     PixelIn pa = PixelFrom(s, a), pb = PixelFrom(s, b);
     float za = std::clamp(a.z, 0.0f, 1.0f), zb = std::clamp(b.z, 0.0f, 1.0f);
     // The last pixel is left out so that connected lines do not draw their
     // shared end twice.
-    for (int i = 0; i < steps; ++i) {
+    for (int i = first; i < last; ++i) {
         float f = float(i) / float(steps);
         int x = int(std::floor(a.x + dx * f + 0.5f)), y = int(std::floor(a.y + dy * f + 0.5f));
         if (x < s.clipX0 || x >= s.clipX1 || y < s.clipY0 || y >= s.clipY1 || !rows.Mine(y)) continue;
@@ -581,6 +599,7 @@ void Rasterizer::DrawLine(const RasterState& s, const ScreenVertex& a, const Scr
 }
 
 void Rasterizer::DrawPoint(const RasterState& s, const ScreenVertex& a, const RowShare& rows) {
+    if (!(std::fabs(a.x) < kFarthest && std::fabs(a.y) < kFarthest)) return;
     int x = int(std::floor(a.x + 0.5f)), y = int(std::floor(a.y + 0.5f));
     if (x < s.clipX0 || x >= s.clipX1 || y < s.clipY0 || y >= s.clipY1 || !rows.Mine(y)) return;
     ChoosePixel(s)(s, s.magLinear, x, y, DepthOf(s, a.z), PixelFrom(s, a));

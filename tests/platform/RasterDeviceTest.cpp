@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <thread>
 
@@ -525,6 +526,22 @@ TEST_F(RasterDeviceTest, PointsAndLineStripsDrawTheirPixels) {
     EXPECT_EQ(0xFF00FF00u, PixelAt(40, 50));
     EXPECT_EQ(0xFF00FF00u, PixelAt(60, 70));
     EXPECT_EQ(0xFF000000u, PixelAt(60, 90));
+}
+
+TEST_F(RasterDeviceTest, VerticesFarOffOrNotNumbersAreLeftOutQuickly) {
+    const float nan = std::nanf("");
+    Scene([&] {
+        // A line a billion pixels long crossing the target: only its visible part is walked.
+        TransformedVertex line[2] = {Screen(-1e5f, 10, 0.5f, 0xFFFFFFFFu), Screen(1e5f, 10, 0.5f, 0xFFFFFFFFu)};
+        EXPECT_EQ(Result::Ok, device->DrawPrimitive(Primitive::LineList, VertexLayout::Transformed, line, 2, 0));
+        TransformedVertex bad[3] = {Screen(nan, 0, 0.5f, 0xFFFF0000u), Screen(40, 0, 0.5f, 0xFFFF0000u),
+                                    Screen(0, 1e30f, 0.5f, 0xFFFF0000u)};
+        EXPECT_EQ(Result::Ok, device->DrawPrimitive(Primitive::TriangleList, VertexLayout::Transformed, bad, 3, 0));
+        EXPECT_EQ(Result::Ok, device->DrawPrimitive(Primitive::LineStrip, VertexLayout::Transformed, bad, 3, 0));
+        EXPECT_EQ(Result::Ok, device->DrawPrimitive(Primitive::PointList, VertexLayout::Transformed, bad, 3, 0));
+    });
+    EXPECT_EQ(width, CountPixels(0xFFFFFFFFu));
+    EXPECT_EQ(1, CountPixels(0xFFFF0000u)); // the one real point
 }
 
 TEST_F(RasterDeviceTest, MinifiedTexturesUseTheMinificationFilter) {
