@@ -109,10 +109,27 @@ inline __attribute__((always_inline)) uint32_t Sample(const RasterState& s, int3
         y0 = Wrap(y0, t.height, t.heightMask);
         y1 = Wrap(y1, t.height, t.heightMask);
     }
-    uint32_t w11 = (fx * fy) >> 8, w10 = fx - w11, w01 = fy - w11, w00 = 256 - fx - fy + w11;
-    uint64_t sum = Spread(Texel<F>(t, x0, y0)) * w00 + Spread(Texel<F>(t, x1, y0)) * w10 +
-                   Spread(Texel<F>(t, x0, y1)) * w01 + Spread(Texel<F>(t, x1, y1)) * w11;
-    return Gather(sum >> 8);
+    if constexpr (F == TexelFormat::Rgb565) {
+        // 5-6-5 texels are blended as they are: spread so that green sits
+        // apart from red and blue, each field has room for 5-bit weights.
+        auto spread = [&](int x, int y) {
+            uint32_t p = reinterpret_cast<const uint16_t*>(t.bits + ptrdiff_t(y) * t.pitch)[x];
+            return (p | (p << 16)) & 0x07E0F81Fu;
+        };
+        const uint32_t wx = fx >> 3, wy = fy >> 3;
+        const uint32_t w11 = (wx * wy) >> 5, w10 = wx - w11, w01 = wy - w11, w00 = 32 - wx - wy + w11;
+        const uint32_t sum =
+            spread(x0, y0) * w00 + spread(x1, y0) * w10 + spread(x0, y1) * w01 + spread(x1, y1) * w11;
+        // Each field now holds its channel times 32: scaled to 8 bits from there.
+        const uint32_t r = (((sum >> 11) & 0x3FF) * 33) >> 7, g = (((sum >> 21) & 0x7FF) * 65) >> 9,
+                       b = ((sum & 0x3FF) * 33) >> 7;
+        return 0xFF000000u | (r << 16) | (g << 8) | b;
+    } else {
+        uint32_t w11 = (fx * fy) >> 8, w10 = fx - w11, w01 = fy - w11, w00 = 256 - fx - fy + w11;
+        uint64_t sum = Spread(Texel<F>(t, x0, y0)) * w00 + Spread(Texel<F>(t, x1, y0)) * w10 +
+                       Spread(Texel<F>(t, x0, y1)) * w01 + Spread(Texel<F>(t, x1, y1)) * w11;
+        return Gather(sum >> 8);
+    }
 }
 
 // Depth values of 2 or 4 bytes.
