@@ -22,6 +22,13 @@ inline int64_t FloorDiv(int64_t a, int64_t b) { // b > 0
     return (a % b != 0 && a < 0) ? q - 1 : q;
 }
 
+// The whole number at or below v, for values well inside the int range.
+inline float FloorF(float v) {
+    v = std::clamp(v, -1e9f, 1e9f);
+    const int32_t i = int32_t(v);
+    return float(float(i) > v ? i - 1 : i);
+}
+
 inline int64_t Floor(double v) {
     int64_t i = int64_t(v);
     return double(i) > v ? i - 1 : i;
@@ -381,12 +388,14 @@ struct Shader {
         float vw = t.base[T::VW] + t.dx[T::VW] * fx + t.dy[T::VW] * fy;
         float w = t.base[T::W] + t.dx[T::W] * fx + t.dy[T::W] * fy;
         float offU = 0, offV = 0, u0 = 0, v0 = 0;
-        auto fixed = [](float c) { return int32_t(std::clamp(c, -32000.0f, 32000.0f) * 65536.0f); };
+        // In 16.16 texels, kept where 32 bits hold them.
+        auto fixed = [](float c) { return std::clamp(c, -32000.0f, 32000.0f) * 65536.0f; };
         if constexpr (Tex != kNoTexture) {
             float q = w != 0.0f ? 1.0f / w : 0.0f;
             u0 = uw * q, v0 = vw * q;
-            if (!s.clampU) offU = float(Floor(u0 * t.inverseWidth)) * float(texture.width), u0 -= offU;
-            if (!s.clampV) offV = float(Floor(v0 * t.inverseHeight)) * float(texture.height), v0 -= offV;
+            if (!s.clampU) offU = FloorF(u0 * t.inverseWidth) * float(texture.width), u0 -= offU;
+            if (!s.clampV) offV = FloorF(v0 * t.inverseHeight) * float(texture.height), v0 -= offV;
+            u0 = fixed(u0), v0 = fixed(v0);
         }
         for (int x = x0; x < x1;) {
             const int n = std::min(kPerspectiveRun, x1 - x);
@@ -394,9 +403,9 @@ struct Shader {
             if constexpr (Tex != kNoTexture) {
                 uw += t.dx[T::UW] * float(n), vw += t.dx[T::VW] * float(n), w += t.dx[T::W] * float(n);
                 float q = w != 0.0f ? 1.0f / w : 0.0f;
-                float u1 = uw * q - offU, v1 = vw * q - offV;
-                u = fixed(u0), v = fixed(v0);
-                du = int32_t((fixed(u1) - u) * kInverse[n]), dv = int32_t((fixed(v1) - v) * kInverse[n]);
+                const float u1 = fixed(uw * q - offU), v1 = fixed(vw * q - offV);
+                u = int32_t(u0), v = int32_t(v0);
+                du = int32_t((u1 - u0) * kInverse[n]), dv = int32_t((v1 - v0) * kInverse[n]);
                 u0 = u1, v0 = v1;
             }
             __m128i lanes = lanesAt(x);
