@@ -276,35 +276,40 @@ struct Shader {
             const __m128i keepAlpha = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, 0);
             out = _mm_or_si128(_mm_andnot_si128(keepAlpha, fogged), _mm_and_si128(keepAlpha, out));
         }
-        uint32_t color = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(out, out)));
+        const __m128i packed = _mm_packus_epi16(out, out); // bytes: the colour, saturated
+        uint32_t color = uint32_t(_mm_cvtsi128_si32(packed));
         const uint32_t a = color >> 24;
         if (s.alphaTest && !Passes(uint32_t(s.alphaFunc) - 1, a, s.alphaRef)) return;
         if (zp && s.zWrite) StoreDepth<DepthBytes>(zp, zi);
         if constexpr (Mode != kOpaque) {
-            uint32_t r = (color >> 16) & 0xFF, g = (color >> 8) & 0xFF, b = color & 0xFF;
-            uint32_t dr, dg, db;
+            uint32_t target;
             if constexpr (Is565) {
-                uint32_t p = *reinterpret_cast<uint16_t*>(dst);
-                dr = (p >> 11) & 31, dg = (p >> 5) & 63, db = p & 31;
-                dr = (dr << 3) | (dr >> 2), dg = (dg << 2) | (dg >> 4), db = (db << 3) | (db >> 2);
+                const uint32_t p = *reinterpret_cast<uint16_t*>(dst);
+                const uint32_t r = (p >> 11) & 31, g = (p >> 5) & 63, b = p & 31;
+                target = (((r << 3) | (r >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) | ((b << 3) | (b >> 2));
             } else {
-                uint32_t p = *reinterpret_cast<uint32_t*>(dst);
-                dr = (p >> 16) & 0xFF, dg = (p >> 8) & 0xFF, db = p & 0xFF;
+                target = *reinterpret_cast<uint32_t*>(dst);
             }
+            const __m128i d = _mm_cvtsi32_si128(int(target));
             if constexpr (Mode == kAlphaBlend) {
-                uint32_t w = a + (a >> 7);
-                r = (r * w + dr * (256 - w)) >> 8;
-                g = (g * w + dg * (256 - w)) >> 8;
-                b = (b * w + db * (256 - w)) >> 8;
+                const __m128i w = _mm_set1_epi16(int16_t(a + (a >> 7)));
+                const __m128i mixed = _mm_srli_epi16(
+                    _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(packed, zero), w),
+                                  _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(_mm_set1_epi16(256), w))),
+                    8);
+                color = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(mixed, mixed)));
             } else if constexpr (Mode == kAddBlend) {
-                r = std::min(r + dr, 255u), g = std::min(g + dg, 255u), b = std::min(b + db, 255u);
+                color = uint32_t(_mm_cvtsi128_si32(_mm_adds_epu8(packed, d)));
             } else {
-                uint32_t fs = Factor(s.srcBlend, a), fd = Factor(s.destBlend, a);
+                uint32_t r = (color >> 16) & 0xFF, g = (color >> 8) & 0xFF, b = color & 0xFF;
+                const uint32_t dr = (target >> 16) & 0xFF, dg = (target >> 8) & 0xFF, db = target & 0xFF;
+                const uint32_t fs = Factor(s.srcBlend, a), fd = Factor(s.destBlend, a);
                 r = std::min((r * fs + dr * fd) >> 8, 255u);
                 g = std::min((g * fs + dg * fd) >> 8, 255u);
                 b = std::min((b * fs + db * fd) >> 8, 255u);
+                color = (r << 16) | (g << 8) | b;
             }
-            color = (a << 24) | (r << 16) | (g << 8) | b;
+            color = (color & 0xFFFFFF) | (a << 24);
         }
         if constexpr (Is565)
             *reinterpret_cast<uint16_t*>(dst) =
