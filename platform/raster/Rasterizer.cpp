@@ -244,24 +244,18 @@ struct Shader {
             auto mul = [](__m128i x, __m128i y) { // x * y / 255 per lane
                 return _mm_srli_epi16(_mm_mullo_epi16(x, _mm_add_epi16(y, _mm_srli_epi16(y, 7))), 8);
             };
-            switch (s.texBlend) {
-            case TexBlend::Decal:
-            case TexBlend::Modulate:
-            case TexBlend::ModulateAlpha:
+            if (s.multiplyCombine) {
                 // The texture times the colour with some lanes forced to 255:
                 // all of them for decal, alpha for modulate with a texture
                 // that has its own.
                 out = mul(t, _mm_or_si128(c, s.forceLanes));
-                break;
-            case TexBlend::DecalAlpha: { // vertex colour faded to the texture by its alpha; vertex alpha
+            } else if (s.texBlend == TexBlend::DecalAlpha) {
+                // Vertex colour faded to the texture by its alpha; vertex alpha.
                 const __m128i ta = _mm_shufflelo_epi16(t, _MM_SHUFFLE(3, 3, 3, 3));
                 const __m128i mixed = _mm_add_epi16(mul(t, ta), mul(c, _mm_sub_epi16(_mm_set1_epi16(255), ta)));
                 out = _mm_or_si128(_mm_andnot_si128(alphaLane, mixed), _mm_and_si128(alphaLane, c));
-                break;
-            }
-            case TexBlend::Add:
+            } else { // add
                 out = _mm_or_si128(_mm_andnot_si128(alphaLane, _mm_add_epi16(t, c)), _mm_and_si128(alphaLane, c));
-                break;
             }
         }
         if (s.specular) // added to red, green and blue; the sum saturates when packed
@@ -521,6 +515,7 @@ void Rasterizer::Prepare(RasterState& s) {
     const bool ownAlpha = s.texBlend == TexBlend::Modulate && s.texture && s.texture->hasAlpha;
     const int16_t rgb = decal ? 255 : 0, alpha = decal || ownAlpha ? 255 : 0;
     s.forceLanes = _mm_setr_epi16(rgb, rgb, rgb, alpha, 0, 0, 0, 0);
+    s.multiplyCombine = s.texBlend != TexBlend::DecalAlpha && s.texBlend != TexBlend::Add;
 }
 
 bool Rasterizer::Setup(const RasterState& s, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,

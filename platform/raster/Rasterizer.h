@@ -61,7 +61,8 @@ struct RasterState {
     bool minLinear = false, magLinear = false;
     bool clampU = false, clampV = false;
     TexBlend texBlend = TexBlend::Modulate;
-    __m128i forceLanes;       // colour lanes the texture combine takes as 255 (see Rasterizer::Prepare)
+    bool multiplyCombine = true; // decal, modulate and modulate-alpha: texture times forced colour
+    __m128i forceLanes;          // colour lanes the texture combine takes as 255 (see Rasterizer::Prepare)
     bool perspective = true;
     bool specular = false;
     bool fog = false;
