@@ -116,7 +116,7 @@ struct Scene {
         for (auto& p : processed) e.CreateVertexBuffer(VertexLayout::Transformed, 1600, &p);
 
         // Panels spread over the view, nearer ones first; each covers about
-        // 7.5% of the screen, so 40 of them cover it three times.
+        // 8% of the screen, so 40 of them draw about 3.3 screens of pixels.
         uint32_t seed = 12345;
         auto next = [&seed] {
             seed = seed * 1103515245u + 12345u;
