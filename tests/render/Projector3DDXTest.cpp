@@ -103,6 +103,47 @@ TEST_F(Projector3DDXTest, TheDepthBufferMatchesTheBackBufferAndIsAttachedToIt) {
     attached->Release();
 }
 
+TEST_F(Projector3DDXTest, TheDepthIsTheDriversLoweredToTheBackBuffers) {
+    struct Case {
+        uint32_t driverDepths;
+        const char* resolution;
+        int depthBits;
+    } cases[] = {{plat::Depth16 | plat::Depth24 | plat::Depth32, "640x480x16", 16},
+                 {plat::Depth16 | plat::Depth32, "1024x768x32", 32},
+                 {plat::Depth16, "1024x768x32", 16}};
+    for (const Case& c : cases) {
+        projector2D.reset();
+        plat::DriverInfo d = plat::SoftwareDriver();
+        d.zBufferDepths = c.driverDepths;
+        plat::SetMachine({{d}});
+        settings->SetString(SETTING_Resolution, c.resolution);
+        projector2D = std::make_unique<Projector2DDX>(window.get(), true);
+        Projector3DDX p(false);
+        EXPECT_EQ(c.depthBits, p.GetZBuffer()->Format().bitsPerPixel) << c.resolution;
+        EXPECT_EQ(plat::PixelLayout::Depth, p.GetZBuffer()->Format().layout);
+        p.ClearZBuffer();
+        EXPECT_EQ(c.depthBits == 32 ? 0xFFFFFFFFu : 0xFFFFu, p.ReadZ(1, 1));
+    }
+    // A driver without depth buffers: the prepared format holds no depth and the display refuses it.
+    projector2D.reset();
+    plat::DriverInfo d = plat::SoftwareDriver();
+    d.zBufferDepths = 0;
+    plat::SetMachine({{d}});
+    projector2D = std::make_unique<Projector2DDX>(window.get(), true);
+    EXPECT_ASSERTION(Projector3DDX p(false), "dd->CreateSurface(&ddsd, &ZBuffer, NULL)");
+}
+
+TEST_F(Projector3DDXTest, ABackBufferInSystemMemoryGetsASystemMemoryDepthBuffer) {
+    projector2D.reset();
+    plat::MachineInfo m = TwoDriverMachine();
+    for (plat::DriverInfo& d : m.drivers) d.videoMemoryBytes = 1024; // no room for a back buffer
+    plat::SetMachine(m);
+    projector2D = std::make_unique<Projector2DDX>(window.get(), false);
+    Projector3DDX p(false);
+    EXPECT_TRUE(BackBufferOf(p)->Caps() & plat::CapsSystemMemory);
+    EXPECT_TRUE(p.GetZBuffer()->Caps() & plat::CapsSystemMemory);
+}
+
 TEST_F(Projector3DDXTest, SoftwareNeverAsksForTheHardwareDevice) {
     RecordingDevice3D::Install install;
     Projector3DDX p(true);
