@@ -341,10 +341,11 @@ struct Shader {
             texture = *state.texture;
             s.texture = &texture;
         }
-        EdgeWalker edges(t, t.yMin);
-        for (int y = t.yMin; y <= t.yMax; ++y, edges.NextRow()) {
+        const int first = std::max(t.yMin, rows.y0), last = std::min(t.yMax, rows.y1 - 1);
+        EdgeWalker edges(t, first);
+        for (int y = first; y <= last; ++y, edges.NextRow()) {
             int lo = s.clipX0, hi = s.clipX1 - 1;
-            if (rows.Mine(y) && edges.Bounds(lo, hi)) Span(s, texture, t, y, lo, hi + 1);
+            if (edges.Bounds(lo, hi)) Span(s, texture, t, y, lo, hi + 1);
         }
     }
 
@@ -586,8 +587,10 @@ bool Rasterizer::Setup(const RasterState& s, const ScreenVertex& a, const Screen
     return true;
 }
 
-void Rasterizer::DrawTriangle(const RasterState& s, const TriangleSetup& t, const RowShare& rows) {
-    ChooseSpan(s)(s, t, rows);
+void Rasterizer::DrawTriangles(const RasterState& s, const std::vector<TriangleSetup>& triangles, const RowShare& rows) {
+    const SpanFn draw = ChooseSpan(s);
+    for (const TriangleSetup& t : triangles)
+        if (t.yMax >= rows.y0 && t.yMin < rows.y1) draw(s, t, rows);
 }
 
 void Rasterizer::DrawLine(const RasterState& s, const ScreenVertex& a, const ScreenVertex& b, const RowShare& rows) {
@@ -606,7 +609,8 @@ void Rasterizer::DrawLine(const RasterState& s, const ScreenVertex& a, const Scr
         t0 = std::max(t0, ta), t1 = std::min(t1, tb);
         return t0 <= t1;
     };
-    if (!within(a.x, dx, s.clipX0 - 1.0, s.clipX1 + 1.0) || !within(a.y, dy, s.clipY0 - 1.0, s.clipY1 + 1.0)) return;
+    const double top = std::max(s.clipY0, rows.y0), bottom = std::min(s.clipY1, rows.y1);
+    if (!within(a.x, dx, s.clipX0 - 1.0, s.clipX1 + 1.0) || !within(a.y, dy, top - 1.0, bottom + 1.0)) return;
     const int first = std::max(0, int(std::floor(t0 * steps)) - 1), last = std::min(steps, int(std::ceil(t1 * steps)) + 1);
     PixelIn pa = PixelFrom(s, a), pb = PixelFrom(s, b);
     float za = std::clamp(a.z, 0.0f, 1.0f), zb = std::clamp(b.z, 0.0f, 1.0f);

@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 
 #include <cstdint>
+#include <climits>
 #include <vector>
 
 #include "platform/raster/RasterTypes.h"
@@ -69,13 +70,11 @@ struct RasterState {
     Color32 fogColor = 0;
 };
 
-// Which rows a worker draws: rows whose band (y >> bandShift) modulo `count`
-// equals `index`. One worker draws every row.
+// The rows [y0, y1) a worker draws of a primitive: one band of the screen.
 struct RowShare {
-    int bandShift = 4;
-    int count = 1;
-    int index = 0;
-    bool Mine(int y) const { return count == 1 || ((y >> bandShift) % count) == index; }
+    int y0 = INT32_MIN;
+    int y1 = INT32_MAX;
+    bool Mine(int y) const { return y >= y0 && y < y1; }
 };
 
 // A triangle after setup: kept so that several workers can draw it.
@@ -100,7 +99,9 @@ public:
     // checked here (culling happens before).
     static bool Setup(const RasterState& state, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
                       TriangleSetup& out);
-    static void DrawTriangle(const RasterState& state, const TriangleSetup& t, const RowShare& rows);
+    // The rows of `rows` of each triangle, in order.
+    static void DrawTriangles(const RasterState& state, const std::vector<TriangleSetup>& triangles,
+                              const RowShare& rows);
     static void DrawLine(const RasterState& state, const ScreenVertex& a, const ScreenVertex& b, const RowShare& rows);
     static void DrawPoint(const RasterState& state, const ScreenVertex& a, const RowShare& rows);
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <functional>
@@ -10,11 +11,15 @@
 
 namespace plat {
 
-// Workers that each draw their share of rows; the caller draws share 0.
+// Workers that draw bands of rows. Every thread, the caller's too, takes the
+// next band not yet taken, and the caller waits only for bands in hand: a
+// worker the system holds back costs no more than the band it is drawing.
 class TilePool {
 public:
-    explicit TilePool(int threads) : count_(threads) {
-        for (int i = 1; i < threads; ++i) workers_.emplace_back([this, i] { Work(i); });
+    static constexpr int kBandRows = 16;
+
+    explicit TilePool(int threads) {
+        for (int i = 1; i < threads; ++i) workers_.emplace_back([this] { Work(); });
     }
     ~TilePool() {
         {
@@ -24,45 +29,68 @@ public:
         wake_.notify_all();
         for (auto& t : workers_) t.join();
     }
-    void Run(const std::function<void(const RowShare&)>& job) {
+    // Runs `job` once for every band of rows in [y0, y1).
+    void Run(int y0, int y1, const std::function<void(const RowShare&)>& job) {
+        Task task{&job, y0, (y1 - y0 + kBandRows - 1) / kBandRows, 0};
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            job_ = &job;
-            pending_ = count_ - 1;
-            ++generation_;
+            task.generation = ++generation_;
+            task_ = task;
+            finished_ = 0;
+            // The band counter carries its generation, so a worker that wakes
+            // late cannot take a band of a later call for an earlier job.
+            next_.store(task.generation << 32);
         }
         wake_.notify_all();
-        job(Share(0));
+        Bands(task);
         std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [this] { return pending_ == 0; });
+        done_.wait(lock, [&] { return finished_ == task.bands; });
     }
 
 private:
-    RowShare Share(int index) const { return RowShare{3, count_, index}; }
-    void Work(int index) {
+    struct Task {
+        const std::function<void(const RowShare&)>* job;
+        int first, bands;
+        uint64_t generation;
+    };
+
+    void Bands(const Task& task) {
+        for (;;) {
+            uint64_t n = next_.load();
+            int band;
+            do {
+                band = int(n & 0xFFFFFFFF);
+                if ((n >> 32) != task.generation || band >= task.bands) return;
+            } while (!next_.compare_exchange_weak(n, n + 1));
+            const int y = task.first + band * kBandRows;
+            (*task.job)(RowShare{y, y + kBandRows});
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (++finished_ == task.bands) done_.notify_all();
+        }
+    }
+
+    void Work() {
         uint64_t seen = 0;
         for (;;) {
-            const std::function<void(const RowShare&)>* job;
+            Task task;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
                 wake_.wait(lock, [&] { return quit_ || generation_ != seen; });
                 if (quit_) return;
                 seen = generation_;
-                job = job_;
+                task = task_;
             }
-            (*job)(Share(index));
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (--pending_ == 0) done_.notify_one();
+            Bands(task);
         }
     }
 
-    int count_;
     std::vector<std::thread> workers_;
     std::mutex mutex_;
     std::condition_variable wake_, done_;
-    const std::function<void(const RowShare&)>* job_ = nullptr;
+    Task task_{};
+    int finished_ = 0;
+    std::atomic<uint64_t> next_{0};
     uint64_t generation_ = 0;
-    int pending_ = 0;
     bool quit_ = false;
 };
 
@@ -645,7 +673,7 @@ void SoftwareDevice3D::AddEmitted(const ScreenVertex& a, const ScreenVertex& b, 
 
 void SoftwareDevice3D::Flush(const RasterState& state) {
     auto draw = [&](const RowShare& rows) {
-        for (const TriangleSetup& t : triangles_) Rasterizer::DrawTriangle(state, t, rows);
+        Rasterizer::DrawTriangles(state, triangles_, rows);
         for (size_t i = 0; i + 1 < lines_.size(); i += 2) Rasterizer::DrawLine(state, lines_[i], lines_[i + 1], rows);
         for (const ScreenVertex& p : points_) Rasterizer::DrawPoint(state, p, rows);
     };
@@ -655,7 +683,7 @@ void SoftwareDevice3D::Flush(const RasterState& state) {
     for (const TriangleSetup& t : triangles_) rows += size_t(t.yMax - t.yMin + 1);
     if (pool_ && rows >= kRowsWorthSharing) {
         std::function<void(const RowShare&)> job = draw;
-        pool_->Run(job);
+        pool_->Run(state.clipY0, state.clipY1, job);
     } else if (rows > 0) {
         draw(RowShare{});
     }
