@@ -367,24 +367,40 @@ TEST_F(RasterDeviceTest, AllVertexPathsDrawTheSamePicture) {
 TEST_F(RasterDeviceTest, TilesOnSeveralThreadsDrawTheSamePicture) {
     Camera();
     SetState(RenderState::CullMode, uint32_t(Cull::None));
+    // Batches large enough to be shared out: overlapping triangles, opaque,
+    // then blended, then as wireframe.
+    std::vector<LitVertex> triangles;
+    for (int i = 0; i < 12; ++i) {
+        float z = 3.0f + float(i) * 0.5f;
+        triangles.push_back(Lit(-2.0f + 0.3f * i, -1.5f, z, 0x80FF8000u + uint32_t(i) * 0x1020));
+        triangles.push_back(Lit(2.0f, -1.0f + 0.2f * i, z + 1, 0xC000FFFFu));
+        triangles.push_back(Lit(0.0f, 2.0f, z, 0xFFFF00FFu));
+    }
     auto picture = [&] {
         Clear();
         Scene([&] {
-            for (int i = 0; i < 12; ++i) {
-                float z = 3.0f + float(i) * 0.5f;
-                LitVertex t[3] = {Lit(-2.0f + 0.3f * i, -1.5f, z, 0x80FF8000u + uint32_t(i) * 0x1020),
-                                  Lit(2.0f, -1.0f + 0.2f * i, z + 1, 0xC000FFFFu), Lit(0.0f, 2.0f, z, 0xFFFF00FFu)};
-                SetState(RenderState::AlphaBlendEnable, i & 1);
-                device->DrawPrimitive(Primitive::TriangleList, VertexLayout::Lit, t, 3, 0);
-            }
+            const uint32_t n = uint32_t(triangles.size());
+            device->DrawPrimitive(Primitive::TriangleList, VertexLayout::Lit, triangles.data(), n, 0);
+            SetState(RenderState::AlphaBlendEnable, 1);
+            SetState(RenderState::SrcBlend, uint32_t(plat::Blend::SrcAlpha));
+            SetState(RenderState::DestBlend, uint32_t(plat::Blend::InvSrcAlpha));
+            device->SetTransform(TransformKind::World, Translation(0.3f, 0.2f, -0.5f));
+            device->DrawPrimitive(Primitive::TriangleList, VertexLayout::Lit, triangles.data(), n, 0);
+            SetState(RenderState::FillMode, uint32_t(Fill::Wireframe));
+            device->SetTransform(TransformKind::World, Translation(-0.3f, 0.1f, 0));
+            device->DrawPrimitive(Primitive::TriangleList, VertexLayout::Lit, triangles.data(), n, 0);
         });
+        SetState(RenderState::AlphaBlendEnable, 0);
+        SetState(RenderState::FillMode, uint32_t(Fill::Solid));
+        device->SetTransform(TransformKind::World, Matrix4::Identity());
         return ReadSurface(target);
     };
     RgbImage single = picture();
-    device->SetTileThreads(4);
-    RgbImage tiled = picture();
+    for (int threads : {2, 3, 8}) {
+        device->SetTileThreads(threads);
+        EXPECT_EQ(0, CountDifferences(single, picture(), 0)) << threads << " threads";
+    }
     device->SetTileThreads(1);
-    EXPECT_EQ(0, CountDifferences(single, tiled, 0));
 }
 
 TEST_F(RasterDeviceTest, VertexBuffersAreFilledOnAnotherThreadWhileTheMainThreadDraws) {
