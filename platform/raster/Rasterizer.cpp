@@ -336,6 +336,9 @@ struct Shader {
         // Local copies: the pixel stores could otherwise alias the state, and
         // every field would be read again for every pixel.
         RasterState s = state;
+        // Specular light and fog only where the triangle has some.
+        s.specular = s.specular && t.specular;
+        s.fog = s.fog && t.fog;
         SampledTexture texture;
         if constexpr (Tex != kNoTexture) {
             texture = *state.texture;
@@ -569,6 +572,11 @@ bool Rasterizer::Setup(const RasterState& s, const ScreenVertex& a, const Screen
     }
     t.x0 = x0;
     t.y0 = y0;
+    t.specular = t.fog = false;
+    for (int i = 0; i < 3; ++i) {
+        t.specular = t.specular || v[i]->sr >= 0.5f || v[i]->sg >= 0.5f || v[i]->sb >= 0.5f;
+        t.fog = t.fog || !(v[i]->fog >= 254.5f);
+    }
     t.inverseWidth = s.texture ? 1.0f / float(s.texture->width) : 0.0f;
     t.inverseHeight = s.texture ? 1.0f / float(s.texture->height) : 0.0f;
     // Magnified or minified: texels covered per pixel, measured on the triangle.

@@ -87,7 +87,8 @@ struct TriangleSetup {
     // Attribute planes: value at (x0, y0), change per pixel in x and in y.
     enum { Z, B, G, R, A, SB, SG, SR, FOG, UW, VW, W, AttrCount }; // colours in lane order
     float base[AttrCount], dx[AttrCount], dy[AttrCount];
-    bool linear; // the filter this triangle samples with
+    bool linear;        // the filter this triangle samples with
+    bool specular, fog; // whether any corner has specular light, or fog
     float inverseWidth, inverseHeight; // of the texture
 };
 
