@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <emmintrin.h>
-#include <type_traits>
 
 namespace plat {
 namespace {
 
-constexpr int kSubPixel = 16;
-constexpr float kFarthest = 1e6f; // pixels from the origin beyond which nothing is drawn   // 28.4 fixed point positions
-constexpr int kPerspectiveRun = 16; // pixels between two perspective divides
+constexpr int kSubPixel = 16;        // 28.4 fixed point positions
+constexpr float kFarthest = 1e6f;    // pixels from the origin beyond which nothing is drawn
+constexpr int kPerspectiveRun = 16;  // pixels between two perspective divides
 constexpr double kZScale = 4294967295.0; // depth 0..1 to 32-bit fixed point
 // 1 / n for the lengths of a run of pixels.
 constexpr float kInverse[17] = {0,         1,         1.0f / 2,  1.0f / 3,  1.0f / 4,  1.0f / 5,
@@ -33,9 +32,6 @@ inline int64_t Floor(double v) {
     int64_t i = int64_t(v);
     return double(i) > v ? i - 1 : i;
 }
-
-// x * y / 255 for bytes, exact at 0 and 255.
-inline uint32_t Mul8(uint32_t x, uint32_t y) { return (x * (y + (y >> 7))) >> 8; }
 
 inline int Wrap(int t, int size, int mask) {
     if (mask >= 0) return t & mask;
