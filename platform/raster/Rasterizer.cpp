@@ -358,10 +358,15 @@ struct Shader {
         // overflow; clamped ends keep it in range.
         const float fx = float(x0) - t.x0;
         const int steps = x1 - 1 - x0;
-        double z0 = std::clamp(double(t.base[T::Z] + t.dx[T::Z] * fx + t.dy[T::Z] * fy), 0.0, 1.0) * kZScale;
-        double zStep = double(t.dx[T::Z]) * kZScale, zEnd = z0 + zStep * steps;
-        if (zEnd < 0.0 || zEnd > kZScale) zStep = (std::clamp(zEnd, 0.0, kZScale) - z0) / steps;
-        int64_t z = int64_t(z0), dz = int64_t(zStep);
+        const float zStart = t.base[T::Z] + t.dx[T::Z] * fx + t.dy[T::Z] * fy, zLast = zStart + t.dx[T::Z] * float(steps);
+        int64_t z, dz = t.depthStep;
+        if (zStart >= 0.0f && zStart <= 1.0f && zLast >= 0.0f && zLast <= 1.0f) {
+            z = int64_t(double(zStart) * kZScale);
+        } else {
+            const double z0 = std::clamp(double(zStart), 0.0, 1.0) * kZScale;
+            z = int64_t(z0);
+            dz = int64_t((std::clamp(double(zLast), 0.0, 1.0) * kZScale - z0) / std::max(steps, 1));
+        }
 
         // Colours: the eight planes evaluated at the start of each run, then stepped.
         const __m128 scale = _mm_set1_ps(float(1 << kColorFraction));
@@ -568,6 +573,7 @@ bool Rasterizer::Setup(const RasterState& s, const ScreenVertex& a, const Screen
     }
     t.x0 = x0;
     t.y0 = y0;
+    t.depthStep = int64_t(double(t.dx[TriangleSetup::Z]) * kZScale);
     t.specular = t.fog = false;
     for (int i = 0; i < 3; ++i) {
         t.specular = t.specular || v[i]->sr >= 0.5f || v[i]->sg >= 0.5f || v[i]->sb >= 0.5f;

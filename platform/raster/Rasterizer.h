@@ -89,6 +89,7 @@ struct TriangleSetup {
     float base[AttrCount], dx[AttrCount], dy[AttrCount];
     bool linear;        // the filter this triangle samples with
     bool specular, fog; // whether any corner has specular light, or fog
+    int64_t depthStep;  // depth change per pixel in x, 32-bit fixed point
     float inverseWidth, inverseHeight; // of the texture
 };
 
