@@ -106,7 +106,7 @@ struct Scene {
         for (int y = 0; y < n; ++y)
             for (int x = 0; x < n; ++x)
                 v[y * n + x] = NormalVertex{float(x) / kGrid - 0.5f, 0.5f - float(y) / kGrid, 0, 0, 0, -1,
-                                            float(x) / kGrid * 2, float(y) / kGrid * 2};
+                                            float(x) / kGrid * 2,    float(y) / kGrid * 2};
         mesh->Unlock();
         for (int y = 0; y < kGrid; ++y)
             for (int x = 0; x < kGrid; ++x) {
@@ -140,8 +140,8 @@ struct Scene {
 
     ~Scene() {
         device->SetTexture(0, nullptr);
-        for (RefCounted3D* o : std::initializer_list<RefCounted3D*>{processed[0], processed[1], mesh, light, material,
-                                                                     viewport, device})
+        for (RefCounted3D* o :
+             std::initializer_list<RefCounted3D*>{processed[0], processed[1], mesh, light, material, viewport, device})
             o->Release();
         texture->Release();
         depth->Release();

@@ -117,9 +117,8 @@ Result VertexBuffer3D::Unlock() {
     return Result::Ok;
 }
 
-Result VertexBuffer3D::ProcessVertices(uint32_t operations, uint32_t destIndex, uint32_t count,
-                                         VertexBuffer3D* source, uint32_t sourceIndex, Device3D* device,
-                                         uint32_t flags) {
+Result VertexBuffer3D::ProcessVertices(uint32_t operations, uint32_t destIndex, uint32_t count, VertexBuffer3D* source,
+                                       uint32_t sourceIndex, Device3D* device, uint32_t flags) {
     if (!device || !source || source == this || layout_ != VertexLayout::Transformed) return Result::InvalidParams;
     if (uint64_t(destIndex) + count > count_ || uint64_t(sourceIndex) + count > source->count_)
         return Result::TooManyVertices;
@@ -181,13 +180,15 @@ Result Device3D::GetRenderState(RenderState state, uint32_t& value) const {
 }
 
 Result Device3D::SetTextureStageState(int stage, StageState state, uint32_t value) {
-    if (stage < 0 || stage >= kTextureStages || size_t(state) >= size_t(StageState::Count)) return Result::InvalidParams;
+    if (stage < 0 || stage >= kTextureStages || size_t(state) >= size_t(StageState::Count))
+        return Result::InvalidParams;
     stageStates_[stage][size_t(state)] = value;
     return Result::Ok;
 }
 
 Result Device3D::GetTextureStageState(int stage, StageState state, uint32_t& value) const {
-    if (stage < 0 || stage >= kTextureStages || size_t(state) >= size_t(StageState::Count)) return Result::InvalidParams;
+    if (stage < 0 || stage >= kTextureStages || size_t(state) >= size_t(StageState::Count))
+        return Result::InvalidParams;
     value = stageStates_[stage][size_t(state)];
     return Result::Ok;
 }

@@ -93,7 +93,7 @@ public:
     // Transforms, lights and clips `count` vertices of `source` from
     // `sourceIndex` into this buffer (of transformed layout) from `destIndex`.
     Result ProcessVertices(uint32_t operations, uint32_t destIndex, uint32_t count, VertexBuffer3D* source,
-                             uint32_t sourceIndex, Device3D* device, uint32_t flags);
+                           uint32_t sourceIndex, Device3D* device, uint32_t flags);
 
     // For the devices: the vertex memory and, for processed buffers, the clip
     // space positions and clip codes. Callers hold Access while they read.
@@ -148,15 +148,15 @@ public:
     virtual Result End(uint32_t flags);
 
     virtual Result DrawPrimitive(Primitive primitive, VertexLayout layout, const void* vertices, uint32_t count,
-                                   uint32_t flags) = 0;
+                                 uint32_t flags) = 0;
     virtual Result DrawIndexedPrimitive(Primitive primitive, VertexLayout layout, const void* vertices,
-                                          uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
-                                          uint32_t flags) = 0;
+                                        uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
+                                        uint32_t flags) = 0;
     virtual Result DrawIndexedPrimitiveVB(Primitive primitive, VertexBuffer3D* buffer, const uint16_t* indices,
-                                            uint32_t indexCount, uint32_t flags) = 0;
+                                          uint32_t indexCount, uint32_t flags) = 0;
     // The work of VertexBuffer3D::ProcessVertices; the buffers are not locked.
     virtual Result ProcessVertices(uint32_t operations, VertexBuffer3D* dest, uint32_t destIndex, uint32_t count,
-                                     VertexBuffer3D* source, uint32_t sourceIndex, uint32_t flags) = 0;
+                                   VertexBuffer3D* source, uint32_t sourceIndex, uint32_t flags) = 0;
 
 protected:
     ~Device3D() override;

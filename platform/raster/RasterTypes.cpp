@@ -36,11 +36,25 @@ const char* Pick(const char* const (&names)[N], size_t i) {
 } // namespace
 
 const char* Name(RenderState state) {
-    static const char* const names[] = {
-        "ShadeMode", "TexturePerspective", "ZEnable",        "ZWriteEnable", "ZFunc",    "AlphaTestEnable",
-        "AlphaFunc", "AlphaRef",           "CullMode",       "SpecularEnable", "AlphaBlendEnable", "SrcBlend",
-        "DestBlend", "FillMode",           "WrapU",          "WrapV",          "TextureMapBlend",  "FogEnable",
-        "FogColor"};
+    static const char* const names[] = {"ShadeMode",
+                                        "TexturePerspective",
+                                        "ZEnable",
+                                        "ZWriteEnable",
+                                        "ZFunc",
+                                        "AlphaTestEnable",
+                                        "AlphaFunc",
+                                        "AlphaRef",
+                                        "CullMode",
+                                        "SpecularEnable",
+                                        "AlphaBlendEnable",
+                                        "SrcBlend",
+                                        "DestBlend",
+                                        "FillMode",
+                                        "WrapU",
+                                        "WrapV",
+                                        "TextureMapBlend",
+                                        "FogEnable",
+                                        "FogColor"};
     static_assert(std::size(names) == size_t(RenderState::Count));
     return Pick(names, size_t(state));
 }

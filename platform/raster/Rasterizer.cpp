@@ -7,9 +7,9 @@
 namespace plat {
 namespace {
 
-constexpr int kSubPixel = 16;        // 28.4 fixed point positions
-constexpr float kFarthest = 1e6f;    // pixels from the origin beyond which nothing is drawn
-constexpr int kPerspectiveRun = 16;  // pixels between two perspective divides
+constexpr int kSubPixel = 16;            // 28.4 fixed point positions
+constexpr float kFarthest = 1e6f;        // pixels from the origin beyond which nothing is drawn
+constexpr int kPerspectiveRun = 16;      // pixels between two perspective divides
 constexpr double kZScale = 4294967295.0; // depth 0..1 to 32-bit fixed point
 // 1 / n for the lengths of a run of pixels.
 constexpr float kInverse[17] = {0,         1,         1.0f / 2,  1.0f / 3,  1.0f / 4,  1.0f / 5,
@@ -121,8 +121,7 @@ inline __attribute__((always_inline)) uint32_t Sample(const RasterState& s, int3
         };
         const uint32_t wx = fx >> 3, wy = fy >> 3;
         const uint32_t w11 = (wx * wy) >> 5, w10 = wx - w11, w01 = wy - w11, w00 = 32 - wx - wy + w11;
-        const uint32_t sum =
-            spread(x0, y0) * w00 + spread(x1, y0) * w10 + spread(x0, y1) * w01 + spread(x1, y1) * w11;
+        const uint32_t sum = spread(x0, y0) * w00 + spread(x1, y0) * w10 + spread(x0, y1) * w01 + spread(x1, y1) * w11;
         // Each field now holds its channel times 32: scaled to 8 bits from there.
         const uint32_t r = (((sum >> 11) & 0x3FF) * 33) >> 7, g = (((sum >> 21) & 0x7FF) * 65) >> 9,
                        b = ((sum & 0x3FF) * 33) >> 7;
@@ -225,13 +224,13 @@ struct Shader {
     // alpha test, depth write, blend and store. `lanes` holds the colours.
     template <int DepthBytes>
     static inline __attribute__((always_inline)) void Pixel(const RasterState& s, bool linear, uint8_t* dst,
-                                                             uint8_t* zp, uint32_t zi, __m128i lanes, int32_t u,
-                                                             int32_t v) {
+                                                            uint8_t* zp, uint32_t zi, __m128i lanes, int32_t u,
+                                                            int32_t v) {
         if (zp && s.zTest && !Passes(uint32_t(s.zFunc) - 1, zi, LoadDepth<DepthBytes>(zp) & s.depthMask)) return;
         const __m128i zero = _mm_setzero_si128();
         // 0..255 in every lane, whatever rounding did at the triangle's edge.
-        const __m128i c = _mm_min_epi16(_mm_max_epi16(_mm_srai_epi16(lanes, kColorFraction), zero),
-                                        _mm_set1_epi16(255));
+        const __m128i c =
+            _mm_min_epi16(_mm_max_epi16(_mm_srai_epi16(lanes, kColorFraction), zero), _mm_set1_epi16(255));
         __m128i out = c; // low four lanes: the colour so far
         if constexpr (Tex != kNoTexture) {
             const uint32_t texel = Sample<F>(s, u, v, Tex == kLinearTexture && linear);
@@ -260,9 +259,10 @@ struct Shader {
             const __m128i fogColor = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(s.fogColor & 0xFFFFFF)), zero);
             const __m128i f = _mm_shufflelo_epi16(_mm_srli_si128(c, 8), _MM_SHUFFLE(3, 3, 3, 3));
             const __m128i rgb = _mm_min_epi16(out, _mm_set1_epi16(255));
-            const __m128i fogged = _mm_srli_epi16(
-                _mm_add_epi16(_mm_mullo_epi16(rgb, f), _mm_mullo_epi16(fogColor, _mm_sub_epi16(_mm_set1_epi16(256), f))),
-                8);
+            const __m128i fogged =
+                _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(rgb, f),
+                                             _mm_mullo_epi16(fogColor, _mm_sub_epi16(_mm_set1_epi16(256), f))),
+                               8);
             const __m128i keepAlpha = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, 0);
             out = _mm_or_si128(_mm_andnot_si128(keepAlpha, fogged), _mm_and_si128(keepAlpha, out));
         }
@@ -350,7 +350,7 @@ struct Shader {
 
     // One row of a triangle, pixels [x0, x1).
     static inline __attribute__((always_inline)) void Span(const RasterState& s, const SampledTexture& texture,
-                                                            const TriangleSetup& t, int y, int x0, int x1) {
+                                                           const TriangleSetup& t, int y, int x0, int x1) {
         using T = TriangleSetup;
         const bool linear = t.linear;
         const float fy = float(y) - t.y0;
@@ -358,7 +358,8 @@ struct Shader {
         // overflow; clamped ends keep it in range.
         const float fx = float(x0) - t.x0;
         const int steps = x1 - 1 - x0;
-        const float zStart = t.base[T::Z] + t.dx[T::Z] * fx + t.dy[T::Z] * fy, zLast = zStart + t.dx[T::Z] * float(steps);
+        const float zStart = t.base[T::Z] + t.dx[T::Z] * fx + t.dy[T::Z] * fy,
+                    zLast = zStart + t.dx[T::Z] * float(steps);
         int64_t z, dz = t.depthStep;
         if (zStart >= 0.0f && zStart <= 1.0f && zLast >= 0.0f && zLast <= 1.0f) {
             z = int64_t(double(zStart) * kZScale);
@@ -374,8 +375,8 @@ struct Shader {
         const __m128 base0 = _mm_add_ps(_mm_loadu_ps(&t.base[T::B]), _mm_mul_ps(_mm_loadu_ps(&t.dy[T::B]), fy4));
         const __m128 base1 = _mm_add_ps(_mm_loadu_ps(&t.base[T::SB]), _mm_mul_ps(_mm_loadu_ps(&t.dy[T::SB]), fy4));
         const __m128 dx0 = _mm_loadu_ps(&t.dx[T::B]), dx1 = _mm_loadu_ps(&t.dx[T::SB]);
-        const __m128i dLanes = _mm_packs_epi32(_mm_cvtps_epi32(_mm_mul_ps(dx0, scale)),
-                                               _mm_cvtps_epi32(_mm_mul_ps(dx1, scale)));
+        const __m128i dLanes =
+            _mm_packs_epi32(_mm_cvtps_epi32(_mm_mul_ps(dx0, scale)), _mm_cvtps_epi32(_mm_mul_ps(dx1, scale)));
         auto lanesAt = [&](int x) {
             const __m128 X = _mm_set1_ps(float(x) - t.x0);
             return _mm_packs_epi32(_mm_cvtps_epi32(_mm_mul_ps(_mm_add_ps(base0, _mm_mul_ps(dx0, X)), scale)),
@@ -597,7 +598,8 @@ bool Rasterizer::Setup(const RasterState& s, const ScreenVertex& a, const Screen
     return true;
 }
 
-void Rasterizer::DrawTriangles(const RasterState& s, const std::vector<TriangleSetup>& triangles, const RowShare& rows) {
+void Rasterizer::DrawTriangles(const RasterState& s, const std::vector<TriangleSetup>& triangles,
+                               const RowShare& rows) {
     const SpanFn draw = ChooseSpan(s);
     for (const TriangleSetup& t : triangles)
         if (t.yMax >= rows.y0 && t.yMin < rows.y1) draw(s, t, rows);
@@ -621,7 +623,8 @@ void Rasterizer::DrawLine(const RasterState& s, const ScreenVertex& a, const Scr
     };
     const double top = std::max(s.clipY0, rows.y0), bottom = std::min(s.clipY1, rows.y1);
     if (!within(a.x, dx, s.clipX0 - 1.0, s.clipX1 + 1.0) || !within(a.y, dy, top - 1.0, bottom + 1.0)) return;
-    const int first = std::max(0, int(std::floor(t0 * steps)) - 1), last = std::min(steps, int(std::ceil(t1 * steps)) + 1);
+    const int first = std::max(0, int(std::floor(t0 * steps)) - 1),
+              last = std::min(steps, int(std::ceil(t1 * steps)) + 1);
     PixelIn pa = PixelFrom(s, a), pb = PixelFrom(s, b);
     float za = std::clamp(a.z, 0.0f, 1.0f), zb = std::clamp(b.z, 0.0f, 1.0f);
     // The last pixel is left out so that connected lines do not draw their
@@ -631,8 +634,15 @@ void Rasterizer::DrawLine(const RasterState& s, const ScreenVertex& a, const Scr
         int x = int(std::floor(a.x + dx * f + 0.5f)), y = int(std::floor(a.y + dy * f + 0.5f));
         if (x < s.clipX0 || x >= s.clipX1 || y < s.clipY0 || y >= s.clipY1 || !rows.Mine(y)) continue;
         auto lerp = [f](int32_t p, int32_t q) { return int32_t(float(p) + float(q - p) * f); };
-        PixelIn p{lerp(pa.r, pb.r), lerp(pa.g, pb.g), lerp(pa.b, pb.b),   lerp(pa.a, pb.a),   lerp(pa.sr, pb.sr),
-                  lerp(pa.sg, pb.sg), lerp(pa.sb, pb.sb), lerp(pa.fog, pb.fog), pa.u + int32_t(float(pb.u - pa.u) * f),
+        PixelIn p{lerp(pa.r, pb.r),
+                  lerp(pa.g, pb.g),
+                  lerp(pa.b, pb.b),
+                  lerp(pa.a, pb.a),
+                  lerp(pa.sr, pb.sr),
+                  lerp(pa.sg, pb.sg),
+                  lerp(pa.sb, pb.sb),
+                  lerp(pa.fog, pb.fog),
+                  pa.u + int32_t(float(pb.u - pa.u) * f),
                   pa.v + int32_t(float(pb.v - pa.v) * f)};
         pixel(s, s.magLinear, x, y, DepthOf(s, za + (zb - za) * f), p);
     }

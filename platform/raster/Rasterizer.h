@@ -44,8 +44,8 @@ struct RasterState {
     bool color565 = true;     // 16-bit 5-6-5, else 32-bit x-8-8-8
     uint8_t* depth = nullptr; // null: no depth buffer
     int depthPitch = 0;
-    int depthBytes = 2;       // 2 or 4 bytes a depth value
-    int depthShift = 16;      // from 32-bit depth to the buffer's bits
+    int depthBytes = 2;  // 2 or 4 bytes a depth value
+    int depthShift = 16; // from 32-bit depth to the buffer's bits
     uint32_t depthMask = 0xFFFF;
     int clipX0 = 0, clipY0 = 0, clipX1 = 0, clipY1 = 0; // pixels drawn: [x0, x1) x [y0, y1)
 
@@ -87,9 +87,9 @@ struct TriangleSetup {
     // Attribute planes: value at (x0, y0), change per pixel in x and in y.
     enum { Z, B, G, R, A, SB, SG, SR, FOG, UW, VW, W, AttrCount }; // colours in lane order
     float base[AttrCount], dx[AttrCount], dy[AttrCount];
-    bool linear;        // the filter this triangle samples with
-    bool specular, fog; // whether any corner has specular light, or fog
-    int64_t depthStep;  // depth change per pixel in x, 32-bit fixed point
+    bool linear;                       // the filter this triangle samples with
+    bool specular, fog;                // whether any corner has specular light, or fog
+    int64_t depthStep;                 // depth change per pixel in x, 32-bit fixed point
     float inverseWidth, inverseHeight; // of the texture
 };
 

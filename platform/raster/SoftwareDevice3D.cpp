@@ -249,8 +249,9 @@ Result SoftwareDevice3D::LockTexture(Surface* surface, SampledTexture& out) {
     LockedBits bits;
     if (const Result r = surface->Lock(&bits); Failed(r)) return r;
     auto mask = [](int n) { return (n & (n - 1)) == 0 ? n - 1 : -1; };
-    out = SampledTexture{bits.bits, bits.pitch, bits.width, bits.height, mask(bits.width), mask(bits.height),
-                         TexelFormat::Argb8888, false};
+    out = SampledTexture{
+        bits.bits, bits.pitch, bits.width, bits.height, mask(bits.width), mask(bits.height), TexelFormat::Argb8888,
+        false};
     if (!IsTexelFormat(bits.format, out.format, out.hasAlpha)) {
         // Formats the sampler does not read directly are converted for this draw.
         if (bits.format.IsCompressed() || bits.format.layout != PixelLayout::Rgb || bits.format.BytesPerPixel() < 2) {
@@ -374,8 +375,17 @@ void SoftwareDevice3D::Prepare(VertexLayout layout, const uint8_t* data, uint32_
         for (const Light3D* light : viewport_->Lights()) {
             const LightValues& l = light->Values();
             if (!l.active) continue;
-            ViewLight v{l.kind, l.color, {}, {}, l.range, l.falloff, l.attenuation0, l.attenuation1, l.attenuation2,
-                        std::cos(l.theta * 0.5f), std::cos(l.phi * 0.5f)};
+            ViewLight v{l.kind,
+                        l.color,
+                        {},
+                        {},
+                        l.range,
+                        l.falloff,
+                        l.attenuation0,
+                        l.attenuation1,
+                        l.attenuation2,
+                        std::cos(l.theta * 0.5f),
+                        std::cos(l.phi * 0.5f)};
             v.position = TransformPoint(view, l.position.x, l.position.y, l.position.z);
             Vec d = Norm(Direction(view, l.direction.x, l.direction.y, l.direction.z));
             v.toLight = {-d.x, -d.y, -d.z};
@@ -404,8 +414,7 @@ void SoftwareDevice3D::Prepare(VertexLayout layout, const uint8_t* data, uint32_
                 if (l.kind == LightKind::Spot) {
                     float rho = -Dot(toLight, l.toLight);
                     if (rho <= l.cosPhi) continue;
-                    if (rho < l.cosTheta)
-                        atten *= std::pow((rho - l.cosPhi) / (l.cosTheta - l.cosPhi), l.falloff);
+                    if (rho < l.cosTheta) atten *= std::pow((rho - l.cosPhi) / (l.cosTheta - l.cosPhi), l.falloff);
                 }
             }
             float lambert = Dot(normal, toLight);
@@ -431,8 +440,8 @@ void SoftwareDevice3D::Prepare(VertexLayout layout, const uint8_t* data, uint32_
     }
 }
 
-Result SoftwareDevice3D::ProcessVertices(uint32_t operations, VertexBuffer3D* dest, uint32_t destIndex,
-                                           uint32_t count, VertexBuffer3D* source, uint32_t sourceIndex, uint32_t) {
+Result SoftwareDevice3D::ProcessVertices(uint32_t operations, VertexBuffer3D* dest, uint32_t destIndex, uint32_t count,
+                                         VertexBuffer3D* source, uint32_t sourceIndex, uint32_t) {
     if (!(operations & kProcessTransform) || !viewport_ || source->Layout() == VertexLayout::Transformed)
         return Result::InvalidParams;
     auto sourceAccess = source->Access();
@@ -455,8 +464,8 @@ Result SoftwareDevice3D::ProcessVertices(uint32_t operations, VertexBuffer3D* de
     for (uint32_t i = 0; i < count; ++i) {
         const ScreenVertex& c = v.clip[i];
         ScreenVertex s = v.codes[i] ? c : v.screen[i];
-        out[i] = TransformedVertex{s.x,           s.y, s.z, s.rhw, Pack(s.r, s.g, s.b, s.a), Pack(s.sr, s.sg, s.sb, s.fog),
-                                   s.u,           s.v};
+        out[i] =
+            TransformedVertex{s.x, s.y, s.z, s.rhw, Pack(s.r, s.g, s.b, s.a), Pack(s.sr, s.sg, s.sb, s.fog), s.u, s.v};
         dest->ClipPositions()[destIndex + i] = {c.x, c.y, c.z, c.rhw};
         dest->ClipCodes()[destIndex + i] = (operations & kProcessClip) ? v.codes[i] : 0;
     }
@@ -464,7 +473,7 @@ Result SoftwareDevice3D::ProcessVertices(uint32_t operations, VertexBuffer3D* de
 }
 
 Result SoftwareDevice3D::DrawPrimitive(Primitive primitive, VertexLayout layout, const void* vertices, uint32_t count,
-                                         uint32_t) {
+                                       uint32_t) {
     if (!InScene()) return Result::SceneNotInScene;
     if (!vertices && count) return Result::InvalidParams;
     Prepare(layout, static_cast<const uint8_t*>(vertices), count, vertices_);
@@ -472,8 +481,8 @@ Result SoftwareDevice3D::DrawPrimitive(Primitive primitive, VertexLayout layout,
 }
 
 Result SoftwareDevice3D::DrawIndexedPrimitive(Primitive primitive, VertexLayout layout, const void* vertices,
-                                                uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
-                                                uint32_t) {
+                                              uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
+                                              uint32_t) {
     if (!InScene()) return Result::SceneNotInScene;
     if ((!vertices && vertexCount) || (!indices && indexCount)) return Result::InvalidParams;
     if (std::any_of(indices, indices + indexCount, [&](uint16_t i) { return i >= vertexCount; }))
@@ -483,13 +492,14 @@ Result SoftwareDevice3D::DrawIndexedPrimitive(Primitive primitive, VertexLayout 
 }
 
 Result SoftwareDevice3D::DrawIndexedPrimitiveVB(Primitive primitive, VertexBuffer3D* buffer, const uint16_t* indices,
-                                                  uint32_t indexCount, uint32_t) {
+                                                uint32_t indexCount, uint32_t) {
     if (!InScene()) return Result::SceneNotInScene;
     if (!buffer || (!indices && indexCount)) return Result::InvalidParams;
     auto access = buffer->Access();
     if (buffer->IsLocked()) return Result::VertexBufferLocked;
     const uint32_t count = buffer->Count();
-    if (std::any_of(indices, indices + indexCount, [&](uint16_t i) { return i >= count; })) return Result::InvalidParams;
+    if (std::any_of(indices, indices + indexCount, [&](uint16_t i) { return i >= count; }))
+        return Result::InvalidParams;
     Prepare(buffer->Layout(), buffer->Data(), count, vertices_);
     if (buffer->Layout() == VertexLayout::Transformed) {
         // Processed vertices: those outside the volume are clipped from
@@ -520,8 +530,9 @@ Result SoftwareDevice3D::Draw(Primitive primitive, const Vertices& v, const uint
     state.colorPitch = color.pitch;
     state.color565 = cf.bitsPerPixel == 16;
     const bool depthLocked = depth_ && !Failed(depth_->Lock(&depth));
-    if (depthLocked && depth.format.layout == PixelLayout::Depth && (depth.format.BytesPerPixel() == 2 || depth.format.BytesPerPixel() == 4) &&
-        depth.width >= color.width && depth.height >= color.height) {
+    if (depthLocked && depth.format.layout == PixelLayout::Depth &&
+        (depth.format.BytesPerPixel() == 2 || depth.format.BytesPerPixel() == 4) && depth.width >= color.width &&
+        depth.height >= color.height) {
         state.depth = depth.bits;
         state.depthPitch = depth.pitch;
         state.depthBytes = depth.format.BytesPerPixel();
@@ -594,8 +605,10 @@ void SoftwareDevice3D::AddLine(const Vertices& v, uint32_t i0, uint32_t i1) {
         if (!((c0 | c1) & plane)) continue;
         float da = Distance(a, plane), db = Distance(b, plane);
         if (da < 0 && db < 0) return;
-        if (da < 0) a = Lerp(a, b, da / (da - db));
-        else if (db < 0) b = Lerp(a, b, da / (da - db));
+        if (da < 0)
+            a = Lerp(a, b, da / (da - db));
+        else if (db < 0)
+            b = Lerp(a, b, da / (da - db));
     }
     ScreenVertex sa, sb;
     Project(a, sa);

@@ -114,7 +114,8 @@ bool Projector3DDX::Initialize3D(bool software) {
     plat::PixelFormat format;
     format.layout = plat::PixelLayout::Depth;
     format.bitsPerPixel = int(wanted);
-    d3d->EnumZBufferFormats([&format](const plat::PixelFormat& offered) { return EnumZBufferCallback(&offered, &format); });
+    d3d->EnumZBufferFormats(
+        [&format](const plat::PixelFormat& offered) { return EnumZBufferCallback(&offered, &format); });
 
     plat::SurfaceDesc ddsd;
     ddsd.caps = plat::CapsZBuffer | memory;
@@ -133,8 +134,7 @@ bool Projector3DDX::Initialize3D(bool software) {
     // the same back buffer the earlier one would still be attached.
 
     hrOperationResult = Result::Unsupported;
-    if (!software)
-        hrOperationResult = d3d->CreateDevice(plat::DeviceKind::Hardware, BackBuffer, ZBuffer, &d3dDevice);
+    if (!software) hrOperationResult = d3d->CreateDevice(plat::DeviceKind::Hardware, BackBuffer, ZBuffer, &d3dDevice);
     if (software || plat::Failed(hrOperationResult))
         hrOperationResult = d3d->CreateDevice(plat::DeviceKind::Software, BackBuffer, ZBuffer, &d3dDevice);
     if (plat::Failed(hrOperationResult)) return false;
@@ -485,9 +485,8 @@ void Projector3DDX::DrawTexturedQuad3D(const Vector3d<double>& p0, const Vector3
     DrawQuad(corners, uv, RgbaMake(red, green, blue, alpha));
 }
 
-void Projector3DDX::DrawPlanarQuad3D(const Vector3d<double>& p0, const Vector3d<double>& p1,
-                                     const Vector3d<double>& p2, const Vector3d<double>& p3, int red, int green,
-                                     int blue, int alpha) {
+void Projector3DDX::DrawPlanarQuad3D(const Vector3d<double>& p0, const Vector3d<double>& p1, const Vector3d<double>& p2,
+                                     const Vector3d<double>& p3, int red, int green, int blue, int alpha) {
     const Vector3d<double> corners[4] = {p0, p1, p2, p3};
     float uv[4][2];
     for (int i = 0; i < 4; ++i) uv[i][0] = float(corners[i].x), uv[i][1] = float(corners[i].y);

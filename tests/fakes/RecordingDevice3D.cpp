@@ -123,12 +123,12 @@ Result RecordingDevice3D::DrawIndexedPrimitive(Primitive primitive, VertexLayout
 
 Result RecordingDevice3D::DrawIndexedPrimitiveVB(Primitive primitive, VertexBuffer3D* buffer, const uint16_t*,
                                                  uint32_t indexCount, uint32_t) {
-    return Log(Args("DrawIndexedPrimitiveVB", {Name(primitive), std::to_string(buffer ? buffer->Count() : 0),
-                                               std::to_string(indexCount)}));
+    return Log(Args("DrawIndexedPrimitiveVB",
+                    {Name(primitive), std::to_string(buffer ? buffer->Count() : 0), std::to_string(indexCount)}));
 }
 
 Result RecordingDevice3D::ProcessVertices(uint32_t operations, VertexBuffer3D*, uint32_t destIndex, uint32_t count,
                                           VertexBuffer3D*, uint32_t sourceIndex, uint32_t) {
-    return Log(Args("ProcessVertices", {Hex(operations), std::to_string(destIndex), std::to_string(count),
-                                        std::to_string(sourceIndex)}));
+    return Log(Args("ProcessVertices",
+                    {Hex(operations), std::to_string(destIndex), std::to_string(count), std::to_string(sourceIndex)}));
 }

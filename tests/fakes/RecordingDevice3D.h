@@ -28,7 +28,7 @@ public:
     public:
         explicit Install(plat::Result result = plat::Result::Ok);
         ~Install();
-        RecordingDevice3D* last = nullptr; // the most recent device made
+        RecordingDevice3D* last = nullptr;   // the most recent device made
         std::vector<plat::DeviceKind> asked; // the kinds asked for, in order
         plat::Result result;
     };

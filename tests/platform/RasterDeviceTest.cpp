@@ -57,7 +57,9 @@ TEST_F(RasterDeviceTest, DepthFunctionsDecideWhichOfTwoEqualDepthsWins) {
     struct Case {
         Compare func;
         uint32_t expected;
-    } cases[] = {{Compare::Less, 0xFFFF0000u}, {Compare::LessEqual, 0xFF00FF00u}, {Compare::Greater, 0xFFFF0000u},
+    } cases[] = {{Compare::Less, 0xFFFF0000u},
+                 {Compare::LessEqual, 0xFF00FF00u},
+                 {Compare::Greater, 0xFFFF0000u},
                  {Compare::Always, 0xFF00FF00u}};
     for (const Case& c : cases) {
         Clear();
@@ -214,8 +216,9 @@ TEST_F(RasterDeviceTest, WrappedCoordinatesTakeTheShortWayAcrossTheSeam) {
     auto draw = [&] {
         Clear();
         Scene([&] {
-            TransformedVertex q[4] = {Screen(0, 0, 0.5f, 0xFFFFFFFFu, 0.9f, 0), Screen(32, 0, 0.5f, 0xFFFFFFFFu, 0.1f, 0),
-                                      Screen(0, 4, 0.5f, 0xFFFFFFFFu, 0.9f, 1), Screen(32, 4, 0.5f, 0xFFFFFFFFu, 0.1f, 1)};
+            TransformedVertex q[4] = {
+                Screen(0, 0, 0.5f, 0xFFFFFFFFu, 0.9f, 0), Screen(32, 0, 0.5f, 0xFFFFFFFFu, 0.1f, 0),
+                Screen(0, 4, 0.5f, 0xFFFFFFFFu, 0.9f, 1), Screen(32, 4, 0.5f, 0xFFFFFFFFu, 0.1f, 1)};
             device->DrawPrimitive(Primitive::TriangleStrip, VertexLayout::Transformed, q, 4, 0);
         });
         return PixelAt(16, 1) >> 16 & 0xFF; // the middle of the run
@@ -290,7 +293,9 @@ TEST_F(RasterDeviceTest, LightsColourVerticesByMaterial) {
     // A square facing the camera at z 5, normal towards it.
     auto draw = [&] {
         Clear();
-        NormalVertex q[4] = {{-1, 1, 5, 0, 0, -1, 0, 0}, {1, 1, 5, 0, 0, -1, 0, 0}, {-1, -1, 5, 0, 0, -1, 0, 0},
+        NormalVertex q[4] = {{-1, 1, 5, 0, 0, -1, 0, 0},
+                             {1, 1, 5, 0, 0, -1, 0, 0},
+                             {-1, -1, 5, 0, 0, -1, 0, 0},
                              {1, -1, 5, 0, 0, -1, 0, 0}};
         Scene([&] { device->DrawPrimitive(Primitive::TriangleStrip, VertexLayout::Normal, q, 4, 0); });
         return PixelAt(80, 60);
@@ -336,9 +341,8 @@ TEST_F(RasterDeviceTest, AllVertexPathsDrawTheSamePicture) {
         LitVertex t[6] = {v[0], v[1], v[2], v[1], v[3], v[2]};
         device->DrawPrimitive(Primitive::TriangleList, VertexLayout::Lit, t, 6, 0);
     });
-    RgbImage indexed = picture([&] {
-        device->DrawIndexedPrimitive(Primitive::TriangleList, VertexLayout::Lit, v.data(), 4, indices, 6, 0);
-    });
+    RgbImage indexed = picture(
+        [&] { device->DrawIndexedPrimitive(Primitive::TriangleList, VertexLayout::Lit, v.data(), 4, indices, 6, 0); });
     RgbImage immediate = picture([&] {
         device->Begin(Primitive::TriangleStrip, VertexLayout::Lit, 0);
         for (const LitVertex& x : v) device->Vertex(&x);
@@ -562,9 +566,8 @@ TEST_F(RasterDeviceTest, VerticesFarOffOrNotNumbersAreLeftOutQuickly) {
 
 TEST_F(RasterDeviceTest, MinifiedTexturesUseTheMinificationFilter) {
     // A fine red and white checker squeezed onto a few pixels.
-    Surface* texture = MakeTexture(64, Rgb565Format(), [](int x, int y) {
-        return ((x ^ y) & 1) ? 0xFFFFFFFFu : 0xFFFF0000u;
-    });
+    Surface* texture =
+        MakeTexture(64, Rgb565Format(), [](int x, int y) { return ((x ^ y) & 1) ? 0xFFFFFFFFu : 0xFFFF0000u; });
     device->SetTexture(0, texture);
     SetState(RenderState::TextureMapBlend, uint32_t(TexBlend::Decal));
     device->SetTextureStageState(0, StageState::MagFilter, uint32_t(Filter::Point));
