@@ -7,6 +7,7 @@
 #include "sim/Action.h"
 #include "world/AbstractThing.h"
 #include "world/InitialState.h"
+#include "world/MoveableThing.h"
 #include "world/ObjectDefinition.h"
 
 AbstractThing* ObjectDatabase::registeredClasses[NUMBER_OF_CLASS_TYPES];
@@ -19,6 +20,7 @@ UpdateObject* ObjectDatabase::updateObjects[NUMBER_OF_UPDATE_OBJECT_TYPES];
 Weapon* ObjectDatabase::weaponClasses[NUMBER_OF_WEAPON_CLASS_TYPES];
 WeaponDefinition* ObjectDatabase::weaponDefinitions[NUMBER_OF_WEAPON_TYPES];
 CollisionModel* ObjectDatabase::collisionModels[NUMBER_OF_EXACT_TYPES];
+std::vector<CollisionModel*> ObjectDatabase::fallApartCollisionModels;
 
 namespace {
 
@@ -124,6 +126,12 @@ CollisionModel* ObjectDatabase::GetCollisionModel(int type) {
     return Registered(collisionModels, type, EXACT_RANGE, "collisionModels[type]");
 }
 
+CollisionModel* ObjectDatabase::GetFallApartCollisionModel(int index) {
+    ASSERT_AS(index >= 0 && static_cast<size_t>(index) < fallApartCollisionModels.size(),
+              "index >= 0 && static_cast<unsigned int>(index) < numFallApartCollisionModels");
+    return fallApartCollisionModels[index];
+}
+
 ObjectDefinition* ObjectDef(int exactType) { return ObjectDatabase::GetObjectDefinition(exactType); }
 
 WeaponDefinition* WeaponDef(int weaponType) { return ObjectDatabase::GetWeaponDefinition(weaponType); }
@@ -178,6 +186,23 @@ AbstractThing* ObjectDatabase::ReadClassInstance(DataBuffer* buffer) {
     ASSERT(def->objectClass > INVALID_CLASS_TYPE && def->objectClass < NUMBER_OF_CLASS_TYPES);
     ASSERT(registeredClasses[def->objectClass]);
     return registeredClasses[def->objectClass]->CreateFromBuffer(buffer);
+}
+
+namespace {
+
+MoveableThing* AsMoveable(AbstractThing* obj) {
+    ASSERT(dynamic_cast<MoveableThing*>(obj));
+    return static_cast<MoveableThing*>(obj);
+}
+
+} // namespace
+
+MoveableThing* ObjectDatabase::CreateMoveableInstance(int type, const InitialState* state) {
+    return AsMoveable(CreateClassInstance(type, state));
+}
+
+MoveableThing* ObjectDatabase::ReadMoveableInstance(DataBuffer* buffer) {
+    return AsMoveable(ReadClassInstance(buffer));
 }
 
 AbstractThing* ObjectDatabase::TryReadClassInstance(DataBuffer* buffer) {
