@@ -14,6 +14,7 @@
 #include "platform/sys/Clock.h"
 #include "render/projectors/M3DTextureManager.h"
 #include "render/projectors/Projector2D.h"
+#include "render/projectors/Projector3DDX.h"
 
 ScreenManager* ScreenManager::screenManager = nullptr;
 unsigned ScreenManager::fpsStartTime = 0;
@@ -226,8 +227,14 @@ void ScreenManager::ResetSurfaces(int mode) {
     ASSERT(screenTabCriticalSection.Lock());
     screenTabs.ReleaseSurfaces();
     ASSERT(screenTabCriticalSection.Unlock());
+    // The 3D device lives on the back buffer that the mode change replaces.
+    Projector3DDX* p3d = dynamic_cast<Projector3DDX*>(projector3D);
     TheTextureManager()->Deallocate();
+    if (p3d)
+        p3d->ReleaseInterfaces();
     projector2D->SelectDisplayMode(mode);
+    if (p3d)
+        p3d->Reinitialize3D();
     TheTextureManager()->Allocate();
     CreateTraceSurf();
     PrepareTraceSurf();

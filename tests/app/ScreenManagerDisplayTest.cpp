@@ -9,6 +9,7 @@
 #include "foundation/Trace.h"
 #include "platform/surface/PixelFormat.h"
 #include "render/projectors/Projector2DDX.h"
+#include "render/projectors/Projector3DDX.h"
 #include "tests/fakes/CountingTextureManager.h"
 #include "tests/render/ProjectorFixture.h"
 
@@ -75,6 +76,31 @@ TEST_F(ScreenManagerDisplay, TraceAndTabsAreDrawnOntoTheBackBuffer) {
     const uint32_t blue = projector->MakePixelColor(100, 150, 255);
     EXPECT_EQ(blue, PixelOf("back buffer", 574, 1)) << "the tab's frame";
     EXPECT_GT(Drawn("back buffer", {575, 2, 637, 24}, 0), 10) << "the tab's texts";
+}
+
+TEST_F(ScreenManagerDisplay, ADisplayModeChangeRebuildsTheOverlayAndThe3DDeviceOnTheNewBackBuffer) {
+    Projector3DDX p3d(false);
+    screen = std::make_unique<ScreenManager>(projector.get(), &p3d);
+    int mode = -1;
+    for (int i = 0; i < projector->GetNumDisplayModes() && mode < 0; ++i) {
+        int w = 0, h = 0, d = 0;
+        projector->GetDisplayModeInfo(i, &w, &h, &d);
+        if (w == 800 && h == 600)
+            mode = i;
+    }
+    ASSERT_GE(mode, 0);
+    screen->ResetSurfaces(mode);
+    ASSERT_NE(nullptr, p3d.GetZBuffer());
+    EXPECT_EQ(800, p3d.GetZBuffer()->Width());
+    EXPECT_EQ(1, textures.deallocations);
+    EXPECT_EQ(1, textures.allocations);
+    // The trace surface takes the new screen's height: the newest line is at its bottom.
+    for (int i = 0; i < 60; ++i)
+        Trace(TRACE_ALWAYS, "after the change %d\n", i);
+    screen->SetTraceMode(TRACEMODE_OPAQUE);
+    projector->ClearSurf(projector->GetBackSurf(), 0, 0, 0);
+    screen->DrawTraceSurf();
+    EXPECT_GT(Drawn("back buffer", {0, 588, 100, 600}, 0), 10);
 }
 
 } // namespace
