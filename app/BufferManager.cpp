@@ -143,15 +143,15 @@ void BufferManager::Flush() {
         }
         ASSERT(readPacketList.IsEmpty());
     }
+    // What is left is what went missing; a later run counts afresh from there.
+    const int total = totalPackets;
+    totalPackets -= writeDeleted + readDeleted;
     if (MeridaneApp::IsShuttingDownAfterAssert()) {
         DebugTrace("BufferManager: aborting--skipping buffer tracking...\n");
         return;
     }
-    if (totalPackets != writeDeleted + readDeleted)
+    if (totalPackets != 0)
         FATAL_ERROR("BufferManager failed to track all packets\n");
-    DebugTrace("RenderBufferPackets destroyed: (write=%d, read=%d, total=%d)\n", writeDeleted, readDeleted,
-               totalPackets);
+    DebugTrace("RenderBufferPackets destroyed: (write=%d, read=%d, total=%d)\n", writeDeleted, readDeleted, total);
     DebugTrace("BufferManager: peak packets = %d\n", maxPackets);
-    // Every packet is gone: a later game starts counting afresh.
-    totalPackets = 0;
 }

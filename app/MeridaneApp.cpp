@@ -167,10 +167,14 @@ bool MeridaneApp::RenderPass(FramePacing& pacing) {
     bool skip = false;
     const int waiting = frameBuffers.ReadableCount();
     if (waiting > 0) {
-        GameSimPacket* packet = frameBuffers.TakeReadPacket();
-        skip = pacing.TakePacket(waiting, packet->time);
-        appManager->ProcessPacket(packet->data);
-        frameBuffers.ReleaseReadPacket(packet);
+        // The packet goes back even when an assertion unwinds from its
+        // reading, so that the simulation's flush finds every packet.
+        struct Returned {
+            GameSimPacket* packet;
+            ~Returned() { frameBuffers.ReleaseReadPacket(packet); }
+        } taken{frameBuffers.TakeReadPacket()};
+        skip = pacing.TakePacket(waiting, taken.packet->time);
+        appManager->ProcessPacket(taken.packet->data);
         packetsProcessed += 1;
     }
     appManager->ProcessEvents();

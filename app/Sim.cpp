@@ -187,6 +187,7 @@ void Sim::ThreadProc() {
     while (!stopRequested)
         RunCycle(&wait, &busy, &slack);
 
+    DebugTrace("SIM: %u cycles since the last reset, %s\n", cycle, gameStarted ? "a game running" : "no game");
     ReleaseGame();
     MeridaneApp::frameBuffers.Flush();
     TheThreadLibrary().SimThreadTerminating();
