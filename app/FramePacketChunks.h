@@ -7,6 +7,7 @@
 // Order in a filled packet: CHUNK_OBSERVER; whatever the multiverse's extra
 // data adds; CHUNK_REGION; CHUNK_COCKPIT when the observed thing is a ship;
 // CHUNK_REGION_SUMMARIES. A packet committed without a frame holds no chunk.
+// Every value inside a chunk is one DataBuffer item.
 enum FramePacketChunk {
     // The observed ship's ObjId (4 bytes); the id made from 525 when there is
     // no local player. Writer: Sim::FillFramePacket. Reader: AppManager::ProcessPacket.
@@ -15,8 +16,9 @@ enum FramePacketChunk {
     // CHUNK_REGION_HEADER for region 0 only.
     // Writer: Sim::FillFramePacket. Reader: AppManager::ProcessPacket.
     CHUNK_REGION = 3,
-    // Inside CHUNK_REGION: the hyperspace region's header.
-    // Writer: Multiverse::WriteRegionHeader. Reader: AppManager::ProcessPacket.
+    // Inside CHUNK_REGION, for region 0 (hyperspace) only: the region's
+    // header. Writer: Sim::FillFramePacket with Multiverse::WriteRegionHeader.
+    // Reader: AppManager::ProcessPacket.
     CHUNK_REGION_HEADER = 4,
     // Inside CHUNK_REGION: the region number (int, never -1), then the
     // region's objects. Writer: Sim::FillFramePacket with
@@ -26,15 +28,15 @@ enum FramePacketChunk {
     // none and keeps nothing. Reader: ScreenManager::RestoreState.
     CHUNK_SCREEN_STATE = 10,
     // World-space art: lines (CHUNK_WORLD_LINE, 64-byte records) and spheres
-    // (CHUNK_WORLD_SPHERE, 48-byte records). Writer: the simulation world's
-    // debug drawing (Multiverse::WriteExtraData). Reader: AppManager::ProcessPacket.
+    // (CHUNK_WORLD_SPHERE, 48-byte records). Its place is the multiverse's
+    // extra data, which writes nothing so far. Reader: AppManager::ProcessPacket.
     CHUNK_WORLD_ART = 11,
     CHUNK_WORLD_LINE = 12,
     CHUNK_WORLD_SPHERE = 15,
     // Object counts of all 172 regions: one CHUNK_REGION_SUMMARY per region
-    // inside CHUNK_REGION_SUMMARIES, every running cycle.
-    // Writer: PlayerUniverse::WriteRegionSummaries. Reader: the region switches
-    // of the user interface.
+    // inside CHUNK_REGION_SUMMARIES, every running cycle. Writer: the
+    // simulation thread's Prepare phase with Multiverse::WriteRegionSummaries
+    // (the local universe's PlayerUniverse::WriteRegionSummaries). No reader yet.
     CHUNK_REGION_SUMMARIES = 20,
     CHUNK_REGION_SUMMARY = 21,
     // One 48-byte CockpitInfo filled from the player's ship; only when the

@@ -13,6 +13,7 @@
 #include "app/ScreenManager.h"
 #include "app/input/GenericInputEvent.h"
 #include "app/input/InputCodes.h"
+#include "foundation/AssertAs.h"
 #include "foundation/PerformanceClock.h"
 #include "foundation/RandomNumberGenerator.h"
 #include "foundation/RiffDataBuffer.h"
@@ -135,7 +136,7 @@ Sim::~Sim() {
 
 void Sim::StartThread(plat::Window* window) {
     mainWindow = window;
-    ASSERT(thread->Resume());
+    ASSERT_AS(thread->Resume(), "thread->ResumeThread()");
     while (!threadRunning) {
     }
 }
@@ -159,7 +160,8 @@ void Sim::PostMessage(int type, intptr_t param1, int param2, int param3) {
 
 Multiverse* Sim::GetMultiverse() {
     if (multiverse)
-        ASSERT(TheThreadLibrary().GetSimThreadID() == plat::CurrentThreadId());
+        ASSERT_AS(TheThreadLibrary().GetSimThreadID() == plat::CurrentThreadId(),
+                  "TheThreadLibrary().GetSimThreadID() == GetCurrentThreadId()");
     return multiverse;
 }
 
@@ -287,6 +289,7 @@ void Sim::RunPhases(int slack, int* busy, GameSimPacket* packet, bool* packetHel
         phaseTimes.generate = clock.ElapsedMs();
         clock.Start();
         FillFramePacket(packet->data);
+        world.WriteRegionSummaries(packet->data);
         MeridaneApp::frameBuffers.CommitWritePacket(packet);
         *packetHeld = false;
         phaseTimes.prepare = clock.ElapsedMs();

@@ -42,8 +42,8 @@ public:
     void ClearCurrentUniverse() { curUniverse = INVALID_UNIVERSE; }
 
     // What the simulation thread calls, in the order of a cycle: Process;
-    // unless MustWait, Update, Generate, the frame packet's writers and
-    // Finish; then ProcessHeadsUp.
+    // unless MustWait, Update, Generate, the frame packet's writers, the
+    // region summaries and Finish; then ProcessHeadsUp.
     virtual void Update() {}
     virtual void Generate() {}
     // Ends the cycle: each universe's game cycle advances.
@@ -55,6 +55,7 @@ public:
     virtual void WriteRegionObjects(RiffDataBuffer* data, int region);
     virtual void WriteRegionHeader(RiffDataBuffer* data, int region);
     virtual void WriteExtraData(RiffDataBuffer*) {}
+    virtual void WriteRegionSummaries(RiffDataBuffer*) {}
     // Starts the game: builds the universes.
     virtual void Start(int config);
     // The whole saved state.

@@ -15,6 +15,8 @@
 #include "foundation/Trace.h"
 #include "platform/sys/Files.h"
 #include "tests/app/ShellTestSupport.h"
+#include "tests/fakes/AssertionCatcher.h"
+#include "world/ObjId.h"
 
 namespace {
 
@@ -243,6 +245,41 @@ TEST_F(SimTest, NoStalePacketIsShownAsANewFrameAfterAGameEnds) {
         for (bool frame : DrainPackets())
             EXPECT_FALSE(frame) << "a packet of the ended game came again";
     }
+}
+
+TEST_F(SimTest, AFilledPacketCarriesTheObserverAndThePlayersRegion) {
+    StartStepped();
+    StartGame();
+    DrainPackets();
+    clock.StepUntil([] { return MeridaneApp::frameBuffers.ReadableCount() > 0; });
+    BufferManager& buffers = MeridaneApp::frameBuffers;
+    GameSimPacket* packet = buffers.TakeReadPacket();
+    RiffDataBuffer& data = *packet->data;
+    ASSERT_TRUE(data.FindFirstChunk(CHUNK_OBSERVER));
+    data.BeginReadChunk(CHUNK_OBSERVER);
+    ObjId observer(7);
+    data.Read(observer);
+    EXPECT_TRUE(observer.IsNull()); // the local player has no ship yet
+    data.EndReadChunk();
+    ASSERT_TRUE(data.FindNextChunk(CHUNK_REGION));
+    data.BeginReadChunk(CHUNK_REGION);
+    ASSERT_TRUE(data.FindFirstSubChunk(CHUNK_REGION_OBJECTS));
+    data.BeginReadChunk(CHUNK_REGION_OBJECTS);
+    int region = -1;
+    data.Read(region);
+    EXPECT_EQ(54, region); // no ship has been in a region yet
+    data.EndReadChunk();
+    EXPECT_FALSE(data.FindFirstSubChunk(CHUNK_REGION_HEADER));
+    data.EndReadChunk();
+    EXPECT_FALSE(data.FindFirstChunk(CHUNK_COCKPIT));
+    buffers.ReleaseReadPacket(packet);
+}
+
+TEST_F(SimTest, OnlyTheSimulationThreadMayUseTheMultiverse) {
+    StartStepped();
+    EXPECT_EQ(nullptr, Sim::GetMultiverse()); // none yet: any thread may ask
+    StartGame();
+    EXPECT_ASSERTION(Sim::GetMultiverse(), "TheThreadLibrary().GetSimThreadID() == GetCurrentThreadId()");
 }
 
 TEST_F(SimTest, KillThreadFlushesThePacketsAndEndsTheThread) {
