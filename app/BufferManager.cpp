@@ -99,10 +99,11 @@ int BufferManager::WritableCount() {
 
 GameSimPacket* BufferManager::TakeReadPacket() {
     Locked lock(*this);
+    // Checked first, so that a refused packet stays queued.
+    ASSERT(packetInUse == 0);
     GameSimPacket* p = readPacketList.RemoveHead();
     ASSERT(p);
     readPacketCount -= 1;
-    ASSERT(packetInUse == 0);
     packetInUse = p;
     return p;
 }

@@ -19,6 +19,7 @@
 #include "render/projectors/Projector2D.h"
 #include "render/projectors/RendererAbstractFactory.h"
 #include "ui/AppManager.h"
+#include "world/MeridanePlayer.h"
 
 namespace {
 
@@ -119,6 +120,8 @@ void MeridaneApp::CreateManagers() {
 
 void MeridaneApp::StartThreads() {
     InputReceivers::SetAppPoster(&MeridaneApp::PostMessage);
+    MeridanePlayer::SetNoticeTargets(
+        [](int type, int param1, int param2, int param3) { PostMessage(type, param1, param2, param3); }, nullptr);
     // The input thread starts here once it exists.
     DebugTrace("Activating Sim thread...\n");
     Sim::StartThread(mainWindow ? mainWindow->GetWindow() : nullptr);
@@ -198,6 +201,7 @@ void MeridaneApp::Shutdown() {
         Sim::KillThread();
     simThreadStarted = false;
     InputReceivers::SetAppPoster(nullptr);
+    MeridanePlayer::SetNoticeTargets(nullptr, nullptr);
     DebugTrace("APP: %d frame packets processed, %d frames drawn\n", packetsProcessed, framesDrawn);
     delete screenManager;
     screenManager = nullptr;

@@ -52,6 +52,8 @@ constexpr double kIdleAxis = 0.1;
 // Calls of SleepFor without a sleep after which it yields anyway.
 constexpr int kCallsBeforeYield = 10;
 constexpr uint32_t kYieldMs = 20;
+int sleepCalls = 0;
+int lastSleepingCall = 0;
 
 // Phase times shown on the overlay; a phase that did not run keeps its last time.
 struct PhaseTimes {
@@ -114,6 +116,7 @@ Sim::Sim() {
     resetCount = 0;
     phaseTimes = {};
     cycleStats = {};
+    sleepCalls = lastSleepingCall = 0;
     // Priorities are advisory on this platform; the thread library says so.
     thread = new plat::Thread(&Sim::ThreadProc, plat::Thread::Start::Suspended, plat::ThreadPriority::Highest);
     TheThreadLibrary().RegisterSimThread(thread);
@@ -338,14 +341,12 @@ void Sim::ShowCycleStats(int busy) {
 }
 
 void Sim::SleepFor(int ms) {
-    static int calls = 0;
-    static int lastSleepingCall = 0;
-    calls += 1;
+    sleepCalls += 1;
     if (ms > 0) {
-        lastSleepingCall = calls;
+        lastSleepingCall = sleepCalls;
         plat::SleepMs(uint32_t(ms));
     }
-    if (calls - lastSleepingCall > kCallsBeforeYield)
+    if (sleepCalls - lastSleepingCall > kCallsBeforeYield)
         plat::SleepMs(kYieldMs);
 }
 

@@ -85,6 +85,40 @@ TEST_F(SimTest, CyclesKeepTheGridOfTheStartTimeAndALateCycleIsNotMadeUp) {
     EXPECT_EQ(1000u + 22 * 62, sleeps[21].at);
 }
 
+// Every reading of this clock is 70 ms after the last: no cycle ever has time left.
+class LateClock : public plat::ClockSource {
+public:
+    uint32_t Millis() override { return now.fetch_add(70); }
+    int64_t Nanos() override { return int64_t(now.load()) * 1'000'000; }
+    void Sleep(uint32_t ms) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        sleeps.push_back(ms);
+    }
+    std::vector<uint32_t> Sleeps() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return sleeps;
+    }
+
+private:
+    std::atomic<uint32_t> now{1000};
+    std::mutex mutex;
+    std::vector<uint32_t> sleeps;
+};
+
+TEST_F(SimTest, ASimulationThatRunsLateYieldsOnceTenCyclesFoundNoTimeToSleep) {
+    LateClock late;
+    plat::SetClockSource(&late);
+    sim = std::make_unique<Sim>();
+    Sim::StartThread(nullptr);
+    ASSERT_TRUE(Eventually([] { return Sim::GetCycle() >= 30; }));
+    Sim::KillThread();
+    plat::SetClockSource(&clock);
+    const std::vector<uint32_t> sleeps = late.Sleeps();
+    EXPECT_EQ(Sim::GetCycle() - 10, sleeps.size());
+    for (uint32_t ms : sleeps)
+        EXPECT_EQ(20u, ms);
+}
+
 TEST_F(SimTest, WithoutAGameCyclesAdvanceAndEachCommitsAnEmptyPacket) {
     StartStepped();
     for (int i = 0; i < 5; ++i)
