@@ -1,12 +1,17 @@
 #include "foundation/AsyncLoader.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <filesystem>
 #include <mutex>
 
+#include "app/ApplicationSettings.h"
 #include "foundation/Assert.h"
 #include "foundation/AsyncRead.h"
+#include "foundation/ThreadLibrary.h"
 #include "foundation/Trace.h"
+#include "platform/sys/Files.h"
 
 namespace fs = std::filesystem;
 
@@ -20,30 +25,37 @@ std::string Lower(std::string s) {
     return s;
 }
 
-std::string JoinPath(const std::string& directory, const std::string& name) {
-    return directory.empty() || directory == "." ? name : directory + "/" + name;
+// Trace lines have a fixed length, and names from the data files may be long:
+// the line is cut to fit (the name comes last), and goes whole to the debug trace.
+void LoaderTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void LoaderTrace(const char* format, ...) {
+    char line[1024];
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(line, sizeof line, format, ap);
+    va_end(ap);
+    Trace(TRACE_SYSTEM, "%.*s", TraceLog::MAX_TRACE_LENGTH, line);
+    DebugTrace("%s\n", line);
+}
+
+// Data files are found ignoring case.
+std::string DataPath(const std::string& directory, const std::string& name) {
+    return plat::ResolvePath(directory.empty() || directory == "." ? name : plat::JoinPath(directory, name));
 }
 
 } // namespace
 
-bool LoaderEvent::SetEvent() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        set_ = true;
-    }
-    signalled_.notify_one();
-    return true;
-}
-
-void LoaderEvent::Wait() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    signalled_.wait(lock, [this] { return set_; });
-    set_ = false;
+LoaderSetup LoaderSetup::FromSettings() {
+    LoaderSetup setup;
+    setup.objectData = TheApplicationSettings().GetObjectData();
+    setup.patchFiles = TheApplicationSettings().GetPatchFiles();
+    return setup;
 }
 
 AsyncIO::AsyncIO(const LoaderSetup& loaderSetup) : setup(loaderSetup) {
-    requesting_threads[0] = {setup.appThread, std::make_unique<LoaderEvent>()};
-    requesting_threads[1] = {setup.simThread, std::make_unique<LoaderEvent>()};
+    const ThreadLibrary& threads = TheThreadLibrary();
+    requesting_threads[0] = {threads.GetThreadID(THREAD_APP), std::make_unique<plat::Event>()};
+    requesting_threads[1] = {threads.GetThreadID(THREAD_SIM), std::make_unique<plat::Event>()};
     instance = this;
     try {
         ReadMasterMap();
@@ -53,22 +65,23 @@ AsyncIO::AsyncIO(const LoaderSetup& loaderSetup) : setup(loaderSetup) {
         instance = nullptr;
         FATAL_ERROR(e.what());
     }
-    hdLoaderThread = std::thread([this] { LoaderThreadProc(); });
+    // Registered before it runs, so that its id is known to the library from its first line.
+    hdLoaderThread = std::make_unique<plat::Thread>([this] { LoaderThreadProc(); }, plat::Thread::Start::Suspended);
+    TheThreadLibrary().RegisterLoaderThread(hdLoaderThread.get());
+    hdLoaderThread->Resume();
 }
 
 AsyncIO::~AsyncIO() {
-    {
-        std::lock_guard<std::mutex> lock(wake_mutex);
-        loader_exit = true;
-    }
-    wake.notify_one();
-    if (hdLoaderThread.joinable())
-        hdLoaderThread.join();
+    loader_exit = true;
+    ASSERT(exit_event.Set());
+    // The thread is joined: nothing it uses is freed while it runs.
+    hdLoaderThread->Join();
+    TheThreadLibrary().UnregisterLoaderThread();
     instance = nullptr;
 }
 
 void AsyncIO::ReadMasterMap() {
-    masterMapPath = JoinPath(JoinPath(setup.gameDirectory, setup.objectData), MASTER_MAP_NAME);
+    masterMapPath = DataPath(DataPath(setup.gameDirectory, setup.objectData), MASTER_MAP_NAME);
     ResourceMap map = LoadResourceMap(masterMapPath);
     stream_names[HD_THREAD] = std::move(map.hdStreams);
     stream_names[CD_THREAD] = std::move(map.cdStreams);
@@ -88,7 +101,7 @@ void AsyncIO::BuildNameMap(int type) {
 void AsyncIO::ApplyPatchFiles() {
     // A missing or empty patch directory means no patches. The directory is
     // listed in name order so that what is applied does not depend on the file system.
-    const fs::path directory = JoinPath(setup.gameDirectory, setup.patchFiles);
+    const fs::path directory = DataPath(setup.gameDirectory, setup.patchFiles);
     std::error_code ec;
     std::map<std::string, fs::path> entries; // lower-case name -> path
     for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec))
@@ -105,7 +118,7 @@ void AsyncIO::ApplyPatchFiles() {
         if (type == TEXTURE_RES) {
             auto map = entries.find(name.substr(0, name.size() - 4) + ".map");
             if (map == entries.end()) {
-                Trace(TRACE_SYSTEM, "LDR: loose texture %.32s has no .map; ignored", path.c_str());
+                LoaderTrace("LDR: loose texture without a .map ignored: %s", path.c_str());
                 continue;
             }
             if (!ApplyLooseTextureMap(index, resource_record[HD_THREAD][type], map->second.string()))
@@ -122,19 +135,19 @@ bool AsyncIO::ApplyLooseTextureMap(int index, ResourceRecord& textures, const st
     try {
         map = LoadResourceMap(mapPath, false);
     } catch (const ResourceMapError& e) {
-        Trace(TRACE_SYSTEM, "LDR: loose texture ignored: %.32s", e.what());
+        LoaderTrace("LDR: loose texture ignored: %s", e.what());
         return false;
     }
     // A texture occupies n consecutive entries; the one found by name is the last.
     const uint32_t n = (textures[index].flags & TEXTURE_FLAG_TWELVE_LEVELS) ? 12 : 4;
     if (uint32_t(index) + 1 < n) {
-        Trace(TRACE_SYSTEM, "LDR: loose texture %.32s ignored: entry %d is not the last of %u levels",
-              mapPath.c_str(), index, n);
+        LoaderTrace("LDR: loose texture ignored (entry %d cannot be the last of %u levels): %s", index, n,
+                    mapPath.c_str());
         return false;
     }
     if (map.records.size() <= TEXTURE_RES || map.records[TEXTURE_RES].Count() < n) {
-        Trace(TRACE_SYSTEM, "LDR: loose texture %.32s ignored: its block needs %u entries", mapPath.c_str(),
-              n);
+        LoaderTrace("LDR: loose texture ignored (its .map needs a texture block of %u entries): %s", n,
+                    mapPath.c_str());
         return false;
     }
     const ResourceRecord& loose = map.records[TEXTURE_RES];
@@ -152,12 +165,15 @@ void AsyncIO::OpenStreams() {
     // lie inside its stream.
     std::vector<uint64_t> lengths;
     for (const std::string& name : stream_names[HD_THREAD]) {
-        const std::string path = JoinPath(setup.gameDirectory, name);
-        auto stream = std::make_unique<std::ifstream>(path, std::ios::in | std::ios::binary);
+        const std::string path = DataPath(setup.gameDirectory, name);
+        auto stream = std::make_unique<ifpstream>(path.c_str(), std::ios::in | std::ios::binary);
         if (!stream->good() || !stream->is_open())
             throw ResourceMapError(masterMapPath + ": cannot open the resource stream " + path);
         stream->seekg(0, std::ios::end);
-        lengths.push_back(uint64_t(stream->tellg()));
+        const std::streamoff length = stream->tellg();
+        if (length < 0)
+            throw ResourceMapError(masterMapPath + ": cannot read the resource stream " + path);
+        lengths.push_back(uint64_t(length));
         resource_streams.push_back(std::move(stream));
     }
     for (const ResourceRecord& record : resource_record[HD_THREAD]) {
@@ -198,33 +214,27 @@ ResourceHeader& AsyncIO::GetResourceHeader(int reader, int type, int index) {
     return resource_record[reader][type][index];
 }
 
-std::thread::id AsyncIO::GetLoaderHDThreadID() { return instance ? instance->hdLoaderThread.get_id() : std::thread::id(); }
+uint32_t AsyncIO::GetLoaderHDThreadID() { return instance ? instance->hdLoaderThread->Id() : 0; }
 
-RequestingThread* AsyncIO::GetRequestingThread(std::thread::id id) {
+RequestingThread* AsyncIO::GetRequestingThread(uint32_t id) {
     for (RequestingThread& slot : requesting_threads)
-        if (slot.lock_event && slot.thread_id == id)
+        if (slot.lock_event && slot.thread_id != 0 && slot.thread_id == id)
             return &slot;
     // Only the application and simulation threads may request reads.
     ASSERT(0);
 }
 
-LoaderEvent* AsyncIO::GetLockEvent(std::thread::id id) {
+plat::Event* AsyncIO::GetLockEvent(uint32_t id) {
     for (RequestingThread& slot : requesting_threads)
         if (slot.lock_event && slot.thread_id == id)
             return slot.lock_event.get();
     return nullptr;
 }
 
-void AsyncIO::Trigger() {
-    {
-        std::lock_guard<std::mutex> lock(wake_mutex);
-        trigger_pending = true;
-    }
-    wake.notify_one();
-}
+void AsyncIO::Trigger() { ASSERT(trigger_event.Set()); }
 
 void AsyncIO::QueueRead(AsyncRead* read) {
-    RequestingThread* requester = GetRequestingThread(std::this_thread::get_id());
+    RequestingThread* requester = GetRequestingThread(plat::CurrentThreadId());
     const ResourceHeader& header = GetResourceHeader(HD_THREAD, read->type, read->index);
     {
         std::lock_guard<plat::CriticalSection> lock(list_lock);
@@ -232,11 +242,11 @@ void AsyncIO::QueueRead(AsyncRead* read) {
         ASSERT(read->requesting_thread);
         if (!header.valid) {
             // No reader serves such an entry: the request ends at once, failed.
-            Trace(TRACE_SYSTEM, "LDR: resource %d of type %d (%.32s) is not valid; read failed", read->index,
-                  read->type, header.patch_file_name.c_str());
+            LoaderTrace("LDR: resource %d of type %d is not valid, read failed: %s", read->index, read->type,
+                        header.patch_file_name.c_str());
             read->failed = true;
-            read->is_done = true;
             read->requested_read = false;
+            read->is_done = true;
             return;
         }
         list.push_back(read);
@@ -261,7 +271,7 @@ void AsyncIO::ExpediteRead(AsyncRead* read) {
     if (listed)
         Trigger();
     else // already completed: the waiter still gets its one signal
-        ASSERT(read->requesting_thread->lock_event->SetEvent());
+        ASSERT(read->requesting_thread->lock_event->Set());
 }
 
 bool AsyncIO::CancelRead(AsyncRead* read) {
@@ -278,14 +288,10 @@ bool AsyncIO::CancelRead(AsyncRead* read) {
 
 void AsyncIO::LoaderThreadProc() {
     DebugTrace("LDR: going active\n");
+    // Exit is waited for first, so that a trigger cannot hide it.
     for (;;) {
-        {
-            std::unique_lock<std::mutex> lock(wake_mutex);
-            wake.wait(lock, [this] { return trigger_pending || loader_exit; });
-            trigger_pending = false;
-            if (loader_exit)
-                break;
-        }
+        if (plat::WaitAny(exit_event, trigger_event) == 0)
+            break;
         for (;;) {
             if (loader_exit) {
                 DebugTrace("LDR: Closing Streams! \n");
@@ -294,7 +300,7 @@ void AsyncIO::LoaderThreadProc() {
             // Checked before every request, so that a request expedited
             // while the loader drains its list is read at the higher priority.
             if (expedite_pending.exchange(false))
-                priority = ASYNCIO_HIGH_PRIORITY;
+                SetLoaderPriority(ASYNCIO_HIGH_PRIORITY);
             AsyncRead* read;
             {
                 std::lock_guard<plat::CriticalSection> lock(list_lock);
@@ -302,27 +308,33 @@ void AsyncIO::LoaderThreadProc() {
                     break;
                 read = being_read = list.front();
                 if (!read->blocking)
-                    priority = ASYNCIO_REG_PRIORITY;
+                    SetLoaderPriority(ASYNCIO_REG_PRIORITY);
             }
             const ResourceHeader& header = GetResourceHeader(HD_THREAD, read->type, read->index);
             ReadResource(header, read);
         }
-        priority = ASYNCIO_REG_PRIORITY;
+        SetLoaderPriority(ASYNCIO_REG_PRIORITY);
     }
 }
 
+void AsyncIO::SetLoaderPriority(int newPriority) {
+    if (priority.exchange(newPriority) != newPriority)
+        hdLoaderThread->SetPriority(newPriority == ASYNCIO_HIGH_PRIORITY ? plat::ThreadPriority::AboveNormal
+                                                                         : plat::ThreadPriority::Normal);
+}
+
 void AsyncIO::ReadResource(const ResourceHeader& header, AsyncRead* read) {
-    std::ifstream loose;
+    ifpstream loose;
     std::istream* is;
     uint32_t start;
     if (header.patch) {
         auto known = loose_files.find(Lower(header.patch_file_name));
         const std::string path = known != loose_files.end()
                                      ? known->second
-                                     : JoinPath(JoinPath(setup.gameDirectory, setup.patchFiles), header.patch_file_name);
+                                     : DataPath(DataPath(setup.gameDirectory, setup.patchFiles), header.patch_file_name);
         loose.open(path, std::ios::in | std::ios::binary);
         if (!loose.good()) {
-            Trace(TRACE_SYSTEM, "LDR: cannot open the loose file %.32s", path.c_str());
+            LoaderTrace("LDR: cannot open the loose file %s", path.c_str());
             Complete(read, false);
             return;
         }
@@ -339,27 +351,28 @@ void AsyncIO::ReadResource(const ResourceHeader& header, AsyncRead* read) {
         is->seekg(start, std::ios::beg);
     const bool ok = read->Read(*is, header.size);
     if (!ok)
-        Trace(TRACE_SYSTEM, "LDR: reading resource %d of type %d (%.32s) failed", read->index, read->type,
-              header.patch_file_name.c_str());
+        LoaderTrace("LDR: reading resource %d of type %d failed: %s", read->index, read->type,
+                    header.patch_file_name.c_str());
     // A short read must not leave the shared stream unusable for the next request.
     is->clear();
     Complete(read, ok);
 }
 
 void AsyncIO::Complete(AsyncRead* read, bool ok) {
-    bool wasBlocking;
+    RequestingThread* requester = nullptr;
     {
         std::lock_guard<plat::CriticalSection> lock(list_lock);
         auto position = std::find(list.begin(), list.end(), read);
         if (position != list.end())
             list.erase(position);
         being_read = nullptr;
+        if (read->blocking.exchange(false))
+            requester = read->requesting_thread;
         read->failed = !ok;
         read->requested_read = false;
+        // The last touch of the request: an owner that sees it done may end it.
         read->is_done = true;
-        wasBlocking = read->blocking.exchange(false);
     }
-    // A blocking request's owner waits for this signal, so the request is still alive here.
-    if (wasBlocking)
-        ASSERT(read->requesting_thread->lock_event->SetEvent());
+    if (requester)
+        ASSERT(requester->lock_event->Set());
 }

@@ -3,48 +3,39 @@
 // the loose files of the patch directory) and reads resources for read
 // requests on a thread of its own.
 #include <atomic>
-#include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <fstream>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "foundation/FpStream.h"
 #include "foundation/ResourceMap.h"
 #include "foundation/ResourceTypes.h"
 #include "platform/sys/CriticalSection.h"
+#include "platform/sys/Event.h"
+#include "platform/sys/Thread.h"
 
 class AsyncRead;
 
-// An auto-reset event: Set wakes one Wait, or the next one.
-class LoaderEvent {
-public:
-    bool SetEvent();
-    void Wait();
-
-private:
-    std::mutex mutex_;
-    std::condition_variable signalled_;
-    bool set_ = false;
-};
-
-// A thread that may queue requests, with the event the loader signals when a
-// read it waits for is complete.
+// A thread that may queue requests (the application and the simulation
+// thread), with the auto-reset event the loader signals when a read it waits
+// for is complete.
 struct RequestingThread {
-    std::thread::id thread_id;
-    std::unique_ptr<LoaderEvent> lock_event;
+    uint32_t thread_id = 0;
+    std::unique_ptr<plat::Event> lock_event;
 };
 
-// Where the loader finds its files and which threads may request reads.
+// Where the loader finds its files.
 struct LoaderSetup {
+    // The ObjectData and PatchFiles settings, in the working directory.
+    static LoaderSetup FromSettings();
+
     std::string gameDirectory = ".";  // stream names and the two directories are relative to it
     std::string objectData = "data";  // holds the master map
     std::string patchFiles = "patch"; // loose files that override archive entries
-    std::thread::id appThread = std::this_thread::get_id();
-    std::thread::id simThread;
 };
 
 enum { HD_THREAD = 0, CD_THREAD = 1 };
@@ -57,7 +48,9 @@ public:
     // streams and starts the loader thread. A bad map, a missing stream or a
     // resource beyond its stream's end ends start-up with a fatal error
     // naming the file and what is wrong.
-    explicit AsyncIO(const LoaderSetup& setup = LoaderSetup());
+    // The requesting threads are the application and simulation threads of
+    // the thread library, as registered now.
+    explicit AsyncIO(const LoaderSetup& setup = LoaderSetup::FromSettings());
     // Stops the loader thread (before its next request) and joins it.
     // Requests still listed are left alone and never completed.
     virtual ~AsyncIO();
@@ -79,10 +72,10 @@ public:
     // Withdraws a queued request: false when the loader is reading it now.
     bool CancelRead(AsyncRead* read);
 
-    static std::thread::id GetLoaderHDThreadID();
-    static std::thread::id GetLoaderCDThreadID() { return {}; }
-    RequestingThread* GetRequestingThread(std::thread::id id);
-    LoaderEvent* GetLockEvent(std::thread::id id);
+    static uint32_t GetLoaderHDThreadID();
+    static uint32_t GetLoaderCDThreadID() { return 0; }
+    RequestingThread* GetRequestingThread(uint32_t id);
+    plat::Event* GetLockEvent(uint32_t id);
 
     // The loader is being destroyed: it stops before its next request.
     bool IsExiting() const { return loader_exit; }
@@ -99,6 +92,7 @@ private:
     void ReadResource(const ResourceHeader& header, AsyncRead* read);
     void Complete(AsyncRead* read, bool ok);
     void Trigger();
+    void SetLoaderPriority(int newPriority);
 
     static AsyncIO* instance;
 
@@ -106,7 +100,7 @@ private:
     std::string masterMapPath;
     std::vector<ResourceRecord> resource_record[2];
     std::vector<std::string> stream_names[2];
-    std::vector<std::unique_ptr<std::ifstream>> resource_streams;
+    std::vector<std::unique_ptr<ifpstream>> resource_streams; // open from start to end
     std::map<std::string, int> resource_names[RESOURCE_TYPE_COUNT]; // lower-case name -> index
     std::map<std::string, std::string> loose_files;                  // lower-case name -> path
 
@@ -117,12 +111,11 @@ private:
     std::deque<AsyncRead*> list;
     AsyncRead* being_read = nullptr;
 
-    // The loader thread's two events, trigger and exit, as one wake-up.
-    std::mutex wake_mutex;
-    std::condition_variable wake;
-    bool trigger_pending = false;
+    // The loader thread's events: a request was queued or moved; stop.
+    plat::Event trigger_event;
+    plat::Event exit_event;
     std::atomic<bool> loader_exit{false};
     std::atomic<bool> expedite_pending{false};
     std::atomic<int> priority{ASYNCIO_REG_PRIORITY};
-    std::thread hdLoaderThread;
+    std::unique_ptr<plat::Thread> hdLoaderThread;
 };

@@ -22,6 +22,9 @@ public:
     virtual uint64_t GetLength() const;
     virtual unsigned Read(void* buffer, unsigned count);
     virtual void Write(const void* buffer, unsigned count);
+    // Ends the reader early (an outstanding fill is waited for); the file is
+    // not used afterwards.
+    virtual void Close();
 
     BufferedAsyncRead* GetReader() const { return m_pReader; }
 

@@ -13,7 +13,7 @@ AsyncRead::~AsyncRead() noexcept(false) {
     // While an assertion unwinds the owner's stack, a request it made on the
     // stack is withdrawn rather than reported a second time.
     if (std::uncaught_exceptions() > 0) {
-        if (requested_read && AsyncIO::TheAsyncIO() && !AsyncIO::TheAsyncIO()->CancelRead(this))
+        if (AsyncIO::TheAsyncIO() && !AsyncIO::TheAsyncIO()->CancelRead(this))
             WaitUntilDone();
         return;
     }
@@ -50,13 +50,15 @@ void AsyncRead::WaitUntilDone() {
     ASSERT(requested_read);
     ASSERT(requesting_thread);
     AsyncIO::TheAsyncIO()->ExpediteRead(this);
-    requesting_thread->lock_event->Wait();
+    ASSERT(requesting_thread->lock_event->Wait());
     ASSERT(is_done);
 }
 
 void AsyncRead::Destroy() {
     // A queued request is withdrawn; one the loader is reading is waited for.
-    if (requested_read && !AsyncIO::TheAsyncIO()->CancelRead(this))
+    // Asked under the loader's lock even when the request looks finished: the
+    // loader may still be completing it.
+    if (AsyncIO::TheAsyncIO() && !AsyncIO::TheAsyncIO()->CancelRead(this))
         WaitUntilDone();
     requested_read = false;
     destroying = true;

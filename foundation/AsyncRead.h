@@ -16,8 +16,8 @@ public:
     AsyncRead(const AsyncRead&) = delete;
     AsyncRead& operator=(const AsyncRead&) = delete;
 
-    // On the loader thread: the stream stands at the resource (or anywhere,
-    // with reader_seeks) and `size` is the resource's size. False means the
+    // On the loader thread: the stream (an ifpstream) stands at the resource
+    // (or anywhere, with reader_seeks) and `size` is the resource's size. False means the
     // bytes could not be used; the request then ends as failed.
     virtual bool Read(std::istream& is, unsigned size) = 0;
     // On the owner's thread, with the resource's size, just before queueing.

@@ -127,7 +127,7 @@ void WriteResourceNode(plat::Archive& ar, ResourceNode& node) {
         if (std::ifstream(node.path, std::ios::binary))
             node.file_name = std::filesystem::path(node.path).filename().string();
         else
-            Trace(TRACE_ALWAYS, "Unable to open file: %.32s", node.path.c_str());
+            Trace(TRACE_ALWAYS, "Unable to open file: %.70s", node.path.c_str());
     }
     ar << node.file_name << int32_t(node.type) << node.value;
 }

@@ -1,9 +1,9 @@
 #include "foundation/ResourceMap.h"
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <optional>
+
+#include "platform/sys/Files.h"
 
 namespace {
 
@@ -179,13 +179,10 @@ ResourceMap ParseResourceMap(std::string_view text, const std::string& fileName,
 }
 
 ResourceMap LoadResourceMap(const std::string& path, bool checkStreamIndexes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::optional<std::string> text = plat::ReadWholeTextFile(path);
+    if (!text)
         throw ResourceMapError(path + ": cannot open the file");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        throw ResourceMapError(path + ": cannot read the file");
-    return ParseResourceMap(text, path, checkStreamIndexes);
+    return ParseResourceMap(*text, path, checkStreamIndexes);
 }
 
 std::string FormatResourceMap(const ResourceMap& map) {

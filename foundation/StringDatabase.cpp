@@ -1,10 +1,9 @@
 #include "foundation/StringDatabase.h"
 
-#include <fstream>
 #include <strings.h>
 
+#include "app/ApplicationSettings.h"
 #include "foundation/Assert.h"
-#include "platform/archive/Archive.h"
 
 const char* const StringDatabase::StringArrayFiles[MAX_ARRAY_TYPES] = {
     "regions.sdb", "events.sdb", "dmgsect.sdb", "sd2look.sdb", "sd3look.sdb", "objects.sdb", "test.sdb",
@@ -14,68 +13,11 @@ StringTable StringDatabase::stringTableArray[MAX_ARRAY_TYPES];
 std::vector<std::unique_ptr<SubTypeStringTable>> StringDatabase::subTypeTables;
 unsigned StringDatabase::subTypeTableIndex[EXACT_TYPE_COUNT];
 
-plat::Archive& operator>>(plat::Archive& ar, StringTable& table) {
-    uint32_t count = ar.ReadU32();
-    // Every pair holds at least two length bytes.
-    ar.RequireItems(count, 2, "string pairs");
-    table.keys.clear();
-    table.values.clear();
-    table.keys.reserve(count);
-    table.values.reserve(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        table.keys.push_back(ar.ReadString());
-        table.values.push_back(ar.ReadString());
-    }
-    table.tableSize = count;
-    return ar;
-}
-
-plat::Archive& operator<<(plat::Archive& ar, const StringTable& table) {
-    ar.WriteU32(table.tableSize);
-    for (uint32_t i = 0; i < table.tableSize; ++i)
-        ar << table.keys[i] << table.values[i];
-    return ar;
-}
-
-std::string StringTable::objectDataDirectory = "data";
-
-bool StringTable::Load(const char* fileName) {
-    const std::string path = objectDataDirectory + "/" + fileName;
-    StringTable loaded;
-    try {
-        plat::Archive ar = plat::Archive::LoadFile(path);
-        ar >> loaded;
-    } catch (const plat::ArchiveError& e) {
-        keys.clear();
-        values.clear();
-        tableSize = 0;
-        lastError = e.what();
-        return false;
-    }
-    keys = std::move(loaded.keys);
-    values = std::move(loaded.values);
-    tableSize = loaded.tableSize;
-    lastError.clear();
-    return true;
-}
-
-bool StringTable::Save(const std::string& directory, const char* fileName) const {
-    std::ofstream out(directory + "/" + fileName, std::ios::binary | std::ios::trunc);
-    if (!out)
-        return false;
-    plat::Archive ar(fileName, &out);
-    ar << *this;
-    ar.Flush();
-    return bool(out);
-}
-
 void StringDatabase::Load(const std::string& objectDataDir, const std::vector<SubTypeTableSource>& subTypeSources) {
     StringTable::objectDataDirectory = objectDataDir;
     for (unsigned i = 0; i < MAX_ARRAY_TYPES; ++i)
         ASSERT_MSG(stringTableArray[i].Load(StringArrayFiles[i]), stringTableArray[i].lastError.c_str());
     Release();
-    for (unsigned& index : subTypeTableIndex)
-        index = 0;
     for (const SubTypeTableSource& source : subTypeSources) {
         if (source.exactType < 0 || source.exactType >= EXACT_TYPE_COUNT)
             continue;
@@ -86,6 +28,10 @@ void StringDatabase::Load(const std::string& objectDataDir, const std::vector<Su
         subTypeTables.push_back(std::move(table));
         subTypeTableIndex[source.exactType] = unsigned(subTypeTables.size());
     }
+}
+
+void StringDatabase::Load(const std::vector<SubTypeTableSource>& subTypeSources) {
+    Load(TheApplicationSettings().GetObjectData(), subTypeSources);
 }
 
 void StringDatabase::Release() {

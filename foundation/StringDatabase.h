@@ -2,40 +2,11 @@
 // The program's name tables (regions, events, damage sections, sound looks,
 // object types) and the sub-type names of object types, loaded from ".sdb"
 // archives in the object data directory.
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-namespace plat {
-class Archive;
-}
-
-struct StringTable {
-    virtual ~StringTable() = default;
-
-    // Reads "<objectDataDirectory>/<fileName>". On failure the table stays
-    // empty, `lastError` says why (naming the file) and the result is false.
-    bool Load(const char* fileName);
-    // Stores the table in the same form (the sample-data writer and tests use it).
-    bool Save(const std::string& directory, const char* fileName) const;
-
-    std::vector<std::string> keys;
-    std::vector<std::string> values;
-    uint32_t tableSize = 0;
-    std::string lastError;
-
-    // Where the tables are read from: the object data directory.
-    static std::string objectDataDirectory;
-};
-
-// Throws plat::ArchiveError on a bad table; the count is checked against the data left.
-plat::Archive& operator>>(plat::Archive& ar, StringTable& table);
-plat::Archive& operator<<(plat::Archive& ar, const StringTable& table);
-
-struct SubTypeStringTable : StringTable {
-    int exactType = -1;
-};
+#include "foundation/StringTable.h"
 
 // An object type whose sub-types have names: its exact type and its
 // definition's name (the table is "<name>.sdb").
@@ -55,6 +26,8 @@ public:
     // table is the assertion "stringTableArray[i].Load(StringArrayFiles[i])"
     // with the reason as its message; a missing sub-type table is silent.
     static void Load(const std::string& objectDataDir, const std::vector<SubTypeTableSource>& subTypeSources);
+    // The same from the ObjectData setting's directory.
+    static void Load(const std::vector<SubTypeTableSource>& subTypeSources);
     static void Release();
 
     static const char* GetString(unsigned arrayIndex, unsigned stringIndex);

@@ -5,9 +5,10 @@
 #include <cstdio>
 
 #include "foundation/Assert.h"
+#include "platform/sys/Files.h"
 
 StringLib::StringLib(const std::string& path) {
-    std::FILE* fp = std::fopen(path.c_str(), "rb");
+    std::FILE* fp = std::fopen(plat::ResolvePath(path).c_str(), "rb");
     ASSERT_MSG(fp != NULL, path.c_str());
     std::string text;
     char chunk[4096];

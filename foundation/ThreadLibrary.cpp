@@ -86,6 +86,8 @@ void ThreadLibrary::RegisterLoaderThread(plat::Thread* loaderThread) {
     DebugTrace("**** Loader thread created (0x%x)\n", info.id);
 }
 
+void ThreadLibrary::UnregisterLoaderThread() { thread[THREAD_LDR] = ThreadInfo{}; }
+
 uint32_t ThreadLibrary::GetAppThreadID() const {
     ASSERT(thread[THREAD_APP].id);
     return thread[THREAD_APP].id;

@@ -36,6 +36,8 @@ public:
     void RegisterSimThread(plat::Thread* thread);
     void RegisterUserThread(plat::Thread* thread);
     void RegisterLoaderThread(plat::Thread* thread);
+    // The loader deletes its thread when it is destroyed; its slot is freed then.
+    void UnregisterLoaderThread();
 
     uint32_t GetAppThreadID() const;
     uint32_t GetSimThreadID() const;

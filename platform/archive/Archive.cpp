@@ -1,10 +1,11 @@
 #include "platform/archive/Archive.h"
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
+#include <optional>
 #include <ostream>
+
+#include "platform/sys/Files.h"
 
 namespace plat {
 
@@ -50,13 +51,10 @@ Archive::~Archive() {
 }
 
 Archive Archive::LoadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(path);
+    if (!bytes)
         throw ArchiveError(path + ": cannot open the file");
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        throw ArchiveError(path + ": cannot read the file");
-    return Archive(std::move(bytes), path);
+    return Archive(std::move(*bytes), path);
 }
 
 void Archive::Fail(const std::string& what) const {

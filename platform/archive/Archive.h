@@ -72,7 +72,8 @@ class Archive {
 public:
     // A loading archive over `bytes`; `name` (usually the file name) appears in every error.
     Archive(std::vector<uint8_t> bytes, std::string name);
-    // A loading archive over a whole file; throws ArchiveError when it cannot be read.
+    // A loading archive over a whole file (its name found ignoring case);
+    // throws ArchiveError when it cannot be read.
     static Archive LoadFile(const std::string& path);
     // A storing archive. With `out` the bytes go there through a 4096-byte
     // buffer (Flush, or the destructor, writes the rest); without it they are

@@ -1,8 +1,11 @@
 #include "tests/foundation/LoaderFixture.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
+#include "foundation/Trace.h"
 #include "tests/fakes/AssertionCatcher.h"
 #include "tools/sampledata/SampleData.h"
 
@@ -26,11 +29,13 @@ TEST_F(LoaderTest, FindsResourcesByTypeIndexAndName) {
     EXPECT_EQ(0u, loader->GetResourceCount(CD_THREAD, AUDIO_RES));
     EXPECT_EQ(1u, loader->GetResourceHeader(HD_THREAD, AUDIO_RES, 1).resource_file_index);
     EXPECT_EQ(loader.get(), AsyncIO::TheAsyncIO());
-    EXPECT_NE(std::thread::id(), AsyncIO::GetLoaderHDThreadID());
-    EXPECT_EQ(std::thread::id(), AsyncIO::GetLoaderCDThreadID());
+    EXPECT_NE(0u, AsyncIO::GetLoaderHDThreadID());
+    EXPECT_EQ(AsyncIO::GetLoaderHDThreadID(), TheThreadLibrary().GetThreadID(THREAD_LDR));
+    EXPECT_EQ(0u, AsyncIO::GetLoaderCDThreadID());
     EXPECT_ASSERTION(loader->GetSize(AUDIO_RES, 2), "0 <= index && unsigned(index) < resource_record[HD_THREAD][type].Count()");
     loader.reset();
     EXPECT_EQ(nullptr, AsyncIO::TheAsyncIO());
+    EXPECT_EQ(0u, TheThreadLibrary().GetThreadID(THREAD_LDR));
 }
 
 TEST_F(LoaderTest, RequestsAreQueuedWaitedOnAndPolled) {
@@ -132,7 +137,8 @@ TEST_F(LoaderTest, ExpeditingACompletedRequestLeavesOneSignal) {
     while (!read.is_done)
         std::this_thread::yield();
     loader->ExpediteRead(&read);
-    loader->GetLockEvent(std::this_thread::get_id())->Wait(); // returns at once: signalled
+    EXPECT_TRUE(loader->GetLockEvent(plat::CurrentThreadId())->Wait(0)); // signalled once
+    EXPECT_FALSE(loader->GetLockEvent(plat::CurrentThreadId())->Wait(0));
     read.SetDestroying();
 }
 
@@ -209,48 +215,46 @@ TEST_F(LoaderTest, ARequestForAnInvalidEntryFailsWhenQueued) {
     read.SetDestroying();
 }
 
-TEST_F(LoaderTest, OnlyTheApplicationAndSimulationThreadsRequestReads) {
-    pack.Add(0, AUDIO_RES, "a.wav", PatternBytes(100, 1));
-    std::atomic<bool> go{false};
-    std::atomic<bool> simRead{false};
-    std::atomic<bool> finish{false};
-    std::string simResult;
-    // The simulation thread stays alive to the end, so that no other thread
-    // can be given its id.
-    std::thread sim([&] {
-        while (!go)
-            std::this_thread::yield();
-        ByteRead read(AUDIO_RES, 0);
-        read.Request();
-        read.WaitUntilDone();
-        simResult = read.bytes == PatternBytes(100, 1) ? "read" : "wrong bytes";
-        read.SetDestroying();
-        simRead = true;
-        while (!finish)
-            std::this_thread::yield();
-    });
-    LoaderSetup setup;
-    setup.simThread = sim.get_id();
-    Start(setup);
-    go = true;
-    while (!simRead)
-        std::this_thread::yield();
-    EXPECT_EQ("read", simResult);
+// In a child process: the simulation thread it registers stays out of the
+// thread library of the other tests.
+using LoaderDeathTest = LoaderTest;
 
-    std::string otherResult;
-    std::thread other([&] {
-        ByteRead read(AUDIO_RES, 0);
-        try {
-            read.Request();
-        } catch (const AssertionFailed& e) {
-            otherResult = e.condition;
-        }
-        read.SetDestroying();
-    });
-    other.join();
-    finish = true;
-    sim.join();
-    EXPECT_EQ("0", otherResult);
+TEST_F(LoaderDeathTest, OnlyTheApplicationAndSimulationThreadsRequestReads) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // earlier tests may have left threads behind
+    pack.Add(0, AUDIO_RES, "a.wav", PatternBytes(100, 1));
+    EXPECT_EXIT(
+        {
+            std::string simResult;
+            plat::Thread sim(
+                [&] {
+                    ByteRead read(AUDIO_RES, 0);
+                    read.Request();
+                    read.WaitUntilDone();
+                    simResult = read.bytes == PatternBytes(100, 1) ? "read" : "wrong bytes";
+                    read.SetDestroying();
+                },
+                plat::Thread::Start::Suspended);
+            TheThreadLibrary().RegisterSimThread(&sim);
+            Start();
+            sim.Resume();
+            sim.Join();
+
+            std::string otherResult;
+            plat::Thread other([&] {
+                ByteRead read(AUDIO_RES, 0);
+                try {
+                    read.Request();
+                } catch (const AssertionFailed& e) {
+                    otherResult = e.condition;
+                }
+                read.SetDestroying();
+            });
+            other.Join();
+            loader.reset();
+            std::fprintf(stderr, "sim: %s, other: %s\n", simResult.c_str(), otherResult.c_str());
+            std::exit(simResult == "read" && otherResult == "0" ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "sim: read, other: 0");
 }
 
 TEST_F(LoaderTest, DestroyingTheLoaderStopsItBeforeTheNextRequest) {
@@ -290,7 +294,9 @@ TEST_F(LoaderTest, ALooseFileReplacesTheArchiveCopy) {
     WriteFile(PatchDir() / "notes.txt", std::string("not a resource"));
     WriteFile(PatchDir() / "other.wav", PatternBytes(10, 1)); // not in the table
     std::filesystem::create_directories(PatchDir() / "hiss.wav");   // a directory
+    const std::filesystem::path workingDirectory = std::filesystem::current_path();
     Start();
+    EXPECT_EQ(workingDirectory, std::filesystem::current_path()); // listed without changing into it
     EXPECT_TRUE(loader->GetResourceHeader(HD_THREAD, AUDIO_RES, 0).patch);
     EXPECT_FALSE(loader->GetResourceHeader(HD_THREAD, AUDIO_RES, 1).patch);
     ByteRead read(AUDIO_RES, 0);
@@ -384,8 +390,10 @@ TEST_F(LoaderTest, ABadLooseTextureIsIgnored) {
     few.records.resize(2);
     few.records[1].type = 1;
     few.records[1].headers.resize(3);
+    for (ResourceHeader& h : few.records[1].headers)
+        h.patch_file_name = "level.bmp";
     WriteFile(PatchDir() / "fewentries.map", FormatResourceMap(few));
-    few.records[1].headers.resize(12);
+    few.records[1].headers.resize(12, few.records[1].headers[0]);
     WriteFile(PatchDir() / "early.map", FormatResourceMap(few));
     Start();
     const ResourceRecord untouched = pack.Map().records[TEXTURE_RES];
@@ -393,6 +401,13 @@ TEST_F(LoaderTest, ABadLooseTextureIsIgnored) {
     for (uint32_t i = 0; i < untouched.Count(); ++i)
         EXPECT_EQ(untouched[i], loader->GetResourceHeader(HD_THREAD, TEXTURE_RES, int(i))) << i;
     EXPECT_EQ(0, early);
+    // Each is reported with its reason, the file named last.
+    const std::string trace = RecentDebugTrace();
+    for (const char* line : {"LDR: loose texture without a .map ignored: ",
+                             "LDR: loose texture ignored (entry 0 cannot be the last of 12 levels): ",
+                             "LDR: loose texture ignored (its .map needs a texture block of 4 entries): ",
+                             "garbled.map line 1: bad value \"zero\" after Number_Of_Resource_Streams="})
+        EXPECT_NE(std::string::npos, trace.find(line)) << line;
 }
 
 TEST_F(LoaderTest, ABadGameDirectoryEndsStartUpNamingTheFile) {
@@ -400,7 +415,7 @@ TEST_F(LoaderTest, ABadGameDirectoryEndsStartUpNamingTheFile) {
     pack.Write(dir.Path());
     LoaderSetup setup;
     setup.gameDirectory = dir.Path().string();
-    const std::string mapPath = dir / "data/meridanemaster.map";
+    const std::string mapPath = (dir.Path() / "data/meridanemaster.map").string();
     auto startError = [&] {
         try {
             AsyncIO loader(setup);
@@ -416,7 +431,7 @@ TEST_F(LoaderTest, ABadGameDirectoryEndsStartUpNamingTheFile) {
     EXPECT_EQ(mapPath + ": resource 0 of type 3 (a.wav) ends beyond its stream data/s0.rsc", startError());
 
     std::filesystem::remove(dir.Path() / "data/s0.rsc");
-    EXPECT_EQ(mapPath + ": cannot open the resource stream " + (dir / "data/s0.rsc"), startError());
+    EXPECT_EQ(mapPath + ": cannot open the resource stream " + (dir.Path() / "data/s0.rsc").string(), startError());
 
     WriteFile(mapPath, std::string("Number_Of_Resource_Streams= 1\n") + std::string(200, 'x'));
     EXPECT_EQ(mapPath + " line 2: a token longer than 127 characters", startError());
@@ -424,6 +439,23 @@ TEST_F(LoaderTest, ABadGameDirectoryEndsStartUpNamingTheFile) {
     std::filesystem::remove(mapPath);
     EXPECT_EQ(mapPath + ": cannot open the file", startError());
     EXPECT_EQ(nullptr, AsyncIO::TheAsyncIO());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LoaderTest, ARequestMadeWithIndexZeroTakesItsIndexBeforeItIsRequested) {
+    pack.Add(0, TEXTURE_RES, "a.bmp", PatternBytes(10, 1));
+    pack.Add(0, TEXTURE_RES, "b.bmp", PatternBytes(20, 2));
+    Start();
+    ByteRead read(TEXTURE_RES, 0);
+    read.SetIndex(loader->FindIndex(TEXTURE_RES, "b.bmp"));
+    read.Request();
+    EXPECT_ASSERTION(read.SetIndex(0), "!requested_read");
+    read.WaitUntilDone();
+    EXPECT_EQ(PatternBytes(20, 2), read.bytes);
+    read.MarkDestroying();
 }
 
 } // namespace

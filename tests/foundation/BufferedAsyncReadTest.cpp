@@ -52,6 +52,38 @@ TEST_F(BufferedReadTest, A200000ByteResourceStreamsThroughA49152ByteRingUnchange
     EXPECT_FALSE(file.GetReader()->WholeFile());
 }
 
+TEST_F(BufferedReadTest, RefillsAreAskedForEarlyAndWaitedForLate) {
+    pack.Add(0, AUDIO_RES, "hold.wav", PatternBytes(100, 9));
+    StartSamples();
+    const std::vector<uint8_t> expected = PatternBytes(200000, 1);
+    AsyncMemFile file("pattern.avi", 0, 1);
+    BufferedAsyncRead* reader = file.GetReader();
+    EXPECT_EQ(Slice(expected, 0, 1000), ReadSome(file, 1000));
+    EXPECT_FALSE(reader->IsReadRequested()); // 48,152 fetched bytes left: more than 95 %
+
+    // From here the loader is held in another read until the owner waits.
+    ByteRead hold(AUDIO_RES, 0);
+    std::atomic<bool> entered{false};
+    hold.during = [&](ByteRead&) {
+        entered = true;
+        while (!reader->blocking)
+            std::this_thread::yield();
+    };
+    hold.Request();
+    while (!entered)
+        std::this_thread::yield();
+    EXPECT_EQ(Slice(expected, 1000, 2000), ReadSome(file, 2000));
+    EXPECT_TRUE(reader->IsReadRequested()); // 46,152 left: the background refill is queued
+    EXPECT_EQ(Slice(expected, 3000, 24000), ReadSome(file, 24000));
+    EXPECT_EQ(Slice(expected, 27000, 34), ReadSome(file, 34)); // 22,118 left: at most 45 %
+    EXPECT_EQ(0, hold.reads);
+    // This read waits for the refill, which lets the loader go on.
+    EXPECT_EQ(Slice(expected, 27034, 30000), ReadSome(file, 30000));
+    EXPECT_EQ(1, hold.reads);
+    hold.WaitUntilDone();
+    hold.SetDestroying();
+}
+
 TEST_F(BufferedReadTest, ASmallResourceIsReadWholeInOneFill) {
     StartSamples();
     AsyncMemFile file("short.avi", 0, 1);
@@ -168,11 +200,14 @@ TEST_F(BufferedReadTest, ConstructorsFindTheResourceByName) {
     EXPECT_ASSERTION(AsyncMemFile("noextension", 0, 1), "type != UNKNOWN_RES");
 }
 
-TEST_F(BufferedReadTest, WritingIsNotAllowed) {
+TEST_F(BufferedReadTest, WritingIsNotAllowedAndCloseEndsTheReader) {
     StartSamples();
     AsyncMemFile file("short.avi", 0, 1);
     const char data[4] = {};
     EXPECT_ASSERTION(file.Write(data, 4), "false");
+    file.Close();
+    EXPECT_EQ(nullptr, file.GetReader());
+    EXPECT_ASSERTION(file.GetLength(), "m_pReader != NULL");
 }
 
 } // namespace

@@ -12,7 +12,8 @@
 
 #include "foundation/AsyncLoader.h"
 #include "foundation/AsyncRead.h"
-#include "tests/fakes/ScratchDirectory.h"
+#include "foundation/ThreadLibrary.h"
+#include "tests/fakes/TempDirectory.h"
 #include "tools/sampledata/ResourcePack.h"
 
 // Reads the whole resource into `bytes`. `during` runs on the loader thread
@@ -61,7 +62,11 @@ public:
 
 class LoaderTest : public ::testing::Test {
 protected:
-    LoaderTest() : pack({"data/s0.rsc", "data/s1.rsc"}) {}
+    LoaderTest() : pack({"data/s0.rsc", "data/s1.rsc"}) {
+        // The test's thread requests reads as the application thread.
+        if (TheThreadLibrary().GetThreadID(THREAD_APP) == 0)
+            TheThreadLibrary().RegisterAppThread();
+    }
     ~LoaderTest() override { loader.reset(); }
 
     // Writes the pack and starts a loader on the directory.
@@ -73,7 +78,7 @@ protected:
 
     std::filesystem::path PatchDir() const { return dir.Path() / "patch"; }
 
-    ScratchDirectory dir;
+    ScopedTempDirectory dir;
     sampledata::ResourcePack pack;
     std::unique_ptr<AsyncIO> loader;
 };

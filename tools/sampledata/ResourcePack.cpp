@@ -16,8 +16,10 @@ ResourcePack::ResourcePack(std::vector<std::string> streamNames) : streams_(stre
 
 int ResourcePack::Add(unsigned stream, int type, const std::string& name, const std::vector<uint8_t>& bytes,
                       uint32_t flags) {
-    if (stream >= streams_.size() || type < 0 || type >= RESOURCE_TYPE_COUNT || name.size() > MAX_PATCH_FILE_NAME)
-        throw std::invalid_argument("ResourcePack: bad resource " + name);
+    // The name is one token of the map's text.
+    if (stream >= streams_.size() || type < 0 || type >= RESOURCE_TYPE_COUNT || name.empty() ||
+        name.size() > MAX_PATCH_FILE_NAME || name.find_first_of(" \t\r\n\v\f") != std::string::npos)
+        throw std::invalid_argument("ResourcePack: bad resource \"" + name + "\"");
     ResourceHeader h;
     h.offset = uint32_t(streams_[stream].size());
     h.size = uint32_t(bytes.size());
