@@ -113,7 +113,7 @@ void MeridaneApp::CreateRenderer() {
 }
 
 void MeridaneApp::CreateManagers() {
-    loader = new AsyncIO(LoaderSetup());
+    loader = new AsyncIO;
     screenManager = new ScreenManager(projector2D, projector3D);
     appManager = new AppManager(screenManager);
 }

@@ -1,6 +1,8 @@
 #include "ui/AppManager.h"
 
+#include "app/ApplicationSettings.h"
 #include "app/FramePacketChunks.h"
+#include "app/Sim.h"
 #include "foundation/Assert.h"
 #include "foundation/RiffDataBuffer.h"
 #include "foundation/ThreadQueue.h"
@@ -21,6 +23,14 @@ void AppManager::ProcessPacket(RiffDataBuffer* os) {
 }
 
 void AppManager::ProcessEvents() {
+    // The layers come at the first pass; the combat layer starts a game.
+    if (!layersCreated) {
+        layersCreated = true;
+        if (TheApplicationSettings().GetApplicationMode() == APPLICATIONMODE_COMBAT) {
+            Sim::PostMessage(SIM_MSG_NEW_GAME, 0, 0, 0);
+            Sim::PostMessage(SIM_MSG_START_GAME, 0, 0, 0);
+        }
+    }
     while (threadQueue->HasEvents()) {
         ThreadMessageHeader* msg = threadQueue->GetEvent();
         messagesHandled += 1;

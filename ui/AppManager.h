@@ -5,8 +5,9 @@
 // cycles, and says when the player has asked to quit.
 //
 // Stand-in: the least the application shell needs (the message queue, the
-// frame packets' observer, counts of what it was given). It draws nothing and
-// never asks to quit. The user interface's issue replaces the body.
+// frame packets' observer, counts of what it was given, and in the Combat
+// mode the game that the combat layer starts). It draws nothing and never
+// asks to quit. The user interface's issue replaces the body.
 #include <cstdint>
 
 #include "world/ObjId.h"
@@ -41,6 +42,7 @@ private:
     ThreadQueue* threadQueue;
     ObjId observerShipId;
     bool packetSeen = false;
+    bool layersCreated = false;
     int packetsProcessed = 0;
     int framesRendered = 0;
     int messagesHandled = 0;
