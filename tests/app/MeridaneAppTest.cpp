@@ -306,4 +306,23 @@ TEST_F(MeridaneAppTest, LosingTheFocusStopsDrawingAndRegainingItDrawsAgain) {
     app.ExitInstance();
 }
 
+
+TEST_F(MeridaneAppTest, ClosingTheWindowEndsTheRenderLoop) {
+    ASSERT_TRUE(app.InitInstance());
+    FakeScreenManager screen;
+    FakeAppManager manager;
+    MeridaneApp::screenManager = &screen;
+    MeridaneApp::appManager = &manager;
+    FramePacing pacing(plat::TimeGetTime());
+
+    MeridaneApp::mainWindow->OnWindowEvent(plat::WindowEvent::Exposed);
+    EXPECT_FALSE(app.RenderPass(pacing));
+    MeridaneApp::mainWindow->OnWindowEvent(plat::WindowEvent::CloseRequested);
+    EXPECT_TRUE(app.RenderPass(pacing));
+
+    MeridaneApp::appManager = nullptr;
+    MeridaneApp::screenManager = nullptr;
+    app.ExitInstance();
+}
+
 } // namespace
