@@ -74,3 +74,11 @@ public:
     ObjId superiorId;
     ObjId subordinateId;
 };
+
+// Asks every universe to remove a thing from its region and delete it.
+class DestroyObjectInfo : public ActionInfo {
+public:
+    explicit DestroyObjectInfo(const ObjId& objectId) : ActionInfo(DESTROY_OBJECT_ACTION_TYPE), objectId(objectId) {}
+
+    ObjId objectId;
+};

@@ -3,6 +3,8 @@
 #include "app/MeridaneApp.h"
 #include "ui/AppManager.h"
 #include "foundation/Assert.h"
+#include "sim/SpaceRegion.h"
+#include "sound/Sfx3DManager.h"
 #include "world/LocationThing.h"
 #include "world/NonLocationThing.h"
 
@@ -35,6 +37,17 @@ void PlayerUniverse::DestroyNonLocationObject(const ObjId& theId) {
     auto* thing = dynamic_cast<NonLocationThing*>(abstractThing);
     ASSERT(dynamic_cast<NonLocationThing*>(abstractThing));
     nonLocationList->Remove(thing);
+}
+
+SpaceRegion& PlayerUniverse::GetSpaceRegion(int id) {
+    ASSERT(id >= 0 && id < NUMBER_OF_SPACE_REGIONS);
+    if (!spaceRegionList[id]) spaceRegionList[id] = std::make_unique<SpaceRegion>(id, *this);
+    return *spaceRegionList[id];
+}
+
+Sfx3DManager& PlayerUniverse::SoundManager() {
+    if (!soundManager) soundManager = std::make_unique<Sfx3DManager>();
+    return *soundManager;
 }
 
 bool PlayerUniverse::IsValid(const ObjId& id) const {

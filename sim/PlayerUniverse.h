@@ -19,6 +19,8 @@ class AbstractThing;
 class LocationThing;
 class NonLocationList;
 class NonLocationThing;
+class Sfx3DManager;
+class SpaceRegion;
 
 class PlayerUniverse {
 public:
@@ -70,6 +72,11 @@ public:
 
     NonLocationList* GetNonLocationList() const { return nonLocationList.get(); }
 
+    // The space region of an id 0 .. 171, made on first use (the space
+    // regions' issue builds all of them with the universe).
+    SpaceRegion& GetSpaceRegion(int id);
+    Sfx3DManager& SoundManager();
+
     MeridanePlayer& GetPlayer(int i) const;
     MeridanePlayer& GetOwnerPlayer() const;
     MeridanePlayer& GetLocalPlayer() const { return *playerArray[localPlayerNum]; }
@@ -80,6 +87,8 @@ public:
 
 private:
     std::unique_ptr<NonLocationList> nonLocationList;
+    std::unique_ptr<SpaceRegion> spaceRegionList[172];
+    std::unique_ptr<Sfx3DManager> soundManager;
     ObjectArray* objectArray;
     std::unique_ptr<MeridanePlayer> playerArray[MAX_PLAYERS];
     bool local;

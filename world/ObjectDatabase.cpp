@@ -19,6 +19,7 @@ UpdateObject* ObjectDatabase::updateObjects[NUMBER_OF_UPDATE_OBJECT_TYPES];
 Weapon* ObjectDatabase::weaponClasses[NUMBER_OF_WEAPON_CLASS_TYPES];
 WeaponDefinition* ObjectDatabase::weaponDefinitions[NUMBER_OF_WEAPON_TYPES];
 CollisionModel* ObjectDatabase::collisionModels[NUMBER_OF_EXACT_TYPES];
+std::vector<CollisionModel*> ObjectDatabase::fallApartCollisionModels;
 
 namespace {
 
@@ -122,6 +123,12 @@ WeaponDefinition* ObjectDatabase::GetWeaponDefinition(int type) {
 
 CollisionModel* ObjectDatabase::GetCollisionModel(int type) {
     return Registered(collisionModels, type, EXACT_RANGE, "collisionModels[type]");
+}
+
+CollisionModel* ObjectDatabase::GetFallApartCollisionModel(int index) {
+    ASSERT_AS(index >= 0 && static_cast<size_t>(index) < fallApartCollisionModels.size(),
+              "index >= 0 && static_cast<unsigned int>(index) < numFallApartCollisionModels");
+    return fallApartCollisionModels[index];
 }
 
 ObjectDefinition* ObjectDef(int exactType) { return ObjectDatabase::GetObjectDefinition(exactType); }

@@ -11,6 +11,7 @@
 // buffer are outside input: the Try... factories answer null for them, so the
 // network layer can drop the message.
 #include <cstdint>
+#include <vector>
 
 #include "ai/AIStrategy.h"
 #include "ai/AITask.h"
@@ -50,6 +51,7 @@ public:
     static ObjectDefinition* GetObjectDefinition(int type);
     static WeaponDefinition* GetWeaponDefinition(int type);
     static CollisionModel* GetCollisionModel(int type);
+    static CollisionModel* GetFallApartCollisionModel(int index);
     static int GetModelGroup(int exactType);
     // The display name of an exact type, from the object names table.
     static const char* GetObjectName(int exactType);
@@ -101,6 +103,7 @@ private:
     static Weapon* weaponClasses[NUMBER_OF_WEAPON_CLASS_TYPES];
     static WeaponDefinition* weaponDefinitions[NUMBER_OF_WEAPON_TYPES];
     static CollisionModel* collisionModels[NUMBER_OF_EXACT_TYPES];
+    static std::vector<CollisionModel*> fallApartCollisionModels;
 };
 
 // Free forms that the rest of the program calls.

@@ -1,11 +1,11 @@
 #include "world/PhysicalDefinition.h"
 
 void PhysicalDefinition::CopyFrom(const RecordReader& data) {
-    data.GetBytes(ObjectDefinition::RECORD_SIZE, physicalPart.data(), physicalPart.size());
-    ObjectDefinition::CopyFrom(data);
+    data.GetBytes(LocationDefinition::RECORD_SIZE, physicalPart.data(), physicalPart.size());
+    LocationDefinition::CopyFrom(data);
 }
 
 void PhysicalDefinition::WriteRecord(RecordWriter& record) const {
-    ObjectDefinition::WriteRecord(record);
-    record.PutBytes(ObjectDefinition::RECORD_SIZE, physicalPart.data(), physicalPart.size());
+    LocationDefinition::WriteRecord(record);
+    record.PutBytes(LocationDefinition::RECORD_SIZE, physicalPart.data(), physicalPart.size());
 }

@@ -9,6 +9,7 @@
 
 #include "foundation/Assert.h"
 #include "foundation/Trace.h"
+#include "platform/sys/Files.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ bool AppUserInputBindings::LoadAdjustable(const std::string& name) { return Load
 bool AppUserInputBindings::LoadFile(const std::string& name, bool adjustableOnly) {
     fileName = name;
     problems.clear();
-    std::ifstream stream(name);
+    std::ifstream stream(plat::ResolvePath(name));
     if (!stream.is_open() || !stream.good())
         return false;
     std::string line;
@@ -209,6 +210,7 @@ void AppUserInputBindings::ParseLine(const char* directiveText, const char* argT
             Trace(TRACE_USER, "%.20s (%.40s %.20s)", directiveText, args[0].c_str(), args[1].c_str());
     } else {
         DebugTrace("unknown bind func '%s'\n", directiveText);
+        Report("unknown directive '%s'", directiveText);
         return;
     }
 
@@ -263,13 +265,13 @@ void AppUserInputBindings::Write(std::ostream& stream, bool adjustableOnly) cons
 void AppUserInputBindings::SaveAs(const std::string& name) {
     ASSERT(name != kDefaultConfig);
     fileName = name;
-    std::ofstream stream(name, std::ios::out | std::ios::trunc);
+    std::ofstream stream(plat::ResolvePath(name), std::ios::out | std::ios::trunc);
     ASSERT(stream.good());
     Write(stream, true);
 }
 
 void AppUserInputBindings::WriteTo(const std::string& name) {
-    std::ofstream stream(name, std::ios::out | std::ios::trunc);
+    std::ofstream stream(plat::ResolvePath(name), std::ios::out | std::ios::trunc);
     if (!stream.good())
         return;
     Write(stream, false);

@@ -4,6 +4,9 @@
 // ("combat.cfg", "basic.cfg", ...), the shipped defaults "Default.config"
 // (only ever read) and the player's rebindable controls, "User.config".
 //
+// Names are looked up ignoring case ("user.config" is "User.config"), for
+// reading and for writing.
+//
 // A binding file has one directive per line: a directive word, the event's
 // GIE_ name and the input's name, with options for axes:
 //   Bind           GIE_PRIMARYGUN            DIK_SPACE      // comment

@@ -5,6 +5,7 @@
 #include "app/input/InputReceivers.h"
 #include "app/input/UserDeviceManager.h"
 #include "foundation/Assert.h"
+#include "foundation/ThreadQueue.h"
 #include "foundation/Trace.h"
 
 namespace {
@@ -80,7 +81,7 @@ void TraceDirectInputError(plat::InputResult result) {
 }
 
 void PostInputEvent(InputDescriptor desc) {
-    InputReceivers::PostToApp(APP_MSG_KEY_CATCH, reinterpret_cast<intptr_t>(new InputDescriptor(desc)),
+    InputReceivers::PostToApp(APP_MSG_KEY_CATCH, NewMessageBlock(&desc),
                               sizeof(InputDescriptor), 1);
 }
 

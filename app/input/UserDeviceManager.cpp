@@ -9,6 +9,7 @@
 #include "app/input/UserDeviceJoystick.h"
 #include "foundation/Assert.h"
 #include "foundation/DataBuffer.h"
+#include "foundation/ThreadQueue.h"
 #include "foundation/Trace.h"
 
 UserDeviceManager::UserDeviceManager() {
@@ -137,7 +138,7 @@ void UserDeviceManager::InitJoysticks() {
 void UserDeviceManager::SendDeviceStates() {
     BeginRecordFrame();
     if (bindingsChanged) {
-        InputReceivers::PostToApp(APP_MSG_INPUT_EPOCH, reinterpret_cast<intptr_t>(new int32_t(bindings.epoch)),
+        InputReceivers::PostToApp(APP_MSG_INPUT_EPOCH, NewMessageBlock(&bindings.epoch),
                                   sizeof(int32_t), 1);
         bindingsChanged = false;
     }
@@ -174,10 +175,10 @@ void UserDeviceManager::ProcessInputEvent(const GenericInputEvent& event, bool t
     }
     const bool send = !playback || event.gie == GIE_EMERGENCYEXIT || event.gie == GIE_ESCAPE;
     if (toApp && send)
-        InputReceivers::PostToApp(APP_MSG_INPUT_EVENT, reinterpret_cast<intptr_t>(new GenericInputEvent(event)),
+        InputReceivers::PostToApp(APP_MSG_INPUT_EVENT, NewMessageBlock(&event),
                                   sizeof(GenericInputEvent), 1);
     if (toSim && send)
-        InputReceivers::PostToSim(SIM_MSG_USER_INPUT, reinterpret_cast<intptr_t>(new GenericInputEvent(event)),
+        InputReceivers::PostToSim(SIM_MSG_USER_INPUT, NewMessageBlock(&event),
                                   sizeof(GenericInputEvent), 1);
 }
 

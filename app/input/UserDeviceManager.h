@@ -58,6 +58,7 @@ public:
     // Any thread. True with the key's state in *down, or true (flag untouched)
     // without a keyboard; false when the state cannot be read.
     bool IsKeyDown(int dik, bool* down);
+    bool HasKeyboard() const { return keyboard != nullptr; }
 
     void Connect() { connected = true; }
     void Disconnect();
@@ -87,7 +88,6 @@ public:
     int GetDeviceCount() const { return deviceCount; }
     UserDevice* GetDevice(int i) const { return devices[i]; }
     int GetDetectionDeviceCount() const { return nDetectionDevices; }
-    UserDevice* GetDetectionDevice(int i) const { return detectionDevices[i]; }
     int GetJoystickCount() const { return joystickCount; }
     const JoystickInfo& GetJoystickInfo(int i) const { return joysticks[i]; }
     int GetDetectionMode() const { return detectionMode; }

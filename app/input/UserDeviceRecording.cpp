@@ -8,6 +8,7 @@
 #include "app/input/UserDeviceManager.h"
 #include "foundation/Assert.h"
 #include "foundation/DataBuffer.h"
+#include "foundation/ThreadQueue.h"
 #include "foundation/Trace.h"
 
 namespace {
@@ -139,9 +140,9 @@ void UserDeviceManager::PlaybackStep() {
     for (uint32_t i = 0; i < count; ++i) {
         GenericInputEvent event;
         recordBuffer->Read(event);
-        InputReceivers::PostToApp(APP_MSG_INPUT_EVENT, reinterpret_cast<intptr_t>(new GenericInputEvent(event)),
+        InputReceivers::PostToApp(APP_MSG_INPUT_EVENT, NewMessageBlock(&event),
                                   sizeof(GenericInputEvent), 1);
-        InputReceivers::PostToSim(SIM_MSG_USER_INPUT, reinterpret_cast<intptr_t>(new GenericInputEvent(event)),
+        InputReceivers::PostToSim(SIM_MSG_USER_INPUT, NewMessageBlock(&event),
                                   sizeof(GenericInputEvent), 1);
     }
 }

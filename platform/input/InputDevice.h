@@ -187,7 +187,9 @@ private:
 
 // Main thread, once per pass of the render loop: moves the window system's
 // keyboard, mouse and joystick events into the device buffers and follows the
-// main window's focus. Does nothing on the scripted backend.
+// main window's focus. It takes only input events from SDL's queue, so it runs
+// before the loop drains the rest (window events). Does nothing on the
+// scripted backend.
 void PumpInputEvents();
 
 } // namespace plat

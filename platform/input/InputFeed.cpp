@@ -91,8 +91,10 @@ void DetachJoystick(InputDeviceId id) {
 void UpdateJoystick(InputDeviceId id, const std::function<void(JoystickState&)>& change) {
     InputHub& hub = InputHub::Instance();
     Lock lock(hub.mutex);
+    // A joystick's state is followed with or without the focus: its readers
+    // are kept out by the acquisition, and find the true state when they return.
     InputHub::Joystick* j = hub.FindJoystick(id);
-    if (j && hub.focused)
+    if (j)
         change(j->state);
 }
 

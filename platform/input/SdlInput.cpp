@@ -108,6 +108,9 @@ uint32_t PovFromDirections(bool up, bool right, bool down, bool left) {
     return PovFromHat(hat);
 }
 
+void ControllerAxis(const SdlStick& stick, int axis, int16_t value);
+int32_t* AxisSlot(JoystickState& s, int index);
+
 void OpenController(int index) {
     SDL_GameController* controller = SDL_GameControllerOpen(index);
     if (!controller)
@@ -131,6 +134,9 @@ void OpenController(int index) {
         ++buttons;
     }
     stick.id = InputFeed::AttachJoystick(d);
+    // The state starts as the device is now (triggers rest at one end).
+    for (int a = 0; a < SDL_CONTROLLER_AXIS_MAX; ++a)
+        ControllerAxis(stick, a, SDL_GameControllerGetAxis(controller, SDL_GameControllerAxis(a)));
     const SDL_JoystickID instance = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
     Sticks()[instance] = stick;
     Trace(TRACE_USER, "game controller attached: %.60s", d.instanceName.c_str());
@@ -150,6 +156,14 @@ void OpenJoystick(int index) {
     const char* name = SDL_JoystickName(joystick);
     stick.id = InputFeed::AttachJoystick(InputFeed::StandardJoystick(
         name ? name : "Joystick", axes, SDL_JoystickNumButtons(joystick), SDL_JoystickNumHats(joystick)));
+    InputFeed::UpdateJoystick(stick.id, [joystick](JoystickState& s) {
+        for (int a = 0; a < SDL_JoystickNumAxes(joystick) && a < 8; ++a)
+            *AxisSlot(s, a) = FullAxis(SDL_JoystickGetAxis(joystick, a));
+        for (int h = 0; h < SDL_JoystickNumHats(joystick) && h < kJoystickPovs; ++h)
+            s.pov[h] = PovFromHat(SDL_JoystickGetHat(joystick, h));
+        for (int b = 0; b < SDL_JoystickNumButtons(joystick) && b < kJoystickButtons; ++b)
+            s.buttons[b] = SDL_JoystickGetButton(joystick, b) ? kDown : 0;
+    });
     Sticks()[SDL_JoystickInstanceID(joystick)] = stick;
     Trace(TRACE_USER, "joystick attached: %.60s", name ? name : "Joystick");
 }
@@ -261,6 +275,10 @@ void StartSdlInput() {
         Trace(TRACE_USER, "no joystick support: %.60s", SDL_GetError());
         return;
     }
+    AttachSdlJoysticks();
+}
+
+void AttachSdlJoysticks() {
     for (int i = 0; i < SDL_NumJoysticks(); ++i)
         OpenDevice(i);
 }

@@ -11,6 +11,9 @@ namespace plat {
 // present (once; later calls do nothing). Headless (plat::IsHeadless) input
 // comes from the scripted feed only, and this does nothing.
 void StartSdlInput();
+// Attaches the SDL joysticks and game controllers present that are not yet
+// attached (SDL's joystick support must be started).
+void AttachSdlJoysticks();
 
 // The key code (PC scan code, extended keys + 0x80) of an SDL scancode; 0 for
 // keys the game has no code for.

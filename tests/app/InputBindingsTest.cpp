@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "app/input/AppUserInputBindings.h"
 #include "tests/fakes/AssertionCatcher.h"
@@ -98,9 +99,9 @@ TEST_F(InputBindingsTest, BadLinesAreReportedAndSkipped) {
              "justoneword\n"                                      // 7 no event
              "bind GIE_EJECT " + std::string(300, 'x') + "\n" +   // 8 too long
              "bind GIE_EJECT a b c d e f g h i j k\n"             // 9 too many words
-             "frobnicate GIE_EJECT DIK_E\n"                       // unknown directive: traced only
+             "frobnicate GIE_EJECT DIK_E\n"                       // 10 unknown directive
              "bind GIE_SECONDARYGUN DIK_S\n");
-    EXPECT_EQ(9u, bindings.GetProblems().size());
+    EXPECT_EQ(10u, bindings.GetProblems().size());
     for (size_t i = 0; i < bindings.GetProblems().size(); ++i)
         EXPECT_NE(std::string::npos, bindings.GetProblems()[i].find("test.cfg(" + std::to_string(i + 1) + ")"))
             << bindings.GetProblems()[i];
@@ -215,6 +216,18 @@ TEST_F(InputBindingsTest, UserConfigIsRebuiltFromTheDefaults) {
     dir.Write("User.config", "bind GIE_EJECT DIK_J\n");
     AppUserInputBindings::RestoreUserConfig();
     EXPECT_EQ("bind GIE_EJECT DIK_J\n", dir.Read("User.config")) << "an existing file stays";
+}
+
+// The player's file is named "User.config" by the combat layer and
+// "user.config" by the controls dialog: one file.
+TEST_F(InputBindingsTest, FileNamesIgnoreCase) {
+    dir.Write("User.config", "bind GIE_EJECT DIK_J\n");
+    ASSERT_TRUE(bindings.LoadAdjustable("user.config"));
+    EXPECT_EQ(DIK_J, bindings.GetKey(GIE_EJECT));
+    bindings.UpdateBinding(GIE_EJECT, {DEVICE_KEYBOARD, DIK_K});
+    bindings.Save();
+    EXPECT_EQ("Bind           GIE_EJECT                 DIK_K\n", dir.Read("User.config"));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "user.config"));
 }
 
 TEST_F(InputBindingsTest, MissingDefaultsAreFatal) {

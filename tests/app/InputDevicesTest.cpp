@@ -9,6 +9,7 @@
 #include "app/input/UserDevice.h"
 #include "app/input/UserDeviceJoystick.h"
 #include "app/input/UserDeviceManager.h"
+#include "foundation/Trace.h"
 #include "platform/input/InputFeed.h"
 #include "platform/sys/Clock.h"
 #include "tests/fakes/AssertionCatcher.h"
@@ -146,6 +147,20 @@ TEST_F(InputDevicesTest, EventsGoWhereTheirBindingRoutesThem) {
     EXPECT_EQ(SIM_MSG_USER_INPUT, sim[0].type);
     EXPECT_EQ(GIE_PRIMARYGUN, sim[0].Event().gie);
     EXPECT_EQ(GIE_SECONDARYGUN, sim[1].Event().gie);
+}
+
+// A joystick input bound to an event routed nowhere makes no event at all,
+// not even in the recording (a key bound so is recorded: see the recording tests).
+TEST_F(InputDevicesTest, JoystickBindingRoutedNowhereMakesNoEvent) {
+    const plat::InputDeviceId id = AttachStick("Stick");
+    BindJoystick(table, JIE_BUTTON01, GIE_PRIMARYGUN, {false, false});
+    Start();
+    manager->StartRecording();
+    plat::InputFeed::UpdateJoystick(id, [](plat::JoystickState& s) { s.buttons[0] = plat::kDown; });
+    Tick();
+    manager->StopRecording();
+    EXPECT_TRUE(Posted().empty());
+    EXPECT_EQ(std::string("\x04\0\0\0\0\0\0\0", 8), dir.Read("file1.rec"));
 }
 
 TEST_F(InputDevicesTest, MouseAxesCarryTheRelativeMotion) {
@@ -381,6 +396,28 @@ TEST_F(InputDevicesTest, DisconnectedManagerReadsNoDevice) {
     Tick();
     ASSERT_EQ(1u, AppEvents().size());
     EXPECT_EQ(0, AppEvents()[0].value.pressed);
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+TEST_F(InputDevicesTest, FailedDeviceCallsAreTracedByNameAndAsserted) {
+    Start();
+    UserDeviceJoystick stick(manager.get());
+    EXPECT_ASSERTION(stick.Init(0x999), "GetDirectInput()->CreateDevice( guid, &joystick )");
+    EXPECT_TRUE(EndsWith(RecentDebugTrace(), "DirectInput error: DIERR_DEVICENOTREG\n"));
+    const std::pair<plat::InputResult, const char*> names[] = {
+        {plat::InputResult::Ok, "ok\n"},
+        {plat::InputResult::InputLost, "INPUTLOST\n"},
+        {plat::InputResult::OtherHasPriority, "DIERR_HANDLEEXISTS or DIERR_READONLY or DIERR_OTHERAPPHASPRIO\n"},
+        {plat::InputResult::BufferOverflow, "unrecognized error code\n"},
+        {plat::InputResult::EffectPlaying, "DIERR_EFFECTPLAYING\n"},
+    };
+    for (auto [result, name] : names) {
+        TraceDirectInputError(result);
+        EXPECT_TRUE(EndsWith(RecentDebugTrace(), std::string("DirectInput error: ") + name)) << name;
+    }
 }
 
 } // namespace

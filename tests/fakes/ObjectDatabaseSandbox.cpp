@@ -88,3 +88,17 @@ int ObjectDatabaseTestAccess::Slots(Registry registry) {
     }
     return 0;
 }
+
+void ObjectDatabaseTestAccess::SetCollisionModel(int type, CollisionModel* model) {
+    ObjectDatabase::collisionModels[type] = model;
+}
+
+int ObjectDatabaseTestAccess::AddFallApartCollisionModel(CollisionModel* model) {
+    ObjectDatabase::fallApartCollisionModels.push_back(model);
+    return static_cast<int>(ObjectDatabase::fallApartCollisionModels.size()) - 1;
+}
+
+void ObjectDatabaseTestAccess::ClearCollisionModels() {
+    std::fill(std::begin(ObjectDatabase::collisionModels), std::end(ObjectDatabase::collisionModels), nullptr);
+    ObjectDatabase::fallApartCollisionModels.clear();
+}

@@ -4,6 +4,8 @@
 // the program's own registrations are back.
 #include <memory>
 
+class CollisionModel;
+
 enum class Registry { Classes, Definitions, Actions, Controllers, Strategies, Tasks, UpdateObjects, WeaponClasses,
                       WeaponDefinitions };
 
@@ -17,6 +19,11 @@ public:
     // The number of filled slots of a registry, and its number of slots.
     static int Filled(Registry registry);
     static int Slots(Registry registry);
+    // Collision models of exact types and of fall-apart chunks, as loading
+    // would enter them; the caller keeps them and takes them out again.
+    static void SetCollisionModel(int type, CollisionModel* model);
+    static int AddFallApartCollisionModel(CollisionModel* model);
+    static void ClearCollisionModels();
 
 private:
     struct Snapshot;

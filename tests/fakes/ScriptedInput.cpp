@@ -1,5 +1,7 @@
 #include "tests/fakes/ScriptedInput.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 
 #include "app/input/InputCodes.h"
@@ -8,6 +10,7 @@
 namespace {
 
 std::mutex capturedLock;
+std::condition_variable captured;
 std::vector<PostedInput> app, sim;
 
 void Capture(std::vector<PostedInput>& into, int type, intptr_t param1, int param2, int param3) {
@@ -20,6 +23,7 @@ void Capture(std::vector<PostedInput>& into, int type, intptr_t param1, int para
         std::lock_guard<std::mutex> lock(capturedLock);
         into.push_back(std::move(posted));
     }
+    captured.notify_all();
     switch (type) {
     case APP_MSG_KEY_CATCH: delete reinterpret_cast<InputDescriptor*>(param1); break;
     case APP_MSG_INPUT_EPOCH: delete reinterpret_cast<int32_t*>(param1); break;
@@ -55,6 +59,16 @@ CapturedInputReceivers::~CapturedInputReceivers() {
 
 std::vector<PostedInput>& CapturedInputReceivers::App() { return app; }
 std::vector<PostedInput>& CapturedInputReceivers::Sim() { return sim; }
+
+bool CapturedInputReceivers::WaitForApp(size_t count) {
+    std::unique_lock<std::mutex> lock(capturedLock);
+    return captured.wait_for(lock, std::chrono::seconds(20), [count] { return app.size() >= count; });
+}
+
+std::vector<PostedInput> CapturedInputReceivers::AppSnapshot() {
+    std::lock_guard<std::mutex> lock(capturedLock);
+    return app;
+}
 
 void CapturedInputReceivers::ClearAll() {
     std::lock_guard<std::mutex> lock(capturedLock);

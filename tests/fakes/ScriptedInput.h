@@ -40,6 +40,11 @@ public:
     static std::vector<PostedInput>& App();
     static std::vector<PostedInput>& Sim();
     static void ClearAll();
+    // Waits (bounded) until `count` application messages have arrived from
+    // another thread; false when they did not come.
+    static bool WaitForApp(size_t count);
+    // A copy of the application messages, safe while another thread posts.
+    static std::vector<PostedInput> AppSnapshot();
 };
 
 // Binding table helpers: each binds one input to an event, routed as given.

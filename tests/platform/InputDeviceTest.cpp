@@ -230,3 +230,65 @@ TEST(SdlInputMapping, ScancodesGivePcScanCodes) {
 }
 
 } // namespace
+
+namespace {
+
+// A virtual game controller of SDL's own: sticks and triggers become axes,
+// its buttons buttons, the d-pad the first POV hat.
+TEST(SdlInputMapping, GameControllerBecomesAJoystick) {
+    InputFeed::Reset();
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0)
+        GTEST_SKIP() << "no SDL joystick support here: " << SDL_GetError();
+    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                SDL_CONTROLLER_BUTTON_MAX, 0);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    AttachSdlJoysticks();
+    std::unique_ptr<InputSystem> system;
+    InputSystem::Create(&system);
+    std::vector<AttachedJoystick> found;
+    system->EnumAttachedJoysticks([&](const AttachedJoystick& a) { found.push_back(a); return true; });
+    ASSERT_EQ(1u, found.size());
+    std::unique_ptr<InputDevice> pad;
+    ASSERT_EQ(InputResult::Ok, system->CreateDevice(found[0].id, &pad));
+    pad->SetCooperation(nullptr, true);
+    pad->Acquire();
+    JoystickCaps caps;
+    pad->GetCapabilities(&caps);
+    EXPECT_EQ(6u, caps.axes);
+    EXPECT_EQ(1u, caps.povs);
+
+    SDL_Joystick* joystick = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(index));
+    ASSERT_TRUE(joystick);
+    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTX, -32768);
+    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+    SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_A, 1);
+    SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_DPAD_UP, 1);
+    SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 1);
+    SDL_JoystickUpdate();
+    SDL_GameControllerUpdate();
+    SDL_PumpEvents();
+    SDL_Event events[64];
+    int n;
+    while ((n = SDL_PeepEvents(events, 64, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)) > 0)
+        for (int i = 0; i < n; ++i)
+            HandleSdlInputEvent(events[i]);
+
+    JoystickState s;
+    ASSERT_EQ(InputResult::Ok, pad->GetState(&s, sizeof s));
+    EXPECT_EQ(0, s.x);
+    EXPECT_EQ(32768, s.y);
+    EXPECT_EQ(0, s.z) << "a trigger at rest";
+    EXPECT_EQ(kAxisMax, s.rz);
+    EXPECT_EQ(kDown, s.buttons[0]);
+    EXPECT_EQ(4500u, s.pov[0]) << "up and right";
+
+    SDL_JoystickDetachVirtual(index);
+    SDL_PumpEvents();
+    while ((n = SDL_PeepEvents(events, 64, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)) > 0)
+        for (int i = 0; i < n; ++i)
+            HandleSdlInputEvent(events[i]);
+    EXPECT_EQ(InputResult::InputLost, pad->Poll()) << "unplugged";
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
+}
+
+} // namespace

@@ -24,6 +24,8 @@ public:
     void Write(DataBuffer* buffer) const override { AbstractThing::Write(buffer); }
     bool RemoveController(BaseController*) override { return false; }
     void Update() override {}
+    void WriteUpdate(DataBuffer*) override {}
+    double GetScale() const override { return 1.0; }
     AbstractThing* CreateFromInitialState(const InitialState*) const override { return nullptr; }
     AbstractThing* CreateFromBuffer(DataBuffer*) const override { return nullptr; }
     InitialState* CreateInitialStateFromBuffer(DataBuffer*) const override { return nullptr; }
@@ -41,8 +43,8 @@ public:
     int searches = 0;
 
 private:
-    static const NonLocationInitialState& StateOf(const ObjId& id, int exactType) {
-        static NonLocationInitialState state;
+    static const LocationInitialState& StateOf(const ObjId& id, int exactType) {
+        static LocationInitialState state;
         state.objectId = id;
         state.exactType = exactType;
         return state;

@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "foundation/Constants.h"
+#include "foundation/DataBuffer.h"
+#include "tests/fakes/AssertionCatcher.h"
+#include "tests/world/LocatedWorld.h"
+#include "world/AccelerationImpulse.h"
+
+namespace {
+
+using V = Vector3d<double>;
+using MoveableThingTest = LocatedWorld;
+
+} // namespace
+
+TEST_F(MoveableThingTest, AFreeThingMovesOneUnitACycle) {
+    TestMover* thing = Make(OBB_COLLISION, V(0, 0, 0), V(1, 0, 0));
+    for (int cycle = 1; cycle <= 5; ++cycle) {
+        Region().Update();
+        EXPECT_EQ(double(cycle), thing->GetPosition().x);
+    }
+    // The extent box covers this cycle's motion.
+    EXPECT_EQ(5.0 - thing->GetScaledRadius(), thing->GetLeftExtent().x);
+    EXPECT_EQ(6.0 + thing->GetScaledRadius(), thing->GetRightExtent().x);
+}
+
+TEST_F(MoveableThingTest, AngularVelocityIsClampedToACycleOf360DegreesASecond) {
+    TestMover* thing = Make(OBB_COLLISION, V(0, 0, 0));
+    thing->SetAngularVelocity(V(30, -30, 10));
+    EXPECT_EQ(22.5, thing->GetAngularVelocity().x);
+    EXPECT_EQ(-22.5, thing->GetAngularVelocity().y);
+    EXPECT_EQ(10.0, thing->GetAngularVelocity().z);
+    thing->AddThrust(V(0, 0, 99));
+    EXPECT_EQ(22.5, thing->GetAngularVelocity().z);
+}
+
+TEST_F(MoveableThingTest, DampingShrinksVelocityByTwoPercentToExactZero) {
+    Definition(OBB_COLLISION).baseMaxSpeed = 0;
+    Definition(OBB_COLLISION).Prepare();
+    TestMover* thing = Make(OBB_COLLISION, V(0, 0, 0), V(1, -2, 0.5));
+    thing->SetHelmEnabled(true);
+    V expected(1, -2, 0.5);
+    int cycles = 0;
+    while (!thing->IsAtRest()) {
+        thing->Update();
+        expected *= 0.98;
+        if (expected.IsZero()) expected.Clear();
+        ASSERT_EQ(expected.x, thing->GetLinearVelocity().x) << "cycle " << cycles;
+        ASSERT_EQ(expected.y, thing->GetLinearVelocity().y);
+        ASSERT_LT(++cycles, 2000);
+    }
+    EXPECT_EQ(0.0, thing->GetLinearVelocity().x);
+    EXPECT_EQ(0.0, thing->GetLinearVelocity().z);
+    // At rest the damping stops until the helm is set again.
+    thing->SetLinearVelocity(V(1, 0, 0));
+    thing->Update();
+    EXPECT_EQ(1.0, thing->GetLinearVelocity().x);
+    thing->SetHelmSettings(0, 0, 0, 0);
+    thing->Update();
+    EXPECT_EQ(0.98, thing->GetLinearVelocity().x);
+}
+
+TEST_F(MoveableThingTest, FullThrottleDampsOnlyTheLateralMotion) {
+    TestMover* thing = Make(OBB_COLLISION, V(0, 0, 0), V(2, 3, 4));
+    thing->SetHelmEnabled(true);
+    thing->SetHelmSettings(0, 0, 0, 1);
+    thing->MotionStep();
+    EXPECT_DOUBLE_EQ(2 * 0.965, thing->GetLinearVelocity().x);
+    EXPECT_DOUBLE_EQ(3 * 0.965, thing->GetLinearVelocity().y);
+    EXPECT_EQ(4.0, thing->GetLinearVelocity().z);
+}
+
+TEST_F(MoveableThingTest, AnImpulseActsTwiceInTheCycleOfItsPass) {
+    TestMover* thing = Make(OBB_COLLISION, V(0, 0, 0), V(1, 0, 0));
+    thing->AddAccelerationImpulse(1, V(0, 0.5, 0), V(0, 0, 0));
+    thing->Update();
+    EXPECT_EQ(1.0, thing->GetLinearVelocity().y);
+    EXPECT_EQ(0.5, thing->GetLinearAcceleration().y);
+    EXPECT_EQ(0u, thing->GetImpulseCount());
+    thing->Update();
+    EXPECT_EQ(0.0, thing->GetLinearAcceleration().y);
+    EXPECT_EQ(1.0, thing->GetLinearVelocity().y);
+}
+
+TEST_F(MoveableThingTest, SpeedIsTheThrustWithinOne) {
+    TestMover* thing = Make(OBB_COLLISION, V(0, 0, 0), V(0, 0, -24));
+    thing->SetHelmEnabled(true);
+    thing->SetHelmSettings(0, 0, 0, 0.5);
+    thing->ApplyHelm();
+    // (10 * 0.5 + 24) / 20 = 1.45, answered as 1.
+    EXPECT_DOUBLE_EQ(1.45, thing->GetThrust());
+    EXPECT_EQ(1.0, thing->GetSpeed());
+    thing->SetLinearVelocity(V(0, 0, 13));
+    thing->ApplyHelm();
+    EXPECT_DOUBLE_EQ(-0.4, thing->GetSpeed());
+}
+
+TEST_F(MoveableThingTest, ATypeWithoutSpeedLimitDemandsNoThrust) {
+    Definition(OBB_COLLISION).baseMaxSpeed = 0;
+    Definition(OBB_COLLISION).Prepare();
+    TestMover* thing = Make(OBB_COLLISION, V(0, 0, 0), V(0, 0, 3));
+    thing->SetHelmEnabled(true);
+    thing->SetHelmSettings(0, 0, 0, 1);
+    for (int cycle = 0; cycle < 3; ++cycle) thing->Update();
+    EXPECT_EQ(0.0, thing->GetThrust());
+    EXPECT_FALSE(std::isnan(thing->GetLinearVelocity().z));
+    EXPECT_EQ(3.0, thing->GetLinearVelocity().z);
+}
+
+TEST_F(MoveableThingTest, TheHelmTurnsTowardsTheCommandedRates) {
+    Definition(OBB_COLLISION).maxYawRate = 4;
+    Definition(OBB_COLLISION).Prepare();
+    TestMover* thing = Make(OBB_COLLISION, V(0, 0, 0));
+    thing->SetHelmEnabled(true);
+    thing->SetHelmSettings(0, 1, 0, 0);
+    thing->Update();
+    EXPECT_EQ(4.0, thing->GetTurnError().y);
+    EXPECT_EQ(0.5, thing->GetRotationRates().y);
+    ASSERT_EQ(1u, thing->GetImpulseCount());
+    EXPECT_DOUBLE_EQ(0.6, thing->GetLastImpulse()->GetAngularAcceleration().y);
+    thing->Update();
+    EXPECT_DOUBLE_EQ(1.2, thing->GetAngularVelocity().y);
+}
+
+TEST_F(MoveableThingTest, HelmSettingsAreChecked) {
+    TestMover* thing = Make(OBB_COLLISION, V(0, 0, 0));
+    EXPECT_ASSERTION(thing->SetHelmSettings(1.5, 0, 0, 0), "fabs(pitchSetting) <= 1.0");
+    EXPECT_ASSERTION(thing->SetHelmSettings(0, 0, 0, -2), "fabs(throttleSetting) <= 1.0");
+}
+
+TEST_F(MoveableThingTest, ARecordEndsWithTheEndMarkAndReadsBack) {
+    TestMover* thing = Make(OBB_COLLISION, V(1, 2, 3), V(0.5, 0, 0), -1);
+    DataBuffer plain;
+    thing->Write(&plain);
+    uint32_t last = 0;
+    std::memcpy(&last, plain.Data() + plain.StoredDataSize() - 4, 4);
+    EXPECT_EQ(0xFFFFFFFFu, last);
+
+    thing->AddAccelerationImpulse(3, V(1, 0, 0), V(0, 0, 0));
+    thing->AddExponentialAcceleration(5, V(2, 0, 0), V(0.1, 0, 0), V(0, 0, 0));
+    thing->SetHelmSettings(0, 0, 0, 0.25);
+    DataBuffer buffer;
+    thing->Write(&buffer);
+    TestMover copy(&buffer);
+    EXPECT_TRUE(buffer.IsReadDone());
+    EXPECT_EQ(2u, copy.GetImpulseCount());
+    // Read back newest first and appended as newest: the order turns round.
+    EXPECT_EQ(AccelerationImpulse::PLAIN_IMPULSE, copy.GetLastImpulse()->GetKind());
+    EXPECT_EQ(AccelerationImpulse::EXPONENTIAL_IMPULSE, copy.GetLastImpulse()->GetPrevious()->GetKind());
+    EXPECT_EQ(0.25, copy.GetThrottle());
+    EXPECT_TRUE(copy.GetLinearVelocity() == thing->GetLinearVelocity());
+
+    // The copy constructor turns the order round the same way.
+    TestMover cloned(*thing);
+    EXPECT_EQ(AccelerationImpulse::PLAIN_IMPULSE, cloned.GetLastImpulse()->GetKind());
+}
+
+TEST_F(MoveableThingTest, ComponentsArePlacedRelativeToTheirParent) {
+    TestMover* parent = Make(OBB_COLLISION, V(100, 0, 0), V(0, 0, 0));
+    parent->SetOrientation(0, 90, 0);
+    TestMover* first = MakeComponent(parent->GetId(), OBB_COLLISION, V(0, 0, 10));
+    TestMover* second = MakeComponent(parent->GetId(), OBB_COLLISION, V(5, 0, 0));
+    parent->SetFirstComponent(first);
+    first->SetNextComponent(second);
+    parent->SetComponentParents();
+    EXPECT_EQ(parent, second->GetParent());
+    EXPECT_EQ(REGION, second->GetSpaceRegionId());
+    EXPECT_EQ(parent->GetId(), first->GetRootObjectId());
+
+    parent->Update();
+    const V world = first->GetPosition();
+    EXPECT_NEAR(110.0, world.x, 1e-9);
+    EXPECT_NEAR(0.0, world.z, 1e-9);
+    EXPECT_NEAR(-5.0, second->GetPosition().z, 1e-9);
+    EXPECT_TRUE(second->GetFrameTransform().Translation() == V(5, 0, 0));
+    EXPECT_EQ(&parent->GetTransform(), &second->GetParentTransform());
+    EXPECT_TRUE(second->GetWorldPosition().Translation() == second->GetPosition());
+    second->RotateAboutYAxis(90);
+    EXPECT_NEAR(1.0, second->GetLocalTransform().ZAxis().x, 1e-12);
+
+    LocationThing* found = nullptr;
+    EXPECT_TRUE(parent->FindComponent(second->GetId(), &found));
+    EXPECT_EQ(second, found);
+    EXPECT_TRUE(parent->RemoveComponent(second->GetId()));
+    EXPECT_EQ(nullptr, second->GetParent());
+    EXPECT_NEAR(-5.0, second->GetPosition().z, 1e-9);
+    EXPECT_EQ(nullptr, first->GetNextComponent());
+    delete second;
+    EXPECT_ASSERTION(first->CheckParentChain(second), "GetParent()==theParent");
+    EXPECT_ASSERTION(first->DetachFromParent(nullptr), "theParent!= NULL");
+    EXPECT_ASSERTION(first->Move(), "!GetParent()");
+}

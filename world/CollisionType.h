@@ -1,0 +1,14 @@
+#pragma once
+// How a located thing collides; its definition holds one of these.
+enum CollisionType {
+    OBB_COLLISION = 0,
+    POLYGON_COLLISION,
+    POLYGON_POLYGON_COLLISION,
+    TESTABLE_BUT_NOT_COLLIDEABLE,
+    VECTOR_COLLISION,
+    BEAM_COLLISION,
+    BOUNDING_SPHERE_COLLISION,
+    AXIS_ALIGNED_BBOX_COLLISION,
+    NO_COLLISION,
+    NUMBER_OF_COLLISION_TYPES
+};
