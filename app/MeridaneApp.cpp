@@ -4,6 +4,7 @@
 
 #include "app/ApplicationSettings.h"
 #include "app/FramePacing.h"
+#include "app/InputThreadControl.h"
 #include "app/MeridaneWin.h"
 #include "app/ScreenManager.h"
 #include "app/Sim.h"
@@ -121,12 +122,18 @@ void MeridaneApp::CreateManagers() {
 void MeridaneApp::StartThreads() {
     InputReceivers::SetAppPoster(&MeridaneApp::PostMessage);
     MeridanePlayer::SetNoticeTargets(
-        [](int type, int param1, int param2, int param3) { PostMessage(type, param1, param2, param3); }, nullptr);
-    // The input thread starts here once it exists.
+        [](int type, int param1, int param2, int param3) { PostMessage(type, param1, param2, param3); },
+        &PostToInputThread);
+    StartInputThread();
+    inputThreadStarted = true;
     DebugTrace("Activating Sim thread...\n");
     Sim::StartThread(mainWindow ? mainWindow->GetWindow() : nullptr);
     simThreadStarted = true;
 }
+
+void MeridaneApp::StartInputThread() { ::StartInputThread(mainWindow ? mainWindow->GetWindow() : nullptr); }
+
+void MeridaneApp::StopInputThread() { KillInputThread(); }
 
 int MeridaneApp::Run() {
     const ApplicationSettings& settings = TheApplicationSettings();
@@ -199,7 +206,9 @@ void MeridaneApp::Shutdown() {
     plat::ShowCursor(true);
     if (simThreadStarted)
         Sim::KillThread();
-    simThreadStarted = false;
+    if (inputThreadStarted)
+        StopInputThread();
+    simThreadStarted = inputThreadStarted = false;
     InputReceivers::SetAppPoster(nullptr);
     MeridanePlayer::SetNoticeTargets(nullptr, nullptr);
     DebugTrace("APP: %d frame packets processed, %d frames drawn\n", packetsProcessed, framesDrawn);

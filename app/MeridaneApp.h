@@ -63,10 +63,12 @@ public:
     int FramesDrawn() const { return framesDrawn; }
 
 protected:
-    // Run's creation steps, overridden by tests that run the loop without a
-    // renderer or a loader.
+    // Run's steps that need the machine's devices, overridden by tests that
+    // run the loop without a renderer, a loader or input devices.
     virtual void CreateRenderer();
     virtual void CreateManagers();
+    virtual void StartInputThread();
+    virtual void StopInputThread();
     // Whether the settings dialog ends with OK.
     virtual bool RunSettingsDialog();
     virtual bool ControlKeyHeld();
@@ -80,6 +82,7 @@ private:
     Projector3D* projector3D = nullptr;
     AsyncIO* loader = nullptr;
     bool fullScreen = false;
+    bool inputThreadStarted = false;
     bool simThreadStarted = false;
     int packetsProcessed = 0;
     int framesDrawn = 0;

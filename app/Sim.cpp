@@ -26,6 +26,7 @@
 #include "platform/sys/Thread.h"
 #include "sim/Multiverse.h"
 #include "sim/PlayerUniverse.h"
+#include "sound/Sfx3DManager.h"
 #include "sound/SfxManager.h"
 #include "sound/WavManager.h"
 #include "sound/music/MusicManager.h"

@@ -10,8 +10,6 @@
 // sound, saving and the per-cycle passes.
 #include <memory>
 
-#include "sound/SfxManager.h"
-
 #include "world/MeridanePlayer.h"
 #include "world/ObjectArray.h"
 
@@ -83,8 +81,6 @@ public:
     // Every player's 72-byte record in one block, posted to the application.
     void PostPlayerRecords() const;
 
-    Sfx3DManager& SoundManager() { return soundManager; }
-
 private:
     std::unique_ptr<NonLocationList> nonLocationList;
     std::unique_ptr<SpaceRegion> spaceRegionList[172];
@@ -97,5 +93,4 @@ private:
     int playerCount;
     int localPlayerNum;
     int objectCount = 0;
-    Sfx3DManager soundManager;
 };

@@ -1,6 +1,6 @@
 #pragma once
 // The effect managers: the 2D one for interface and cockpit sounds, and one 3D
-// manager per player universe for the sounds placed in space.
+// manager per player universe for the sounds placed in space (Sfx3DManager.h).
 //
 // Stand-in: the least the simulation thread needs, silent managers that only
 // know whether they are paused. The sound issue replaces the bodies.
@@ -20,8 +20,6 @@ public:
     static void Create();
     static void Destroy();
 };
-
-class Sfx3DManager : public SfxManager {};
 
 // Null while none exists.
 Sfx2DManager* GetSfx2DManager();

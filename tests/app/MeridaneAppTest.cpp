@@ -46,7 +46,7 @@ struct FakeScreenManager : ScreenManager {
     ~FakeScreenManager() override { DebugTrace("test: screen manager deleted\n"); }
 };
 
-// The application without a renderer or a loader.
+// The application without a renderer, a loader or input devices.
 struct TestApp : MeridaneApp {
     FakeAppManager* fake = nullptr;
     int donePackets = 20;
@@ -56,6 +56,8 @@ struct TestApp : MeridaneApp {
     bool dialogAnswer = true;
 
     void CreateRenderer() override {}
+    void StartInputThread() override {}
+    void StopInputThread() override {}
     void CreateManagers() override {
         screenManager = new FakeScreenManager;
         if (failWhileCreating)
