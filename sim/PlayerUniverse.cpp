@@ -1,10 +1,10 @@
 #include "sim/PlayerUniverse.h"
 
 #include "app/MeridaneApp.h"
-#include "ui/AppManager.h"
 #include "foundation/Assert.h"
 #include "sim/SpaceRegion.h"
 #include "sound/Sfx3DManager.h"
+#include "ui/AppManager.h"
 #include "world/LocationThing.h"
 #include "world/NonLocationThing.h"
 
