@@ -1,5 +1,7 @@
 // The application object: start-up, the render loop's passes and the ordered
 // shutdown after a normal end and after an assertion.
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "app/ScreenManager.h"
 #include "app/Sim.h"
 #include "foundation/AssertReporter.h"
+#include "foundation/ThreadQueue.h"
 #include "foundation/Trace.h"
 #include "platform/input/InputFeed.h"
 #include "platform/video/Machine.h"
@@ -151,6 +154,53 @@ TEST_F(MeridaneAppTest, AnAssertionWhileTheManagersAreMadeShutsDownInOrder) {
     }
     EXPECT_EQ(std::string::npos, TraceSinceStart().find("Sim::KillThread()"));
     EXPECT_FALSE(Sim::IsThreadRunning());
+}
+
+// Shows every box, so that the reporter goes on to the recovery point.
+struct ShowingDisplay : AssertDisplay {
+    bool ShowFinalTraceOutput() override { return true; }
+    bool ShowAssertDialog(const char*, int, const char*, ThreadName, const char*) override { return true; }
+    bool ShowFatalAssertDialog(const char*, int, const char*, ThreadName) override { return true; }
+    bool ShowReleaeFatalDialog(const char*) override { return true; }
+    void RestoreDesktop() override {}
+};
+
+// The real reporter end to end: the simulation thread fails a check, parks,
+// the render loop shows the failure and returns to the recovery point, and
+// the program goes down in the same order as after a normal end.
+// In the death test's child: runs the application while the simulation fails
+// a check, then ends the process with 0 when the shutdown went in order.
+void RunThroughASimulationAssertion(TestApp& app) {
+    SetAssertHandler(nullptr);
+    ShowingDisplay display;
+    SetAssertDisplay(&display);
+    // No game of no players: the simulation fails building it.
+    const int args[3] = {0, 0, -1};
+    Sim::PostMessage(SIM_MSG_NEW_GAME, NewMessageBlock(args, 3), sizeof args, 3);
+    app.donePackets = 1 << 30;
+    const int code = app.Run();
+    const std::string trace = MeridaneAppTest::TraceSinceStart();
+    const std::vector<std::string> order = {"MeridaneApp::Run() -- starting shutdown after assert firing",
+                                            "Sim::KillThread() -- already terminated",
+                                            "test: screen manager deleted", "test: application manager deleted",
+                                            "elapsedtime: ", "ExitInstance()"};
+    bool ordered = code == 0;
+    size_t last = 0;
+    for (const std::string& line : order) {
+        const size_t at = trace.find(line, last);
+        ordered = ordered && at != std::string::npos;
+        last = at;
+    }
+    std::fprintf(stderr, ordered ? "ordered\n" : "not in order:\n%s", trace.c_str());
+    std::fflush(stderr);
+    std::_Exit(ordered ? 0 : 1);
+}
+
+TEST_F(MeridaneAppTest, AnAssertionOnTheSimulationThreadReturnsToTheRecoveryPoint) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(RunThroughASimulationAssertion(app), testing::ExitedWithCode(0),
+                "\\*\\*\\*\\* ASSERT at .*Messenger.cpp \\(line [0-9]+\\) \\[Sim\\] \\*\\*\\*\\*\n"
+                "(.|\n)*Aborting program...\n(.|\n)*ordered\n");
 }
 
 // Render passes driven by hand: the test stands in for the simulation.
