@@ -59,7 +59,6 @@ struct Scene {
         Display::Create(nullptr, &display);
         target = Make(display, w, h, Rgb565Format(), CapsOffscreen | CapsDevice3D | CapsSystemMemory);
         depth = Make(display, w, h, DepthFormat(16), CapsZBuffer | CapsSystemMemory);
-        target->AddAttachedSurface(depth);
         texture = Make(display, 128, 128, Rgb565Format(), CapsTexture | CapsSystemMemory);
         LockedBits bits;
         texture->Lock(&bits);
@@ -71,7 +70,7 @@ struct Scene {
 
         Engine3D& e = Engine3D::Instance();
         Device3D* made = nullptr;
-        e.CreateDevice(DeviceKind::Software, target, &made);
+        e.CreateDevice(DeviceKind::Software, target, depth, &made);
         device = static_cast<SoftwareDevice3D*>(made);
         device->SetTileThreads(threads);
         e.CreateViewport(&viewport);
@@ -107,7 +106,7 @@ struct Scene {
         for (int y = 0; y < n; ++y)
             for (int x = 0; x < n; ++x)
                 v[y * n + x] = NormalVertex{float(x) / kGrid - 0.5f, 0.5f - float(y) / kGrid, 0, 0, 0, -1,
-                                            float(x) / kGrid * 2, float(y) / kGrid * 2};
+                                            float(x) / kGrid * 2,    float(y) / kGrid * 2};
         mesh->Unlock();
         for (int y = 0; y < kGrid; ++y)
             for (int x = 0; x < kGrid; ++x) {
@@ -117,7 +116,7 @@ struct Scene {
         for (auto& p : processed) e.CreateVertexBuffer(VertexLayout::Transformed, 1600, &p);
 
         // Panels spread over the view, nearer ones first; each covers about
-        // 7.5% of the screen, so 40 of them cover it three times.
+        // 8% of the screen, so 40 of them draw about 3.3 screens of pixels.
         uint32_t seed = 12345;
         auto next = [&seed] {
             seed = seed * 1103515245u + 12345u;
@@ -141,8 +140,8 @@ struct Scene {
 
     ~Scene() {
         device->SetTexture(0, nullptr);
-        for (RefCounted3D* o : std::initializer_list<RefCounted3D*>{processed[0], processed[1], mesh, light, material,
-                                                                     viewport, device})
+        for (RefCounted3D* o :
+             std::initializer_list<RefCounted3D*>{processed[0], processed[1], mesh, light, material, viewport, device})
             o->Release();
         texture->Release();
         depth->Release();

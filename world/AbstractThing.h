@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 
+#include "world/CollisionType.h"
 #include "world/ObjId.h"
 #include "world/ObjectTypes.h"
 
@@ -53,6 +54,8 @@ public:
 
     // The faction of the thing; located things answer their race type.
     virtual int GetFaction() const { return INVALID_FACTION_TYPE; }
+    // How the thing collides; located things answer their definition's type.
+    virtual int GetCollisionType() const { return NO_COLLISION; }
 
     int GetExactType() const { return exactType; }
     int GetStateWord() const { return stateWord; }
@@ -71,6 +74,8 @@ public:
     int GetGenericType() const;
     int GetDefinitionClass() const { return GetGenericType(); }
     bool IsLocationThing() const;
+    // The collision type, by the name other parts of the program use.
+    int GetDefinitionWord16() const { return GetCollisionType(); }
 
     static void ClearSuperiorKeyMap();
     static ObjId LookupSuperiorKey(uint16_t key);

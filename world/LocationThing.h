@@ -142,7 +142,7 @@ public:
 
     // ---- The definition. ----
     const LocationDefinition* GetLocationDefinition() const;
-    int GetCollisionType() const;
+    int GetCollisionType() const override;
     double GetScaledSize() const;
     double GetScaledRadius() const;
     bool IsPhysical() const;
@@ -200,6 +200,8 @@ public:
     bool TestFlag(int flag) const { return locationFlags.IsSet(flag); }
     bool TestFlag1() const { return locationFlags.IsSet(LOCATION_FLAG_1); }
     bool TestFlag2() const { return locationFlags.IsSet(LOCATION_FLAG_2); }
+    bool TestFlag4() const { return locationFlags.IsSet(LOCATION_FLAG_4); }
+    void SetFlag4() { locationFlags.Set(LOCATION_FLAG_4); }
     bool TestFlag11() const { return locationFlags.IsSet(LOCATION_FLAG_11); }
     void SetFlag11() { locationFlags.Set(LOCATION_FLAG_11); }
     void ClearFlag11() { locationFlags.Clear(LOCATION_FLAG_11); }

@@ -9,6 +9,7 @@
 #include "sim/Multiverse.h"
 #include "sim/PlayerUniverse.h"
 #include "world/AbstractThing.h"
+#include "world/LocationThing.h"
 
 namespace {
 MeridanePlayer::PostFunction appPoster = nullptr;
@@ -98,6 +99,28 @@ void MeridanePlayer::SetPlayerCommandId(const ObjId& id) {
 void MeridanePlayer::ClearPlayerCommandId() {
     ASSERT(!myCommandId.IsNull());
     myCommandId.Clear();
+}
+
+namespace {
+
+// The ship of that id in the current universe, or null when it holds none.
+LocationThing* ShipInCurrentUniverse(const ObjId& shipId) {
+    LocationThing* ship = nullptr;
+    if (shipId.IsNull() || !TheCurrentUniverse().GetPointer(shipId, &ship))
+        return nullptr;
+    return ship;
+}
+
+} // namespace
+
+bool MeridanePlayer::IsShipFlag4Set() const {
+    const LocationThing* ship = ShipInCurrentUniverse(myShipId);
+    return ship && ship->TestFlag4();
+}
+
+void MeridanePlayer::SetShipFlag4() {
+    if (LocationThing* ship = ShipInCurrentUniverse(myShipId))
+        ship->SetFlag4();
 }
 
 void MeridanePlayer::SetAlive() {

@@ -41,6 +41,10 @@ public:
     bool GetPlayerCommandId(ObjId* pObjId) const;
     void SetPlayerCommandId(const ObjId& id);
     void ClearPlayerCommandId();
+    // Location flag 4 of the player's ship, when the current universe holds
+    // the ship.
+    bool IsShipFlag4Set() const;
+    void SetShipFlag4();
 
     bool IsAlive() const { return alive; }
     bool IsLocal() const { return local; }

@@ -96,9 +96,7 @@ MoveableThing::MoveableThing(DataBuffer* buffer)
         buffer->Read(endMark);
         return;
     }
-    auto* component = dynamic_cast<MoveableThing*>(ObjectDatabase::ReadClassInstance(buffer));
-    ASSERT(component);
-    SetNextComponent(component);
+    SetNextComponent(ObjectDatabase::ReadMoveableInstance(buffer));
 }
 
 MoveableThing::~MoveableThing() {

@@ -7,6 +7,7 @@
 #include "sim/Action.h"
 #include "world/AbstractThing.h"
 #include "world/InitialState.h"
+#include "world/MoveableThing.h"
 #include "world/ObjectDefinition.h"
 
 AbstractThing* ObjectDatabase::registeredClasses[NUMBER_OF_CLASS_TYPES];
@@ -185,6 +186,23 @@ AbstractThing* ObjectDatabase::ReadClassInstance(DataBuffer* buffer) {
     ASSERT(def->objectClass > INVALID_CLASS_TYPE && def->objectClass < NUMBER_OF_CLASS_TYPES);
     ASSERT(registeredClasses[def->objectClass]);
     return registeredClasses[def->objectClass]->CreateFromBuffer(buffer);
+}
+
+namespace {
+
+MoveableThing* AsMoveable(AbstractThing* obj) {
+    ASSERT(dynamic_cast<MoveableThing*>(obj));
+    return static_cast<MoveableThing*>(obj);
+}
+
+} // namespace
+
+MoveableThing* ObjectDatabase::CreateMoveableInstance(int type, const InitialState* state) {
+    return AsMoveable(CreateClassInstance(type, state));
+}
+
+MoveableThing* ObjectDatabase::ReadMoveableInstance(DataBuffer* buffer) {
+    return AsMoveable(ReadClassInstance(buffer));
 }
 
 AbstractThing* ObjectDatabase::TryReadClassInstance(DataBuffer* buffer) {

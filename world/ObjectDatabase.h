@@ -22,6 +22,7 @@
 #include "world/ObjectTypes.h"
 
 class AbstractThing;
+class MoveableThing;
 class InitialState;
 class ObjectDefinition;
 class Action;
@@ -63,7 +64,9 @@ public:
 
     // Things and initial states.
     static AbstractThing* CreateClassInstance(int type, const InitialState* state);
+    static MoveableThing* CreateMoveableInstance(int type, const InitialState* state);
     static AbstractThing* ReadClassInstance(DataBuffer* buffer);
+    static MoveableThing* ReadMoveableInstance(DataBuffer* buffer);
     static AbstractThing* TryReadClassInstance(DataBuffer* buffer);
     static InitialState* CreateInitialState(int exactType);
     static InitialState* ReadInitialState(int exactType, DataBuffer* buffer);

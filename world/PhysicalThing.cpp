@@ -42,8 +42,7 @@ PhysicalThing::PhysicalThing(DataBuffer* buffer) : LocationThing(buffer), firstC
         buffer->Read(endMark);
         return;
     }
-    firstComponent = dynamic_cast<MoveableThing*>(ObjectDatabase::ReadClassInstance(buffer));
-    ASSERT(firstComponent);
+    firstComponent = ObjectDatabase::ReadMoveableInstance(buffer);
 }
 
 PhysicalThing::~PhysicalThing() { delete firstComponent; }

@@ -15,8 +15,7 @@ uint32_t RefCounted3D::Release() {
 }
 
 Result Light3D::SetLight(const LightValues& values) {
-    if (values.kind != LightKind::Point && values.kind != LightKind::Spot && values.kind != LightKind::Directional)
-        return Result::InvalidParams;
+    if (values.kind < LightKind::Point || values.kind > LightKind::ParallelPoint) return Result::InvalidParams;
     values_ = values;
     return Result::Ok;
 }
@@ -118,9 +117,8 @@ Result VertexBuffer3D::Unlock() {
     return Result::Ok;
 }
 
-Result VertexBuffer3D::ProcessVertices(uint32_t operations, uint32_t destIndex, uint32_t count,
-                                         VertexBuffer3D* source, uint32_t sourceIndex, Device3D* device,
-                                         uint32_t flags) {
+Result VertexBuffer3D::ProcessVertices(uint32_t operations, uint32_t destIndex, uint32_t count, VertexBuffer3D* source,
+                                       uint32_t sourceIndex, Device3D* device, uint32_t flags) {
     if (!device || !source || source == this || layout_ != VertexLayout::Transformed) return Result::InvalidParams;
     if (uint64_t(destIndex) + count > count_ || uint64_t(sourceIndex) + count > source->count_)
         return Result::TooManyVertices;
@@ -182,13 +180,15 @@ Result Device3D::GetRenderState(RenderState state, uint32_t& value) const {
 }
 
 Result Device3D::SetTextureStageState(int stage, StageState state, uint32_t value) {
-    if (stage < 0 || stage >= kTextureStages || size_t(state) >= size_t(StageState::Count)) return Result::InvalidParams;
+    if (stage < 0 || stage >= kTextureStages || size_t(state) >= size_t(StageState::Count))
+        return Result::InvalidParams;
     stageStates_[stage][size_t(state)] = value;
     return Result::Ok;
 }
 
 Result Device3D::GetTextureStageState(int stage, StageState state, uint32_t& value) const {
-    if (stage < 0 || stage >= kTextureStages || size_t(state) >= size_t(StageState::Count)) return Result::InvalidParams;
+    if (stage < 0 || stage >= kTextureStages || size_t(state) >= size_t(StageState::Count))
+        return Result::InvalidParams;
     value = stageStates_[stage][size_t(state)];
     return Result::Ok;
 }
@@ -265,8 +265,11 @@ Result Device3D::Vertex(const void* vertex) {
 Result Device3D::End(uint32_t flags) {
     if (!inBegin_) return Result::InvalidParams;
     inBegin_ = false;
-    return DrawPrimitive(beginPrimitive_, beginLayout_, beginVertices_.data(), uint32_t(beginVertices_.size() / 32),
-                         flags);
+    endingBegin_ = true;
+    const Result r = DrawPrimitive(beginPrimitive_, beginLayout_, beginVertices_.data(),
+                                   uint32_t(beginVertices_.size() / 32), flags);
+    endingBegin_ = false;
+    return r;
 }
 
 Engine3D& Engine3D::Instance() {
@@ -276,18 +279,16 @@ Engine3D& Engine3D::Instance() {
 
 void Engine3D::SetDeviceMaker(DeviceMaker maker) { maker_ = std::move(maker); }
 
-Result Engine3D::CreateDevice(DeviceKind kind, Surface* target, Device3D** device) {
+Result Engine3D::CreateDevice(DeviceKind kind, Surface* target, Surface* depth, Device3D** device) {
     if (!device || !target) return Result::InvalidParams;
     *device = nullptr;
-    if (maker_) return maker_(kind, target, device);
+    if (maker_) return maker_(kind, target, depth, device);
     // There is no hardware: only the software device exists.
     if (kind == DeviceKind::Hardware) return Result::Unsupported;
     if (!(target->Caps() & CapsDevice3D) && !(target->Caps() & (CapsBackBuffer | CapsOffscreen)))
         return Result::InvalidCaps;
-    Surface* depth = nullptr;
-    target->GetAttachedSurface(CapsZBuffer, &depth);
+    if (depth && depth->Format().layout != PixelLayout::Depth) return Result::ZBufferNotPresent;
     *device = new SoftwareDevice3D(target, depth);
-    if (depth) depth->Release();
     return Result::Ok;
 }
 
@@ -316,7 +317,7 @@ Result Engine3D::CreateVertexBuffer(VertexLayout layout, uint32_t count, VertexB
 }
 
 void Engine3D::EnumZBufferFormats(const std::function<bool(const PixelFormat&)>& offer) const {
-    for (int bits : {16, 24, 32})
+    for (int bits : {16, 32})
         if (!offer(DepthFormat(bits))) return;
 }
 

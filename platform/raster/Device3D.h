@@ -93,7 +93,7 @@ public:
     // Transforms, lights and clips `count` vertices of `source` from
     // `sourceIndex` into this buffer (of transformed layout) from `destIndex`.
     Result ProcessVertices(uint32_t operations, uint32_t destIndex, uint32_t count, VertexBuffer3D* source,
-                             uint32_t sourceIndex, Device3D* device, uint32_t flags);
+                           uint32_t sourceIndex, Device3D* device, uint32_t flags);
 
     // For the devices: the vertex memory and, for processed buffers, the clip
     // space positions and clip codes. Callers hold Access while they read.
@@ -148,18 +148,20 @@ public:
     virtual Result End(uint32_t flags);
 
     virtual Result DrawPrimitive(Primitive primitive, VertexLayout layout, const void* vertices, uint32_t count,
-                                   uint32_t flags) = 0;
+                                 uint32_t flags) = 0;
     virtual Result DrawIndexedPrimitive(Primitive primitive, VertexLayout layout, const void* vertices,
-                                          uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
-                                          uint32_t flags) = 0;
+                                        uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
+                                        uint32_t flags) = 0;
     virtual Result DrawIndexedPrimitiveVB(Primitive primitive, VertexBuffer3D* buffer, const uint16_t* indices,
-                                            uint32_t indexCount, uint32_t flags) = 0;
+                                          uint32_t indexCount, uint32_t flags) = 0;
     // The work of VertexBuffer3D::ProcessVertices; the buffers are not locked.
     virtual Result ProcessVertices(uint32_t operations, VertexBuffer3D* dest, uint32_t destIndex, uint32_t count,
-                                     VertexBuffer3D* source, uint32_t sourceIndex, uint32_t flags) = 0;
+                                   VertexBuffer3D* source, uint32_t sourceIndex, uint32_t flags) = 0;
 
 protected:
     ~Device3D() override;
+    // True while End hands the vertices of Begin/Vertex/End to DrawPrimitive.
+    bool EndingBegin() const { return endingBegin_; }
     std::array<uint32_t, size_t(RenderState::Count)> renderStates_{};
     std::array<std::array<uint32_t, size_t(StageState::Count)>, kTextureStages> stageStates_{};
     std::array<Surface*, kTextureStages> textures_{};
@@ -171,6 +173,7 @@ protected:
 private:
     bool inScene_ = false;
     bool inBegin_ = false;
+    bool endingBegin_ = false;
     Primitive beginPrimitive_ = Primitive::TriangleList;
     VertexLayout beginLayout_ = VertexLayout::Lit;
     std::vector<uint8_t> beginVertices_;
@@ -183,11 +186,11 @@ enum class DeviceKind { Hardware, Software };
 // device there, or one that fails).
 class Engine3D {
 public:
-    // Renders on `target` with the depth buffer attached to it, if any.
-    using DeviceMaker = std::function<Result(DeviceKind kind, Surface* target, Device3D** device)>;
+    // Renders on `target` with the depth buffer `depth` (may be null).
+    using DeviceMaker = std::function<Result(DeviceKind kind, Surface* target, Surface* depth, Device3D** device)>;
     static Engine3D& Instance();
     void SetDeviceMaker(DeviceMaker maker); // empty restores the software device
-    Result CreateDevice(DeviceKind kind, Surface* target, Device3D** device);
+    Result CreateDevice(DeviceKind kind, Surface* target, Surface* depth, Device3D** device);
     Result CreateViewport(Viewport3D** viewport);
     Result CreateMaterial(Material3D** material);
     Result CreateLight(Light3D** light);

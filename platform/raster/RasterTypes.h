@@ -118,7 +118,8 @@ struct MaterialValues {
     float power = 0;
 };
 
-enum class LightKind : uint32_t { Point = 1, Spot = 2, Directional = 3 };
+// A parallel point light shines from its position like a point light.
+enum class LightKind : uint32_t { Point = 1, Spot = 2, Directional = 3, ParallelPoint = 4 };
 
 struct LightValues {
     LightKind kind = LightKind::Point;
@@ -135,5 +136,13 @@ struct ViewportRect {
     uint32_t x = 0, y = 0, width = 0, height = 0;
     float minZ = 0, maxZ = 1;
 };
+
+// Names for traces and test logs.
+const char* Name(RenderState state);
+const char* Name(StageState state);
+const char* Name(LightState state);
+const char* Name(TransformKind kind);
+const char* Name(Primitive primitive);
+const char* Name(VertexLayout layout);
 
 } // namespace plat

@@ -3,41 +3,35 @@
 #include <algorithm>
 #include <cmath>
 #include <emmintrin.h>
-#include <type_traits>
 
 namespace plat {
 namespace {
 
-constexpr int kSubPixel = 16;   // 28.4 fixed point positions
-constexpr int kPerspectiveRun = 16; // pixels between two perspective divides
+constexpr int kSubPixel = 16;            // 28.4 fixed point positions
+constexpr float kFarthest = 1e6f;        // pixels from the origin beyond which nothing is drawn
+constexpr int kPerspectiveRun = 16;      // pixels between two perspective divides
 constexpr double kZScale = 4294967295.0; // depth 0..1 to 32-bit fixed point
+// 1 / n for the lengths of a run of pixels.
+constexpr float kInverse[17] = {0,         1,         1.0f / 2,  1.0f / 3,  1.0f / 4,  1.0f / 5,
+                                1.0f / 6,  1.0f / 7,  1.0f / 8,  1.0f / 9,  1.0f / 10, 1.0f / 11,
+                                1.0f / 12, 1.0f / 13, 1.0f / 14, 1.0f / 15, 1.0f / 16};
 
 inline int64_t FloorDiv(int64_t a, int64_t b) { // b > 0
     int64_t q = a / b;
     return (a % b != 0 && a < 0) ? q - 1 : q;
 }
 
+// The whole number at or below v, for values well inside the int range.
+inline float FloorF(float v) {
+    v = std::clamp(v, -1e9f, 1e9f);
+    const int32_t i = int32_t(v);
+    return float(float(i) > v ? i - 1 : i);
+}
+
 inline int64_t Floor(double v) {
     int64_t i = int64_t(v);
     return double(i) > v ? i - 1 : i;
 }
-
-inline bool Passes(Compare func, uint32_t a, uint32_t b) { // a FUNC b
-    switch (func) {
-    case Compare::Never: return false;
-    case Compare::Less: return a < b;
-    case Compare::Equal: return a == b;
-    case Compare::LessEqual: return a <= b;
-    case Compare::Greater: return a > b;
-    case Compare::NotEqual: return a != b;
-    case Compare::GreaterEqual: return a >= b;
-    case Compare::Always: return true;
-    }
-    return true;
-}
-
-// x * y / 255 for bytes, exact at 0 and 255.
-inline uint32_t Mul8(uint32_t x, uint32_t y) { return (x * (y + (y >> 7))) >> 8; }
 
 inline int Wrap(int t, int size, int mask) {
     if (mask >= 0) return t & mask;
@@ -118,55 +112,101 @@ inline __attribute__((always_inline)) uint32_t Sample(const RasterState& s, int3
         y0 = Wrap(y0, t.height, t.heightMask);
         y1 = Wrap(y1, t.height, t.heightMask);
     }
-    uint32_t w11 = (fx * fy) >> 8, w10 = fx - w11, w01 = fy - w11, w00 = 256 - fx - fy + w11;
-    uint64_t sum = Spread(Texel<F>(t, x0, y0)) * w00 + Spread(Texel<F>(t, x1, y0)) * w10 +
-                   Spread(Texel<F>(t, x0, y1)) * w01 + Spread(Texel<F>(t, x1, y1)) * w11;
-    return Gather(sum >> 8);
-}
-
-inline uint32_t LoadDepth(const uint8_t* p, int bytes) {
-    if (bytes == 2) return *reinterpret_cast<const uint16_t*>(p);
-    if (bytes == 4) return *reinterpret_cast<const uint32_t*>(p);
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-}
-
-inline void StoreDepth(uint8_t* p, int bytes, uint32_t v) {
-    if (bytes == 2) {
-        *reinterpret_cast<uint16_t*>(p) = uint16_t(v);
-    } else if (bytes == 4) {
-        *reinterpret_cast<uint32_t*>(p) = v;
+    if constexpr (F == TexelFormat::Rgb565) {
+        // 5-6-5 texels are blended as they are: spread so that green sits
+        // apart from red and blue, each field has room for 5-bit weights.
+        auto spread = [&](int x, int y) {
+            uint32_t p = reinterpret_cast<const uint16_t*>(t.bits + ptrdiff_t(y) * t.pitch)[x];
+            return (p | (p << 16)) & 0x07E0F81Fu;
+        };
+        const uint32_t wx = fx >> 3, wy = fy >> 3;
+        const uint32_t w11 = (wx * wy) >> 5, w10 = wx - w11, w01 = wy - w11, w00 = 32 - wx - wy + w11;
+        const uint32_t sum = spread(x0, y0) * w00 + spread(x1, y0) * w10 + spread(x0, y1) * w01 + spread(x1, y1) * w11;
+        // Each field now holds its channel times 32: scaled to 8 bits from there.
+        const uint32_t r = (((sum >> 11) & 0x3FF) * 33) >> 7, g = (((sum >> 21) & 0x7FF) * 65) >> 9,
+                       b = ((sum & 0x3FF) * 33) >> 7;
+        return 0xFF000000u | (r << 16) | (g << 8) | b;
     } else {
-        p[0] = uint8_t(v), p[1] = uint8_t(v >> 8), p[2] = uint8_t(v >> 16);
+        uint32_t w11 = (fx * fy) >> 8, w10 = fx - w11, w01 = fy - w11, w00 = 256 - fx - fy + w11;
+        uint64_t sum = Spread(Texel<F>(t, x0, y0)) * w00 + Spread(Texel<F>(t, x1, y0)) * w10 +
+                       Spread(Texel<F>(t, x0, y1)) * w01 + Spread(Texel<F>(t, x1, y1)) * w11;
+        return Gather(sum >> 8);
     }
 }
 
-// The pixels [lo, hi] of row y inside the triangle and the clip rectangle.
-inline bool RowBounds(const RasterState& s, const TriangleSetup& t, int y, int& outLo, int& outHi) {
-    int64_t lo = s.clipX0, hi = s.clipX1 - 1;
-    const int64_t py = int64_t(y) * kSubPixel;
-    for (int i = 0; i < 3; ++i) {
-        // Sample x (pixel px at px * 16) is inside when A*16*px + K >= 0.
-        // The bound is estimated in floating point and made exact with the
-        // integer edge function.
-        const int64_t A = t.edgeA[i] * kSubPixel, K = t.edgeB[i] * py + t.edgeC[i] + t.bias[i];
-        if (A == 0) {
-            if (K < 0) return false;
-            continue;
-        }
-        int64_t x = Floor(-double(K) * t.inverseA[i]);
-        if (A > 0) { // the first x inside
-            while (A * x + K < 0) ++x;
-            while (A * (x - 1) + K >= 0) --x;
-            lo = std::max(lo, x);
-        } else { // the last x inside
-            while (A * x + K < 0) --x;
-            while (A * (x + 1) + K >= 0) ++x;
-            hi = std::min(hi, x);
+// Depth values of 2 or 4 bytes.
+template <int Bytes>
+inline uint32_t LoadDepth(const uint8_t* p) {
+    if constexpr (Bytes == 2)
+        return *reinterpret_cast<const uint16_t*>(p);
+    else
+        return *reinterpret_cast<const uint32_t*>(p);
+}
+
+template <int Bytes>
+inline void StoreDepth(uint8_t* p, uint32_t v) {
+    if constexpr (Bytes == 2)
+        *reinterpret_cast<uint16_t*>(p) = uint16_t(v);
+    else
+        *reinterpret_cast<uint32_t*>(p) = v;
+}
+
+// Walks the three edges down a triangle, one row at a time: each edge
+// function's value at x = 0 of the row steps by a constant.
+class EdgeWalker {
+public:
+    EdgeWalker(const TriangleSetup& t, int y) : t_(t) {
+        for (int i = 0; i < 3; ++i) {
+            a_[i] = t.edgeA[i] * kSubPixel;
+            k_[i] = t.edgeB[i] * int64_t(y) * kSubPixel + t.edgeC[i] + t.bias[i];
+            dk_[i] = t.edgeB[i] * kSubPixel;
         }
     }
-    outLo = int(lo), outHi = int(hi);
-    return lo <= hi;
-}
+    void NextRow() {
+        for (int i = 0; i < 3; ++i) k_[i] += dk_[i];
+    }
+    // The pixels [lo, hi] of the current row inside the triangle and [lo, hi].
+    inline __attribute__((always_inline)) bool Bounds(int& lo, int& hi) const {
+        for (int i = 0; i < 3; ++i) {
+            // Pixel x is inside when A*16*x + K >= 0. The crossing is found
+            // in floating point and checked exactly only when it lies too
+            // close to a whole pixel for the estimate to decide.
+            const int64_t A = a_[i], K = k_[i];
+            if (A == 0) {
+                if (K < 0) return false;
+                continue;
+            }
+            const double v = -double(K) * t_.inverseA[i];
+            if (!(v > -1e9 && v < 1e9)) return false; // far outside any target
+            int64_t x = Floor(v);
+            const double frac = v - double(x);
+            const bool exact = frac > 1e-6 && frac < 1.0 - 1e-6;
+            if (A > 0) { // the first x inside
+                x += frac > 0.0;
+                if (!exact) {
+                    while (A * x + K < 0) ++x;
+                    while (A * (x - 1) + K >= 0) --x;
+                }
+                if (x > lo) lo = int(std::min<int64_t>(x, INT32_MAX));
+            } else { // the last x inside
+                if (!exact) {
+                    while (A * x + K < 0) --x;
+                    while (A * (x + 1) + K >= 0) ++x;
+                }
+                if (x < hi) hi = int(std::max<int64_t>(x, INT32_MIN));
+            }
+        }
+        return lo <= hi;
+    }
+
+private:
+    const TriangleSetup& t_;
+    int64_t a_[3], k_[3], dk_[3];
+};
+
+// Depth and alpha comparisons without branches: the function's code (its
+// value less one) holds one bit for "less", "equal" and "greater".
+inline bool Passes(uint32_t code, uint32_t a, uint32_t b) { return (code >> ((a >= b) + (a > b))) & 1; }
 
 // Colours travel as eight 16-bit lanes: blue, green, red, alpha, specular
 // blue, green, red and the fog factor, in fixed point with 7 fraction bits.
@@ -182,14 +222,15 @@ template <bool Is565, int Tex, int Mode, TexelFormat F>
 struct Shader {
     // Everything after the depth test: texture, combine, specular, fog,
     // alpha test, depth write, blend and store. `lanes` holds the colours.
+    template <int DepthBytes>
     static inline __attribute__((always_inline)) void Pixel(const RasterState& s, bool linear, uint8_t* dst,
-                                                             uint8_t* zp, uint32_t zi, __m128i lanes, int32_t u,
-                                                             int32_t v) {
-        if (zp && s.zTest && !Passes(s.zFunc, zi, LoadDepth(zp, s.depthBytes) & s.depthMask)) return;
+                                                            uint8_t* zp, uint32_t zi, __m128i lanes, int32_t u,
+                                                            int32_t v) {
+        if (zp && s.zTest && !Passes(uint32_t(s.zFunc) - 1, zi, LoadDepth<DepthBytes>(zp) & s.depthMask)) return;
         const __m128i zero = _mm_setzero_si128();
         // 0..255 in every lane, whatever rounding did at the triangle's edge.
-        const __m128i c = _mm_min_epi16(_mm_max_epi16(_mm_srai_epi16(lanes, kColorFraction), zero),
-                                        _mm_set1_epi16(255));
+        const __m128i c =
+            _mm_min_epi16(_mm_max_epi16(_mm_srai_epi16(lanes, kColorFraction), zero), _mm_set1_epi16(255));
         __m128i out = c; // low four lanes: the colour so far
         if constexpr (Tex != kNoTexture) {
             const uint32_t texel = Sample<F>(s, u, v, Tex == kLinearTexture && linear);
@@ -198,25 +239,18 @@ struct Shader {
             auto mul = [](__m128i x, __m128i y) { // x * y / 255 per lane
                 return _mm_srli_epi16(_mm_mullo_epi16(x, _mm_add_epi16(y, _mm_srli_epi16(y, 7))), 8);
             };
-            switch (s.texBlend) {
-            case TexBlend::Decal:
-                out = t;
-                break;
-            case TexBlend::Modulate: // the texture's own alpha when it has one
-                out = mul(t, s.texture->hasAlpha ? _mm_or_si128(c, _mm_and_si128(alphaLane, _mm_set1_epi16(255))) : c);
-                break;
-            case TexBlend::ModulateAlpha:
-                out = mul(t, c);
-                break;
-            case TexBlend::DecalAlpha: { // vertex colour faded to the texture by its alpha; vertex alpha
+            if (s.multiplyCombine) {
+                // The texture times the colour with some lanes forced to 255:
+                // all of them for decal, alpha for modulate with a texture
+                // that has its own.
+                out = mul(t, _mm_or_si128(c, s.forceLanes));
+            } else if (s.texBlend == TexBlend::DecalAlpha) {
+                // Vertex colour faded to the texture by its alpha; vertex alpha.
                 const __m128i ta = _mm_shufflelo_epi16(t, _MM_SHUFFLE(3, 3, 3, 3));
                 const __m128i mixed = _mm_add_epi16(mul(t, ta), mul(c, _mm_sub_epi16(_mm_set1_epi16(255), ta)));
                 out = _mm_or_si128(_mm_andnot_si128(alphaLane, mixed), _mm_and_si128(alphaLane, c));
-                break;
-            }
-            case TexBlend::Add:
+            } else { // add
                 out = _mm_or_si128(_mm_andnot_si128(alphaLane, _mm_add_epi16(t, c)), _mm_and_si128(alphaLane, c));
-                break;
             }
         }
         if (s.specular) // added to red, green and blue; the sum saturates when packed
@@ -225,41 +259,47 @@ struct Shader {
             const __m128i fogColor = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(s.fogColor & 0xFFFFFF)), zero);
             const __m128i f = _mm_shufflelo_epi16(_mm_srli_si128(c, 8), _MM_SHUFFLE(3, 3, 3, 3));
             const __m128i rgb = _mm_min_epi16(out, _mm_set1_epi16(255));
-            const __m128i fogged = _mm_srli_epi16(
-                _mm_add_epi16(_mm_mullo_epi16(rgb, f), _mm_mullo_epi16(fogColor, _mm_sub_epi16(_mm_set1_epi16(256), f))),
-                8);
+            const __m128i fogged =
+                _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(rgb, f),
+                                             _mm_mullo_epi16(fogColor, _mm_sub_epi16(_mm_set1_epi16(256), f))),
+                               8);
             const __m128i keepAlpha = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, 0);
             out = _mm_or_si128(_mm_andnot_si128(keepAlpha, fogged), _mm_and_si128(keepAlpha, out));
         }
-        uint32_t color = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(out, out)));
+        const __m128i packed = _mm_packus_epi16(out, out); // bytes: the colour, saturated
+        uint32_t color = uint32_t(_mm_cvtsi128_si32(packed));
         const uint32_t a = color >> 24;
-        if (s.alphaTest && !Passes(s.alphaFunc, a, s.alphaRef)) return;
-        if (zp && s.zWrite) StoreDepth(zp, s.depthBytes, zi);
+        if (s.alphaTest && !Passes(uint32_t(s.alphaFunc) - 1, a, s.alphaRef)) return;
+        if (zp && s.zWrite) StoreDepth<DepthBytes>(zp, zi);
         if constexpr (Mode != kOpaque) {
-            uint32_t r = (color >> 16) & 0xFF, g = (color >> 8) & 0xFF, b = color & 0xFF;
-            uint32_t dr, dg, db;
+            uint32_t target;
             if constexpr (Is565) {
-                uint32_t p = *reinterpret_cast<uint16_t*>(dst);
-                dr = (p >> 11) & 31, dg = (p >> 5) & 63, db = p & 31;
-                dr = (dr << 3) | (dr >> 2), dg = (dg << 2) | (dg >> 4), db = (db << 3) | (db >> 2);
+                const uint32_t p = *reinterpret_cast<uint16_t*>(dst);
+                const uint32_t r = (p >> 11) & 31, g = (p >> 5) & 63, b = p & 31;
+                target = (((r << 3) | (r >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) | ((b << 3) | (b >> 2));
             } else {
-                uint32_t p = *reinterpret_cast<uint32_t*>(dst);
-                dr = (p >> 16) & 0xFF, dg = (p >> 8) & 0xFF, db = p & 0xFF;
+                target = *reinterpret_cast<uint32_t*>(dst);
             }
+            const __m128i d = _mm_cvtsi32_si128(int(target));
             if constexpr (Mode == kAlphaBlend) {
-                uint32_t w = a + (a >> 7);
-                r = (r * w + dr * (256 - w)) >> 8;
-                g = (g * w + dg * (256 - w)) >> 8;
-                b = (b * w + db * (256 - w)) >> 8;
+                const __m128i w = _mm_set1_epi16(int16_t(a + (a >> 7)));
+                const __m128i mixed = _mm_srli_epi16(
+                    _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(packed, zero), w),
+                                  _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(_mm_set1_epi16(256), w))),
+                    8);
+                color = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(mixed, mixed)));
             } else if constexpr (Mode == kAddBlend) {
-                r = std::min(r + dr, 255u), g = std::min(g + dg, 255u), b = std::min(b + db, 255u);
+                color = uint32_t(_mm_cvtsi128_si32(_mm_adds_epu8(packed, d)));
             } else {
-                uint32_t fs = Factor(s.srcBlend, a), fd = Factor(s.destBlend, a);
+                uint32_t r = (color >> 16) & 0xFF, g = (color >> 8) & 0xFF, b = color & 0xFF;
+                const uint32_t dr = (target >> 16) & 0xFF, dg = (target >> 8) & 0xFF, db = target & 0xFF;
+                const uint32_t fs = Factor(s.srcBlend, a), fd = Factor(s.destBlend, a);
                 r = std::min((r * fs + dr * fd) >> 8, 255u);
                 g = std::min((g * fs + dg * fd) >> 8, 255u);
                 b = std::min((b * fs + db * fd) >> 8, 255u);
+                color = (r << 16) | (g << 8) | b;
             }
-            color = (a << 24) | (r << 16) | (g << 8) | b;
+            color = (color & 0xFFFFFF) | (a << 24);
         }
         if constexpr (Is565)
             *reinterpret_cast<uint16_t*>(dst) =
@@ -282,27 +322,35 @@ struct Shader {
     static void PixelAt(const RasterState& s, bool linear, int x, int y, uint32_t zi, const PixelIn& in) {
         uint8_t* dst = s.color + ptrdiff_t(y) * s.colorPitch + x * (Is565 ? 2 : 4);
         uint8_t* zp = s.depth ? s.depth + ptrdiff_t(y) * s.depthPitch + x * s.depthBytes : nullptr;
-        Pixel(s, linear, dst, zp, zi, ColorLanes(in), in.u, in.v);
+        if (s.depthBytes == 4)
+            Pixel<4>(s, linear, dst, zp, zi, ColorLanes(in), in.u, in.v);
+        else
+            Pixel<2>(s, linear, dst, zp, zi, ColorLanes(in), in.u, in.v);
     }
 
     static void Triangle(const RasterState& state, const TriangleSetup& t, const RowShare& rows) {
         // Local copies: the pixel stores could otherwise alias the state, and
         // every field would be read again for every pixel.
         RasterState s = state;
+        // Specular light and fog only where the triangle has some.
+        s.specular = s.specular && t.specular;
+        s.fog = s.fog && t.fog;
         SampledTexture texture;
         if constexpr (Tex != kNoTexture) {
             texture = *state.texture;
             s.texture = &texture;
         }
-        for (int y = t.yMin; y <= t.yMax; ++y) {
-            int lo, hi;
-            if (rows.Mine(y) && RowBounds(s, t, y, lo, hi)) Span(s, texture, t, y, lo, hi + 1);
+        const int first = std::max(t.yMin, rows.y0), last = std::min(t.yMax, rows.y1 - 1);
+        EdgeWalker edges(t, first);
+        for (int y = first; y <= last; ++y, edges.NextRow()) {
+            int lo = s.clipX0, hi = s.clipX1 - 1;
+            if (edges.Bounds(lo, hi)) Span(s, texture, t, y, lo, hi + 1);
         }
     }
 
     // One row of a triangle, pixels [x0, x1).
     static inline __attribute__((always_inline)) void Span(const RasterState& s, const SampledTexture& texture,
-                                                            const TriangleSetup& t, int y, int x0, int x1) {
+                                                           const TriangleSetup& t, int y, int x0, int x1) {
         using T = TriangleSetup;
         const bool linear = t.linear;
         const float fy = float(y) - t.y0;
@@ -310,10 +358,16 @@ struct Shader {
         // overflow; clamped ends keep it in range.
         const float fx = float(x0) - t.x0;
         const int steps = x1 - 1 - x0;
-        double z0 = std::clamp(double(t.base[T::Z] + t.dx[T::Z] * fx + t.dy[T::Z] * fy), 0.0, 1.0) * kZScale;
-        double zStep = double(t.dx[T::Z]) * kZScale, zEnd = z0 + zStep * steps;
-        if (zEnd < 0.0 || zEnd > kZScale) zStep = (std::clamp(zEnd, 0.0, kZScale) - z0) / steps;
-        int64_t z = int64_t(z0), dz = int64_t(zStep);
+        const float zStart = t.base[T::Z] + t.dx[T::Z] * fx + t.dy[T::Z] * fy,
+                    zLast = zStart + t.dx[T::Z] * float(steps);
+        int64_t z, dz = t.depthStep;
+        if (zStart >= 0.0f && zStart <= 1.0f && zLast >= 0.0f && zLast <= 1.0f) {
+            z = int64_t(double(zStart) * kZScale);
+        } else {
+            const double z0 = std::clamp(double(zStart), 0.0, 1.0) * kZScale;
+            z = int64_t(z0);
+            dz = int64_t((std::clamp(double(zLast), 0.0, 1.0) * kZScale - z0) / std::max(steps, 1));
+        }
 
         // Colours: the eight planes evaluated at the start of each run, then stepped.
         const __m128 scale = _mm_set1_ps(float(1 << kColorFraction));
@@ -321,8 +375,8 @@ struct Shader {
         const __m128 base0 = _mm_add_ps(_mm_loadu_ps(&t.base[T::B]), _mm_mul_ps(_mm_loadu_ps(&t.dy[T::B]), fy4));
         const __m128 base1 = _mm_add_ps(_mm_loadu_ps(&t.base[T::SB]), _mm_mul_ps(_mm_loadu_ps(&t.dy[T::SB]), fy4));
         const __m128 dx0 = _mm_loadu_ps(&t.dx[T::B]), dx1 = _mm_loadu_ps(&t.dx[T::SB]);
-        const __m128i dLanes = _mm_packs_epi32(_mm_cvtps_epi32(_mm_mul_ps(dx0, scale)),
-                                               _mm_cvtps_epi32(_mm_mul_ps(dx1, scale)));
+        const __m128i dLanes =
+            _mm_packs_epi32(_mm_cvtps_epi32(_mm_mul_ps(dx0, scale)), _mm_cvtps_epi32(_mm_mul_ps(dx1, scale)));
         auto lanesAt = [&](int x) {
             const __m128 X = _mm_set1_ps(float(x) - t.x0);
             return _mm_packs_epi32(_mm_cvtps_epi32(_mm_mul_ps(_mm_add_ps(base0, _mm_mul_ps(dx0, X)), scale)),
@@ -339,12 +393,14 @@ struct Shader {
         float vw = t.base[T::VW] + t.dx[T::VW] * fx + t.dy[T::VW] * fy;
         float w = t.base[T::W] + t.dx[T::W] * fx + t.dy[T::W] * fy;
         float offU = 0, offV = 0, u0 = 0, v0 = 0;
-        auto fixed = [](float c) { return int32_t(std::clamp(c, -32000.0f, 32000.0f) * 65536.0f); };
+        // In 16.16 texels, kept where 32 bits hold them.
+        auto fixed = [](float c) { return std::clamp(c, -32000.0f, 32000.0f) * 65536.0f; };
         if constexpr (Tex != kNoTexture) {
             float q = w != 0.0f ? 1.0f / w : 0.0f;
             u0 = uw * q, v0 = vw * q;
-            if (!s.clampU) offU = float(Floor(u0 * t.inverseWidth)) * float(texture.width), u0 -= offU;
-            if (!s.clampV) offV = float(Floor(v0 * t.inverseHeight)) * float(texture.height), v0 -= offV;
+            if (!s.clampU) offU = FloorF(u0 * t.inverseWidth) * float(texture.width), u0 -= offU;
+            if (!s.clampV) offV = FloorF(v0 * t.inverseHeight) * float(texture.height), v0 -= offV;
+            u0 = fixed(u0), v0 = fixed(v0);
         }
         for (int x = x0; x < x1;) {
             const int n = std::min(kPerspectiveRun, x1 - x);
@@ -352,19 +408,25 @@ struct Shader {
             if constexpr (Tex != kNoTexture) {
                 uw += t.dx[T::UW] * float(n), vw += t.dx[T::VW] * float(n), w += t.dx[T::W] * float(n);
                 float q = w != 0.0f ? 1.0f / w : 0.0f;
-                float u1 = uw * q - offU, v1 = vw * q - offV;
-                u = fixed(u0), v = fixed(v0);
-                du = (fixed(u1) - u) / n, dv = (fixed(v1) - v) / n;
+                const float u1 = fixed(uw * q - offU), v1 = fixed(vw * q - offV);
+                u = int32_t(u0), v = int32_t(v0);
+                du = int32_t((u1 - u0) * kInverse[n]), dv = int32_t((v1 - v0) * kInverse[n]);
                 u0 = u1, v0 = v1;
             }
             __m128i lanes = lanesAt(x);
-            for (int i = 0; i < n; ++i) {
-                Pixel(s, linear, dst, zp, uint32_t(z >> s.depthShift), lanes, u, v);
-                dst += Is565 ? 2 : 4;
-                if (zp) zp += s.depthBytes;
-                z += dz, u += du, v += dv;
-                lanes = _mm_add_epi16(lanes, dLanes);
-            }
+            auto run = [&]<int DepthBytes>() {
+                for (int i = 0; i < n; ++i) {
+                    Pixel<DepthBytes>(s, linear, dst, zp, uint32_t(z >> s.depthShift), lanes, u, v);
+                    dst += Is565 ? 2 : 4;
+                    if (zp) zp += DepthBytes;
+                    z += dz, u += du, v += dv;
+                    lanes = _mm_add_epi16(lanes, dLanes);
+                }
+            };
+            if (s.depthBytes == 4)
+                run.template operator()<4>();
+            else
+                run.template operator()<2>();
             x += n;
         }
     }
@@ -454,11 +516,23 @@ uint32_t DepthOf(const RasterState& s, float z) {
 
 } // namespace
 
+void Rasterizer::Prepare(RasterState& s) {
+    const bool decal = s.texBlend == TexBlend::Decal;
+    const bool ownAlpha = s.texBlend == TexBlend::Modulate && s.texture && s.texture->hasAlpha;
+    const int16_t rgb = decal ? 255 : 0, alpha = decal || ownAlpha ? 255 : 0;
+    s.forceLanes = _mm_setr_epi16(rgb, rgb, rgb, alpha, 0, 0, 0, 0);
+    s.multiplyCombine = s.texBlend != TexBlend::DecalAlpha && s.texBlend != TexBlend::Add;
+}
+
 bool Rasterizer::Setup(const RasterState& s, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
                        TriangleSetup& t) {
     const ScreenVertex* v[3] = {&a, &b, &c};
     int64_t X[3], Y[3];
     for (int i = 0; i < 3; ++i) {
+        // Clipping keeps projected corners near the target; transformed
+        // vertices come as given, and those far beyond any target (or not
+        // numbers at all) are not drawn.
+        if (!(std::fabs(v[i]->x) < kFarthest && std::fabs(v[i]->y) < kFarthest)) return false;
         X[i] = std::llround(double(v[i]->x) * kSubPixel);
         Y[i] = std::llround(double(v[i]->y) * kSubPixel);
     }
@@ -500,6 +574,12 @@ bool Rasterizer::Setup(const RasterState& s, const ScreenVertex& a, const Screen
     }
     t.x0 = x0;
     t.y0 = y0;
+    t.depthStep = int64_t(double(t.dx[TriangleSetup::Z]) * kZScale);
+    t.specular = t.fog = false;
+    for (int i = 0; i < 3; ++i) {
+        t.specular = t.specular || v[i]->sr >= 0.5f || v[i]->sg >= 0.5f || v[i]->sb >= 0.5f;
+        t.fog = t.fog || !(v[i]->fog >= 254.5f);
+    }
     t.inverseWidth = s.texture ? 1.0f / float(s.texture->width) : 0.0f;
     t.inverseHeight = s.texture ? 1.0f / float(s.texture->height) : 0.0f;
     // Magnified or minified: texels covered per pixel, measured on the triangle.
@@ -518,32 +598,58 @@ bool Rasterizer::Setup(const RasterState& s, const ScreenVertex& a, const Screen
     return true;
 }
 
-void Rasterizer::DrawTriangle(const RasterState& s, const TriangleSetup& t, const RowShare& rows) {
-    ChooseSpan(s)(s, t, rows);
+void Rasterizer::DrawTriangles(const RasterState& s, const std::vector<TriangleSetup>& triangles,
+                               const RowShare& rows) {
+    const SpanFn draw = ChooseSpan(s);
+    for (const TriangleSetup& t : triangles)
+        if (t.yMax >= rows.y0 && t.yMin < rows.y1) draw(s, t, rows);
 }
 
 void Rasterizer::DrawLine(const RasterState& s, const ScreenVertex& a, const ScreenVertex& b, const RowShare& rows) {
     PixelFn pixel = ChoosePixel(s);
-    float dx = b.x - a.x, dy = b.y - a.y;
-    int steps = int(std::ceil(std::max(std::fabs(dx), std::fabs(dy))));
+    for (const ScreenVertex* p : {&a, &b})
+        if (!(std::fabs(p->x) < kFarthest && std::fabs(p->y) < kFarthest)) return;
+    const float dx = b.x - a.x, dy = b.y - a.y;
+    const int steps = int(std::ceil(std::max(std::fabs(dx), std::fabs(dy))));
     if (steps == 0) return;
+    // Only the steps that can land on the clip rectangle are walked.
+    double t0 = 0, t1 = 1;
+    auto within = [&](double from, double delta, double lo, double hi) {
+        if (delta == 0) return from >= lo && from <= hi;
+        double ta = (lo - from) / delta, tb = (hi - from) / delta;
+        if (ta > tb) std::swap(ta, tb);
+        t0 = std::max(t0, ta), t1 = std::min(t1, tb);
+        return t0 <= t1;
+    };
+    const double top = std::max(s.clipY0, rows.y0), bottom = std::min(s.clipY1, rows.y1);
+    if (!within(a.x, dx, s.clipX0 - 1.0, s.clipX1 + 1.0) || !within(a.y, dy, top - 1.0, bottom + 1.0)) return;
+    const int first = std::max(0, int(std::floor(t0 * steps)) - 1),
+              last = std::min(steps, int(std::ceil(t1 * steps)) + 1);
     PixelIn pa = PixelFrom(s, a), pb = PixelFrom(s, b);
     float za = std::clamp(a.z, 0.0f, 1.0f), zb = std::clamp(b.z, 0.0f, 1.0f);
     // The last pixel is left out so that connected lines do not draw their
     // shared end twice.
-    for (int i = 0; i < steps; ++i) {
+    for (int i = first; i < last; ++i) {
         float f = float(i) / float(steps);
         int x = int(std::floor(a.x + dx * f + 0.5f)), y = int(std::floor(a.y + dy * f + 0.5f));
         if (x < s.clipX0 || x >= s.clipX1 || y < s.clipY0 || y >= s.clipY1 || !rows.Mine(y)) continue;
         auto lerp = [f](int32_t p, int32_t q) { return int32_t(float(p) + float(q - p) * f); };
-        PixelIn p{lerp(pa.r, pb.r), lerp(pa.g, pb.g), lerp(pa.b, pb.b),   lerp(pa.a, pb.a),   lerp(pa.sr, pb.sr),
-                  lerp(pa.sg, pb.sg), lerp(pa.sb, pb.sb), lerp(pa.fog, pb.fog), pa.u + int32_t(float(pb.u - pa.u) * f),
+        PixelIn p{lerp(pa.r, pb.r),
+                  lerp(pa.g, pb.g),
+                  lerp(pa.b, pb.b),
+                  lerp(pa.a, pb.a),
+                  lerp(pa.sr, pb.sr),
+                  lerp(pa.sg, pb.sg),
+                  lerp(pa.sb, pb.sb),
+                  lerp(pa.fog, pb.fog),
+                  pa.u + int32_t(float(pb.u - pa.u) * f),
                   pa.v + int32_t(float(pb.v - pa.v) * f)};
         pixel(s, s.magLinear, x, y, DepthOf(s, za + (zb - za) * f), p);
     }
 }
 
 void Rasterizer::DrawPoint(const RasterState& s, const ScreenVertex& a, const RowShare& rows) {
+    if (!(std::fabs(a.x) < kFarthest && std::fabs(a.y) < kFarthest)) return;
     int x = int(std::floor(a.x + 0.5f)), y = int(std::floor(a.y + 0.5f));
     if (x < s.clipX0 || x >= s.clipX1 || y < s.clipY0 || y >= s.clipY1 || !rows.Mine(y)) return;
     ChoosePixel(s)(s, s.magLinear, x, y, DepthOf(s, a.z), PixelFrom(s, a));

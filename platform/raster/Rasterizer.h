@@ -5,7 +5,10 @@
 // rule, samples at integer pixel positions); attributes step in fixed point
 // along each span, and perspective-correct texture coordinates are divided
 // once every 16 pixels and interpolated linearly in between.
+#include <emmintrin.h>
+
 #include <cstdint>
+#include <climits>
 #include <vector>
 
 #include "platform/raster/RasterTypes.h"
@@ -41,8 +44,8 @@ struct RasterState {
     bool color565 = true;     // 16-bit 5-6-5, else 32-bit x-8-8-8
     uint8_t* depth = nullptr; // null: no depth buffer
     int depthPitch = 0;
-    int depthBytes = 2;       // 2, 3 or 4 bytes a depth value
-    int depthShift = 16;      // from 32-bit depth to the buffer's bits
+    int depthBytes = 2;  // 2 or 4 bytes a depth value
+    int depthShift = 16; // from 32-bit depth to the buffer's bits
     uint32_t depthMask = 0xFFFF;
     int clipX0 = 0, clipY0 = 0, clipX1 = 0, clipY1 = 0; // pixels drawn: [x0, x1) x [y0, y1)
 
@@ -59,19 +62,19 @@ struct RasterState {
     bool minLinear = false, magLinear = false;
     bool clampU = false, clampV = false;
     TexBlend texBlend = TexBlend::Modulate;
+    bool multiplyCombine = true; // decal, modulate and modulate-alpha: texture times forced colour
+    __m128i forceLanes;          // colour lanes the texture combine takes as 255 (see Rasterizer::Prepare)
     bool perspective = true;
     bool specular = false;
     bool fog = false;
     Color32 fogColor = 0;
 };
 
-// Which rows a worker draws: rows whose band (y >> bandShift) modulo `count`
-// equals `index`. One worker draws every row.
+// The rows [y0, y1) a worker draws of a primitive: one band of the screen.
 struct RowShare {
-    int bandShift = 4;
-    int count = 1;
-    int index = 0;
-    bool Mine(int y) const { return count == 1 || ((y >> bandShift) % count) == index; }
+    int y0 = INT32_MIN;
+    int y1 = INT32_MAX;
+    bool Mine(int y) const { return y >= y0 && y < y1; }
 };
 
 // A triangle after setup: kept so that several workers can draw it.
@@ -84,17 +87,23 @@ struct TriangleSetup {
     // Attribute planes: value at (x0, y0), change per pixel in x and in y.
     enum { Z, B, G, R, A, SB, SG, SR, FOG, UW, VW, W, AttrCount }; // colours in lane order
     float base[AttrCount], dx[AttrCount], dy[AttrCount];
-    bool linear; // the filter this triangle samples with
+    bool linear;                       // the filter this triangle samples with
+    bool specular, fog;                // whether any corner has specular light, or fog
+    int64_t depthStep;                 // depth change per pixel in x, 32-bit fixed point
     float inverseWidth, inverseHeight; // of the texture
 };
 
 class Rasterizer {
 public:
+    // Completes a state once its texture and blend are known.
+    static void Prepare(RasterState& state);
     // Prepares a triangle; false when it covers no area. Winding is not
     // checked here (culling happens before).
     static bool Setup(const RasterState& state, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
                       TriangleSetup& out);
-    static void DrawTriangle(const RasterState& state, const TriangleSetup& t, const RowShare& rows);
+    // The rows of `rows` of each triangle, in order.
+    static void DrawTriangles(const RasterState& state, const std::vector<TriangleSetup>& triangles,
+                              const RowShare& rows);
     static void DrawLine(const RasterState& state, const ScreenVertex& a, const ScreenVertex& b, const RowShare& rows);
     static void DrawPoint(const RasterState& state, const ScreenVertex& a, const RowShare& rows);
 };

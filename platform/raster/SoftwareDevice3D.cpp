@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <functional>
@@ -10,11 +11,15 @@
 
 namespace plat {
 
-// Workers that each draw their share of rows; the caller draws share 0.
+// Workers that draw bands of rows. Every thread, the caller's too, takes the
+// next band not yet taken, and the caller waits only for bands in hand: a
+// worker the system holds back costs no more than the band it is drawing.
 class TilePool {
 public:
-    explicit TilePool(int threads) : count_(threads) {
-        for (int i = 1; i < threads; ++i) workers_.emplace_back([this, i] { Work(i); });
+    static constexpr int kBandRows = 16;
+
+    explicit TilePool(int threads) {
+        for (int i = 1; i < threads; ++i) workers_.emplace_back([this] { Work(); });
     }
     ~TilePool() {
         {
@@ -24,45 +29,68 @@ public:
         wake_.notify_all();
         for (auto& t : workers_) t.join();
     }
-    void Run(const std::function<void(const RowShare&)>& job) {
+    // Runs `job` once for every band of rows in [y0, y1).
+    void Run(int y0, int y1, const std::function<void(const RowShare&)>& job) {
+        Task task{&job, y0, (y1 - y0 + kBandRows - 1) / kBandRows, 0};
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            job_ = &job;
-            pending_ = count_ - 1;
-            ++generation_;
+            task.generation = ++generation_;
+            task_ = task;
+            finished_ = 0;
+            // The band counter carries its generation, so a worker that wakes
+            // late cannot take a band of a later call for an earlier job.
+            next_.store(task.generation << 32);
         }
         wake_.notify_all();
-        job(Share(0));
+        Bands(task);
         std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [this] { return pending_ == 0; });
+        done_.wait(lock, [&] { return finished_ == task.bands; });
     }
 
 private:
-    RowShare Share(int index) const { return RowShare{3, count_, index}; }
-    void Work(int index) {
+    struct Task {
+        const std::function<void(const RowShare&)>* job;
+        int first, bands;
+        uint64_t generation;
+    };
+
+    void Bands(const Task& task) {
+        for (;;) {
+            uint64_t n = next_.load();
+            int band;
+            do {
+                band = int(n & 0xFFFFFFFF);
+                if ((n >> 32) != task.generation || band >= task.bands) return;
+            } while (!next_.compare_exchange_weak(n, n + 1));
+            const int y = task.first + band * kBandRows;
+            (*task.job)(RowShare{y, y + kBandRows});
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (++finished_ == task.bands) done_.notify_all();
+        }
+    }
+
+    void Work() {
         uint64_t seen = 0;
         for (;;) {
-            const std::function<void(const RowShare&)>* job;
+            Task task;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
                 wake_.wait(lock, [&] { return quit_ || generation_ != seen; });
                 if (quit_) return;
                 seen = generation_;
-                job = job_;
+                task = task_;
             }
-            (*job)(Share(index));
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (--pending_ == 0) done_.notify_one();
+            Bands(task);
         }
     }
 
-    int count_;
     std::vector<std::thread> workers_;
     std::mutex mutex_;
     std::condition_variable wake_, done_;
-    const std::function<void(const RowShare&)>* job_ = nullptr;
+    Task task_{};
+    int finished_ = 0;
+    std::atomic<uint64_t> next_{0};
     uint64_t generation_ = 0;
-    int pending_ = 0;
     bool quit_ = false;
 };
 
@@ -71,6 +99,7 @@ namespace {
 // Guard band: x and y are clipped only this many half-viewports away from
 // the centre; the scissor takes care of the rest.
 constexpr float kGuard = 4.0f;
+constexpr size_t kRowsWorthSharing = 256;
 constexpr int kAttrFloats = sizeof(ScreenVertex) / sizeof(float);
 static_assert(sizeof(ScreenVertex) == 14 * sizeof(float));
 
@@ -220,8 +249,9 @@ Result SoftwareDevice3D::LockTexture(Surface* surface, SampledTexture& out) {
     LockedBits bits;
     if (const Result r = surface->Lock(&bits); Failed(r)) return r;
     auto mask = [](int n) { return (n & (n - 1)) == 0 ? n - 1 : -1; };
-    out = SampledTexture{bits.bits, bits.pitch, bits.width, bits.height, mask(bits.width), mask(bits.height),
-                         TexelFormat::Argb8888, false};
+    out = SampledTexture{
+        bits.bits, bits.pitch, bits.width, bits.height, mask(bits.width), mask(bits.height), TexelFormat::Argb8888,
+        false};
     if (!IsTexelFormat(bits.format, out.format, out.hasAlpha)) {
         // Formats the sampler does not read directly are converted for this draw.
         if (bits.format.IsCompressed() || bits.format.layout != PixelLayout::Rgb || bits.format.BytesPerPixel() < 2) {
@@ -345,8 +375,17 @@ void SoftwareDevice3D::Prepare(VertexLayout layout, const uint8_t* data, uint32_
         for (const Light3D* light : viewport_->Lights()) {
             const LightValues& l = light->Values();
             if (!l.active) continue;
-            ViewLight v{l.kind, l.color, {}, {}, l.range, l.falloff, l.attenuation0, l.attenuation1, l.attenuation2,
-                        std::cos(l.theta * 0.5f), std::cos(l.phi * 0.5f)};
+            ViewLight v{l.kind,
+                        l.color,
+                        {},
+                        {},
+                        l.range,
+                        l.falloff,
+                        l.attenuation0,
+                        l.attenuation1,
+                        l.attenuation2,
+                        std::cos(l.theta * 0.5f),
+                        std::cos(l.phi * 0.5f)};
             v.position = TransformPoint(view, l.position.x, l.position.y, l.position.z);
             Vec d = Norm(Direction(view, l.direction.x, l.direction.y, l.direction.z));
             v.toLight = {-d.x, -d.y, -d.z};
@@ -375,8 +414,7 @@ void SoftwareDevice3D::Prepare(VertexLayout layout, const uint8_t* data, uint32_
                 if (l.kind == LightKind::Spot) {
                     float rho = -Dot(toLight, l.toLight);
                     if (rho <= l.cosPhi) continue;
-                    if (rho < l.cosTheta)
-                        atten *= std::pow((rho - l.cosPhi) / (l.cosTheta - l.cosPhi), l.falloff);
+                    if (rho < l.cosTheta) atten *= std::pow((rho - l.cosPhi) / (l.cosTheta - l.cosPhi), l.falloff);
                 }
             }
             float lambert = Dot(normal, toLight);
@@ -402,8 +440,8 @@ void SoftwareDevice3D::Prepare(VertexLayout layout, const uint8_t* data, uint32_
     }
 }
 
-Result SoftwareDevice3D::ProcessVertices(uint32_t operations, VertexBuffer3D* dest, uint32_t destIndex,
-                                           uint32_t count, VertexBuffer3D* source, uint32_t sourceIndex, uint32_t) {
+Result SoftwareDevice3D::ProcessVertices(uint32_t operations, VertexBuffer3D* dest, uint32_t destIndex, uint32_t count,
+                                         VertexBuffer3D* source, uint32_t sourceIndex, uint32_t) {
     if (!(operations & kProcessTransform) || !viewport_ || source->Layout() == VertexLayout::Transformed)
         return Result::InvalidParams;
     auto sourceAccess = source->Access();
@@ -426,8 +464,8 @@ Result SoftwareDevice3D::ProcessVertices(uint32_t operations, VertexBuffer3D* de
     for (uint32_t i = 0; i < count; ++i) {
         const ScreenVertex& c = v.clip[i];
         ScreenVertex s = v.codes[i] ? c : v.screen[i];
-        out[i] = TransformedVertex{s.x,           s.y, s.z, s.rhw, Pack(s.r, s.g, s.b, s.a), Pack(s.sr, s.sg, s.sb, s.fog),
-                                   s.u,           s.v};
+        out[i] =
+            TransformedVertex{s.x, s.y, s.z, s.rhw, Pack(s.r, s.g, s.b, s.a), Pack(s.sr, s.sg, s.sb, s.fog), s.u, s.v};
         dest->ClipPositions()[destIndex + i] = {c.x, c.y, c.z, c.rhw};
         dest->ClipCodes()[destIndex + i] = (operations & kProcessClip) ? v.codes[i] : 0;
     }
@@ -435,7 +473,7 @@ Result SoftwareDevice3D::ProcessVertices(uint32_t operations, VertexBuffer3D* de
 }
 
 Result SoftwareDevice3D::DrawPrimitive(Primitive primitive, VertexLayout layout, const void* vertices, uint32_t count,
-                                         uint32_t) {
+                                       uint32_t) {
     if (!InScene()) return Result::SceneNotInScene;
     if (!vertices && count) return Result::InvalidParams;
     Prepare(layout, static_cast<const uint8_t*>(vertices), count, vertices_);
@@ -443,8 +481,8 @@ Result SoftwareDevice3D::DrawPrimitive(Primitive primitive, VertexLayout layout,
 }
 
 Result SoftwareDevice3D::DrawIndexedPrimitive(Primitive primitive, VertexLayout layout, const void* vertices,
-                                                uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
-                                                uint32_t) {
+                                              uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
+                                              uint32_t) {
     if (!InScene()) return Result::SceneNotInScene;
     if ((!vertices && vertexCount) || (!indices && indexCount)) return Result::InvalidParams;
     if (std::any_of(indices, indices + indexCount, [&](uint16_t i) { return i >= vertexCount; }))
@@ -454,13 +492,14 @@ Result SoftwareDevice3D::DrawIndexedPrimitive(Primitive primitive, VertexLayout 
 }
 
 Result SoftwareDevice3D::DrawIndexedPrimitiveVB(Primitive primitive, VertexBuffer3D* buffer, const uint16_t* indices,
-                                                  uint32_t indexCount, uint32_t) {
+                                                uint32_t indexCount, uint32_t) {
     if (!InScene()) return Result::SceneNotInScene;
     if (!buffer || (!indices && indexCount)) return Result::InvalidParams;
     auto access = buffer->Access();
     if (buffer->IsLocked()) return Result::VertexBufferLocked;
     const uint32_t count = buffer->Count();
-    if (std::any_of(indices, indices + indexCount, [&](uint16_t i) { return i >= count; })) return Result::InvalidParams;
+    if (std::any_of(indices, indices + indexCount, [&](uint16_t i) { return i >= count; }))
+        return Result::InvalidParams;
     Prepare(buffer->Layout(), buffer->Data(), count, vertices_);
     if (buffer->Layout() == VertexLayout::Transformed) {
         // Processed vertices: those outside the volume are clipped from
@@ -491,18 +530,21 @@ Result SoftwareDevice3D::Draw(Primitive primitive, const Vertices& v, const uint
     state.colorPitch = color.pitch;
     state.color565 = cf.bitsPerPixel == 16;
     const bool depthLocked = depth_ && !Failed(depth_->Lock(&depth));
-    if (depthLocked && depth.format.layout == PixelLayout::Depth && depth.format.BytesPerPixel() >= 2 &&
-        depth.width >= color.width && depth.height >= color.height) {
+    if (depthLocked && depth.format.layout == PixelLayout::Depth &&
+        (depth.format.BytesPerPixel() == 2 || depth.format.BytesPerPixel() == 4) && depth.width >= color.width &&
+        depth.height >= color.height) {
         state.depth = depth.bits;
         state.depthPitch = depth.pitch;
         state.depthBytes = depth.format.BytesPerPixel();
-        state.depthMask = depth.format.depthMask;
-        state.depthShift = 32 - std::popcount(depth.format.depthMask);
+        const int bits = depth.format.depthMask ? std::popcount(depth.format.depthMask) : depth.format.bitsPerPixel;
+        state.depthMask = bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
+        state.depthShift = 32 - bits;
     }
     SampledTexture texture;
     Result result = Result::Ok;
     const bool textured = textures_[0] && !Failed(result = LockTexture(textures_[0], texture));
     if (textured) state.texture = &texture;
+    Rasterizer::Prepare(state);
     if (!Failed(result)) {
         current_ = &state;
         auto at = [indices](uint32_t i) { return indices ? uint32_t(indices[i]) : i; };
@@ -563,8 +605,10 @@ void SoftwareDevice3D::AddLine(const Vertices& v, uint32_t i0, uint32_t i1) {
         if (!((c0 | c1) & plane)) continue;
         float da = Distance(a, plane), db = Distance(b, plane);
         if (da < 0 && db < 0) return;
-        if (da < 0) a = Lerp(a, b, da / (da - db));
-        else if (db < 0) b = Lerp(a, b, da / (da - db));
+        if (da < 0)
+            a = Lerp(a, b, da / (da - db));
+        else if (db < 0)
+            b = Lerp(a, b, da / (da - db));
     }
     ScreenVertex sa, sb;
     Project(a, sa);
@@ -621,21 +665,39 @@ void SoftwareDevice3D::AddEmitted(const ScreenVertex& a, const ScreenVertex& b, 
         }
         return;
     }
+    const bool wrapU = renderStates_[size_t(RenderState::WrapU)] != 0;
+    const bool wrapV = renderStates_[size_t(RenderState::WrapV)] != 0;
     triangles_.emplace_back();
-    if (!Rasterizer::Setup(*current_, a, b, c, triangles_.back())) triangles_.pop_back();
+    bool drawn;
+    if (current_->texture && (wrapU || wrapV)) {
+        // Wrapped coordinates take the short way round: 0 and 1 are the same
+        // place, so no two corners are more than half the texture apart.
+        ScreenVertex v[3] = {a, b, c};
+        for (int i = 1; i < 3; ++i) {
+            if (wrapU) v[i].u -= std::round(v[i].u - v[0].u);
+            if (wrapV) v[i].v -= std::round(v[i].v - v[0].v);
+        }
+        drawn = Rasterizer::Setup(*current_, v[0], v[1], v[2], triangles_.back());
+    } else {
+        drawn = Rasterizer::Setup(*current_, a, b, c, triangles_.back());
+    }
+    if (!drawn) triangles_.pop_back();
 }
 
 void SoftwareDevice3D::Flush(const RasterState& state) {
     auto draw = [&](const RowShare& rows) {
-        for (const TriangleSetup& t : triangles_) Rasterizer::DrawTriangle(state, t, rows);
+        Rasterizer::DrawTriangles(state, triangles_, rows);
         for (size_t i = 0; i + 1 < lines_.size(); i += 2) Rasterizer::DrawLine(state, lines_[i], lines_[i + 1], rows);
         for (const ScreenVertex& p : points_) Rasterizer::DrawPoint(state, p, rows);
     };
-    const size_t work = triangles_.size() + lines_.size() + points_.size();
-    if (pool_ && work > 0) {
+    // Waking the workers costs more than a few rows: small batches stay on
+    // this thread.
+    size_t rows = lines_.size() + points_.size();
+    for (const TriangleSetup& t : triangles_) rows += size_t(t.yMax - t.yMin + 1);
+    if (pool_ && rows >= kRowsWorthSharing) {
         std::function<void(const RowShare&)> job = draw;
-        pool_->Run(job);
-    } else if (work > 0) {
+        pool_->Run(state.clipY0, state.clipY1, job);
+    } else if (rows > 0) {
         draw(RowShare{});
     }
     triangles_.clear();

@@ -19,13 +19,13 @@ public:
 
     Result BeginScene() override;
     Result DrawPrimitive(Primitive primitive, VertexLayout layout, const void* vertices, uint32_t count,
-                           uint32_t flags) override;
+                         uint32_t flags) override;
     Result DrawIndexedPrimitive(Primitive primitive, VertexLayout layout, const void* vertices, uint32_t vertexCount,
-                                  const uint16_t* indices, uint32_t indexCount, uint32_t flags) override;
+                                const uint16_t* indices, uint32_t indexCount, uint32_t flags) override;
     Result DrawIndexedPrimitiveVB(Primitive primitive, VertexBuffer3D* buffer, const uint16_t* indices,
-                                    uint32_t indexCount, uint32_t flags) override;
+                                  uint32_t indexCount, uint32_t flags) override;
     Result ProcessVertices(uint32_t operations, VertexBuffer3D* dest, uint32_t destIndex, uint32_t count,
-                             VertexBuffer3D* source, uint32_t sourceIndex, uint32_t flags) override;
+                           VertexBuffer3D* source, uint32_t sourceIndex, uint32_t flags) override;
 
     // Splits the screen into row bands drawn by `threads` threads (1: off).
     void SetTileThreads(int threads);
@@ -60,7 +60,7 @@ private:
     Vertices vertices_;
     std::vector<TriangleSetup> triangles_;
     std::vector<ScreenVertex> lines_, points_; // lines in pairs
-    const RasterState* current_ = nullptr;      // the state of the batch being built
+    const RasterState* current_ = nullptr;     // the state of the batch being built
 };
 
 } // namespace plat

@@ -5,12 +5,14 @@
 #include "platform/video/Window.h"
 
 class Projector2D;
+class Projector3D;
 class M3DTextureManager;
 
 class RendererAbstractFactory {
 public:
     // May succeed once in the program's life.
     static Projector2D* CreateProjector2D(plat::Window* window, bool fullScreen);
+    static Projector3D* CreateProjector3D(); // defined with the 3D projector
     static M3DTextureManager* CreateTextureManager();
 
     // The DirectX texture manager lives with the texture classes, which

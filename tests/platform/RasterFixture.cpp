@@ -20,9 +20,8 @@ void RasterFixture::Open(int w, int h, const PixelFormat& format) {
     ASSERT_EQ(Result::Ok, Display::Create(nullptr, &display));
     target = MakeSurface(w, h, format, CapsOffscreen | CapsDevice3D | CapsSystemMemory);
     depth = MakeSurface(w, h, DepthFormat(16), CapsZBuffer | CapsSystemMemory);
-    ASSERT_EQ(Result::Ok, target->AddAttachedSurface(depth));
     Device3D* made = nullptr;
-    ASSERT_EQ(Result::Ok, Engine3D::Instance().CreateDevice(DeviceKind::Software, target, &made));
+    ASSERT_EQ(Result::Ok, Engine3D::Instance().CreateDevice(DeviceKind::Software, target, depth, &made));
     device = static_cast<SoftwareDevice3D*>(made);
     ASSERT_EQ(Result::Ok, Engine3D::Instance().CreateViewport(&viewport));
     ASSERT_EQ(Result::Ok, viewport->SetViewport(ViewportRect{0, 0, uint32_t(w), uint32_t(h), 0, 1}));

@@ -40,7 +40,9 @@ protected:
     uint32_t DepthAt(int x, int y);
     int CountPixels(uint32_t argb); // pixels of exactly that colour
 
-    void SetState(plat::RenderState state, uint32_t value) { EXPECT_EQ(plat::Result::Ok, device->SetRenderState(state, value)); }
+    void SetState(plat::RenderState state, uint32_t value) {
+        EXPECT_EQ(plat::Result::Ok, device->SetRenderState(state, value));
+    }
     void Scene(const std::function<void()>& draw);
 
     // A camera at the origin looking down +z with the given field of view.

@@ -66,8 +66,8 @@ TEST_F(RasterGoldenTest, LitTexturedCube) {
         const float corner[4][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
         for (int c = 0; c < 4; ++c) {
             float a = corner[c][0], b = corner[c][1];
-            v[f * 4 + c] = NormalVertex{nx + a * ux + b * vx, ny + a * uy + b * vy, nz + a * uz + b * vz,
-                                        nx, ny, nz, (a + 1) * 0.5f, (1 - b) * 0.5f};
+            v[f * 4 + c] = NormalVertex{nx + a * ux + b * vx, ny + a * uy + b * vy, nz + a * uz + b * vz, nx, ny, nz,
+                                        (a + 1) * 0.5f,       (1 - b) * 0.5f};
         }
         for (int k : {0, 1, 2, 0, 2, 3}) indices.push_back(uint16_t(f * 4 + k));
     }
@@ -209,9 +209,9 @@ TEST_F(RasterGoldenTest, WireframeMesh) {
         }
     device->SetTransform(TransformKind::World, RotationX(20) * RotationY(15) * Translation(0, 0, 3.2f));
     Scene([&] {
-        ASSERT_EQ(Result::Ok, device->DrawIndexedPrimitive(Primitive::TriangleList, VertexLayout::Lit, vertices.data(),
-                                                           uint32_t(vertices.size()), indices.data(),
-                                                           uint32_t(indices.size()), 0));
+        ASSERT_EQ(Result::Ok,
+                  device->DrawIndexedPrimitive(Primitive::TriangleList, VertexLayout::Lit, vertices.data(),
+                                               uint32_t(vertices.size()), indices.data(), uint32_t(indices.size()), 0));
     });
     Compare("wireframe_mesh");
 }

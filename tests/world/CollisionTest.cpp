@@ -73,6 +73,18 @@ TEST_F(CollisionTest, TheTableIsMirroredAcrossItsDiagonal) {
               LocationThing::collisionTestTable[OBB_COLLISION][BOUNDING_SPHERE_COLLISION]);
 }
 
+TEST_F(CollisionTest, EveryThingAnswersTheCollisionTypeOfItsDefinition) {
+    for (int type = 0; type < NUMBER_OF_COLLISION_TYPES; ++type) {
+        const AbstractThing* thing = Make(type, V(0, 0, 0));
+        EXPECT_EQ(type, thing->GetCollisionType());
+        EXPECT_EQ(type, thing->GetDefinitionWord16());
+    }
+    // A thing that is not located has no such definition and never collides.
+    const TestThing commander(CAPTAIN_CLASS);
+    EXPECT_EQ(NO_COLLISION, commander.GetCollisionType());
+    EXPECT_EQ(NO_COLLISION, commander.GetDefinitionWord16());
+}
+
 TEST_F(CollisionTest, NoCollisionIsNeverAHitInEitherOrder) {
     TestMover* none = Make(NO_COLLISION, V(0, 0, 0));
     for (int type = 0; type < NUMBER_OF_COLLISION_TYPES; ++type) {

@@ -6,6 +6,7 @@
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/fakes/ObjectDatabaseSandbox.h"
 #include "tests/fakes/TestWorld.h"
+#include "tests/world/LocatedWorld.h"
 #include "tests/world/TestThings.h"
 #include "world/MeridanePlayer.h"
 #include "world/ObjectDatabase.h"
@@ -184,4 +185,33 @@ TEST_F(PlayerTest, AComputerControllerTakesNoInput) {
     player.ProcessUserInput(nullptr);
     EXPECT_EQ(0, static_cast<TestController*>(ship.GetMyController())->inputs);
     local.RemoveFromObjectArray(ship.GetId());
+}
+
+namespace {
+
+using PlayerShipTest = LocatedWorld;
+
+} // namespace
+
+TEST_F(PlayerShipTest, FlagFourOfTheShipIsReachedInTheCurrentUniverseOnly) {
+    MeridanePlayer& player = Universe().GetPlayer(0);
+    EXPECT_FALSE(player.IsShipFlag4Set()); // no ship
+    player.SetShipFlag4();
+
+    TestMover* ship = Make(OBB_COLLISION, Vector3d<double>(0, 0, 0));
+    player.SetPlayerShipId(ship->GetId());
+    EXPECT_FALSE(player.IsShipFlag4Set());
+    player.SetShipFlag4();
+    EXPECT_TRUE(ship->TestFlag4());
+    EXPECT_TRUE(player.IsShipFlag4Set());
+
+    // A ship the current universe does not hold is neither tested nor set.
+    TestMover* gone = Make(OBB_COLLISION, Vector3d<double>(10, 0, 0));
+    player.ClearPlayerShipId();
+    player.SetPlayerShipId(gone->GetId());
+    Region().RemoveObject(gone);
+    Universe().RemoveFromObjectArray(gone->GetId());
+    EXPECT_FALSE(player.IsShipFlag4Set());
+    player.SetShipFlag4();
+    EXPECT_FALSE(gone->TestFlag4());
 }

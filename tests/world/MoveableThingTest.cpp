@@ -1,17 +1,32 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "foundation/Constants.h"
 #include "foundation/DataBuffer.h"
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/world/LocatedWorld.h"
 #include "world/AccelerationImpulse.h"
+#include "world/ObjectDatabase.h"
+#include "world/ObjectDefinition.h"
 
 namespace {
 
 using V = Vector3d<double>;
 using MoveableThingTest = LocatedWorld;
+
+// A class that is not moveable. Its prototype answers itself, so the test
+// still owns what a refusing factory was handed.
+class SelfMaker : public TestThing {
+public:
+    using TestThing::TestThing;
+    AbstractThing* CreateFromInitialState(const InitialState* /*state*/) const override { return Self(); }
+    AbstractThing* CreateFromBuffer(DataBuffer* /*buffer*/) const override { return Self(); }
+
+private:
+    SelfMaker* Self() const { return const_cast<SelfMaker*>(this); }
+};
 
 } // namespace
 
@@ -191,4 +206,56 @@ TEST_F(MoveableThingTest, ComponentsArePlacedRelativeToTheirParent) {
     EXPECT_ASSERTION(first->CheckParentChain(second), "GetParent()==theParent");
     EXPECT_ASSERTION(first->DetachFromParent(nullptr), "theParent!= NULL");
     EXPECT_ASSERTION(first->Move(), "!GetParent()");
+}
+
+TEST_F(MoveableThingTest, TheMoveableFactoriesMakeAndReadMoveableThingsOnly) {
+    MoveableInitialState state;
+    state.exactType = TypeOf(OBB_COLLISION);
+    state.objectId = Universe().GetExternalId();
+    state.velocity = V(1, 0, 0);
+    std::unique_ptr<MoveableThing> made(ObjectDatabase::CreateMoveableInstance(SHIP_COMPONENT_CLASS, &state));
+    EXPECT_NE(nullptr, dynamic_cast<TestMover*>(made.get()));
+    DataBuffer buffer;
+    made->Write(&buffer);
+    std::unique_ptr<MoveableThing> read(ObjectDatabase::ReadMoveableInstance(&buffer));
+    EXPECT_TRUE(buffer.IsReadDone());
+    EXPECT_EQ(made->GetId(), read->GetId());
+    EXPECT_TRUE(read->GetLinearVelocity() == V(1, 0, 0));
+
+    // The class factories' own checks come first.
+    EXPECT_ASSERTION(ObjectDatabase::CreateMoveableInstance(NUMBER_OF_CLASS_TYPES, &state),
+                     "type > INVALID_CLASS_TYPE && type < NUMBER_OF_CLASS_TYPES");
+    EXPECT_ASSERTION(ObjectDatabase::CreateMoveableInstance(FIGHTER_CLASS, &state), "registeredClasses[type]");
+    EXPECT_ASSERTION(ObjectDatabase::ReadMoveableInstance(nullptr), "buffer");
+
+    // A thing that is not moveable is refused, made or read.
+    constexpr int COMMANDER_TYPE = 120;
+    const SelfMaker commander(CAPTAIN_CLASS);
+    SuperiorDefinition commanderDef(COMMANDER_TYPE, 1);
+    commanderDef.objectClass = CAPTAIN_CLASS;
+    EXPECT_ASSERTION(ObjectDatabase::CreateMoveableInstance(CAPTAIN_CLASS, &state),
+                     "dynamic_cast<MoveableThing*>(obj)");
+    DataBuffer commanderRecord;
+    commanderRecord.Write(int32_t{COMMANDER_TYPE}, 4);
+    EXPECT_ASSERTION(ObjectDatabase::ReadMoveableInstance(&commanderRecord), "dynamic_cast<MoveableThing*>(obj)");
+}
+
+TEST_F(MoveableThingTest, AComponentChainReadsBackThroughTheMoveableFactory) {
+    TestMover* parent = Make(OBB_COLLISION, V(0, 0, 0), V(0, 0, 0), -1);
+    TestMover* first = MakeComponent(parent->GetId(), OBB_COLLISION, V(0, 0, 10));
+    TestMover* second = MakeComponent(parent->GetId(), BOUNDING_SPHERE_COLLISION, V(5, 0, 0));
+    parent->SetFirstComponent(first);
+    first->SetNextComponent(second);
+    DataBuffer buffer;
+    parent->Write(&buffer);
+
+    std::unique_ptr<MoveableThing> read(ObjectDatabase::ReadMoveableInstance(&buffer));
+    EXPECT_TRUE(buffer.IsReadDone());
+    const MoveableThing* readFirst = read->GetFirstComponent();
+    ASSERT_NE(nullptr, readFirst);
+    EXPECT_EQ(first->GetId(), readFirst->GetId());
+    ASSERT_NE(nullptr, readFirst->GetNextComponent());
+    EXPECT_EQ(second->GetId(), readFirst->GetNextComponent()->GetId());
+    EXPECT_EQ(BOUNDING_SPHERE_COLLISION, readFirst->GetNextComponent()->GetCollisionType());
+    EXPECT_EQ(nullptr, readFirst->GetNextComponent()->GetNextComponent());
 }

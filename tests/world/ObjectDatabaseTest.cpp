@@ -14,7 +14,9 @@
 
 // Static prototypes and definitions register during static initialisation,
 // before main: the registries hold exactly those built so far. The table
-// grows as the thing, action, controller, AI and weapon classes arrive.
+// grows as the thing, action, controller, AI and weapon classes arrive. The
+// located, physical and moveable thing classes are abstract bases: only
+// their concrete subclasses have prototypes.
 TEST(ObjectDatabase, StaticRegistrationsOfThePrototypesBuiltSoFar) {
     const struct {
         Registry registry;
