@@ -18,6 +18,7 @@
 #include "platform/sys/MessageBox.h"
 #include "platform/video/Machine.h"
 #include "render/projectors/Projector2D.h"
+#include "render/projectors/Projector3D.h"
 #include "render/projectors/RendererAbstractFactory.h"
 #include "ui/AppManager.h"
 #include "world/MeridanePlayer.h"
@@ -110,7 +111,8 @@ bool MeridaneApp::ControlKeyHeld() {
 
 void MeridaneApp::CreateRenderer() {
     projector2D = RendererAbstractFactory::CreateProjector2D(mainWindow->GetWindow(), fullScreen);
-    // The 3D projector, the texture manager and the model store come with the renderer's 3D side.
+    projector3D = RendererAbstractFactory::CreateProjector3D();
+    // The texture manager and the model store come with the renderer's textures and models.
 }
 
 void MeridaneApp::CreateManagers() {
@@ -218,6 +220,8 @@ void MeridaneApp::Shutdown() {
     appManager = nullptr;
     delete loader;
     loader = nullptr;
+    delete projector3D;
+    projector3D = nullptr;
     delete projector2D;
     projector2D = nullptr;
 }
