@@ -1,6 +1,7 @@
 // The simulation thread: its cycle grid, its messages, the game's life and
 // the frame packets it hands over.
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -190,6 +191,30 @@ TEST_F(SimTest, EverySecondToggleSavesTheGameStateOnce) {
 
     Post(SIM_MSG_TOGGLE_DEBUG);
     EXPECT_TRUE(clock.StepUntil([] { return plat::FileExists("vcrfiles/record01.sav"); }));
+}
+
+TEST_F(SimTest, SavesFoundOnDiskAreNumberedAndANewSaveTakesTheFirstFreeNumber) {
+    std::filesystem::create_directories("vcrfiles");
+    std::ofstream("vcrfiles/record00.sav") << "x";
+    std::ofstream("vcrfiles/RECORD03.SAV") << "x"; // found ignoring case
+    StartStepped();
+    ASSERT_EQ(2, Sim::GetRecordCount());
+    EXPECT_EQ(0, Sim::GetRecordNumber(0));
+    EXPECT_EQ(3, Sim::GetRecordNumber(1));
+    StartGame();
+    Post(SIM_MSG_TOGGLE_DEBUG);
+    EXPECT_TRUE(clock.StepUntil([] { return plat::FileExists("vcrfiles/record01.sav"); }));
+}
+
+TEST_F(SimTest, WithAllHundredSavesTakenTheLastIsOverwritten) {
+    std::filesystem::create_directories("vcrfiles");
+    for (int n = 0; n < 100; ++n)
+        std::ofstream("vcrfiles/record" + std::string(n < 10 ? "0" : "") + std::to_string(n) + ".sav") << "x";
+    StartStepped();
+    StartGame();
+    Post(SIM_MSG_TOGGLE_DEBUG);
+    EXPECT_TRUE(clock.StepUntil([] { return std::filesystem::file_size("vcrfiles/record99.sav") > 1; }));
+    EXPECT_EQ(1u, std::filesystem::file_size("vcrfiles/record98.sav"));
 }
 
 TEST_F(SimTest, ResetsCountModuloMaxResetsAndRestartTheGame) {
