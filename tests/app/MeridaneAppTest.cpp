@@ -181,7 +181,8 @@ void RunThroughASimulationAssertion(TestApp& app) {
     const int code = app.Run();
     const std::string trace = MeridaneAppTest::TraceSinceStart();
     const std::vector<std::string> order = {"MeridaneApp::Run() -- starting shutdown after assert firing",
-                                            "Sim::KillThread() -- already terminated",
+                                            // "already terminated", or the wait for its end
+                                            "Sim::KillThread() -- ",
                                             "test: screen manager deleted", "test: application manager deleted",
                                             "elapsedtime: ", "ExitInstance()"};
     bool ordered = code == 0;
