@@ -3,7 +3,7 @@ BUILD      := build
 JOBS       ?= $(shell nproc)
 PLAY_SECS  ?= 10
 
-.PHONY: play check build deps clean bench
+.PHONY: play check check-sanitize build deps clean bench
 
 deps:
 	@bash scripts/install-deps
@@ -20,8 +20,14 @@ play: build
 check: build
 	@cd $(BUILD) && ctest -j $(JOBS) --output-on-failure --no-tests=error
 
+# The same tests built with the address and undefined-behaviour sanitizers.
+check-sanitize: deps
+	@cmake -S . -B $(BUILD)-sanitize -G Ninja -DMERIDANE_SANITIZE=address,undefined -DMERIDANE_BENCH=OFF >/dev/null
+	@cmake --build $(BUILD)-sanitize -j $(JOBS)
+	@cd $(BUILD)-sanitize && ctest -j $(JOBS) --output-on-failure --no-tests=error
+
 bench: build
 	@for b in $(BUILD)/bench/*; do $$b --benchmark_min_time=0.2; done
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(BUILD)-sanitize build-fuzz
