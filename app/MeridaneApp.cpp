@@ -4,11 +4,11 @@
 
 #include "app/ApplicationSettings.h"
 #include "app/FramePacing.h"
-#include "app/InputThreadControl.h"
 #include "app/MeridaneWin.h"
 #include "app/ScreenManager.h"
 #include "app/Sim.h"
 #include "app/input/InputReceivers.h"
+#include "app/input/User.h"
 #include "foundation/AssertReporter.h"
 #include "foundation/AsyncLoader.h"
 #include "foundation/ThreadLibrary.h"
@@ -125,7 +125,7 @@ void MeridaneApp::StartThreads() {
     InputReceivers::SetAppPoster(&MeridaneApp::PostMessage);
     MeridanePlayer::SetNoticeTargets(
         [](int type, int param1, int param2, int param3) { PostMessage(type, param1, param2, param3); },
-        &PostToInputThread);
+        [](int type, int param1, int param2, int param3) { User::PostMessage(type, param1, param2, param3); });
     StartInputThread();
     inputThreadStarted = true;
     DebugTrace("Activating Sim thread...\n");
@@ -133,9 +133,12 @@ void MeridaneApp::StartThreads() {
     simThreadStarted = true;
 }
 
-void MeridaneApp::StartInputThread() { ::StartInputThread(mainWindow ? mainWindow->GetWindow() : nullptr); }
+void MeridaneApp::StartInputThread() {
+    DebugTrace("Activating User thread...\n");
+    User::StartThread(mainWindow ? mainWindow->GetWindow() : nullptr);
+}
 
-void MeridaneApp::StopInputThread() { KillInputThread(); }
+void MeridaneApp::StopInputThread() { User::KillThread(); }
 
 int MeridaneApp::Run() {
     const ApplicationSettings& settings = TheApplicationSettings();

@@ -13,6 +13,7 @@
 #include "app/ScreenManager.h"
 #include "app/input/GenericInputEvent.h"
 #include "app/input/InputCodes.h"
+#include "app/input/InputReceivers.h"
 #include "foundation/AssertAs.h"
 #include "foundation/PerformanceClock.h"
 #include "foundation/RandomNumberGenerator.h"

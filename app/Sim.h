@@ -8,7 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "app/input/InputReceivers.h" // SIM_MSG_USER_INPUT, the input thread's message
+#include "app/ThreadMessageTypes.h"
 
 class Multiverse;
 struct GameSimPacket;
@@ -19,17 +19,6 @@ namespace plat {
 class Thread;
 class Window;
 } // namespace plat
-
-enum SimMessageType {
-    SIM_MSG_PING = 0,
-    SIM_MSG_PAUSE = 11,
-    SIM_MSG_RESET = 12,
-    SIM_MSG_RESUME = 13,
-    // 14 is SIM_MSG_USER_INPUT: one GenericInputEvent from the input thread.
-    SIM_MSG_TOGGLE_DEBUG = 20,
-    SIM_MSG_NEW_GAME = 22,   // null, or three ints: numPlayers, localPlayerNum, config
-    SIM_MSG_START_GAME = 23,
-};
 
 class Sim {
 public:
