@@ -1,8 +1,11 @@
 // The program's entry point. There is no command line: everything comes from
 // the INI files and the data of the working directory (the game directory).
+#include <csignal>
+
 #include "app/ApplicationSettings.h"
+#include "app/MeridaneApp.h"
+#include "app/Sim.h"
 #include "foundation/MemoryManager.h"
-#include "foundation/ThreadLibrary.h"
 #include "foundation/Timer.h"
 #include "foundation/Trace.h"
 #include "platform/sys/Log.h"
@@ -15,15 +18,14 @@ MemoryManager theMemoryManager __attribute__((init_priority(101)));
 
 // The application's static state, built during static initialisation and
 // taken down in reverse at exit: the platform's diagnostics routed into the
-// debug trace, the settings table (read from Meridane.ini, saved back when
-// it goes), and the application thread's registration.
+// debug trace and the settings table (read from Meridane.ini, saved back when
+// it goes).
 struct ApplicationStatics {
     ApplicationSettings settings;
 
     ApplicationStatics() {
         plat::SetLogSink([](const char* line) { DebugTrace("%s", line); });
         ApplicationSettings::Install(&settings);
-        TheThreadLibrary().RegisterAppThread();
     }
     ~ApplicationStatics() {
         CloseDumpFile();
@@ -31,14 +33,22 @@ struct ApplicationStatics {
     }
 };
 
+// In this order: the settings before the simulation (which looks for its
+// saves) and the application object (which registers this thread).
 ApplicationStatics statics;
+Sim theSim;
+MeridaneApp theApp;
+
+void OnTerminationSignal(int) { MeridaneApp::RequestFinish(); }
 
 } // namespace
 
 int main() {
+    std::signal(SIGINT, OnTerminationSignal);
+    std::signal(SIGTERM, OnTerminationSignal);
     Trace(TRACE_APP, "Meridane started\n");
     Dump("Meridane started, real time %u ms\n", unsigned(RealTime().GetTime()));
-    TheApplicationSettings().Save();
-    DebugTrace("ExitInstance()\n");
-    return 0;
+    if (!theApp.InitInstance())
+        return theApp.ExitInstance();
+    return theApp.Run();
 }

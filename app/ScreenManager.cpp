@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/ApplicationSettings.h"
+#include "app/FramePacketChunks.h"
 #include "foundation/Assert.h"
 #include "foundation/RiffDataBuffer.h"
 #include "foundation/ThreadLibrary.h"
@@ -201,7 +202,7 @@ void ScreenManager::DrawScreenTabs() {
 
 void ScreenManager::RestoreState(RiffDataBuffer& buffer) {
     // The overlay keeps nothing in the frame packets; no writer produces its chunk.
-    buffer.FindFirstChunk(10);
+    buffer.FindFirstChunk(CHUNK_SCREEN_STATE);
 }
 
 void ScreenManager::ReclaimFocus() {

@@ -1,6 +1,8 @@
 #include "sim/Multiverse.h"
 
 #include "foundation/AssertAs.h"
+#include "foundation/DataBuffer.h"
+#include "foundation/RiffDataBuffer.h"
 #include "sim/PlayerUniverse.h"
 
 namespace {
@@ -52,6 +54,34 @@ PlayerUniverse& Multiverse::GetLocalUniverse() const { return *GetUniverse(local
 void Multiverse::SetCurrentUniverse(int universe) {
     GetUniverse(universe);
     curUniverse = universe;
+}
+
+void Multiverse::Finish() {
+    for (int i = 0; i < universeCount; ++i)
+        GetUniverse(i)->IncrementGameCycle();
+}
+
+void Multiverse::WriteRegionObjects(RiffDataBuffer* data, int) { ASSERT(data != NULL); }
+
+void Multiverse::WriteRegionHeader(RiffDataBuffer* data, int) { ASSERT(data != NULL); }
+
+void Multiverse::Start(int) {
+    BuildUniverses();
+    for (int i = 0; i < universeCount; ++i) {
+        SetCurrentUniverse(i);
+        GetUniverse(i)->CreateRegions();
+    }
+    ClearCurrentUniverse();
+}
+
+void Multiverse::Write(DataBuffer* data) {
+    data->Write(universeCount, sizeof universeCount);
+    data->Write(localPlayerNum, sizeof localPlayerNum);
+}
+
+bool Multiverse::GetPlayerSpaceRegion(int* region) {
+    *region = lastPlayerSpaceRegion;
+    return false;
 }
 
 void InstallMultiverse(Multiverse* multiverse) { theMultiverse = multiverse; }

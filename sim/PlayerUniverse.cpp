@@ -1,8 +1,10 @@
 #include "sim/PlayerUniverse.h"
 
+#include "app/MeridaneApp.h"
 #include "foundation/Assert.h"
 #include "sim/SpaceRegion.h"
 #include "sound/Sfx3DManager.h"
+#include "ui/AppManager.h"
 #include "world/LocationThing.h"
 #include "world/NonLocationThing.h"
 
@@ -62,4 +64,14 @@ MeridanePlayer& PlayerUniverse::GetPlayer(int i) const {
 MeridanePlayer& PlayerUniverse::GetOwnerPlayer() const {
     ASSERT(playerArray[playerNum] != NULL);
     return *playerArray[playerNum];
+}
+
+void PlayerUniverse::PostPlayerRecords() const {
+    constexpr int words = MeridanePlayer::SCORE_RECORD_WORDS;
+    auto* block = new int32_t[playerCount * words];
+    for (int i = 0; i < playerCount; ++i)
+        GetPlayer(i).GetScoreRecord(block + i * words);
+    // Counted in words, so that the block is always freed as the array it is.
+    MeridaneApp::PostMessage(APP_MSG_PLAYER_RECORDS, reinterpret_cast<intptr_t>(block),
+                             int(playerCount * words * sizeof(int32_t)), playerCount * words);
 }

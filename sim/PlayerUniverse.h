@@ -4,7 +4,9 @@
 //
 // Stand-in: the least the object model needs (the object array's forwarding
 // operations, the lookups, the game cycle, the player records and the
-// non-location list). The simulation world's issue adds the space regions,
+// non-location list), and the least the simulation thread needs (the 3D
+// sound manager, the object count and the player records for the
+// application). The simulation world's issue adds the space regions, real
 // sound, saving and the per-cycle passes.
 #include <memory>
 
@@ -38,9 +40,19 @@ public:
     ObjId GetExternalId() { return objectArray->GetExternalId(); }
     ObjId GetInternalId() { return objectArray->GetInternalId(); }
     void ReleaseId(const ObjId& id) { objectArray->ReleaseId(id); }
-    void AddLocationPointer(const ObjId& id, AbstractThing* obj) { objectArray->Add(id, obj); }
-    void AddPointer(const ObjId& id, AbstractThing* obj) { objectArray->AddPointer(id, obj); }
-    void RemoveFromObjectArray(const ObjId& id) { objectArray->Remove(id); }
+    void AddLocationPointer(const ObjId& id, AbstractThing* obj) {
+        objectArray->Add(id, obj);
+        objectCount += 1;
+    }
+    void AddPointer(const ObjId& id, AbstractThing* obj) {
+        objectArray->AddPointer(id, obj);
+        objectCount += 1;
+    }
+    void RemoveFromObjectArray(const ObjId& id) {
+        objectArray->Remove(id);
+        objectCount -= 1;
+    }
+    int GetObjectCount() const { return objectCount; }
     void AddNonLocationObject(NonLocationThing* obj);
     void DestroyNonLocationObject(const ObjId& id);
 
@@ -66,6 +78,8 @@ public:
     MeridanePlayer& GetPlayer(int i) const;
     MeridanePlayer& GetOwnerPlayer() const;
     MeridanePlayer& GetLocalPlayer() const { return *playerArray[localPlayerNum]; }
+    // Every player's 72-byte record in one block, posted to the application.
+    void PostPlayerRecords() const;
 
 private:
     std::unique_ptr<NonLocationList> nonLocationList;
@@ -78,4 +92,5 @@ private:
     int playerNum;
     int playerCount;
     int localPlayerNum;
+    int objectCount = 0;
 };

@@ -5,17 +5,12 @@
 // events to the controller of the ship the player flies.
 #include <cstdint>
 
+#include "app/ThreadMessageTypes.h"
 #include "world/ObjId.h"
 
 class BaseController;
 class DataBuffer;
 struct GenericInputEvent;
-
-enum PlayerNoticeType {
-    APP_MSG_PLAYER_ALIVE = 24,
-    APP_MSG_PLAYER_DEAD = 25,
-    USER_MSG_RESET_INPUT = 2,
-};
 
 class MeridanePlayer {
 public:

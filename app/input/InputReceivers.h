@@ -6,12 +6,7 @@
 // data block of `param1` belongs to the message, as with every thread queue.
 #include <cstdint>
 
-// Application-manager messages of the input thread.
-constexpr int APP_MSG_KEY_CATCH = 9;    // one InputDescriptor: a key or button pressed while detecting
-constexpr int APP_MSG_INPUT_EVENT = 17; // one GenericInputEvent
-constexpr int APP_MSG_INPUT_EPOCH = 18; // the int epoch of the binding table just taken over
-// Simulation message of the input thread.
-constexpr int SIM_MSG_USER_INPUT = 14;  // one GenericInputEvent
+#include "app/ThreadMessageTypes.h"
 
 namespace InputReceivers {
 

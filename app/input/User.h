@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "app/ThreadMessageTypes.h"
 #include "platform/input/InputDevice.h"
 
 class ThreadQueue;
@@ -17,19 +18,6 @@ class Event;
 class PeriodicTimer;
 class Thread;
 } // namespace plat
-
-// The messages of the input thread's queue.
-enum UserMessageType {
-    USER_MSG_PING = 0,         // param1: an int to trace
-    USER_MSG_SET_BINDINGS = 1, // param1: an InputBindingTable, param2 6860, param3 1
-    USER_MSG_RESET_INPUT = 2,  // the next tick sends every device's full state
-    USER_MSG_DETECT_MODE_1 = 3,
-    USER_MSG_DETECT_MODE_2 = 4,
-    USER_MSG_DETECT_MODE_3 = 5,
-    USER_MSG_DETECT_MODE_8 = 6,
-    USER_MSG_DETECT_MODE_16 = 7,
-    USER_MSG_DETECT_OFF = 8, // detection off, and buffered input discarded
-};
 
 class User {
 public:

@@ -1,10 +1,15 @@
-// The program itself, run headless in an empty directory.
+// The program itself, run headless in an empty directory and asked to finish
+// with a termination signal, as `make play` does.
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
-#include <cstdlib>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -19,15 +24,54 @@ std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
-int RunMeridane() {
-    std::string command = "MERIDANE_HEADLESS=1 " MERIDANE_BINARY_DIR "/meridane > out.txt 2>&1";
-    int status = std::system(command.c_str());
+// Starts meridane with its output in out.txt, waits until its render loop
+// runs, sends SIGTERM and returns the exit code (-1 when it did not exit).
+int RunMeridaneUntilTerminated() {
+    std::filesystem::remove("out.txt"); // the last run's lines must not count
+    const pid_t pid = fork();
+    if (pid == 0) {
+        freopen("out.txt", "w", stdout);
+        dup2(fileno(stdout), STDERR_FILENO);
+        setenv("MERIDANE_HEADLESS", "1", 1);
+        setenv("MERIDANE_DEBUG_TRACE", "1", 1);
+        execl(MERIDANE_BINARY_DIR "/meridane", "meridane", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int status = 0;
+    while (ReadFile("out.txt").find("APP: starting render loop") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        if (waitpid(pid, &status, WNOHANG) == pid) // ended by itself
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid, SIGTERM);
+    waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(MeridaneProgram, WritesACompleteSettingsFileAndTheDumpInAnEmptyDirectory) {
+// The sample game directory the build wrote, without a settings file or dump.
+void CopyGameDirectory(const std::string& to) {
+    namespace fs = std::filesystem;
+    for (const fs::directory_entry& entry : fs::directory_iterator(MERIDANE_BINARY_DIR "/game")) {
+        const std::string name = entry.path().filename().string();
+        if (name != "Meridane.ini" && name != "dump")
+            fs::copy(entry.path(), fs::path(to) / name, fs::copy_options::recursive);
+    }
+}
+
+TEST(MeridaneProgram, RunsUntilTerminatedThenShutsDownInOrderAndSavesItsSettings) {
     TempDir dir(true);
-    ASSERT_EQ(0, RunMeridane()) << ReadFile(dir / "out.txt");
+    CopyGameDirectory(dir.Path());
+    ASSERT_EQ(0, RunMeridaneUntilTerminated()) << ReadFile(dir / "out.txt");
+    const std::string out = ReadFile(dir / "out.txt");
+    for (const char* line : {"SIM: going active...", "APP: starting render loop...",
+                             "Sim::KillThread() -- setting termation flag...", "RenderBufferPackets destroyed",
+                             "elapsedtime: ", "ExitInstance()", "OnWindowDestroy"}) {
+        EXPECT_NE(std::string::npos, out.find(line)) << line << "\n" << out;
+    }
+    EXPECT_LT(out.find("RenderBufferPackets destroyed"), out.find("elapsedtime: "));
+
     std::string ini = ReadFile(dir / "Meridane.ini");
     int keys = 0, sections = 0;
     std::istringstream lines(ini);
@@ -43,7 +87,7 @@ TEST(MeridaneProgram, WritesACompleteSettingsFileAndTheDumpInAnEmptyDirectory) {
     EXPECT_NE(std::string::npos, dump.find("Meridane started"));
 
     // A second run keeps the file as it is and appends to the dump.
-    ASSERT_EQ(0, RunMeridane());
+    ASSERT_EQ(0, RunMeridaneUntilTerminated()) << ReadFile(dir / "out.txt");
     EXPECT_EQ(ini, ReadFile(dir / "Meridane.ini"));
     std::string again = ReadFile(dir / "dump/dump.log");
     EXPECT_EQ(0u, again.find(dump));

@@ -50,7 +50,8 @@ TEST_F(LoaderTest, RequestsAreQueuedWaitedOnAndPolled) {
         reads.back()->order = &order;
         reads.back()->orderLock = &orderLock;
         reads.back()->Request();
-        EXPECT_TRUE(reads.back()->IsReadRequested());
+        // The loader may finish a small read before we look again.
+        EXPECT_TRUE(reads.back()->IsReadRequested() || reads.back()->IsDone());
     }
     for (auto& read : reads) {
         while (!read->IsDone())

@@ -1,0 +1,250 @@
+#include "app/MeridaneApp.h"
+
+#include <memory>
+
+#include "app/ApplicationSettings.h"
+#include "app/FramePacing.h"
+#include "app/MeridaneWin.h"
+#include "app/ScreenManager.h"
+#include "app/Sim.h"
+#include "app/input/InputReceivers.h"
+#include "app/input/User.h"
+#include "foundation/AssertReporter.h"
+#include "foundation/AsyncLoader.h"
+#include "foundation/ThreadLibrary.h"
+#include "foundation/Trace.h"
+#include "platform/input/InputDevice.h"
+#include "platform/sys/Clock.h"
+#include "platform/sys/MessageBox.h"
+#include "platform/video/Machine.h"
+#include "render/projectors/Projector2D.h"
+#include "render/projectors/Projector3D.h"
+#include "render/projectors/RendererAbstractFactory.h"
+#include "ui/AppManager.h"
+#include "world/MeridanePlayer.h"
+
+namespace {
+
+MeridaneApp* theApp = nullptr;
+
+// Key codes of the keyboard device.
+constexpr int DIK_LCONTROL = 0x1D;
+constexpr int DIK_RCONTROL = 0x9D;
+
+} // namespace
+
+AppManager* MeridaneApp::appManager = nullptr;
+ScreenManager* MeridaneApp::screenManager = nullptr;
+MeridaneWin* MeridaneApp::mainWindow = nullptr;
+BufferManager MeridaneApp::frameBuffers;
+bool MeridaneApp::appActive = true;
+bool MeridaneApp::interpolationOn = true;
+bool MeridaneApp::capFrameRate = true;
+bool MeridaneApp::shuttingDownAfterAssert = false;
+std::atomic<bool> MeridaneApp::finishRequested{false};
+
+MeridaneApp* TheApp() { return theApp; }
+
+MeridaneApp::MeridaneApp() {
+    ASSERT(theApp == NULL);
+    theApp = this;
+    appActive = interpolationOn = true;
+    shuttingDownAfterAssert = false;
+    finishRequested = false;
+    TheThreadLibrary().RegisterAppThread();
+}
+
+MeridaneApp::~MeridaneApp() {
+    CloseDumpFile();
+    delete mainWindow;
+    mainWindow = nullptr;
+    theApp = nullptr;
+}
+
+bool MeridaneApp::InitInstance() {
+    ApplicationSettings& settings = TheApplicationSettings();
+    bool show = settings.GetShowSettingsDialog();
+    if (ControlKeyHeld())
+        show = !show;
+    if (show) {
+        DebugTrace("Launching application settings dialog...\n");
+        if (!RunSettingsDialog())
+            return false;
+        settings.Save();
+    } else {
+        DebugTrace("**** skipping ApplicationSettingsDialog ****\n");
+    }
+
+    // 24-bit colour kept in 32-bit pixels counts as 32.
+    const int depth = plat::Machine().desktopBitsPerPixel;
+    if (depth != 16 && depth != 32)
+        ReleaseFatal("Desktop must be in 16-bit or 32-bit mode");
+
+    // The splash window and the object database come with their subsystems.
+
+    MeridaneWin* window = new MeridaneWin;
+    ASSERT(window->CreateEx(0, 0, MeridaneWin::WIDTH, MeridaneWin::HEIGHT));
+    return true;
+}
+
+// The dialog is not built yet, and headless nobody could answer it: the
+// program goes on with the settings as they are.
+bool MeridaneApp::RunSettingsDialog() {
+    DebugTrace(plat::IsHeadless() ? "**** no display: ApplicationSettingsDialog not shown ****\n"
+                                  : "**** ApplicationSettingsDialog not available ****\n");
+    return true;
+}
+
+// The keyboard's immediate state, as the devices see it.
+bool MeridaneApp::ControlKeyHeld() {
+    std::unique_ptr<plat::InputSystem> input;
+    std::unique_ptr<plat::InputDevice> keyboard;
+    if (plat::InputSystem::Create(&input) != plat::InputResult::Ok ||
+        input->CreateDevice(plat::kSystemKeyboard, &keyboard) != plat::InputResult::Ok ||
+        keyboard->Acquire() != plat::InputResult::Ok)
+        return false;
+    uint8_t keys[plat::kKeyCount] = {};
+    if (keyboard->GetState(keys, sizeof keys) != plat::InputResult::Ok)
+        return false;
+    return (keys[DIK_LCONTROL] | keys[DIK_RCONTROL]) & 0x80;
+}
+
+void MeridaneApp::CreateRenderer() {
+    projector2D = RendererAbstractFactory::CreateProjector2D(mainWindow->GetWindow(), fullScreen);
+    projector3D = RendererAbstractFactory::CreateProjector3D();
+    // The texture manager and the model store come with the renderer's textures and models.
+}
+
+void MeridaneApp::CreateManagers() {
+    loader = new AsyncIO;
+    screenManager = new ScreenManager(projector2D, projector3D);
+    appManager = new AppManager(screenManager);
+}
+
+void MeridaneApp::StartThreads() {
+    InputReceivers::SetAppPoster(&MeridaneApp::PostMessage);
+    MeridanePlayer::SetNoticeTargets(
+        [](int type, int param1, int param2, int param3) { PostMessage(type, param1, param2, param3); },
+        [](int type, int param1, int param2, int param3) { User::PostMessage(type, param1, param2, param3); });
+    StartInputThread();
+    inputThreadStarted = true;
+    DebugTrace("Activating Sim thread...\n");
+    Sim::StartThread(mainWindow ? mainWindow->GetWindow() : nullptr);
+    simThreadStarted = true;
+}
+
+void MeridaneApp::StartInputThread() {
+    DebugTrace("Activating User thread...\n");
+    User::StartThread(mainWindow ? mainWindow->GetWindow() : nullptr);
+}
+
+void MeridaneApp::StopInputThread() { User::KillThread(); }
+
+int MeridaneApp::Run() {
+    const ApplicationSettings& settings = TheApplicationSettings();
+    fullScreen = settings.GetFullScreen();
+    capFrameRate = settings.GetCapFrameRate();
+    uint32_t startTime = plat::TimeGetTime();
+    {
+        // Established before anything is created: an assertion raised while
+        // the managers are made goes down in order too.
+        AssertRecoveryPoint recoveryPoint;
+        try {
+            CreateRenderer();
+            CreateManagers();
+            plat::ShowCursor(false);
+            StartThreads();
+            startTime = plat::TimeGetTime();
+            DebugTrace("APP: starting render loop...\n");
+            RenderLoop();
+        } catch (const AssertRecovery&) {
+            DebugTrace("MeridaneApp::Run() -- starting shutdown after assert firing\n");
+            shuttingDownAfterAssert = true;
+        }
+    }
+    Shutdown();
+    DebugTrace("elapsedtime: %.2f seconds\n", (plat::TimeGetTime() - startTime) / 1000.0);
+    return ExitInstance();
+}
+
+void MeridaneApp::RenderLoop() {
+    FramePacing pacing(plat::TimeGetTime());
+    while (!RenderPass(pacing)) {
+    }
+}
+
+bool MeridaneApp::RenderPass(FramePacing& pacing) {
+    if (IsAssertPending())
+        ServiceAssertRequest();
+    if (IsReleaseFatalPending())
+        ServiceReleaseFatalRequest();
+
+    bool skip = false;
+    const int waiting = frameBuffers.ReadableCount();
+    if (waiting > 0) {
+        // The packet goes back even when an assertion unwinds from its
+        // reading, so that the simulation's flush finds every packet.
+        struct Returned {
+            GameSimPacket* packet;
+            ~Returned() { frameBuffers.ReleaseReadPacket(packet); }
+        } taken{frameBuffers.TakeReadPacket()};
+        skip = pacing.TakePacket(waiting, taken.packet->time);
+        appManager->ProcessPacket(taken.packet->data);
+        packetsProcessed += 1;
+    }
+    appManager->ProcessEvents();
+
+    double factor = 0;
+    if (!skip && appActive && pacing.ReadyToDraw(plat::TimeGetTime(), interpolationOn, capFrameRate, &factor)) {
+        factor += screenManager->GetInterpolationOffset() * CYCLE_RECIPROCAL;
+        appManager->Render(factor);
+        framesDrawn += 1;
+    }
+
+    if (mainWindow)
+        mainWindow->PumpMessages();
+    return appManager->IsDone() || finishRequested;
+}
+
+// The same order after a normal end and after an assertion.
+void MeridaneApp::Shutdown() {
+    plat::ShowCursor(true);
+    if (simThreadStarted)
+        Sim::KillThread();
+    if (inputThreadStarted)
+        StopInputThread();
+    simThreadStarted = inputThreadStarted = false;
+    InputReceivers::SetAppPoster(nullptr);
+    MeridanePlayer::SetNoticeTargets(nullptr, nullptr);
+    DebugTrace("APP: %d frame packets processed, %d frames drawn\n", packetsProcessed, framesDrawn);
+    delete screenManager;
+    screenManager = nullptr;
+    delete appManager;
+    appManager = nullptr;
+    delete loader;
+    loader = nullptr;
+    delete projector3D;
+    projector3D = nullptr;
+    delete projector2D;
+    projector2D = nullptr;
+}
+
+int MeridaneApp::ExitInstance() {
+    DebugTrace("ExitInstance()\n");
+    if (mainWindow)
+        mainWindow->Close();
+    return 0;
+}
+
+void MeridaneApp::PostMessage(int type, intptr_t param1, int param2, int param3) {
+    ASSERT(appManager);
+    appManager->PostMessage(type, param1, param2, param3);
+}
+
+void MeridaneApp::SetActive(bool active) {
+    if (active && !appActive && screenManager)
+        screenManager->ReclaimFocus();
+    appActive = active;
+}
+
+void MeridaneApp::OnWindowDestroy() { DebugTrace("OnWindowDestroy\n"); }

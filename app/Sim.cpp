@@ -1,0 +1,561 @@
+#include "app/Sim.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/ApplicationGuid.h"
+#include "app/ApplicationSettings.h"
+#include "app/FramePacketChunks.h"
+#include "app/MeridaneApp.h"
+#include "app/ScreenManager.h"
+#include "app/input/GenericInputEvent.h"
+#include "app/input/InputCodes.h"
+#include "app/input/InputReceivers.h"
+#include "foundation/AssertAs.h"
+#include "foundation/PerformanceClock.h"
+#include "foundation/RandomNumberGenerator.h"
+#include "foundation/RiffDataBuffer.h"
+#include "foundation/ThreadLibrary.h"
+#include "foundation/ThreadQueue.h"
+#include "foundation/Trace.h"
+#include "net/Messenger.h"
+#include "platform/sys/Clock.h"
+#include "platform/sys/Files.h"
+#include "platform/sys/Thread.h"
+#include "sim/Multiverse.h"
+#include "sim/PlayerUniverse.h"
+#include "sound/Sfx3DManager.h"
+#include "sound/SfxManager.h"
+#include "sound/WavManager.h"
+#include "sound/music/MusicManager.h"
+#include "world/AbstractThing.h"
+#include "world/MeridanePlayer.h"
+#include "world/ObjectArray.h"
+
+namespace {
+
+Sim* theSim = nullptr;
+
+// The state saves: "record%02d.sav" in the VCRFiles directory.
+std::string RecordFileName(int n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "record%02d.sav", n);
+    return plat::JoinPath(TheApplicationSettings().GetVCRFiles(), name);
+}
+
+bool RecordFileExists(int n) { return plat::FindFileNoCase(RecordFileName(n)).has_value(); }
+
+// A flight axis held this close to the centre is not someone playing.
+constexpr double kIdleAxis = 0.1;
+
+// Calls of SleepFor without a sleep after which it yields anyway.
+constexpr int kCallsBeforeYield = 10;
+constexpr uint32_t kYieldMs = 20;
+int sleepCalls = 0;
+int lastSleepingCall = 0;
+
+// Phase times shown on the overlay; a phase that did not run keeps its last time.
+struct PhaseTimes {
+    double process = 0, sound = 0, update = 0, prepare = 0, generate = 0, finish = 0;
+} phaseTimes;
+
+// The overlay's 16-cycle rings of busy time and collision counts.
+struct CycleStats {
+    static constexpr int RING = 16;
+    int busy[RING] = {}, axisTests[RING] = {}, axisHits[RING] = {}, objectHits[RING] = {};
+    int busySum = 0, axisTestSum = 0, axisHitSum = 0, objectHitSum = 0;
+} cycleStats;
+
+void Replace(int* ring, int* sum, int slot, int value) {
+    *sum += value - ring[slot];
+    ring[slot] = value;
+}
+
+} // namespace
+
+plat::Thread* Sim::thread = nullptr;
+ThreadQueue* Sim::threadQueue = nullptr;
+Multiverse* Sim::multiverse = nullptr;
+plat::Window* Sim::mainWindow = nullptr;
+uint32_t Sim::startTime = 0;
+uint32_t Sim::cycle = 0;
+uint32_t Sim::lastInputCycle = 0;
+bool Sim::gameStarted = false;
+bool Sim::paused = false;
+std::atomic<bool> Sim::stopRequested{false};
+std::atomic<bool> Sim::threadRunning{false};
+bool Sim::autoStartRequested = false;
+bool Sim::saveRequested = false;
+bool Sim::saveTrigger = false;
+bool Sim::lastSaveTrigger = false;
+unsigned Sim::resetCount = 0;
+int Sim::recordNumbers[MAX_RECORD_FILES] = {};
+int Sim::recordCount = 0;
+int Sim::recordIndex = 0;
+int Sim::componentUpdateCount = 0;
+int Sim::transformUpdateCount = 0;
+int Sim::numCollidable = 0;
+int Sim::numAxisTests = 0;
+int Sim::numAxisHits = 0;
+int Sim::numObjectHits = 0;
+
+Sim* TheSim() {
+    ASSERT(theSim);
+    return theSim;
+}
+
+Sim::Sim() {
+    ASSERT(theSim == NULL);
+    theSim = this;
+    multiverse = nullptr;
+    mainWindow = nullptr;
+    cycle = lastInputCycle = 0;
+    gameStarted = autoStartRequested = saveRequested = saveTrigger = lastSaveTrigger = false;
+    stopRequested = threadRunning = false;
+    resetCount = 0;
+    phaseTimes = {};
+    cycleStats = {};
+    sleepCalls = lastSleepingCall = 0;
+    // Priorities are advisory on this platform; the thread library says so.
+    thread = new plat::Thread(&Sim::ThreadProc, plat::Thread::Start::Suspended, plat::ThreadPriority::Highest);
+    TheThreadLibrary().RegisterSimThread(thread);
+    threadQueue = new ThreadQueue(THREAD_SIM);
+    FindRecordFiles();
+    recordIndex = 0;
+    paused = false;
+    InputReceivers::SetSimPoster(&Sim::PostMessage);
+}
+
+Sim::~Sim() {
+    InputReceivers::SetSimPoster(nullptr);
+    // A thread that never started leaves its start gate without running.
+    delete thread;
+    thread = nullptr;
+    delete threadQueue;
+    threadQueue = nullptr;
+    theSim = nullptr;
+}
+
+void Sim::StartThread(plat::Window* window) {
+    mainWindow = window;
+    ASSERT_AS(thread->Resume(), "thread->ResumeThread()");
+    while (!threadRunning) {
+    }
+}
+
+void Sim::KillThread() {
+    if (TheThreadLibrary().IsSimThreadTerminated()) {
+        DebugTrace("Sim::KillThread() -- already terminated\n");
+        return;
+    }
+    DebugTrace("Sim::KillThread() -- setting termation flag...\n");
+    stopRequested = true;
+    // A thread that ended through an assertion never clears threadRunning.
+    while (threadRunning && !thread->IsFinished()) {
+    }
+}
+
+void Sim::PostMessage(int type, intptr_t param1, int param2, int param3) {
+    ASSERT(threadQueue);
+    threadQueue->PostEvent(type, param1, param2, param3);
+}
+
+Multiverse* Sim::GetMultiverse() {
+    if (multiverse)
+        ASSERT_AS(TheThreadLibrary().GetSimThreadID() == plat::CurrentThreadId(),
+                  "TheThreadLibrary().GetSimThreadID() == GetCurrentThreadId()");
+    return multiverse;
+}
+
+void Sim::SetMultiverse(Multiverse* newMultiverse) {
+    delete GetMultiverse();
+    multiverse = newMultiverse;
+    InstallMultiverse(newMultiverse);
+}
+
+bool Sim::GetCurrentVcrNumber(int* number) {
+    *number = recordNumbers[recordIndex];
+    return TheApplicationSettings().GetPlaybackMode() && recordCount > 0;
+}
+
+void Sim::ThreadProc() {
+    threadRunning = true;
+    DebugTrace("SIM: going active...\n");
+    TheThreadLibrary().SimThreadStarted();
+    SetDPlayGuid(&MERIDANE_APPLICATION_GUID);
+    startTime = plat::TimeGetTime();
+
+    int wait = CYCLE_MS;
+    int busy = 0;
+    int slack = 0;
+    while (!stopRequested)
+        RunCycle(&wait, &busy, &slack);
+
+    DebugTrace("SIM: %u cycles since the last reset, %s\n", cycle, gameStarted ? "a game running" : "no game");
+    ReleaseGame();
+    MeridaneApp::frameBuffers.Flush();
+    TheThreadLibrary().SimThreadTerminating();
+    threadRunning = false;
+}
+
+// Everything a game built, in the order it goes.
+void Sim::ReleaseGame() {
+    SetMultiverse(nullptr);
+    Messenger::Destroy();
+    Sfx2DManager::Destroy();
+    MusicAI::Destroy();
+    MusicManager::Destroy();
+    WavManager::Destroy();
+    ObjectArray::ResetIds();
+}
+
+// With no multiverse there is no network game to wait for.
+bool Sim::AutoStartAllowed() {
+    Multiverse* current = GetMultiverse();
+    return !current || !current->IsNetworked();
+}
+
+void Sim::RunCycle(int* wait, int* busy, int* slack) {
+    const uint32_t cycleStart = plat::TimeGetTime();
+    ProcessQueue();
+    if (autoStartRequested && AutoStartAllowed()) {
+        ResetGame();
+        NewGame(1, 0, -1);
+        StartGame();
+        autoStartRequested = false;
+    }
+
+    GameSimPacket* packet = MeridaneApp::frameBuffers.GetWritePacket();
+    ASSERT(packet);
+    *busy = 0;
+    bool packetHeld = true;
+    if (!paused) {
+        cycle += 1;
+        if (gameStarted)
+            RunPhases(*slack, busy, packet, &packetHeld);
+    } else if (gameStarted) {
+        // The world stands still, but sound and display go on.
+        TheWavManager()->UpdateStreams();
+        TheMusicAI()->Update();
+        TheMusicManager()->Update();
+        FillFramePacket(packet->data);
+        GetMultiverse()->ProcessHeadsUp();
+    }
+    if (packetHeld) {
+        // Filled when the world stands still; otherwise it carries no frame,
+        // and a reused packet must not show its old frame again.
+        if (!(paused && gameStarted))
+            packet->data->ResetWrite();
+        MeridaneApp::frameBuffers.CommitWritePacket(packet);
+    }
+
+    if (TheApplicationSettings().GetPlaybackMode() && cycle - lastInputCycle > IDLE_RESET_CYCLES)
+        PostMessage(SIM_MSG_RESET, 0, 0, 0);
+
+    SleepFor(*wait - int(plat::TimeGetTime() - cycleStart));
+    // The next boundary of the grid that starts at startTime.
+    *wait = int(CYCLE_MS - (plat::TimeGetTime() - startTime) % CYCLE_MS);
+    *slack = *wait - *busy;
+}
+
+void Sim::RunPhases(int slack, int* busy, GameSimPacket* packet, bool* packetHeld) {
+    Multiverse& world = *GetMultiverse();
+    PerformanceClock clock;
+
+    uint32_t phaseStart = plat::TimeGetTime();
+    clock.Start();
+    world.Process();
+    phaseTimes.process = clock.ElapsedMs();
+    clock.Start();
+    TheWavManager()->UpdateStreams();
+    TheMusicAI()->Update();
+    TheMusicManager()->Update();
+    phaseTimes.sound = clock.ElapsedMs();
+    *busy += int(plat::TimeGetTime() - phaseStart);
+    SleepFor(slack / 3);
+
+    if (saveRequested)
+        SaveGame(nullptr);
+
+    if (!world.MustWait()) {
+        phaseStart = plat::TimeGetTime();
+        clock.Start();
+        world.Update();
+        phaseTimes.update = clock.ElapsedMs();
+        *busy += int(plat::TimeGetTime() - phaseStart);
+        SleepFor(slack / 3);
+
+        phaseStart = plat::TimeGetTime();
+        clock.Start();
+        world.Generate();
+        phaseTimes.generate = clock.ElapsedMs();
+        clock.Start();
+        FillFramePacket(packet->data);
+        world.WriteRegionSummaries(packet->data);
+        MeridaneApp::frameBuffers.CommitWritePacket(packet);
+        *packetHeld = false;
+        phaseTimes.prepare = clock.ElapsedMs();
+        clock.Start();
+        world.Finish();
+        phaseTimes.finish = clock.ElapsedMs();
+        *busy += int(plat::TimeGetTime() - phaseStart);
+    } else if (world.IsNetworked()) {
+        // The session lost a player: the game cannot go on.
+        TheLocalUniverse().PostPlayerRecords();
+        PostMessage(SIM_MSG_PAUSE, 0, 0, 0);
+        world.ClearCurrentUniverse();
+        gameStarted = false;
+    }
+    world.ProcessHeadsUp();
+
+    ShowCycleStats(*busy);
+    ScreenManager::SetTabFloat(1, 8, "Process", float(phaseTimes.process));
+    ScreenManager::SetTabFloat(1, 9, "Sound", float(phaseTimes.sound));
+    ScreenManager::SetTabFloat(1, 10, "Update", float(phaseTimes.update));
+    ScreenManager::SetTabFloat(1, 11, "Prepare", float(phaseTimes.prepare));
+    ScreenManager::SetTabFloat(1, 12, "Generate", float(phaseTimes.generate));
+    ScreenManager::SetTabFloat(1, 13, "Finish", float(phaseTimes.finish));
+}
+
+void Sim::ShowCycleStats(int busy) {
+    ScreenManager::SetTabInt(1, 0, "#objects", TheLocalUniverse().GetObjectCount());
+    ScreenManager::SetTabInt(1, 1, "Components", componentUpdateCount);
+    ScreenManager::SetTabInt(1, 2, "Transforms", transformUpdateCount);
+    componentUpdateCount = 0;
+    transformUpdateCount = 0;
+    if (cycle <= 100)
+        return;
+    const int slot = int(cycle % CycleStats::RING);
+    CycleStats& s = cycleStats;
+    Replace(s.busy, &s.busySum, slot, busy);
+    Replace(s.axisTests, &s.axisTestSum, slot, numAxisTests);
+    Replace(s.axisHits, &s.axisHitSum, slot, numAxisHits);
+    Replace(s.objectHits, &s.objectHitSum, slot, numObjectHits);
+    ScreenManager::SetTabFloat(1, 3, "ms/cycle", float(s.busySum / 16.0f));
+    ScreenManager::SetTabInt(1, 4, "#Collidable", numCollidable);
+    ScreenManager::SetTabInt(1, 5, "axis tests", s.axisTestSum);
+    ScreenManager::SetTabInt(1, 6, "axis hits", s.axisHitSum);
+    ScreenManager::SetTabInt(1, 7, "object hits", s.objectHitSum);
+    numAxisTests = numAxisHits = numObjectHits = 0;
+}
+
+void Sim::SleepFor(int ms) {
+    sleepCalls += 1;
+    if (ms > 0) {
+        lastSleepingCall = sleepCalls;
+        plat::SleepMs(uint32_t(ms));
+    }
+    if (sleepCalls - lastSleepingCall > kCallsBeforeYield)
+        plat::SleepMs(kYieldMs);
+}
+
+void Sim::ProcessQueue() {
+    if (MeridanePlayer* player = TheLocalPlayerPtr())
+        player->BeginUserInput();
+    while (threadQueue->HasEvents()) {
+        ThreadMessageHeader* msg = threadQueue->GetEvent();
+        HandleMessage(msg->type, msg->param1, msg->param2);
+        threadQueue->ReleaseEvent(msg);
+    }
+    if (MeridanePlayer* player = TheLocalPlayerPtr())
+        player->EndUserInput();
+    if (saveTrigger != lastSaveTrigger) {
+        lastSaveTrigger = saveTrigger;
+        if (saveTrigger)
+            saveRequested = true;
+    }
+}
+
+bool Sim::IsActivity(const GenericInputEvent& event) {
+    const bool flightAxis = event.gie == GIE_PITCH || event.gie == GIE_YAW || event.gie == GIE_ROLL;
+    return !flightAxis || std::fabs(event.value.asDouble) >= kIdleAxis;
+}
+
+void Sim::HandleMessage(int type, intptr_t param1, int param2) {
+    switch (type) {
+    case SIM_MSG_PAUSE:
+        paused = true;
+        PauseSound();
+        break;
+    case SIM_MSG_RESET:
+        autoStartRequested = true;
+        resetCount += 1;
+        if (resetCount >= unsigned(TheApplicationSettings().GetMaxResets()))
+            resetCount = 0;
+        break;
+    case SIM_MSG_RESUME:
+        paused = false;
+        ResumeSound();
+        break;
+    case SIM_MSG_USER_INPUT: {
+        if (!gameStarted || !param1 || param2 != int(sizeof(GenericInputEvent)))
+            break;
+        const auto* event = reinterpret_cast<const GenericInputEvent*>(param1);
+        if (IsActivity(*event))
+            lastInputCycle = cycle;
+        if (MeridanePlayer* player = TheLocalPlayerPtr())
+            player->ProcessUserInput(event);
+        break;
+    }
+    case SIM_MSG_TOGGLE_DEBUG:
+        saveTrigger = !saveTrigger;
+        break;
+    case SIM_MSG_NEW_GAME:
+        if (param1 && param2 >= int(3 * sizeof(int))) {
+            const auto* args = reinterpret_cast<const int*>(param1);
+            NewGame(args[0], args[1], args[2]);
+        } else {
+            NewGame(1, 0, -1);
+        }
+        break;
+    case SIM_MSG_START_GAME:
+        StartGame();
+        break;
+    default: // SIM_MSG_PING and unknown messages
+        Trace(0, "Sim: message %d ignored\n", type);
+        break;
+    }
+}
+
+// The universe's 3D sounds, the 2D sounds and the music, whichever exist.
+void Sim::PauseSound() {
+    if (PlayerUniverse* universe = TheCurrentUniversePtr())
+        universe->SoundManager().Pause();
+    if (Sfx2DManager* sfx = GetSfx2DManager())
+        sfx->Pause();
+    if (MusicManager* music = TheMusicManager())
+        music->Pause();
+}
+
+void Sim::ResumeSound() {
+    if (PlayerUniverse* universe = TheCurrentUniversePtr())
+        universe->SoundManager().Resume();
+    if (Sfx2DManager* sfx = GetSfx2DManager())
+        sfx->Resume();
+    if (MusicManager* music = TheMusicManager())
+        music->Resume();
+}
+
+void Sim::NewGame(int numPlayers, int localPlayerNum, int config) {
+    if (gameStarted || GetMultiverse())
+        ResetGame();
+    WavManager::Create(false);
+    if (!TheWavManager()->Init(mainWindow)) {
+        WavManager::Create(true);
+        TheWavManager()->Init(mainWindow);
+    }
+    MusicManager::Create();
+    MusicAI::Create();
+    Sfx2DManager::Create();
+    Messenger::Create(numPlayers);
+    SetMultiverse(new MultiverseMelee(numPlayers, localPlayerNum));
+    GetMultiverse()->Start(config);
+    SetRandomSeed(18781);
+    PauseSound();
+}
+
+void Sim::StartGame() {
+    DebugTrace("Called StartGame\n");
+    gameStarted = true;
+    lastInputCycle = cycle;
+    startTime = plat::TimeGetTime();
+    if (PlayerUniverse* universe = TheCurrentUniversePtr())
+        universe->SoundManager().Resume();
+    if (Multiverse* world = GetMultiverse())
+        world->ForceHeadsUp();
+    if (Sfx2DManager* sfx = GetSfx2DManager())
+        sfx->Resume();
+    if (MusicManager* music = TheMusicManager())
+        music->Resume();
+}
+
+void Sim::ResetGame() {
+    DebugTrace("Called ResetGame\n");
+    if (TheApplicationSettings().GetPlaybackMode())
+        FindRecordFiles();
+    SetMultiverse(nullptr);
+    Messenger::Destroy();
+    ObjectArray::ResetIds();
+    AbstractThing::ClearSuperiorKeyMap();
+    Sfx2DManager::Destroy();
+    MusicAI::Destroy();
+    MusicManager::Destroy();
+    WavManager::Destroy();
+    gameStarted = false;
+    cycle = 0;
+    lastInputCycle = 0;
+    startTime = plat::TimeGetTime();
+    paused = false;
+}
+
+void Sim::FindRecordFiles() {
+    recordCount = 0;
+    for (int n = 0; n < MAX_RECORD_FILES; ++n)
+        if (RecordFileExists(n))
+            recordNumbers[recordCount++] = n;
+    if (recordCount > 0)
+        recordIndex = (recordIndex + 1) % recordCount;
+}
+
+void Sim::SaveGame(const char* fileName) {
+    saveRequested = false;
+    std::unique_ptr<DataBuffer> tempSave(new DataBuffer(1500000));
+    ASSERT(tempSave);
+    ASSERT(GetMultiverse());
+    GetMultiverse()->Write(tempSave.get());
+
+    std::string name;
+    if (fileName) {
+        name = fileName;
+    } else {
+        int n = 0;
+        while (n < MAX_RECORD_FILES - 1 && RecordFileExists(n))
+            n += 1;
+        name = RecordFileName(n);
+        // The saves' directory is made on the first save.
+        std::error_code ignored;
+        std::filesystem::create_directories(plat::ResolvePath(TheApplicationSettings().GetVCRFiles()), ignored);
+    }
+    std::FILE* file = std::fopen(plat::ResolvePath(name).c_str(), "wb");
+    if (!file)
+        ReleaseFatal("Unable to open %s VCR file", name.c_str());
+    const bool written = tempSave->WriteToFile(file);
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed)
+        ReleaseFatal("Unable to write %s VCR file", name.c_str());
+}
+
+void Sim::FillFramePacket(RiffDataBuffer* data) {
+    MeridanePlayer* player = TheLocalPlayerPtr();
+    ObjId observed(NO_PLAYER_OBSERVER_ID);
+    if (player)
+        player->GetPlayerShipId(&observed);
+    data->BeginWriteChunk(CHUNK_OBSERVER);
+    data->Write(observed, sizeof observed);
+    data->EndWriteChunk();
+
+    Multiverse& world = *GetMultiverse();
+    world.WriteExtraData(data);
+
+    int region = 54;
+    world.GetPlayerSpaceRegion(&region);
+    if (region == -1)
+        region = 54;
+    data->BeginWriteChunk(CHUNK_REGION);
+    data->BeginWriteChunk(CHUNK_REGION_OBJECTS);
+    data->Write(region, sizeof region);
+    world.WriteRegionObjects(data, region);
+    data->EndWriteChunk();
+    if (region == 0) {
+        data->BeginWriteChunk(CHUNK_REGION_HEADER);
+        world.WriteRegionHeader(data, region);
+        data->EndWriteChunk();
+    }
+    data->EndWriteChunk();
+
+    // The cockpit record (CHUNK_COCKPIT) follows here once ships exist: it
+    // is written only when the observed thing is a Ship.
+}

@@ -1,0 +1,356 @@
+// The simulation thread: its cycle grid, its messages, the game's life and
+// the frame packets it hands over.
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "app/FramePacketChunks.h"
+#include "app/MeridaneApp.h"
+#include "app/Sim.h"
+#include "app/input/GenericInputEvent.h"
+#include "app/input/InputCodes.h"
+#include "foundation/RiffDataBuffer.h"
+#include "foundation/ThreadQueue.h"
+#include "foundation/Trace.h"
+#include "platform/sys/Files.h"
+#include "tests/app/ShellTestSupport.h"
+#include "tests/fakes/AssertionCatcher.h"
+#include "world/ObjId.h"
+
+namespace {
+
+struct SimTest : ShellFixture {
+    std::unique_ptr<Sim> sim;
+
+    // The simulation thread, started held in its first sleep.
+    void StartStepped() {
+        clock.StartStepping();
+        sim = std::make_unique<Sim>();
+        Sim::StartThread(nullptr);
+        clock.WaitHeld();
+    }
+    ~SimTest() override {
+        clock.StopStepping();
+        if (sim && Sim::IsThreadRunning())
+            Sim::KillThread();
+    }
+
+    static void Post(int type) { Sim::PostMessage(type, 0, 0, 0); }
+    static void PostInput(int gie, double value) {
+        GenericInputEvent event;
+        event.gie = gie;
+        event.value.asDouble = value;
+        Sim::PostMessage(SIM_MSG_USER_INPUT, NewMessageBlock(&event), sizeof event, 1);
+    }
+    void StartGame() {
+        Post(SIM_MSG_NEW_GAME);
+        Post(SIM_MSG_START_GAME);
+        ASSERT_TRUE(clock.StepUntil(Sim::IsGameStarted));
+    }
+    // Reads and returns every waiting packet, as the render loop does: true
+    // for each that carries a frame.
+    static std::vector<bool> DrainPackets() {
+        std::vector<bool> frames;
+        BufferManager& buffers = MeridaneApp::frameBuffers;
+        while (buffers.ReadableCount() > 0) {
+            GameSimPacket* packet = buffers.TakeReadPacket();
+            frames.push_back(packet->data->FindFirstChunk(CHUNK_OBSERVER));
+            buffers.ReleaseReadPacket(packet);
+        }
+        return frames;
+    }
+};
+
+TEST_F(SimTest, CyclesKeepTheGridOfTheStartTimeAndALateCycleIsNotMadeUp) {
+    clock.MakeLate(20, 100);
+    sim = std::make_unique<Sim>();
+    Sim::StartThread(nullptr);
+    ASSERT_TRUE(Eventually([] { return Sim::GetCycle() >= 60; }));
+    Sim::KillThread();
+
+    const std::vector<SleepingClock::SleepRecord> sleeps = clock.Sleeps();
+    ASSERT_GE(sleeps.size(), 60u);
+    for (size_t i = 0; i < sleeps.size(); ++i) {
+        const uint32_t wake = sleeps[i].at + sleeps[i].ms;
+        EXPECT_LE(sleeps[i].ms, 62u) << "sleep " << i + 1;
+        if (i + 1 != 20) {
+            EXPECT_EQ(0u, (wake - 1000) % 62) << "sleep " << i + 1 << " ends off the grid";
+        }
+    }
+    // Sleep 20 overran by 100 ms: the next cycle starts late and sleeps only
+    // to the next boundary; the boundaries passed are not made up.
+    EXPECT_EQ(1000u + 20 * 62 + 100, sleeps[20].at);
+    EXPECT_EQ(24u, sleeps[20].ms);
+    EXPECT_EQ(1000u + 22 * 62, sleeps[21].at);
+}
+
+// Every reading of this clock is 70 ms after the last: no cycle ever has time left.
+class LateClock : public plat::ClockSource {
+public:
+    uint32_t Millis() override { return now.fetch_add(70); }
+    int64_t Nanos() override { return int64_t(now.load()) * 1'000'000; }
+    void Sleep(uint32_t ms) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        sleeps.push_back(ms);
+    }
+    std::vector<uint32_t> Sleeps() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return sleeps;
+    }
+
+private:
+    std::atomic<uint32_t> now{1000};
+    std::mutex mutex;
+    std::vector<uint32_t> sleeps;
+};
+
+TEST_F(SimTest, ASimulationThatRunsLateYieldsOnceTenCyclesFoundNoTimeToSleep) {
+    LateClock late;
+    plat::SetClockSource(&late);
+    sim = std::make_unique<Sim>();
+    Sim::StartThread(nullptr);
+    ASSERT_TRUE(Eventually([] { return Sim::GetCycle() >= 30; }));
+    Sim::KillThread();
+    plat::SetClockSource(&clock);
+    const std::vector<uint32_t> sleeps = late.Sleeps();
+    EXPECT_EQ(Sim::GetCycle() - 10, sleeps.size());
+    for (uint32_t ms : sleeps)
+        EXPECT_EQ(20u, ms);
+}
+
+TEST_F(SimTest, WithoutAGameCyclesAdvanceAndEachCommitsAnEmptyPacket) {
+    StartStepped();
+    for (int i = 0; i < 5; ++i)
+        clock.Step();
+    EXPECT_EQ(6u, Sim::GetCycle());
+    EXPECT_EQ(std::vector<bool>(6, false), DrainPackets());
+    EXPECT_FALSE(Sim::IsGameStarted());
+}
+
+TEST_F(SimTest, MessagesPauseResumeNewGameAndStart) {
+    StartStepped();
+    const int ping = 7;
+    Sim::PostMessage(SIM_MSG_PING, NewMessageBlock(&ping), sizeof ping, 1);
+    Post(99);
+    clock.Step();
+    EXPECT_FALSE(Sim::IsGameStarted());
+
+    // A new game without a payload is built but waits for its start.
+    Post(SIM_MSG_NEW_GAME);
+    clock.Step();
+    EXPECT_FALSE(Sim::IsGameStarted());
+    Post(SIM_MSG_START_GAME);
+    ASSERT_TRUE(clock.StepUntil(Sim::IsGameStarted));
+
+    Post(SIM_MSG_PAUSE);
+    ASSERT_TRUE(clock.StepUntil(Sim::IsPaused));
+    const uint32_t frozen = Sim::GetCycle();
+    for (int i = 0; i < 5; ++i)
+        clock.Step();
+    EXPECT_EQ(frozen, Sim::GetCycle());
+    // A paused game still sends frames of the frozen world.
+    DrainPackets();
+    clock.Step();
+    const std::vector<bool> frames = DrainPackets();
+    ASSERT_EQ(1u, frames.size());
+    EXPECT_TRUE(frames[0]);
+
+    Post(SIM_MSG_RESUME);
+    ASSERT_TRUE(clock.StepUntil([] { return !Sim::IsPaused(); }));
+    ASSERT_TRUE(clock.StepUntil([&] { return Sim::GetCycle() > frozen + 2; }));
+
+    // Two players, the local one second: the game is rebuilt and waits.
+    const int args[3] = {2, 1, -1};
+    Sim::PostMessage(SIM_MSG_NEW_GAME, NewMessageBlock(args, 3), sizeof args, 3);
+    ASSERT_TRUE(clock.StepUntil([] { return !Sim::IsGameStarted(); }));
+    EXPECT_EQ(1u, Sim::GetCycle()); // counted afresh from the reset
+    Post(SIM_MSG_START_GAME);
+    EXPECT_TRUE(clock.StepUntil(Sim::IsGameStarted));
+}
+
+TEST_F(SimTest, EverySecondToggleSavesTheGameStateOnce) {
+    StartStepped();
+    StartGame();
+    // The first toggle saves, the second does not.
+    Post(SIM_MSG_TOGGLE_DEBUG);
+    ASSERT_TRUE(clock.StepUntil([] { return plat::FileExists("vcrfiles/record00.sav"); }));
+    Post(SIM_MSG_TOGGLE_DEBUG);
+    for (int i = 0; i < 20; ++i)
+        clock.Step();
+    EXPECT_FALSE(plat::FileExists("vcrfiles/record01.sav"));
+
+    // A 4-byte count of the bytes that follow, then the multiverse's state.
+    std::ifstream file("vcrfiles/record00.sav", std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_GE(bytes.size(), 4u);
+    uint32_t count;
+    std::memcpy(&count, bytes.data(), 4);
+    EXPECT_EQ(bytes.size() - 4, count);
+
+    Post(SIM_MSG_TOGGLE_DEBUG);
+    EXPECT_TRUE(clock.StepUntil([] { return plat::FileExists("vcrfiles/record01.sav"); }));
+}
+
+TEST_F(SimTest, SavesFoundOnDiskAreNumberedAndANewSaveTakesTheFirstFreeNumber) {
+    std::filesystem::create_directories("vcrfiles");
+    std::ofstream("vcrfiles/record00.sav") << "x";
+    std::ofstream("vcrfiles/RECORD03.SAV") << "x"; // found ignoring case
+    StartStepped();
+    ASSERT_EQ(2, Sim::GetRecordCount());
+    EXPECT_EQ(0, Sim::GetRecordNumber(0));
+    EXPECT_EQ(3, Sim::GetRecordNumber(1));
+    StartGame();
+    Post(SIM_MSG_TOGGLE_DEBUG);
+    EXPECT_TRUE(clock.StepUntil([] { return plat::FileExists("vcrfiles/record01.sav"); }));
+}
+
+TEST_F(SimTest, WithAllHundredSavesTakenTheLastIsOverwritten) {
+    std::filesystem::create_directories("vcrfiles");
+    for (int n = 0; n < 100; ++n)
+        std::ofstream("vcrfiles/record" + std::string(n < 10 ? "0" : "") + std::to_string(n) + ".sav") << "x";
+    StartStepped();
+    StartGame();
+    Post(SIM_MSG_TOGGLE_DEBUG);
+    EXPECT_TRUE(clock.StepUntil([] { return std::filesystem::file_size("vcrfiles/record99.sav") > 1; }));
+    EXPECT_EQ(1u, std::filesystem::file_size("vcrfiles/record98.sav"));
+}
+
+TEST_F(SimTest, ResetsCountModuloMaxResetsAndRestartTheGame) {
+    settings.SetInt(SETTING_MaxResets, 3);
+    StartStepped();
+    StartGame();
+    unsigned count = 0;
+    for (unsigned expected : {1u, 2u, 0u, 1u}) {
+        Post(SIM_MSG_RESET);
+        ASSERT_TRUE(clock.StepUntil([&] { return Sim::GetResetCount() != count; }));
+        count = Sim::GetResetCount();
+        EXPECT_EQ(expected, count);
+        EXPECT_TRUE(Sim::IsGameStarted());
+        EXPECT_LE(Sim::GetCycle(), 1u);
+    }
+}
+
+TEST_F(SimTest, MaxResetsZeroKeepsTheCountAtZero) {
+    StartStepped();
+    Post(SIM_MSG_RESET);
+    Post(SIM_MSG_RESET);
+    ASSERT_TRUE(clock.StepUntil(Sim::IsGameStarted));
+    EXPECT_EQ(0u, Sim::GetResetCount());
+}
+
+// A reset before any game has no multiverse to ask whether it is networked:
+// it starts a game instead of failing.
+TEST_F(SimTest, AResetBeforeTheFirstGameStartsOne) {
+    StartStepped();
+    Post(SIM_MSG_RESET);
+    EXPECT_TRUE(clock.StepUntil(Sim::IsGameStarted, 5));
+}
+
+// In playback mode the menus count as idle too: after 960 cycles the game
+// starts by itself instead of failing on the missing multiverse.
+TEST_F(SimTest, PlaybackModeStartsAGameAfterAMinuteInTheMenus) {
+    settings.SetPlaybackMode(true);
+    StartStepped();
+    uint32_t lastCycle = 0;
+    ASSERT_TRUE(clock.StepUntil([&] {
+        if (Sim::IsGameStarted())
+            return true;
+        lastCycle = Sim::GetCycle();
+        return false;
+    }));
+    EXPECT_EQ(961u, lastCycle);
+}
+
+// The cycle of the idle reset in playback mode after a flight axis held at
+// `value` while the game runs.
+uint32_t IdleResetCycle(SimTest& test, double value) {
+    test.settings.SetPlaybackMode(true);
+    test.settings.SetInt(SETTING_MaxResets, 100);
+    test.StartStepped();
+    test.StartGame();
+    const uint32_t started = Sim::GetCycle();
+    EXPECT_TRUE(test.clock.StepUntil([&] { return Sim::GetCycle() >= started + 100; }));
+    SimTest::PostInput(GIE_PITCH, value);
+    uint32_t last = 0;
+    EXPECT_TRUE(test.clock.StepUntil([&] {
+        if (Sim::GetResetCount() == 1)
+            return true;
+        last = Sim::GetCycle();
+        return false;
+    }));
+    return last - started;
+}
+
+// The game's start counts as activity: the reset comes 960 cycles later.
+TEST_F(SimTest, AFlightAxisNearTheCentreIsNoActivity) { EXPECT_EQ(960u, IdleResetCycle(*this, 0.05)); }
+
+TEST_F(SimTest, AFlightAxisMovedIsActivity) { EXPECT_GE(IdleResetCycle(*this, -0.1), 1060u); }
+
+TEST_F(SimTest, NoStalePacketIsShownAsANewFrameAfterAGameEnds) {
+    StartStepped();
+    StartGame();
+    for (int i = 0; i < 40; ++i) {
+        clock.Step();
+        DrainPackets();
+    }
+    // A new game ends the running one; the next waits for its start.
+    Post(SIM_MSG_NEW_GAME);
+    ASSERT_TRUE(clock.StepUntil([] { return !Sim::IsGameStarted(); }));
+    DrainPackets();
+    for (int i = 0; i < 20; ++i) {
+        clock.Step();
+        for (bool frame : DrainPackets())
+            EXPECT_FALSE(frame) << "a packet of the ended game came again";
+    }
+}
+
+TEST_F(SimTest, AFilledPacketCarriesTheObserverAndThePlayersRegion) {
+    StartStepped();
+    StartGame();
+    DrainPackets();
+    clock.StepUntil([] { return MeridaneApp::frameBuffers.ReadableCount() > 0; });
+    BufferManager& buffers = MeridaneApp::frameBuffers;
+    GameSimPacket* packet = buffers.TakeReadPacket();
+    RiffDataBuffer& data = *packet->data;
+    ASSERT_TRUE(data.FindFirstChunk(CHUNK_OBSERVER));
+    data.BeginReadChunk(CHUNK_OBSERVER);
+    ObjId observer(7);
+    data.Read(observer);
+    EXPECT_TRUE(observer.IsNull()); // the local player has no ship yet
+    data.EndReadChunk();
+    ASSERT_TRUE(data.FindNextChunk(CHUNK_REGION));
+    data.BeginReadChunk(CHUNK_REGION);
+    ASSERT_TRUE(data.FindFirstSubChunk(CHUNK_REGION_OBJECTS));
+    data.BeginReadChunk(CHUNK_REGION_OBJECTS);
+    int region = -1;
+    data.Read(region);
+    EXPECT_EQ(54, region); // no ship has been in a region yet
+    data.EndReadChunk();
+    EXPECT_FALSE(data.FindFirstSubChunk(CHUNK_REGION_HEADER));
+    data.EndReadChunk();
+    EXPECT_FALSE(data.FindFirstChunk(CHUNK_COCKPIT));
+    buffers.ReleaseReadPacket(packet);
+}
+
+TEST_F(SimTest, OnlyTheSimulationThreadMayUseTheMultiverse) {
+    StartStepped();
+    EXPECT_EQ(nullptr, Sim::GetMultiverse()); // none yet: any thread may ask
+    StartGame();
+    EXPECT_ASSERTION(Sim::GetMultiverse(), "TheThreadLibrary().GetSimThreadID() == GetCurrentThreadId()");
+}
+
+TEST_F(SimTest, KillThreadFlushesThePacketsAndEndsTheThread) {
+    StartStepped();
+    StartGame();
+    for (int i = 0; i < 10; ++i)
+        clock.Step();
+    clock.StopStepping();
+    Sim::KillThread();
+    EXPECT_FALSE(Sim::IsThreadRunning());
+    EXPECT_TRUE(TheThreadLibrary().IsSimThreadTerminated());
+    EXPECT_NE(std::string::npos, RecentDebugTrace().find("RenderBufferPackets destroyed"));
+}
+
+} // namespace
