@@ -6,6 +6,8 @@
 #include "app/FramePacing.h"
 #include "app/MeridaneWin.h"
 #include "app/ScreenManager.h"
+#include "app/SettingsDialog.h"
+#include "app/SplashWnd.h"
 #include "app/Sim.h"
 #include "app/input/InputReceivers.h"
 #include "app/input/User.h"
@@ -15,7 +17,6 @@
 #include "foundation/Trace.h"
 #include "platform/input/InputDevice.h"
 #include "platform/sys/Clock.h"
-#include "platform/sys/MessageBox.h"
 #include "platform/video/Machine.h"
 #include "render/projectors/Projector2D.h"
 #include "render/projectors/Projector3D.h"
@@ -36,6 +37,7 @@ constexpr int DIK_RCONTROL = 0x9D;
 AppManager* MeridaneApp::appManager = nullptr;
 ScreenManager* MeridaneApp::screenManager = nullptr;
 MeridaneWin* MeridaneApp::mainWindow = nullptr;
+SplashWnd* MeridaneApp::splashWindow = nullptr;
 BufferManager MeridaneApp::frameBuffers;
 bool MeridaneApp::appActive = true;
 bool MeridaneApp::interpolationOn = true;
@@ -58,6 +60,7 @@ MeridaneApp::~MeridaneApp() {
     CloseDumpFile();
     delete mainWindow;
     mainWindow = nullptr;
+    HideSplash();
     theApp = nullptr;
 }
 
@@ -80,19 +83,32 @@ bool MeridaneApp::InitInstance() {
     if (depth != 16 && depth != 32)
         ReleaseFatal("Desktop must be in 16-bit or 32-bit mode");
 
-    // The splash window and the object database come with their subsystems.
+    if (settings.GetSplashScreen()) {
+        splashWindow = new SplashWnd;
+        splashWindow->Show(plat::Machine().desktopWidth, plat::Machine().desktopHeight);
+        SetAssertSplashHider(&MeridaneApp::HideSplash);
+    }
+
+    // The object database comes with its subsystem.
 
     MeridaneWin* window = new MeridaneWin;
     ASSERT(window->CreateEx(0, 0, MeridaneWin::WIDTH, MeridaneWin::HEIGHT));
     return true;
 }
 
-// The dialog is not built yet, and headless nobody could answer it: the
-// program goes on with the settings as they are.
+// Headless nobody could answer the dialog: it is not shown and the program
+// goes on with the settings as they are.
 bool MeridaneApp::RunSettingsDialog() {
-    DebugTrace(plat::IsHeadless() ? "**** no display: ApplicationSettingsDialog not shown ****\n"
-                                  : "**** ApplicationSettingsDialog not available ****\n");
-    return true;
+    ApplicationSettingsDialog dialog(nullptr);
+    return dialog.DoModal() == ApplicationSettingsDialog::IDOK;
+}
+
+void MeridaneApp::HideSplash() {
+    if (!splashWindow)
+        return;
+    splashWindow->WaitAndHide();
+    delete splashWindow;
+    splashWindow = nullptr;
 }
 
 // The keyboard's immediate state, as the devices see it.
@@ -155,6 +171,7 @@ int MeridaneApp::Run() {
             plat::ShowCursor(false);
             StartThreads();
             startTime = plat::TimeGetTime();
+            HideSplash();
             DebugTrace("APP: starting render loop...\n");
             RenderLoop();
         } catch (const AssertRecovery&) {

@@ -19,6 +19,7 @@ class MeridaneWin;
 class Projector2D;
 class Projector3D;
 class ScreenManager;
+class SplashWnd;
 
 class MeridaneApp {
 public:
@@ -56,6 +57,9 @@ public:
     static AppManager* appManager;
     static ScreenManager* screenManager;
     static MeridaneWin* mainWindow;
+    // The splash window while it is shown; HideSplash takes it away.
+    static SplashWnd* splashWindow;
+    static void HideSplash();
     static BufferManager frameBuffers;
 
     // What the render loop did, for its closing line and tests.

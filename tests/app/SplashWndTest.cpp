@@ -41,3 +41,32 @@ TEST(SplashWnd, TimerAndHidingBelongToTheirKindOfSplash) {
     EXPECT_EQ(1u, timed->GetTimerID());
     timed->OnTimer(1); // closes and deletes itself
 }
+
+#include "app/MeridaneApp.h"
+#include "app/MeridaneWin.h"
+#include "tests/app/ShellTestSupport.h"
+
+namespace {
+
+struct SplashAtStartUp : ShellFixture {};
+
+TEST_F(SplashAtStartUp, StartUpMakesTheSplashAndTheRenderLoopTakesItAway) {
+    sampledata::WriteImages(dir.Path());
+    MeridaneApp app;
+    ASSERT_TRUE(app.InitInstance()); // headless: the settings dialog is not shown, OK all the same
+    ASSERT_NE(nullptr, MeridaneApp::splashWindow);
+    EXPECT_FALSE(MeridaneApp::splashWindow->IsShown()) << "headless";
+    MeridaneApp::HideSplash();
+    EXPECT_EQ(nullptr, MeridaneApp::splashWindow);
+    app.ExitInstance();
+}
+
+TEST_F(SplashAtStartUp, NoSplashWhenTheSettingIsOff) {
+    settings.SetBool(SETTING_SplashScreen, false);
+    MeridaneApp app;
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_EQ(nullptr, MeridaneApp::splashWindow);
+    app.ExitInstance();
+}
+
+} // namespace
