@@ -253,6 +253,7 @@ TEST_F(ScreenManagerTest, FortyTraceLinesFillAFourHundredEightyPixelScreenNewest
         EXPECT_EQ(1, texts[m].x);
         EXPECT_EQ(468 - 12 * m, texts[m].y);
         EXPECT_EQ("line " + std::to_string(299 - m), texts[m].text);
+        EXPECT_EQ(plat::Rgb(100, 150, 255), texts[m].colour) << "written on the render thread";
     }
     const auto blits = projector->CallsOf("BltPartialSurf");
     ASSERT_EQ(1u, blits.size());
