@@ -4,6 +4,7 @@
 
 #include "app/ApplicationSettings.h"
 #include "app/FramePacing.h"
+#include "app/ImageNames.h"
 #include "app/MeridaneWin.h"
 #include "app/ScreenManager.h"
 #include "app/SettingsDialog.h"
@@ -21,6 +22,7 @@
 #include "render/projectors/Projector2D.h"
 #include "render/projectors/Projector3D.h"
 #include "render/projectors/RendererAbstractFactory.h"
+#include "render/projectors/RendererServices.h"
 #include "ui/AppManager.h"
 #include "world/MeridanePlayer.h"
 
@@ -47,6 +49,21 @@ std::atomic<bool> MeridaneApp::finishRequested{false};
 
 MeridaneApp* TheApp() { return theApp; }
 
+namespace {
+
+// What the renderer asks of the shell: where the built-in images are. The
+// normalised screen mapping belongs to the user interface's rectangles,
+// which take it over when they exist.
+class ShellRendererServices : public RendererServices {
+public:
+    std::string ImageFileName(int id) override { return ::ImageFileName(id); }
+    void SetScreenMapping(int, int) override {}
+};
+
+ShellRendererServices shellServices;
+
+} // namespace
+
 MeridaneApp::MeridaneApp() {
     ASSERT(theApp == NULL);
     theApp = this;
@@ -54,6 +71,7 @@ MeridaneApp::MeridaneApp() {
     shuttingDownAfterAssert = false;
     finishRequested = false;
     TheThreadLibrary().RegisterAppThread();
+    SetRendererServices(&shellServices);
 }
 
 MeridaneApp::~MeridaneApp() {
@@ -61,6 +79,7 @@ MeridaneApp::~MeridaneApp() {
     delete mainWindow;
     mainWindow = nullptr;
     HideSplash();
+    SetRendererServices(nullptr);
     theApp = nullptr;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/FramePacing.h"
+#include "app/ImageNames.h"
 #include "app/MeridaneApp.h"
 #include "app/MeridaneWin.h"
 #include "app/ScreenManager.h"
@@ -18,6 +19,7 @@
 #include "platform/input/InputFeed.h"
 #include "platform/video/Machine.h"
 #include "platform/video/Window.h"
+#include "render/projectors/RendererServices.h"
 #include "tests/app/ShellTestSupport.h"
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/fakes/Recording2DProjector.h"
@@ -315,6 +317,12 @@ TEST_F(MeridaneAppTest, StartUpMakesThe640By480MainWindow) {
     app.ExitInstance();
     EXPECT_EQ(nullptr, MeridaneApp::mainWindow);
     EXPECT_NE(std::string::npos, TraceSinceStart().find("ExitInstance()\nOnWindowDestroy\n"));
+}
+
+// The 2D projector finds the built-in images through the shell while it lives.
+TEST_F(MeridaneAppTest, TheRendererFindsTheBuiltInImagesThroughTheShell) {
+    EXPECT_FALSE(ImageFileName(0).empty());
+    EXPECT_EQ(ImageFileName(0), TheRendererServices().ImageFileName(0));
 }
 
 TEST_F(MeridaneAppTest, CtrlHeldAtStartInvertsTheSettingsDialogChoice) {
