@@ -8,7 +8,7 @@
 #include "app/ApplicationSettings.h"
 #include "foundation/Trace.h"
 #include "tests/fakes/AssertionCatcher.h"
-#include "tests/platform/TempDir.h"
+#include "tests/fakes/TempDirectory.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/platform/TempDir.h"
+#include "tests/fakes/TempDirectory.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "app/ApplicationSettings.h"
 #include "foundation/ThreadLibrary.h"
 #include "platform/sys/Clock.h"
-#include "tests/platform/TempDir.h"
+#include "tests/fakes/TempDirectory.h"
 
 // Time passes only in sleeps, so the simulation's cycles run back to back in
 // no real time and the grid can be checked exactly. One sleep can be made

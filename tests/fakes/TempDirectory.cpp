@@ -1,25 +1,37 @@
 #include "tests/fakes/TempDirectory.h"
 
-#include <sstream>
 #include <unistd.h>
 
-ScopedTempDirectory::ScopedTempDirectory() : previous_(std::filesystem::current_path()) {
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+TempDir::TempDir(bool enter) {
     std::string pattern = (std::filesystem::temp_directory_path() / "meridane-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-    std::filesystem::current_path(path_);
+    if (!mkdtemp(pattern.data()))
+        std::abort();
+    path_ = pattern;
+    if (enter) {
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(path_);
+    }
 }
 
-ScopedTempDirectory::~ScopedTempDirectory() {
-    std::filesystem::current_path(previous_);
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
+TempDir::~TempDir() {
+    if (!previous_.empty())
+        std::filesystem::current_path(previous_);
+    std::error_code ignored;
+    // A test may have made files read-only; give them back before removing.
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                 ignored);
+    std::filesystem::remove_all(path_, ignored);
 }
 
-void ScopedTempDirectory::Write(const std::string& name, const std::string& text) const {
+void TempDir::Write(const std::string& name, const std::string& text) const {
     std::ofstream(path_ / name, std::ios::binary) << text;
 }
 
-std::string ScopedTempDirectory::Read(const std::string& name) const {
+std::string TempDir::Read(const std::string& name) const {
     std::ifstream in(path_ / name, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();

@@ -1,22 +1,30 @@
 #pragma once
-// Runs a test inside a fresh temporary directory (the game reads and writes
-// its files relative to the working directory) and removes it afterwards.
+// A fresh temporary directory for a test that writes files, removed
+// afterwards. It can be made the working directory for its lifetime: the
+// game reads and writes its files relative to the working directory.
 #include <filesystem>
-#include <fstream>
 #include <string>
 
-class ScopedTempDirectory {
+class TempDir {
 public:
-    ScopedTempDirectory();
-    ~ScopedTempDirectory();
-    ScopedTempDirectory(const ScopedTempDirectory&) = delete;
-    ScopedTempDirectory& operator=(const ScopedTempDirectory&) = delete;
+    explicit TempDir(bool enter = false);
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
 
     const std::filesystem::path& Path() const { return path_; }
+    // The path of a file in the directory, as the platform's string paths take it.
+    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
     void Write(const std::string& name, const std::string& text) const;
     std::string Read(const std::string& name) const;
 
 private:
-    std::filesystem::path previous_;
     std::filesystem::path path_;
+    std::filesystem::path previous_; // empty unless the directory was entered
+};
+
+// A temporary directory that is the working directory while it lives.
+class ScopedTempDirectory : public TempDir {
+public:
+    ScopedTempDirectory() : TempDir(true) {}
 };

@@ -12,7 +12,7 @@
 #include "platform/sys/Clock.h"
 #include "platform/sys/Thread.h"
 #include "tests/fakes/AssertionCatcher.h"
-#include "tests/platform/TempDir.h"
+#include "tests/fakes/TempDirectory.h"
 
 namespace {
 

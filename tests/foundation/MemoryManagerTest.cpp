@@ -15,7 +15,7 @@
 #include "platform/sys/Files.h"
 #include "platform/sys/Thread.h"
 #include "tests/fakes/AssertionCatcher.h"
-#include "tests/platform/TempDir.h"
+#include "tests/fakes/TempDirectory.h"
 
 namespace {
 

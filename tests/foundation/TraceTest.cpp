@@ -9,7 +9,7 @@
 #include "foundation/ThreadLibrary.h"
 #include "foundation/Trace.h"
 #include "tests/fakes/AssertionCatcher.h"
-#include "tests/platform/TempDir.h"
+#include "tests/fakes/TempDirectory.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "platform/sys/Files.h"
-#include "tests/platform/TempDir.h"
+#include "tests/fakes/TempDirectory.h"
 
 namespace {
 
