@@ -73,3 +73,31 @@ bool Read(const char* filename, BmpImage* image, std::string* error, bool withPi
 bool ReadBmpHeader(const char* filename, BmpImage* image, std::string* error) { return Read(filename, image, error, false); }
 
 bool ReadBmp(const char* filename, BmpImage* image, std::string* error) { return Read(filename, image, error, true); }
+
+std::vector<unsigned char> EncodeBmp24(int width, int height, const std::vector<uint32_t>& rgbTopFirst) {
+    const int pitch = BmpRowPitch(width);
+    std::vector<unsigned char> file(54 + size_t(pitch) * height, 0);
+    auto u32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            file[at + i] = uint8_t(v >> (8 * i));
+    };
+    file[0] = 'B';
+    file[1] = 'M';
+    u32(2, uint32_t(file.size()));
+    u32(10, 54);
+    u32(14, 40);
+    u32(18, uint32_t(width));
+    u32(22, uint32_t(height));
+    file[26] = 1;
+    file[28] = 24;
+    u32(34, uint32_t(pitch) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint32_t c = rgbTopFirst[size_t(y) * width + x];
+            unsigned char* p = &file[54 + size_t(height - 1 - y) * pitch + size_t(x) * 3];
+            p[0] = uint8_t(c);
+            p[1] = uint8_t(c >> 8);
+            p[2] = uint8_t(c >> 16);
+        }
+    return file;
+}

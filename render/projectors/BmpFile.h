@@ -21,3 +21,7 @@ inline int BmpRowPitch(int width) { return (width * 3 + 3) & ~3; }
 // returns false with a message naming the file and what is wrong.
 bool ReadBmpHeader(const char* filename, BmpImage* image, std::string* error);
 bool ReadBmp(const char* filename, BmpImage* image, std::string* error);
+
+// The bytes of an uncompressed 24-bit bottom-up bitmap file of the picture
+// whose rows, top first, hold 0xRRGGBB pixels.
+std::vector<unsigned char> EncodeBmp24(int width, int height, const std::vector<uint32_t>& rgbTopFirst);

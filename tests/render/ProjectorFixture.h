@@ -14,6 +14,7 @@
 #include "platform/video/Machine.h"
 #include "platform/video/Window.h"
 #include "app/ApplicationSettings.h"
+#include "render/projectors/BmpFile.h"
 #include "render/projectors/RendererServices.h"
 
 // Driver 0: the desktop's driver with a 16-bit depth buffer; driver 1: a
@@ -33,29 +34,7 @@ inline plat::MachineInfo TwoDriverMachine() {
 
 // Writes a 24-bit bottom-up bitmap; `rgb` holds rows top first, 0xRRGGBB.
 inline void WriteBmp24(const std::string& path, int width, int height, const std::vector<uint32_t>& rgb) {
-    const int pitch = (width * 3 + 3) & ~3;
-    std::vector<unsigned char> file(54 + size_t(pitch) * height, 0);
-    auto u32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            file[at + i] = uint8_t(v >> (8 * i));
-    };
-    file[0] = 'B';
-    file[1] = 'M';
-    u32(2, uint32_t(file.size()));
-    u32(10, 54);
-    u32(14, 40);
-    u32(18, uint32_t(width));
-    u32(22, uint32_t(height));
-    file[26] = 1;
-    file[28] = 24;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const uint32_t c = rgb[size_t(y) * width + x];
-            unsigned char* p = &file[54 + size_t(height - 1 - y) * pitch + size_t(x) * 3];
-            p[0] = uint8_t(c);
-            p[1] = uint8_t(c >> 8);
-            p[2] = uint8_t(c >> 16);
-        }
+    const std::vector<unsigned char> file = EncodeBmp24(width, height, rgb);
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "render/projectors/BmpFile.h"
 #include "tools/sampledata/ResourcePack.h"
 
 namespace sampledata {
@@ -142,31 +143,12 @@ void Picture::TextCentred(const GlyphSource& font, const std::string& text, int 
 }
 
 void Picture::WriteBmp(const std::filesystem::path& path) const {
-    const int pitch = (width_ * 3 + 3) & ~3;
-    std::vector<uint8_t> file(54 + size_t(pitch) * height_, 0);
-    auto u32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            file[at + i] = uint8_t(v >> (8 * i));
-    };
-    file[0] = 'B';
-    file[1] = 'M';
-    u32(2, uint32_t(file.size()));
-    u32(10, 54);
-    u32(14, 40);
-    u32(18, uint32_t(width_));
-    u32(22, uint32_t(height_));
-    file[26] = 1;
-    file[28] = 24;
-    u32(34, uint32_t(pitch) * height_);
+    std::vector<uint32_t> rgb;
+    rgb.reserve(size_t(width_) * height_);
     for (int y = 0; y < height_; ++y)
-        for (int x = 0; x < width_; ++x) {
-            const Rgb c = At(x, y);
-            uint8_t* p = &file[54 + size_t(height_ - 1 - y) * pitch + size_t(x) * 3];
-            p[0] = uint8_t(c);
-            p[1] = uint8_t(c >> 8);
-            p[2] = uint8_t(c >> 16);
-        }
-    WriteFile(path, file);
+        for (int x = 0; x < width_; ++x)
+            rgb.push_back(At(x, y));
+    WriteFile(path, EncodeBmp24(width_, height_, rgb));
 }
 
 } // namespace sampledata
