@@ -81,7 +81,6 @@ struct RowShare {
 struct TriangleSetup {
     int64_t edgeA[3], edgeB[3], edgeC[3]; // edge functions in 28.4 units
     int bias[3];                          // 0 on top and left edges, -1 elsewhere
-    double inverseA[3];                   // 1 / (16 A), for estimating where a row crosses an edge
     int yMin, yMax;                       // rows that can hold samples
     float x0, y0;                         // reference vertex for the attribute planes
     // Attribute planes: value at (x0, y0), change per pixel in x and in y.
