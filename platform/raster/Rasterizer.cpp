@@ -201,7 +201,7 @@ private:
 
 // Depth and alpha comparisons without branches: the function's code (its
 // value less one) holds one bit for "less", "equal" and "greater".
-inline bool Passes(uint32_t code, uint32_t a, uint32_t b) { return (code >> ((a >= b) + (a > b))) & 1; }
+inline uint32_t Passes(uint32_t code, uint32_t a, uint32_t b) { return (code >> ((a >= b) + (a > b))) & 1; }
 
 // Colours travel as eight 16-bit lanes: blue, green, red, alpha, specular
 // blue, green, red and the fog factor, in fixed point with 7 fraction bits.
@@ -343,6 +343,16 @@ struct Shader {
         }
     }
 
+    // Whether any of `count` pixels from `zp` on passes the depth test, without branches.
+    template <int DepthBytes>
+    static bool AnyDepthPasses(const RasterState& s, const uint8_t* zp, int64_t z, int64_t dz, int count) {
+        const uint32_t code = uint32_t(s.zFunc) - 1;
+        uint32_t any = 0;
+        for (int i = 0; i < count; ++i, z += dz, zp += DepthBytes)
+            any |= Passes(code, uint32_t(z >> s.depthShift), LoadDepth<DepthBytes>(zp) & s.depthMask);
+        return any != 0;
+    }
+
     // One row of a triangle, pixels [x0, x1).
     static inline __attribute__((always_inline)) void Span(const RasterState& s, const SampledTexture& texture,
                                                            const TriangleSetup& t, int y, int x0, int x1) {
@@ -363,6 +373,12 @@ struct Shader {
             z = int64_t(z0);
             dz = int64_t((std::clamp(double(zLast), 0.0, 1.0) * kZScale - z0) / std::max(steps, 1));
         }
+        uint8_t* zp = s.depth ? s.depth + ptrdiff_t(y) * s.depthPitch + x0 * s.depthBytes : nullptr;
+        // Most spans of a scene drawn near to far lie wholly behind what is
+        // already drawn: those end here, before any other set-up.
+        if (zp && s.zTest && !(s.depthBytes == 4 ? AnyDepthPasses<4>(s, zp, z, dz, x1 - x0)
+                                                 : AnyDepthPasses<2>(s, zp, z, dz, x1 - x0)))
+            return;
 
         // Colours: the eight planes evaluated at the start of each run, then stepped.
         const __m128 scale = _mm_set1_ps(float(1 << kColorFraction));
@@ -379,7 +395,6 @@ struct Shader {
         };
 
         uint8_t* dst = s.color + ptrdiff_t(y) * s.colorPitch + x0 * (Is565 ? 2 : 4);
-        uint8_t* zp = s.depth ? s.depth + ptrdiff_t(y) * s.depthPitch + x0 * s.depthBytes : nullptr;
 
         // Texture coordinates: exact at the ends of each run of pixels,
         // linear within it. A whole number of texture repeats is taken off
