@@ -74,6 +74,30 @@ TEST_F(RasterDeviceTest, DepthFunctionsDecideWhichOfTwoEqualDepthsWins) {
     }
 }
 
+TEST_F(RasterDeviceTest, RowsBehindTheDepthBufferDrawOnlyTheirUncoveredPixels) {
+    // A far rectangle drawn behind a near one that leaves one column open
+    // (at the start, inside or at the end of each row) or none.
+    const uint32_t nearColor = 0xFF2040C0u, farColor = 0xFFE0A020u;
+    for (int gap : {-1, 0, 5, 11}) {
+        Clear();
+        Scene([&] {
+            if (gap < 0) {
+                Rect(0, 0, 12, 4, nearColor, 0.2f);
+            } else {
+                if (gap > 0) Rect(0, 0, float(gap), 4, nearColor, 0.2f);
+                if (gap < 11) Rect(float(gap + 1), 0, 12, 4, nearColor, 0.2f);
+            }
+            Rect(0, 0, 12, 4, farColor, 0.8f);
+        });
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 12; ++x)
+                EXPECT_EQ(x == gap ? farColor : nearColor, PixelAt(x, y)) << "gap " << gap << " at " << x << "," << y;
+        if (gap >= 0) {
+            EXPECT_GT(DepthAt(gap, 2), DepthAt(gap == 0 ? 1 : 0, 2)) << "gap " << gap;
+        }
+    }
+}
+
 TEST_F(RasterDeviceTest, DepthWritesCanBeTurnedOffAndTheBufferReadsBack) {
     Scene([&] {
         SetState(RenderState::ZWriteEnable, 0);
