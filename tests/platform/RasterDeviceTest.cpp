@@ -477,15 +477,23 @@ TEST_F(RasterDeviceTest, BadCallsFailWithoutDrawing) {
     LitVertex t[3] = {Lit(-1, -1, 4, 0xFFFFFFFFu), Lit(0, 1, 4, 0xFFFFFFFFu), Lit(1, -1, 4, 0xFFFFFFFFu)};
     EXPECT_EQ(Result::SceneNotInScene, device->DrawPrimitive(Primitive::TriangleList, VertexLayout::Lit, t, 3, 0));
     const uint16_t outside[3] = {0, 1, 3};
+    VertexBuffer3D* buffer = nullptr;
+    ASSERT_EQ(Result::Ok, Engine3D::Instance().CreateVertexBuffer(VertexLayout::Lit, 3, &buffer));
+    void* data = nullptr;
+    ASSERT_EQ(Result::Ok, buffer->Lock(&data, nullptr));
+    std::memcpy(data, t, sizeof(t));
+    ASSERT_EQ(Result::Ok, buffer->Unlock());
     Scene([&] {
         EXPECT_EQ(Result::SceneInScene, device->BeginScene());
         EXPECT_EQ(Result::InvalidParams,
                   device->DrawIndexedPrimitive(Primitive::TriangleList, VertexLayout::Lit, t, 3, outside, 3, 0));
+        EXPECT_EQ(Result::InvalidParams, device->DrawIndexedPrimitiveVB(Primitive::TriangleList, buffer, outside, 3, 0));
         EXPECT_EQ(Result::InvalidParams, device->Vertex(t));
         EXPECT_EQ(Result::InvalidParams, device->End(0));
     });
     EXPECT_EQ(Result::SceneNotInScene, device->EndScene());
     EXPECT_EQ(width * height, CountPixels(0xFF000000u));
+    buffer->Release();
     EXPECT_EQ(Result::InvalidParams, device->SetTextureStageState(2, StageState::MinFilter, 1));
     EXPECT_EQ(Result::InvalidParams, device->SetLightState(LightState::Material, 12345));
 }
