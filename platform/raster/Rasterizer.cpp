@@ -343,14 +343,13 @@ struct Shader {
         }
     }
 
-    // Whether any of `count` pixels from `zp` on passes the depth test, without branches.
+    // Whether any of `count` pixels from `zp` on passes the depth test.
     template <int DepthBytes>
     static bool AnyDepthPasses(const RasterState& s, const uint8_t* zp, int64_t z, int64_t dz, int count) {
         const uint32_t code = uint32_t(s.zFunc) - 1;
-        uint32_t any = 0;
         for (int i = 0; i < count; ++i, z += dz, zp += DepthBytes)
-            any |= Passes(code, uint32_t(z >> s.depthShift), LoadDepth<DepthBytes>(zp) & s.depthMask);
-        return any != 0;
+            if (Passes(code, uint32_t(z >> s.depthShift), LoadDepth<DepthBytes>(zp) & s.depthMask)) return true;
+        return false;
     }
 
     // One row of a triangle, pixels [x0, x1).
