@@ -201,7 +201,7 @@ private:
 
 // Depth and alpha comparisons without branches: the function's code (its
 // value less one) holds one bit for "less", "equal" and "greater".
-inline uint32_t Passes(uint32_t code, uint32_t a, uint32_t b) { return (code >> ((a >= b) + (a > b))) & 1; }
+inline bool Passes(uint32_t code, uint32_t a, uint32_t b) { return (code >> ((a >= b) + (a > b))) & 1; }
 
 // Colours travel as eight 16-bit lanes: blue, green, red, alpha, specular
 // blue, green, red and the fog factor, in fixed point with 7 fraction bits.

@@ -4,7 +4,8 @@
 // exact fixed-point edge functions (28.4 sub-pixel positions, top-left fill
 // rule, samples at integer pixel positions); attributes step in fixed point
 // along each span, and perspective-correct texture coordinates are divided
-// once every 16 pixels and interpolated linearly in between.
+// once every 16 pixels and interpolated linearly in between. A span whose
+// pixels all fail the depth test ends before any of that set-up.
 #include <emmintrin.h>
 
 #include <cstdint>
