@@ -28,6 +28,14 @@ inline float FloorF(float v) {
     return float(float(i) > v ? i - 1 : i);
 }
 
+// The nearest 28.4 position, halves away from zero (as llround, without the
+// call). A float times 16, plus or minus a half, is exact in a double for
+// every value from 2^-29 up, and smaller ones truncate to 0 either way.
+inline int64_t ToSubPixel(float v) {
+    const double d = double(v) * kSubPixel;
+    return int64_t(d + (d < 0 ? -0.5 : 0.5));
+}
+
 inline int Wrap(int t, int size, int mask) {
     if (mask >= 0) return t & mask;
     t %= size;
@@ -542,8 +550,8 @@ bool Rasterizer::Setup(const RasterState& s, const ScreenVertex& a, const Screen
         // vertices come as given, and those far beyond any target (or not
         // numbers at all) are not drawn.
         if (!(std::fabs(v[i]->x) < kFarthest && std::fabs(v[i]->y) < kFarthest)) return false;
-        X[i] = std::llround(double(v[i]->x) * kSubPixel);
-        Y[i] = std::llround(double(v[i]->y) * kSubPixel);
+        X[i] = ToSubPixel(v[i]->x);
+        Y[i] = ToSubPixel(v[i]->y);
     }
     int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
     if (area == 0) return false;
