@@ -74,6 +74,17 @@ TEST_F(RasterDeviceTest, DepthFunctionsDecideWhichOfTwoEqualDepthsWins) {
     }
 }
 
+TEST_F(RasterDeviceTest, DepthFillsCoverExactlyTheirRectangle) {
+    const plat::Rect part{2, 3, 6, 8}, empty{0, 120, 160, 120};
+    ASSERT_EQ(Result::Ok, depth->DepthFill(&part, 0x1234u));
+    ASSERT_EQ(Result::Ok, depth->DepthFill(&empty, 0u)); // the row below the last: nothing to write
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const bool inside = x >= part.left && x < part.right && y >= part.top && y < part.bottom;
+            ASSERT_EQ(inside ? 0x1234u : 0xFFFFu, DepthAt(x, y)) << x << "," << y;
+        }
+}
+
 TEST_F(RasterDeviceTest, RowsBehindTheDepthBufferDrawOnlyTheirUncoveredPixels) {
     // A far rectangle drawn behind a near one that leaves one column open
     // (at the start, inside or at the end of each row) or none.
