@@ -28,9 +28,12 @@ inline float FloorF(float v) {
     return float(float(i) > v ? i - 1 : i);
 }
 
-inline int64_t Floor(double v) {
-    int64_t i = int64_t(v);
-    return double(i) > v ? i - 1 : i;
+// The nearest 28.4 position, halves away from zero (as llround, without the
+// call). A float times 16, plus or minus a half, is exact in a double for
+// every value from 2^-29 up, and smaller ones truncate to 0 either way.
+inline int64_t ToSubPixel(float v) {
+    const double d = double(v) * kSubPixel;
+    return int64_t(d + (d < 0 ? -0.5 : 0.5));
 }
 
 inline int Wrap(int t, int size, int mask) {
@@ -151,57 +154,57 @@ inline void StoreDepth(uint8_t* p, uint32_t v) {
         *reinterpret_cast<uint32_t*>(p) = v;
 }
 
-// Walks the three edges down a triangle, one row at a time: each edge
-// function's value at x = 0 of the row steps by a constant.
+// Walks the three edges down a triangle, one row at a time. Pixel x of a
+// row is inside an edge when A*x + K >= 0, with A = 16 * edgeA and K
+// stepping by a constant from row to row. Each edge keeps floor(K / |A|)
+// and the remainder, stepped exactly without a division: the first pixel
+// inside a left edge is -floor(K / A), the last inside a right edge
+// floor(K / -A).
 class EdgeWalker {
 public:
-    EdgeWalker(const TriangleSetup& t, int y) : t_(t) {
+    EdgeWalker(const TriangleSetup& t, int y) {
         for (int i = 0; i < 3; ++i) {
-            a_[i] = t.edgeA[i] * kSubPixel;
-            k_[i] = t.edgeB[i] * int64_t(y) * kSubPixel + t.edgeC[i] + t.bias[i];
-            dk_[i] = t.edgeB[i] * kSubPixel;
+            const int64_t a = t.edgeA[i] * kSubPixel, k = t.edgeB[i] * int64_t(y) * kSubPixel + t.edgeC[i] + t.bias[i],
+                          dk = t.edgeB[i] * kSubPixel;
+            Edge& e = edges_[i];
+            e.side = a > 0 ? 1 : (a < 0 ? -1 : 0);
+            e.divisor = a != 0 ? (a > 0 ? a : -a) : 1;
+            e.quotient = FloorDiv(k, e.divisor);
+            e.remainder = k - e.quotient * e.divisor;
+            e.quotientStep = FloorDiv(dk, e.divisor);
+            e.remainderStep = dk - e.quotientStep * e.divisor;
         }
     }
     void NextRow() {
-        for (int i = 0; i < 3; ++i) k_[i] += dk_[i];
+        for (Edge& e : edges_) {
+            e.quotient += e.quotientStep;
+            e.remainder += e.remainderStep;
+            if (e.remainder >= e.divisor) e.remainder -= e.divisor, ++e.quotient;
+        }
     }
     // The pixels [lo, hi] of the current row inside the triangle and [lo, hi].
     inline __attribute__((always_inline)) bool Bounds(int& lo, int& hi) const {
-        for (int i = 0; i < 3; ++i) {
-            // Pixel x is inside when A*16*x + K >= 0. The crossing is found
-            // in floating point and checked exactly only when it lies too
-            // close to a whole pixel for the estimate to decide.
-            const int64_t A = a_[i], K = k_[i];
-            if (A == 0) {
-                if (K < 0) return false;
+        constexpr int64_t kFar = 1000000000; // a crossing this far outside any target draws nothing
+        for (const Edge& e : edges_) {
+            if (e.side == 0) { // K itself decides: the quotient's sign is K's
+                if (e.quotient < 0) return false;
                 continue;
             }
-            const double v = -double(K) * t_.inverseA[i];
-            if (!(v > -1e9 && v < 1e9)) return false; // far outside any target
-            int64_t x = Floor(v);
-            const double frac = v - double(x);
-            const bool exact = frac > 1e-6 && frac < 1.0 - 1e-6;
-            if (A > 0) { // the first x inside
-                x += frac > 0.0;
-                if (!exact) {
-                    while (A * x + K < 0) ++x;
-                    while (A * (x - 1) + K >= 0) --x;
-                }
-                if (x > lo) lo = int(std::min<int64_t>(x, INT32_MAX));
-            } else { // the last x inside
-                if (!exact) {
-                    while (A * x + K < 0) --x;
-                    while (A * (x + 1) + K >= 0) ++x;
-                }
-                if (x < hi) hi = int(std::max<int64_t>(x, INT32_MIN));
-            }
+            if (e.quotient <= -kFar || e.quotient >= kFar) return false;
+            if (e.side > 0)
+                lo = std::max(lo, int(-e.quotient));
+            else
+                hi = std::min(hi, int(e.quotient));
         }
         return lo <= hi;
     }
 
 private:
-    const TriangleSetup& t_;
-    int64_t a_[3], k_[3], dk_[3];
+    struct Edge {
+        int side; // the sign of A
+        int64_t divisor, quotient, remainder, quotientStep, remainderStep;
+    };
+    Edge edges_[3];
 };
 
 // Depth and alpha comparisons without branches: the function's code (its
@@ -348,6 +351,15 @@ struct Shader {
         }
     }
 
+    // Whether any of `count` pixels from `zp` on passes the depth test.
+    template <int DepthBytes>
+    static bool AnyDepthPasses(const RasterState& s, const uint8_t* zp, int64_t z, int64_t dz, int count) {
+        const uint32_t code = uint32_t(s.zFunc) - 1;
+        for (int i = 0; i < count; ++i, z += dz, zp += DepthBytes)
+            if (Passes(code, uint32_t(z >> s.depthShift), LoadDepth<DepthBytes>(zp) & s.depthMask)) return true;
+        return false;
+    }
+
     // One row of a triangle, pixels [x0, x1).
     static inline __attribute__((always_inline)) void Span(const RasterState& s, const SampledTexture& texture,
                                                            const TriangleSetup& t, int y, int x0, int x1) {
@@ -368,6 +380,12 @@ struct Shader {
             z = int64_t(z0);
             dz = int64_t((std::clamp(double(zLast), 0.0, 1.0) * kZScale - z0) / std::max(steps, 1));
         }
+        uint8_t* zp = s.depth ? s.depth + ptrdiff_t(y) * s.depthPitch + x0 * s.depthBytes : nullptr;
+        // Most spans of a scene drawn near to far lie wholly behind what is
+        // already drawn: those end here, before any other set-up.
+        if (zp && s.zTest && !(s.depthBytes == 4 ? AnyDepthPasses<4>(s, zp, z, dz, x1 - x0)
+                                                 : AnyDepthPasses<2>(s, zp, z, dz, x1 - x0)))
+            return;
 
         // Colours: the eight planes evaluated at the start of each run, then stepped.
         const __m128 scale = _mm_set1_ps(float(1 << kColorFraction));
@@ -384,7 +402,6 @@ struct Shader {
         };
 
         uint8_t* dst = s.color + ptrdiff_t(y) * s.colorPitch + x0 * (Is565 ? 2 : 4);
-        uint8_t* zp = s.depth ? s.depth + ptrdiff_t(y) * s.depthPitch + x0 * s.depthBytes : nullptr;
 
         // Texture coordinates: exact at the ends of each run of pixels,
         // linear within it. A whole number of texture repeats is taken off
@@ -533,8 +550,8 @@ bool Rasterizer::Setup(const RasterState& s, const ScreenVertex& a, const Screen
         // vertices come as given, and those far beyond any target (or not
         // numbers at all) are not drawn.
         if (!(std::fabs(v[i]->x) < kFarthest && std::fabs(v[i]->y) < kFarthest)) return false;
-        X[i] = std::llround(double(v[i]->x) * kSubPixel);
-        Y[i] = std::llround(double(v[i]->y) * kSubPixel);
+        X[i] = ToSubPixel(v[i]->x);
+        Y[i] = ToSubPixel(v[i]->y);
     }
     int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
     if (area == 0) return false;
@@ -552,7 +569,6 @@ bool Rasterizer::Setup(const RasterState& s, const ScreenVertex& a, const Screen
         t.edgeC[i] = -A * X[i] - B * Y[i];
         bool topLeft = A > 0 || (A == 0 && B > 0);
         t.bias[i] = topLeft ? 0 : -1;
-        t.inverseA[i] = A != 0 ? 1.0 / double(A * kSubPixel) : 0.0;
     }
     int64_t yLo = std::min({Y[0], Y[1], Y[2]}), yHi = std::max({Y[0], Y[1], Y[2]});
     t.yMin = int(std::max<int64_t>(-FloorDiv(-yLo, kSubPixel), s.clipY0));

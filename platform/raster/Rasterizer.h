@@ -4,7 +4,8 @@
 // exact fixed-point edge functions (28.4 sub-pixel positions, top-left fill
 // rule, samples at integer pixel positions); attributes step in fixed point
 // along each span, and perspective-correct texture coordinates are divided
-// once every 16 pixels and interpolated linearly in between.
+// once every 16 pixels and interpolated linearly in between. A span whose
+// pixels all fail the depth test ends before any of that set-up.
 #include <emmintrin.h>
 
 #include <cstdint>
@@ -81,7 +82,6 @@ struct RowShare {
 struct TriangleSetup {
     int64_t edgeA[3], edgeB[3], edgeC[3]; // edge functions in 28.4 units
     int bias[3];                          // 0 on top and left edges, -1 elsewhere
-    double inverseA[3];                   // 1 / (16 A), for estimating where a row crosses an edge
     int yMin, yMax;                       // rows that can hold samples
     float x0, y0;                         // reference vertex for the attribute planes
     // Attribute planes: value at (x0, y0), change per pixel in x and in y.

@@ -497,9 +497,10 @@ Result SoftwareDevice3D::DrawIndexedPrimitiveVB(Primitive primitive, VertexBuffe
     if (!buffer || (!indices && indexCount)) return Result::InvalidParams;
     auto access = buffer->Access();
     if (buffer->IsLocked()) return Result::VertexBufferLocked;
-    const uint32_t count = buffer->Count();
-    if (std::any_of(indices, indices + indexCount, [&](uint16_t i) { return i >= count; }))
-        return Result::InvalidParams;
+    // Only the vertices up to the highest index are prepared: a buffer is
+    // often much larger than the part a draw uses.
+    const uint32_t count = indexCount ? uint32_t(*std::max_element(indices, indices + indexCount)) + 1 : 0;
+    if (count > buffer->Count()) return Result::InvalidParams;
     Prepare(buffer->Layout(), buffer->Data(), count, vertices_);
     if (buffer->Layout() == VertexLayout::Transformed) {
         // Processed vertices: those outside the volume are clipped from

@@ -52,6 +52,19 @@ void FillRows(uint8_t* dst, int pitch, int width, int height, uint32_t pixel) {
         std::memcpy(dst + size_t(y) * pitch, first, size_t(width) * sizeof(T));
 }
 
+void FillPixels(uint8_t* dst, int pitch, int bpp, int width, int height, uint32_t pixel) {
+    if (width <= 0 || height <= 0)
+        return;
+    switch (bpp) {
+    case 2: FillRows<uint16_t>(dst, pitch, width, height, pixel); break;
+    case 4: FillRows<uint32_t>(dst, pitch, width, height, pixel); break;
+    default:
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                WritePixel(dst + size_t(y) * pitch + size_t(x) * bpp, bpp, pixel);
+    }
+}
+
 } // namespace
 
 Surface::Surface(Display* display, const SurfaceDesc& desc, size_t chargedBytes)
@@ -267,15 +280,7 @@ Result Surface::ColorFill(const Rect* dstRect, uint32_t pixel) {
     if (d.IsEmpty())
         return Result::Ok;
     const int bpp = Format().BytesPerPixel();
-    uint8_t* dst = Row(d.top) + size_t(d.left) * bpp;
-    switch (bpp) {
-    case 2: FillRows<uint16_t>(dst, pitch_, d.Width(), d.Height(), pixel); break;
-    case 4: FillRows<uint32_t>(dst, pitch_, d.Width(), d.Height(), pixel); break;
-    default:
-        for (int y = 0; y < d.Height(); ++y)
-            for (int x = 0; x < d.Width(); ++x)
-                WritePixel(dst + size_t(y) * pitch_ + size_t(x) * bpp, bpp, pixel);
-    }
+    FillPixels(Row(d.top) + size_t(d.left) * bpp, pitch_, bpp, d.Width(), d.Height(), pixel);
     Present(&d);
     return Result::Ok;
 }
@@ -291,9 +296,7 @@ Result Surface::DepthFill(const Rect* dstRect, uint32_t depth) {
         return r;
     const int bpp = Format().BytesPerPixel();
     const uint32_t value = depth & Format().depthMask;
-    for (int y = d.top; y < d.bottom; ++y)
-        for (int x = d.left; x < d.right; ++x)
-            WritePixel(Row(y) + size_t(x) * bpp, bpp, value);
+    FillPixels(Row(d.top) + size_t(d.left) * bpp, pitch_, bpp, d.Width(), d.Height(), value);
     return Result::Ok;
 }
 

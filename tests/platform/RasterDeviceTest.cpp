@@ -74,6 +74,41 @@ TEST_F(RasterDeviceTest, DepthFunctionsDecideWhichOfTwoEqualDepthsWins) {
     }
 }
 
+TEST_F(RasterDeviceTest, DepthFillsCoverExactlyTheirRectangle) {
+    const plat::Rect part{2, 3, 6, 8}, empty{0, 120, 160, 120};
+    ASSERT_EQ(Result::Ok, depth->DepthFill(&part, 0x1234u));
+    ASSERT_EQ(Result::Ok, depth->DepthFill(&empty, 0u)); // the row below the last: nothing to write
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const bool inside = x >= part.left && x < part.right && y >= part.top && y < part.bottom;
+            ASSERT_EQ(inside ? 0x1234u : 0xFFFFu, DepthAt(x, y)) << x << "," << y;
+        }
+}
+
+TEST_F(RasterDeviceTest, RowsBehindTheDepthBufferDrawOnlyTheirUncoveredPixels) {
+    // A far rectangle drawn behind a near one that leaves one column open
+    // (at the start, inside or at the end of each row) or none.
+    const uint32_t nearColor = 0xFF2040C0u, farColor = 0xFFE0A020u;
+    for (int gap : {-1, 0, 5, 11}) {
+        Clear();
+        Scene([&] {
+            if (gap < 0) {
+                Rect(0, 0, 12, 4, nearColor, 0.2f);
+            } else {
+                if (gap > 0) Rect(0, 0, float(gap), 4, nearColor, 0.2f);
+                if (gap < 11) Rect(float(gap + 1), 0, 12, 4, nearColor, 0.2f);
+            }
+            Rect(0, 0, 12, 4, farColor, 0.8f);
+        });
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 12; ++x)
+                EXPECT_EQ(x == gap ? farColor : nearColor, PixelAt(x, y)) << "gap " << gap << " at " << x << "," << y;
+        if (gap >= 0) {
+            EXPECT_GT(DepthAt(gap, 2), DepthAt(gap == 0 ? 1 : 0, 2)) << "gap " << gap;
+        }
+    }
+}
+
 TEST_F(RasterDeviceTest, DepthWritesCanBeTurnedOffAndTheBufferReadsBack) {
     Scene([&] {
         SetState(RenderState::ZWriteEnable, 0);
@@ -453,15 +488,23 @@ TEST_F(RasterDeviceTest, BadCallsFailWithoutDrawing) {
     LitVertex t[3] = {Lit(-1, -1, 4, 0xFFFFFFFFu), Lit(0, 1, 4, 0xFFFFFFFFu), Lit(1, -1, 4, 0xFFFFFFFFu)};
     EXPECT_EQ(Result::SceneNotInScene, device->DrawPrimitive(Primitive::TriangleList, VertexLayout::Lit, t, 3, 0));
     const uint16_t outside[3] = {0, 1, 3};
+    VertexBuffer3D* buffer = nullptr;
+    ASSERT_EQ(Result::Ok, Engine3D::Instance().CreateVertexBuffer(VertexLayout::Lit, 3, &buffer));
+    void* data = nullptr;
+    ASSERT_EQ(Result::Ok, buffer->Lock(&data, nullptr));
+    std::memcpy(data, t, sizeof(t));
+    ASSERT_EQ(Result::Ok, buffer->Unlock());
     Scene([&] {
         EXPECT_EQ(Result::SceneInScene, device->BeginScene());
         EXPECT_EQ(Result::InvalidParams,
                   device->DrawIndexedPrimitive(Primitive::TriangleList, VertexLayout::Lit, t, 3, outside, 3, 0));
+        EXPECT_EQ(Result::InvalidParams, device->DrawIndexedPrimitiveVB(Primitive::TriangleList, buffer, outside, 3, 0));
         EXPECT_EQ(Result::InvalidParams, device->Vertex(t));
         EXPECT_EQ(Result::InvalidParams, device->End(0));
     });
     EXPECT_EQ(Result::SceneNotInScene, device->EndScene());
     EXPECT_EQ(width * height, CountPixels(0xFF000000u));
+    buffer->Release();
     EXPECT_EQ(Result::InvalidParams, device->SetTextureStageState(2, StageState::MinFilter, 1));
     EXPECT_EQ(Result::InvalidParams, device->SetLightState(LightState::Material, 12345));
 }
