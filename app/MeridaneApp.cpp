@@ -267,6 +267,8 @@ void MeridaneApp::Shutdown() {
 
 int MeridaneApp::ExitInstance() {
     DebugTrace("ExitInstance()\n");
+    // A start that never reached the render loop still shows its splash.
+    HideSplash();
     if (mainWindow)
         mainWindow->Close();
     return 0;
