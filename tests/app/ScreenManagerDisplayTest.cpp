@@ -30,21 +30,29 @@ protected:
         projector.reset();
         ProjectorFixture::TearDown();
     }
-    uint32_t PixelOf(const char* slotName, int x, int y) {
+    // Visits the pixels of a rectangle under one lock: unlocking the primary
+    // surface presents it, so a lock per pixel would present a frame each.
+    template <typename Visit>
+    void ReadPixels(const char* slotName, plat::Rect r, Visit visit) {
         plat::Surface* s = projector->GetDDSurface(projector->GetSlotIndex(slotName));
         plat::LockedBits bits;
-        EXPECT_EQ(plat::Result::Ok, s->Lock(&bits));
+        ASSERT_EQ(plat::Result::Ok, s->Lock(&bits));
         const int bpp = bits.format.BytesPerPixel();
-        const uint32_t v = plat::ReadPixel(bits.bits + size_t(y) * bits.pitch + size_t(x) * bpp, bpp);
-        s->Unlock();
-        return v;
-    }
-    // Pixels in a rectangle of a slot that differ from `background`.
-    int Drawn(const char* slotName, plat::Rect r, uint32_t background) {
-        int n = 0;
         for (int y = r.top; y < r.bottom; ++y)
             for (int x = r.left; x < r.right; ++x)
-                n += PixelOf(slotName, x, y) != background;
+                visit(plat::ReadPixel(bits.bits + size_t(y) * bits.pitch + size_t(x) * bpp, bpp));
+        s->Unlock();
+    }
+
+    uint32_t PixelOf(const char* slotName, int x, int y) {
+        uint32_t v = 0;
+        ReadPixels(slotName, {x, y, x + 1, y + 1}, [&](uint32_t p) { v = p; });
+        return v;
+    }
+
+    int Drawn(const char* slotName, plat::Rect r, uint32_t background) {
+        int n = 0;
+        ReadPixels(slotName, r, [&](uint32_t p) { n += p != background; });
         return n;
     }
 
