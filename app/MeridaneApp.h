@@ -47,6 +47,7 @@ public:
     // Closing the window or a termination signal: the render loop ends at its
     // next pass and the program shuts down in order. Safe in a signal handler.
     static void RequestFinish() { finishRequested = true; }
+    static bool IsFinishRequested() { return finishRequested; }
 
     void OnMainWindowCreate() {}
     void OnWindowDestroy();

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/ApplicationSettings.h"
+#include "app/MeridaneApp.h"
 #include "foundation/Assert.h"
 #include "foundation/Trace.h"
 #include "platform/surface/PixelFormat.h"
@@ -263,6 +264,11 @@ void DialogWindow::OnKey(const SDL_KeyboardEvent& key) {
 
 void DialogWindow::Run() {
     while (dialog_.GetResult() == 0) {
+        // A termination signal while the dialog waits answers it as Cancel.
+        if (MeridaneApp::IsFinishRequested()) {
+            dialog_.OnCancel();
+            break;
+        }
         Draw();
         SDL_Event e;
         if (!SDL_WaitEventTimeout(&e, 100))
