@@ -62,7 +62,7 @@ bool FindKey(const std::vector<plat::ProfileEntry>& keys, const char* key) {
                        [key](const plat::ProfileEntry& e) { return strcasecmp(e.key.c_str(), key) == 0; });
 }
 
-// The size the original section read reported: "key=value\0" per line.
+// The byte count a Windows section read reports: "key=value\0" per line.
 int SectionBytes(const std::vector<plat::ProfileEntry>& keys) {
     int bytes = 0;
     for (const plat::ProfileEntry& e : keys)
@@ -407,6 +407,7 @@ void ApplicationSettings::SetApplicationMode(ApplicationMode mode) {
 
 void ApplicationSettings::SetUserConfigFile(const std::string& file) {
     ASSERT(file != "Default.config");
-    // Marked, unlike the original, so that the new name reaches the file.
+    // Marked, so that the new name reaches the file even where the key is
+    // already there.
     SetString(SETTING_UserConfigFile, file.c_str());
 }
