@@ -118,6 +118,14 @@ int32_t AxisValue(const plat::JoystickState& s, int code) {
     const int32_t values[] = {s.x, s.y, s.z, s.rx, s.ry, s.rz};
     return values[code - JIE_XAXIS];
 }
+
+// Hats that report any angle (most pads today) take the nearest of the eight
+// directions the game knows.
+int PovDirection(uint32_t value) {
+    if ((value & 0xFFFF) == 0xFFFF)
+        return JIE_POVCENTERED;
+    return JIE_POVNORTH + int(((value % 36000) + 2250) / 4500 % 8);
+}
 } // namespace
 
 void UserDeviceJoystick::Poll(const InputBindingTable& bindings) {
@@ -128,7 +136,8 @@ void UserDeviceJoystick::Poll(const InputBindingTable& bindings) {
     for (int code = JIE_XAXIS; code <= JIE_Z2AXIS; ++code)
         if (present[code] && AxisValue(now, code) != AxisValue(before, code))
             ProcessAxis(AxisValue(now, code), code, bindings);
-    if (now.pov[0] != before.pov[0])
+    // A hat that moves within one direction fires nothing new.
+    if (PovDirection(now.pov[0]) != PovDirection(before.pov[0]))
         ProcessPOV(now.pov[0], bindings);
     for (unsigned n = 0; n < buttonCount; ++n)
         if (present[JIE_BUTTON01 + n] && now.buttons[n] != before.buttons[n])
@@ -199,16 +208,9 @@ double UserDeviceJoystick::Filter(double x, int code) const {
     return y;
 }
 
-// Hats that report any angle (most pads today) take the nearest of the eight
-// directions the game knows.
 void UserDeviceJoystick::ProcessPOV(uint32_t value, const InputBindingTable& bindings) const {
-    int code;
-    if ((value & 0xFFFF) == 0xFFFF)
-        code = JIE_POVCENTERED;
-    else
-        code = JIE_POVNORTH + int(((value % 36000) + 2250) / 4500 % 8);
     GenericInputEvent event;
-    if (!MakeEvent(code, bindings, &event))
+    if (!MakeEvent(PovDirection(value), bindings, &event))
         return;
     event.value.pressed = 0;
     Send(event, bindings);

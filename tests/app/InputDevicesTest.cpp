@@ -248,6 +248,23 @@ TEST_F(InputDevicesTest, PovDirections) {
     }
 }
 
+// A change of direction fires its binding once; a hat that moves within one
+// direction sends nothing new.
+TEST_F(InputDevicesTest, ContinuousHatFiresOncePerDirection) {
+    const plat::InputDeviceId id = AttachStick("Stick");
+    for (int jie = JIE_POVCENTERED; jie <= JIE_POVNORTHWEST; ++jie)
+        BindJoystick(table, jie, GIE_SLEW_OFF + (jie - JIE_POVCENTERED));
+    Start();
+    for (uint32_t pov : {1000u, 1500u, 35900u, 3000u, 5000u}) {
+        plat::InputFeed::UpdateJoystick(id, [pov](plat::JoystickState& s) { s.pov[0] = pov; });
+        Tick();
+    }
+    const auto events = AppEvents();
+    ASSERT_EQ(2u, events.size());
+    EXPECT_EQ(GIE_SLEW_NORTH, events[0].gie);
+    EXPECT_EQ(GIE_SLEW_NORTHEAST, events[1].gie);
+}
+
 TEST_F(InputDevicesTest, PovNineThousandIsEast) {
     const plat::InputDeviceId id = AttachStick("Stick");
     BindJoystick(table, JIE_POVEAST, GIE_SLEW_EAST);
