@@ -364,6 +364,19 @@ bool CheckIdState(const IdTables& t, const char** why) {
                            t.internalFreeListTails[j], onList, why))
             return false;
     }
+    // A free index starts its life again with no counts; an index that is
+    // not free (held, being created, or outside both ranges) has no successor,
+    // or adding, restoring or freeing it would stop the program later.
+    for (int i = 0; i < NUM_IDS; ++i) {
+        if (onList[i] && (t.ids[i].createCount != 0 || t.ids[i].deleteCount != 0)) {
+            *why = "a free id carries creation or deletion counts";
+            return false;
+        }
+        if (!onList[i] && t.ids[i].next != ObjectArray::NULL_ID) {
+            *why = "an id that is not free has a successor";
+            return false;
+        }
+    }
     return true;
 }
 

@@ -242,6 +242,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Corruption{"link into another universe", RECORDS + 4 * 8, 0x00050000},
                     Corruption{"link beyond the ids", RECORDS + 4 * 8, 0xFFFF0000u},
                     Corruption{"component counter beyond 4095", COUNTERS + 2 * 100, 4096},
+                    Corruption{"taken id with a successor", RECORDS + 4 * 4, 8u << 16},
+                    Corruption{"free id with a creation count", RECORDS + 4 * 12, (16u << 16) | 1},
                     Corruption{"head outside its range", EXTERNAL_HEADS, 0x00010001}),
     [](const testing::TestParamInfo<Corruption>& info) {
         std::string name = info.param.what;
