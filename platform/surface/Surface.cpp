@@ -421,7 +421,7 @@ void Surface::Present(const Rect* dirty) {
         if (!clipper_)
             return;
         area = area.Intersect(clipper_->ClipRect());
-        if (dirty && dirty->Intersect(area).IsEmpty())
+        if (area.IsEmpty() || (dirty && dirty->Intersect(area).IsEmpty()))
             return;
     }
     display_->Present(*this, area);

@@ -7,6 +7,8 @@
 #include <cctype>
 #include <cmath>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "platform/surface/Surface.h"
 
@@ -26,13 +28,18 @@ FT_Library Library() {
     return library;
 }
 
-std::string FaceFile(const std::string& face, int weight) {
+// The faces to try for a typeface, best first. The condensed faces are not
+// on every machine (only DejaVu Sans and its bold form come with the base
+// font package), so DejaVu Sans of the same weight always follows.
+std::vector<std::string> FaceFiles(const std::string& face, int weight) {
     std::string lower(face);
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    const bool bold = weight >= 700;
-    const bool condensed = lower.find("condensed") != std::string::npos;
-    std::string file = condensed ? "DejaVuSansCondensed" : "DejaVuSans";
-    return file + (bold ? "-Bold.ttf" : ".ttf");
+    const std::string suffix = weight >= 700 ? "-Bold.ttf" : ".ttf";
+    std::vector<std::string> files;
+    if (lower.find("condensed") != std::string::npos)
+        files.push_back("DejaVuSansCondensed" + suffix);
+    files.push_back("DejaVuSans" + suffix);
+    return files;
 }
 
 int RoundPixels(FT_Pos v) { return int((v + 32) >> 6); }
@@ -55,8 +62,13 @@ std::unique_ptr<Font> Font::Create(int height, int weight, const std::string& fa
         return nullptr;
     std::unique_ptr<Font> font(new Font);
     font->face_ = std::make_unique<Face>();
-    const std::string path = kFontDir + FaceFile(face, weight);
-    if (FT_New_Face(lib, path.c_str(), 0, &font->face_->face) != 0)
+    for (const std::string& file : FaceFiles(face, weight)) {
+        const std::string path = kFontDir + file;
+        if (FT_New_Face(lib, path.c_str(), 0, &font->face_->face) == 0)
+            break;
+        font->face_->face = nullptr;
+    }
+    if (!font->face_->face)
         return nullptr;
     FT_Face f = font->face_->face;
     // The height is the character cell (ascent plus descent), as the program asks for it.

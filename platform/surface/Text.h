@@ -29,8 +29,9 @@ class Font {
 public:
     // A font whose character cell is `height` pixels high. `face` names the
     // typeface the program asks for ("Arial", a condensed display face ...);
-    // it is matched to DejaVu Sans, DejaVu Sans Condensed or their bold
-    // forms by weight (700 and above is bold). Null when no face can be loaded.
+    // it is matched to DejaVu Sans, DejaVu Sans Condensed (where installed,
+    // else DejaVu Sans) or their bold forms by weight (700 and above is
+    // bold). Null when no face can be loaded.
     static std::unique_ptr<Font> Create(int height, int weight, const std::string& face);
     ~Font();
     Font(const Font&) = delete;

@@ -78,10 +78,23 @@ Projector2DDX* TheProjector2DDX() {
 
 Projector2DDX::Projector2DDX(plat::Window* window, bool full) : Projector2DDraw(window, full) {
     Dump("Projector2DDX()\n");
-    if (IsFullScreen())
-        SetUpFullScreen();
-    else
-        SetUpWindowed();
+    try {
+        if (IsFullScreen())
+            SetUpFullScreen();
+        else
+            SetUpWindowed();
+    } catch (...) {
+        // A failed set-up has been reported and the program is going down:
+        // give the display back so that nothing of it outlives the projector.
+        if (clipper)
+            clipper->Release();
+        clipper = nullptr;
+        if (ddraw4)
+            ddraw4->Release();
+        ddraw4 = nullptr;
+        SetDDraw(nullptr);
+        throw;
+    }
 }
 
 void Projector2DDX::SetUpFullScreen() {

@@ -181,6 +181,32 @@ TEST_F(VideoTest, WindowedBlitsAreClippedToTheWindowAndPresentedWithGamma) {
     d->Release();
 }
 
+TEST_F(VideoTest, AWindowOffTheDesktopShowsNothing) {
+    Display* d = nullptr;
+    ASSERT_EQ(Result::Ok, Display::Create(nullptr, &d));
+    ASSERT_EQ(Result::Ok, d->SetCooperativeLevel(window.get(), CoopNormal));
+    SurfaceDesc desc;
+    desc.caps = CapsPrimary;
+    Surface* primary = nullptr;
+    ASSERT_EQ(Result::Ok, d->CreateSurface(desc, &primary));
+    Clipper* clipper = nullptr;
+    ASSERT_EQ(Result::Ok, d->CreateClipper(&clipper));
+    ASSERT_EQ(Result::Ok, clipper->SetWindow(window.get()));
+    ASSERT_EQ(Result::Ok, primary->SetClipper(clipper));
+    clipper->Release();
+    const uint64_t before = LastPresentedFrame().count;
+    for (const Point& at : {Point{2000, 10}, Point{10, 2000}, Point{-1000, 10}}) {
+        ASSERT_TRUE(window->SetPosition(at.x, at.y, 644, 484));
+        LockedBits bits;
+        ASSERT_EQ(Result::Ok, primary->Lock(&bits));
+        ASSERT_EQ(Result::Ok, primary->Unlock());
+        EXPECT_EQ(Result::Ok, primary->ColorFill(nullptr, 0xFFFFFF));
+    }
+    EXPECT_EQ(before, LastPresentedFrame().count);
+    primary->Release();
+    d->Release();
+}
+
 TEST_F(VideoTest, ActivationChangesReachTheHandlerOnce) {
     std::vector<bool> seen;
     window->SetActivationHandler([&](bool active) { seen.push_back(active); });

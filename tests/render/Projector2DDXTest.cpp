@@ -95,6 +95,20 @@ TEST_F(ProjectorFixture, WithoutA3DDeviceThatDrawsTheProgramEnds) {
     EXPECT_FATAL(Projector2DDX(window.get(), true), "No 3D hardware detected");
 }
 
+TEST_F(ProjectorFixture, WithoutAUsableModeNothingIsActivated) {
+    plat::DriverInfo d = Driver(plat::Depth16, {{640, 400, 16}, {320, 240, 32}, {800, 600, 8}});
+    plat::SetMachine({{d}});
+    const std::string configured = Resolution();
+    EXPECT_ASSERTION(Projector2DDX(window.get(), true), "modeCount>0");
+    // Usable sizes, but none in a depth the 3D device can draw in.
+    d.modes = {{800, 600, 32}, {1024, 768, 32}};
+    d.devices3D = {{"hw", "hardware", true, plat::Depth16}};
+    plat::SetMachine({{d}});
+    EXPECT_ASSERTION(Projector2DDX(window.get(), true), "displayModeInfo.numModes > 0");
+    EXPECT_EQ(configured, Resolution());
+    EXPECT_ASSERTION(TheProjector2D(), "projector2D");
+}
+
 TEST_F(ProjectorFixture, TheGammaRampIsLeftAloneWhenOffOrNotCalibratable) {
     plat::GammaRamp player = plat::GammaRamp::Identity();
     player.green[7] = 99;
