@@ -136,6 +136,16 @@ public:
     void TransformToLocal(Vector3d<double>& point) { point *= GetInverseTransform(); }
     void TransformByOrientation(Vector3d<double>& direction) { direction.RotateBy(GetTransform()); }
     void TransformByInverseOrientation(Vector3d<double>& direction) { direction.RotateBy(GetInverseTransform()); }
+    // The three angles, in degrees, of a direction in a thing's own frame; the
+    // thing's state plays no part.
+    static Qev3dAngle DirectionToAngles(const Vector3d<double>& direction) {
+        return QevDoubleMatrix::DirectionToAngles(direction);
+    }
+    // The angles of a world point as seen from this thing (in its own frame).
+    Qev3dAngle AnglesTo(Vector3d<double> point) {
+        TransformToLocal(point);
+        return DirectionToAngles(point);
+    }
     Vector3d<double> GetNextPosition() { return GetPosition() + GetDisplacement(); }
     // The other parts of the program call it by this name.
     void PlaceAt(const Vector3d<double>& position) { ResetToPosition(position); }

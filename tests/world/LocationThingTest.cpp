@@ -151,6 +151,27 @@ TEST_F(LocationThingTest, TheInverseIsFixedByTheFirstRequestOfACycle) {
     EXPECT_NEAR(-20.0, thing->GetInverseTransform().Translation().x, 1e-12);
 }
 
+TEST_F(LocationThingTest, AnglesToMeasureAPointInTheThingsOwnFrame) {
+    // Turned a quarter about its Y axis: its own Z (ahead) is world +X, its own X world -Z.
+    TestMover* thing = Make(OBB_COLLISION, V(10, 0, 0), V(0, 0, 0), -1);
+    thing->SetOrientation(0, 90, 0);
+    thing->Update();
+    struct Case {
+        V point, angles;
+    };
+    const Case cases[] = {
+        {{15, 0, 0}, {0, 0, 0}},     // straight ahead
+        {{10, 0, 5}, {0, -90, 90}},  // local (-5, 0, 0)
+        {{15, 5, 0}, {-60, 0, 0}},   // local (0, 5, 5): squared cosines give 60, not 45
+    };
+    for (const auto& c : cases) {
+        const Qev3dAngle a = thing->AnglesTo(c.point);
+        EXPECT_NEAR(c.angles.x, a.x, 1e-9) << c.point.x << " " << c.point.z;
+        EXPECT_NEAR(c.angles.y, a.y, 1e-9) << c.point.x << " " << c.point.z;
+        EXPECT_NEAR(c.angles.z, a.z, 1e-9) << c.point.x << " " << c.point.z;
+    }
+}
+
 TEST_F(LocationThingTest, PositionAfterCountsCyclesWithoutAHalf) {
     TestMover* thing = Make(OBB_COLLISION, V(1, 2, 3), V(1, 0, 0));
     thing->SetLinearAcceleration(V(0, 0.5, 0));
