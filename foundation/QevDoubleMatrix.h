@@ -80,7 +80,6 @@ public:
     friend QevDoubleMatrix operator^(const QevDoubleMatrix& a, const QevDoubleMatrix& b);
 
 private:
-    void ApplyRotation(const Vector3d<double>& axis, double angle, bool flushSmall);
     void CountRotation();
 
     uint16_t rotationCount = 0;
