@@ -156,6 +156,19 @@ TEST_F(BufferedReadTest, AShortLooseFileDeliversWhatItHasAndSaysSo) {
     EXPECT_EQ(PatternBytes(60000, 8), got);
 }
 
+TEST_F(BufferedReadTest, ASeekInAShortWholeFileReadsOnlyWhatWasDelivered) {
+    pack.Add(0, AVI_RES, "cut.avi", PatternBytes(40000, 7));
+    sampledata::WriteFile(PatchDir() / "cut.avi", PatternBytes(30000, 8));
+    Start();
+    AsyncMemFile file("cut.avi", 0, 1);
+    EXPECT_TRUE(file.GetReader()->WholeFile());
+    EXPECT_EQ(PatternBytes(30000, 8), ReadSome(file, 40000));
+    EXPECT_EQ(10000u, file.Seek(10000, AsyncMemFile::begin));
+    EXPECT_EQ(Slice(PatternBytes(30000, 8), 10000, 20000), ReadSome(file, 40000));
+    EXPECT_EQ(35000u, file.Seek(35000, AsyncMemFile::begin));
+    EXPECT_TRUE(ReadSome(file, 100).empty());
+}
+
 TEST_F(BufferedReadTest, ReadsOfAnInvalidResourceDeliverNothing) {
     pack.Add(0, AVI_RES, "fine.avi", PatternBytes(100, 1));
     pack.AddInvalid(AVI_RES, "gone.avi");
