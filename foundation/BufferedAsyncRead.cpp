@@ -335,8 +335,13 @@ void BufferedAsyncRead::Destroy() {
         m_bDestroying = true;
     }
     if (IsReadRequested()) {
-        Trace(TRACE_SIM, "Corrected premature exit in destroying item %d", index);
-        WaitUntilDone();
+        if (AsyncIO::TheAsyncIO()) {
+            Trace(TRACE_SIM, "Corrected premature exit in destroying item %d", index);
+            WaitUntilDone();
+        } else {
+            // The loader is gone and its thread has ended: nothing will read the fill any more.
+            requested_read = false;
+        }
     }
     ASSERT(!IsReadRequested());
     AsyncRead::Destroy();

@@ -200,6 +200,30 @@ TEST_F(BufferedReadTest, DestroyingWhileTheFillIsQueuedWaitsForTheLoader) {
     hold.SetDestroying();
 }
 
+TEST_F(BufferedReadTest, AReaderWhoseFillOutlivesTheLoaderEndsWithoutIt) {
+    pack.Add(0, AUDIO_RES, "hold.wav", PatternBytes(100, 1));
+    pack.Add(0, AVI_RES, "big.avi", PatternBytes(100000, 2));
+    Start();
+    // The loader is held in another read until it is being destroyed, so the
+    // buffered read's first fill is still listed when the loader goes.
+    ByteRead hold(AUDIO_RES, 0);
+    std::atomic<bool> entered{false};
+    hold.during = [&](ByteRead&) {
+        entered = true;
+        while (!AsyncIO::TheAsyncIO()->IsExiting())
+            std::this_thread::yield();
+    };
+    hold.Request();
+    while (!entered)
+        std::this_thread::yield();
+    auto* reader = new BufferedAsyncRead(AVI_RES, 0, 0, 1);
+    loader.reset();
+    EXPECT_TRUE(reader->IsReadRequested());
+    reader->Destroy();
+    EXPECT_TRUE(hold.IsDone());
+    hold.SetDestroying();
+}
+
 TEST_F(BufferedReadTest, ConstructorsFindTheResourceByName) {
     StartSamples();
     AsyncMemFile byPath("sounds\\Short.AVI", 0, 1);
