@@ -165,6 +165,7 @@ bool BufferedAsyncRead::Read(std::istream& is, unsigned) {
         if (WholeFile()) {
             // A loose file that ends early delivers what it has, and the request fails.
             complete = count == m_nBufSize;
+            m_nWholeFetched = count;
             m_nFilePos = m_nReadPos = 0;
         } else {
             m_nReadPos = m_nFilePos;
@@ -312,7 +313,7 @@ unsigned BufferedAsyncRead::Seek(int64_t offset, int from) {
             return m_nReadPos; // the fill failed: nothing to address
         m_nReadPos = target;
         m_pRead = target < m_nBufSize ? m_pBuf.get() + target : m_pBuf.get();
-        SetReadSize(m_nBufSize - target);
+        SetReadSize(target < m_nWholeFetched ? m_nWholeFetched - target : 0);
         ASSERT(m_pRead >= m_pBuf.get());
         ASSERT(m_pRead < m_pEnd);
         m_nFilePos = 0;
@@ -334,8 +335,13 @@ void BufferedAsyncRead::Destroy() {
         m_bDestroying = true;
     }
     if (IsReadRequested()) {
-        Trace(TRACE_SIM, "Corrected premature exit in destroying item %d", index);
-        WaitUntilDone();
+        if (AsyncIO::TheAsyncIO()) {
+            Trace(TRACE_SIM, "Corrected premature exit in destroying item %d", index);
+            WaitUntilDone();
+        } else {
+            // The loader is gone and its thread has ended: nothing will read the fill any more.
+            requested_read = false;
+        }
     }
     ASSERT(!IsReadRequested());
     AsyncRead::Destroy();

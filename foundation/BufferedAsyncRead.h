@@ -62,6 +62,9 @@ private:
     unsigned m_nWriteSize = 0;
     unsigned m_nReadSize = 0;
     unsigned m_nFileSize = 0;
+    // Whole-file mode: how many bytes the fill delivered (less than the size
+    // when a loose file ends early); reads never go beyond them.
+    unsigned m_nWholeFetched = 0;
     bool m_bStarted = false;
     bool m_bMustWait = true;
     bool m_bFilled = false;

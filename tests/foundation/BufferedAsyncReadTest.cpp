@@ -156,6 +156,19 @@ TEST_F(BufferedReadTest, AShortLooseFileDeliversWhatItHasAndSaysSo) {
     EXPECT_EQ(PatternBytes(60000, 8), got);
 }
 
+TEST_F(BufferedReadTest, ASeekInAShortWholeFileReadsOnlyWhatWasDelivered) {
+    pack.Add(0, AVI_RES, "cut.avi", PatternBytes(40000, 7));
+    sampledata::WriteFile(PatchDir() / "cut.avi", PatternBytes(30000, 8));
+    Start();
+    AsyncMemFile file("cut.avi", 0, 1);
+    EXPECT_TRUE(file.GetReader()->WholeFile());
+    EXPECT_EQ(PatternBytes(30000, 8), ReadSome(file, 40000));
+    EXPECT_EQ(10000u, file.Seek(10000, AsyncMemFile::begin));
+    EXPECT_EQ(Slice(PatternBytes(30000, 8), 10000, 20000), ReadSome(file, 40000));
+    EXPECT_EQ(35000u, file.Seek(35000, AsyncMemFile::begin));
+    EXPECT_TRUE(ReadSome(file, 100).empty());
+}
+
 TEST_F(BufferedReadTest, ReadsOfAnInvalidResourceDeliverNothing) {
     pack.Add(0, AVI_RES, "fine.avi", PatternBytes(100, 1));
     pack.AddInvalid(AVI_RES, "gone.avi");
@@ -184,6 +197,30 @@ TEST_F(BufferedReadTest, DestroyingWhileTheFillIsQueuedWaitsForTheLoader) {
     EXPECT_TRUE(reader.load()->IsReadRequested());
     reader.load()->Destroy();
     hold.WaitUntilDone();
+    hold.SetDestroying();
+}
+
+TEST_F(BufferedReadTest, AReaderWhoseFillOutlivesTheLoaderEndsWithoutIt) {
+    pack.Add(0, AUDIO_RES, "hold.wav", PatternBytes(100, 1));
+    pack.Add(0, AVI_RES, "big.avi", PatternBytes(100000, 2));
+    Start();
+    // The loader is held in another read until it is being destroyed, so the
+    // buffered read's first fill is still listed when the loader goes.
+    ByteRead hold(AUDIO_RES, 0);
+    std::atomic<bool> entered{false};
+    hold.during = [&](ByteRead&) {
+        entered = true;
+        while (!AsyncIO::TheAsyncIO()->IsExiting())
+            std::this_thread::yield();
+    };
+    hold.Request();
+    while (!entered)
+        std::this_thread::yield();
+    auto* reader = new BufferedAsyncRead(AVI_RES, 0, 0, 1);
+    loader.reset();
+    EXPECT_TRUE(reader->IsReadRequested());
+    reader->Destroy();
+    EXPECT_TRUE(hold.IsDone());
     hold.SetDestroying();
 }
 
