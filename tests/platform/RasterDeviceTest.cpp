@@ -607,6 +607,23 @@ TEST_F(RasterDeviceTest, VerticesFarOffOrNotNumbersAreLeftOutQuickly) {
     EXPECT_EQ(1, CountPixels(0xFFFF0000u)); // the one real point
 }
 
+TEST_F(RasterDeviceTest, AnEdgeCrossingRowsFarOffTheTargetLeavesThemWhole) {
+    SetState(RenderState::CullMode, uint32_t(Cull::None));
+    // The top edge rises one sixteenth of a pixel over 900,000 pixels: on
+    // the lower rows it crosses them more than a billion pixels away, and
+    // every pixel of the target lies inside it.
+    TransformedVertex t[3] = {Screen(0, 0, 0.5f, 0xFFFFFFFFu), Screen(900000, 0.0625f, 0.5f, 0xFFFFFFFFu),
+                              Screen(0, 100, 0.5f, 0xFFFFFFFFu)};
+    Scene([&] {
+        EXPECT_EQ(Result::Ok, device->DrawPrimitive(Primitive::TriangleList, VertexLayout::Transformed, t, 3, 0));
+    });
+    for (int y = 1; y < 100; ++y) {
+        int white = 0;
+        for (int x = 0; x < width; ++x) white += PixelAt(x, y) == 0xFFFFFFFFu;
+        EXPECT_EQ(width, white) << "row " << y;
+    }
+}
+
 TEST_F(RasterDeviceTest, MinifiedTexturesUseTheMinificationFilter) {
     // A fine red and white checker squeezed onto a few pixels.
     Surface* texture =
