@@ -503,6 +503,21 @@ TEST_F(RasterDeviceTest, BadCallsFailWithoutDrawing) {
         EXPECT_EQ(Result::InvalidParams, device->End(0));
     });
     EXPECT_EQ(Result::SceneNotInScene, device->EndScene());
+    // A device that has no current viewport has nowhere to project vertices to.
+    Device3D* bare = nullptr;
+    ASSERT_EQ(Result::Ok, Engine3D::Instance().CreateDevice(DeviceKind::Software, target, depth, &bare));
+    ASSERT_EQ(Result::Ok, bare->BeginScene());
+    const uint16_t all[3] = {0, 1, 2};
+    EXPECT_EQ(Result::InvalidCurrentViewport, bare->DrawPrimitive(Primitive::TriangleList, VertexLayout::Lit, t, 3, 0));
+    EXPECT_EQ(Result::InvalidCurrentViewport,
+              bare->DrawIndexedPrimitive(Primitive::TriangleList, VertexLayout::Lit, t, 3, all, 3, 0));
+    EXPECT_EQ(Result::InvalidCurrentViewport, bare->DrawIndexedPrimitiveVB(Primitive::TriangleList, buffer, all, 3, 0));
+    ASSERT_EQ(Result::Ok, bare->Begin(Primitive::LineList, VertexLayout::Lit, 0));
+    ASSERT_EQ(Result::Ok, bare->Vertex(&t[0]));
+    ASSERT_EQ(Result::Ok, bare->Vertex(&t[1]));
+    EXPECT_EQ(Result::InvalidCurrentViewport, bare->End(0));
+    ASSERT_EQ(Result::Ok, bare->EndScene());
+    bare->Release();
     EXPECT_EQ(width * height, CountPixels(0xFF000000u));
     buffer->Release();
     EXPECT_EQ(Result::InvalidParams, device->SetTextureStageState(2, StageState::MinFilter, 1));
