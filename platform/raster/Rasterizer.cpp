@@ -184,13 +184,17 @@ public:
     }
     // The pixels [lo, hi] of the current row inside the triangle and [lo, hi].
     inline __attribute__((always_inline)) bool Bounds(int& lo, int& hi) const {
-        constexpr int64_t kFar = 1000000000; // a crossing this far outside any target draws nothing
+        constexpr int64_t kFar = 1000000000; // a crossing this far off lies beyond any target
         for (const Edge& e : edges_) {
             if (e.side == 0) { // K itself decides: the quotient's sign is K's
                 if (e.quotient < 0) return false;
                 continue;
             }
-            if (e.quotient <= -kFar || e.quotient >= kFar) return false;
+            // A crossing that far off leaves the whole row on one side of
+            // the edge: inside it when the quotient is large, outside when
+            // it is large and negative.
+            if (e.quotient >= kFar) continue;
+            if (e.quotient <= -kFar) return false;
             if (e.side > 0)
                 lo = std::max(lo, int(-e.quotient));
             else

@@ -475,6 +475,8 @@ Result SoftwareDevice3D::ProcessVertices(uint32_t operations, VertexBuffer3D* de
 Result SoftwareDevice3D::DrawPrimitive(Primitive primitive, VertexLayout layout, const void* vertices, uint32_t count,
                                        uint32_t) {
     if (!InScene()) return Result::SceneNotInScene;
+    // Vertices are projected onto the current viewport.
+    if (!viewport_) return Result::InvalidCurrentViewport;
     if (!vertices && count) return Result::InvalidParams;
     Prepare(layout, static_cast<const uint8_t*>(vertices), count, vertices_);
     return Draw(primitive, vertices_, nullptr, count);
@@ -484,6 +486,7 @@ Result SoftwareDevice3D::DrawIndexedPrimitive(Primitive primitive, VertexLayout 
                                               uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
                                               uint32_t) {
     if (!InScene()) return Result::SceneNotInScene;
+    if (!viewport_) return Result::InvalidCurrentViewport;
     if ((!vertices && vertexCount) || (!indices && indexCount)) return Result::InvalidParams;
     if (std::any_of(indices, indices + indexCount, [&](uint16_t i) { return i >= vertexCount; }))
         return Result::InvalidParams;
@@ -494,6 +497,7 @@ Result SoftwareDevice3D::DrawIndexedPrimitive(Primitive primitive, VertexLayout 
 Result SoftwareDevice3D::DrawIndexedPrimitiveVB(Primitive primitive, VertexBuffer3D* buffer, const uint16_t* indices,
                                                 uint32_t indexCount, uint32_t) {
     if (!InScene()) return Result::SceneNotInScene;
+    if (!viewport_) return Result::InvalidCurrentViewport;
     if (!buffer || (!indices && indexCount)) return Result::InvalidParams;
     auto access = buffer->Access();
     if (buffer->IsLocked()) return Result::VertexBufferLocked;

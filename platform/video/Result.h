@@ -50,6 +50,7 @@ enum class Result : int32_t {
     VertexBufferLocked,
     TooManyVertices,
     TooManyPrimitives,
+    InvalidCurrentViewport, // drawing with no current viewport
 };
 
 inline bool Failed(Result r) { return r != Result::Ok; }

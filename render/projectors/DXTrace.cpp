@@ -21,6 +21,7 @@ std::string D3DErrorText(Result result) {
     case Result::VertexBufferLocked: return "D3DERR_VERTEXBUFFERLOCKED\n";
     case Result::TooManyVertices: return "D3DERR_TOOMANYVERTICES\n";
     case Result::TooManyPrimitives: return "D3DERR_TOOMANYPRIMITIVES\n";
+    case Result::InvalidCurrentViewport: return "D3DERR_INVALIDCURRENTVIEWPORT\n";
     default: return "Unknown D3D return code\n";
     }
 }

@@ -503,6 +503,21 @@ TEST_F(RasterDeviceTest, BadCallsFailWithoutDrawing) {
         EXPECT_EQ(Result::InvalidParams, device->End(0));
     });
     EXPECT_EQ(Result::SceneNotInScene, device->EndScene());
+    // A device that has no current viewport has nowhere to project vertices to.
+    Device3D* bare = nullptr;
+    ASSERT_EQ(Result::Ok, Engine3D::Instance().CreateDevice(DeviceKind::Software, target, depth, &bare));
+    ASSERT_EQ(Result::Ok, bare->BeginScene());
+    const uint16_t all[3] = {0, 1, 2};
+    EXPECT_EQ(Result::InvalidCurrentViewport, bare->DrawPrimitive(Primitive::TriangleList, VertexLayout::Lit, t, 3, 0));
+    EXPECT_EQ(Result::InvalidCurrentViewport,
+              bare->DrawIndexedPrimitive(Primitive::TriangleList, VertexLayout::Lit, t, 3, all, 3, 0));
+    EXPECT_EQ(Result::InvalidCurrentViewport, bare->DrawIndexedPrimitiveVB(Primitive::TriangleList, buffer, all, 3, 0));
+    ASSERT_EQ(Result::Ok, bare->Begin(Primitive::LineList, VertexLayout::Lit, 0));
+    ASSERT_EQ(Result::Ok, bare->Vertex(&t[0]));
+    ASSERT_EQ(Result::Ok, bare->Vertex(&t[1]));
+    EXPECT_EQ(Result::InvalidCurrentViewport, bare->End(0));
+    ASSERT_EQ(Result::Ok, bare->EndScene());
+    bare->Release();
     EXPECT_EQ(width * height, CountPixels(0xFF000000u));
     buffer->Release();
     EXPECT_EQ(Result::InvalidParams, device->SetTextureStageState(2, StageState::MinFilter, 1));
@@ -605,6 +620,23 @@ TEST_F(RasterDeviceTest, VerticesFarOffOrNotNumbersAreLeftOutQuickly) {
     });
     EXPECT_EQ(width, CountPixels(0xFFFFFFFFu));
     EXPECT_EQ(1, CountPixels(0xFFFF0000u)); // the one real point
+}
+
+TEST_F(RasterDeviceTest, AnEdgeCrossingRowsFarOffTheTargetLeavesThemWhole) {
+    SetState(RenderState::CullMode, uint32_t(Cull::None));
+    // The top edge rises one sixteenth of a pixel over 900,000 pixels: on
+    // the lower rows it crosses them more than a billion pixels away, and
+    // every pixel of the target lies inside it.
+    TransformedVertex t[3] = {Screen(0, 0, 0.5f, 0xFFFFFFFFu), Screen(900000, 0.0625f, 0.5f, 0xFFFFFFFFu),
+                              Screen(0, 100, 0.5f, 0xFFFFFFFFu)};
+    Scene([&] {
+        EXPECT_EQ(Result::Ok, device->DrawPrimitive(Primitive::TriangleList, VertexLayout::Transformed, t, 3, 0));
+    });
+    for (int y = 1; y < 100; ++y) {
+        int white = 0;
+        for (int x = 0; x < width; ++x) white += PixelAt(x, y) == 0xFFFFFFFFu;
+        EXPECT_EQ(width, white) << "row " << y;
+    }
 }
 
 TEST_F(RasterDeviceTest, MinifiedTexturesUseTheMinificationFilter) {
