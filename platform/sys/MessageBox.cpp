@@ -9,7 +9,6 @@
 #include <vector>
 
 namespace plat {
-namespace {
 
 bool DecideHeadless() {
     const char* forced = std::getenv("MERIDANE_HEADLESS");
@@ -17,10 +16,21 @@ bool DecideHeadless() {
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if ((!x11 || !*x11) && (!wayland || !*wayland)) return true;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "no usable display (%s): running headless\n", SDL_GetError());
+        return true;
+    }
+    // When no display server answers, SDL falls back to drivers that show
+    // nothing; a window there would wait for a player who cannot see it.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return false;
+    const bool invisible = driver == "offscreen" || driver == "dummy";
+    if (invisible)
+        std::fprintf(stderr, "no usable display (only the %s video driver): running headless\n", driver.c_str());
+    return invisible;
 }
+
+namespace {
 
 MessageAnswer HeadlessAnswer(MessageButtons buttons) {
     switch (buttons) {

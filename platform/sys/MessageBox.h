@@ -7,9 +7,12 @@
 namespace plat {
 
 // True when the program runs without a display: MERIDANE_HEADLESS=1, no
-// DISPLAY or WAYLAND_DISPLAY, or SDL's video cannot start. Decided once;
-// every backend asks this.
+// DISPLAY or WAYLAND_DISPLAY, or SDL's video cannot start or starts only on a
+// driver that shows nothing (offscreen, dummy). Decided once; every backend
+// asks this.
 bool IsHeadless();
+// The same decision made afresh from the environment.
+bool DecideHeadless();
 
 enum class MessageButtons { Ok, OkCancel, YesNo, AbortRetryIgnore };
 enum class MessageAnswer { Ok, Cancel, Yes, No, Abort, Retry, Ignore };

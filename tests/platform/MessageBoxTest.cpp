@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+
 namespace {
 
 TEST(MessageBox, HeadlessBoxAnswersAtOnceWithTheWayOut) {
@@ -19,6 +23,57 @@ TEST(MessageBox, HeadlessBoxAnswersAtOnceWithTheWayOut) {
 TEST(MessageBox, TextFormIsTitleThenText) {
     EXPECT_EQ("[T]\nline\n", plat::MessageBoxText("T", "line"));
     EXPECT_EQ("[T]\nline\n", plat::MessageBoxText("T", "line\n"));
+}
+
+// Sets the environment variables of a case and puts the old values back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_) setenv(name_, old_->c_str(), 1);
+        else unsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// A display variable left over from another session (or a server that is
+// gone) must not give a window nobody sees: SDL then offers only drivers that
+// show nothing, and the program runs headless.
+TEST(MessageBox, OnlyAVisibleDisplayCountsAsADisplay) {
+    struct Case {
+        const char* forced;
+        const char* display;
+        const char* driver;
+    } cases[] = {
+        {"1", ":0", nullptr},          // forced
+        {nullptr, nullptr, nullptr},   // no display named
+        {nullptr, "", nullptr},        // an empty name is none
+        {nullptr, ":99", "offscreen"}, // SDL starts, but shows nothing
+        {nullptr, ":99", "dummy"},
+        {nullptr, ":99", "no-such-driver"}, // SDL cannot start
+    };
+    for (const Case& c : cases) {
+        ScopedEnv forced("MERIDANE_HEADLESS", c.forced);
+        ScopedEnv display("DISPLAY", c.display);
+        ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+        ScopedEnv driver("SDL_VIDEODRIVER", c.driver);
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(plat::DecideHeadless()) << (c.display ? c.display : "no display") << ", driver "
+                                            << (c.driver ? c.driver : "any");
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (c.driver) {
+            EXPECT_NE(std::string::npos, err.find("no usable display")) << c.driver;
+        }
+    }
 }
 
 } // namespace
