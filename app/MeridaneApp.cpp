@@ -200,7 +200,10 @@ int MeridaneApp::Run() {
     }
     Shutdown();
     DebugTrace("elapsedtime: %.2f seconds\n", (plat::TimeGetTime() - startTime) / 1000.0);
-    return ExitInstance();
+    const int code = ExitInstance();
+    // The shutdown after an assertion is orderly, but the run failed: say so
+    // to whoever started the program, as the reporter does when it ends it.
+    return shuttingDownAfterAssert ? kExitAfterAssertion : code;
 }
 
 void MeridaneApp::RenderLoop() {

@@ -25,6 +25,9 @@ class MeridaneApp {
 public:
     // The reciprocal of the cycle length, for interpolation.
     static constexpr double CYCLE_RECIPROCAL = 1.0 / 62.0;
+    // What Run answers after an assertion took the program down in order
+    // (an assertion with nowhere to go ends the process with -1 instead).
+    static constexpr int kExitAfterAssertion = 1;
 
     // One application object exists at a time; it registers the calling
     // thread as the application's thread.

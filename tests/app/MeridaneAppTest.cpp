@@ -138,7 +138,7 @@ TEST_F(MeridaneAppTest, ANormalEndShutsDownInOrder) {
 
 TEST_F(MeridaneAppTest, AnAssertionInTheLoopShutsDownInTheSameOrder) {
     app.failAtPacket = 5;
-    EXPECT_EQ(0, app.Run());
+    EXPECT_EQ(MeridaneApp::kExitAfterAssertion, app.Run());
     const std::string trace = TraceSinceStart();
     const size_t recovered = trace.find("MeridaneApp::Run() -- starting shutdown after assert firing\n");
     ASSERT_NE(std::string::npos, recovered);
@@ -154,7 +154,7 @@ TEST_F(MeridaneAppTest, AnAssertionInTheLoopShutsDownInTheSameOrder) {
 // they are made shuts down what was made, without the threads never started.
 TEST_F(MeridaneAppTest, AnAssertionWhileTheManagersAreMadeShutsDownInOrder) {
     app.failWhileCreating = true;
-    EXPECT_EQ(0, app.Run());
+    EXPECT_EQ(MeridaneApp::kExitAfterAssertion, app.Run());
     const std::vector<size_t> at = Positions({"MeridaneApp::Run() -- starting shutdown after assert firing",
                                               "test: screen manager deleted", "elapsedtime: ", "ExitInstance()"});
     for (size_t i = 0; i < at.size(); ++i) {
@@ -196,7 +196,7 @@ void RunThroughASimulationAssertion(TestApp& app) {
                                             "Sim::KillThread() -- ",
                                             "test: screen manager deleted", "test: application manager deleted",
                                             "elapsedtime: ", "ExitInstance()"};
-    bool ordered = code == 0;
+    bool ordered = code == MeridaneApp::kExitAfterAssertion;
     size_t last = 0;
     for (const std::string& line : order) {
         const size_t at = trace.find(line, last);
