@@ -9,7 +9,7 @@ double Component(const Vector3d<double>& v, int i) { return i == 0 ? v.x : i == 
 bool OrientedBoxesOverlap(const Vector3d<double>& halfA, const Vector3d<double>& halfB,
                           const Vector3d<double> (&rotation)[3], const Vector3d<double>& t) {
     // c[i][j]: A's axis i against B's axis j.
-    double c[3][3], absC[3][3], a[3], b[3], tt[3];
+    double c[3][3], absC[3][3], a[3] = {}, b[3] = {}, tt[3];
     for (int i = 0; i < 3; ++i) {
         a[i] = Component(halfA, i);
         b[i] = Component(halfB, i);

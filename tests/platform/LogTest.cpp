@@ -29,7 +29,9 @@ TEST(Log, IgnoredPrioritiesAreMentionedOnce) {
     plat::SetLogSink(previous);
     // Once per process: an earlier test of this program may have had the line.
     size_t first = logged.find("advisory");
-    if (first != std::string::npos) EXPECT_EQ(std::string::npos, logged.find("advisory", first + 1));
+    if (first != std::string::npos) {
+        EXPECT_EQ(std::string::npos, logged.find("advisory", first + 1));
+    }
 }
 
 } // namespace
