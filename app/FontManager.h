@@ -46,7 +46,7 @@ public:
     int GetTextureSize() const { return textureSize; }
 
     // Reads a descriptor file. Null, with `error` saying what is wrong, for a
-    // file that cannot be read or does not hold a sound descriptor.
+    // file that cannot be read or does not hold a font descriptor.
     static FontDescriptor* Read(const std::string& path, std::string* error);
 
 private:

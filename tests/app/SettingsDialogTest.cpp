@@ -172,7 +172,7 @@ TEST_F(SettingsDialogTest, SpaceReturnAndClicks) {
     EXPECT_TRUE(settings->GetPlaybackMode());
 }
 
-TEST_F(SettingsDialogTest, ReturnOnCancelCancels) {
+TEST_F(SettingsDialogTest, AClickOnCancelCancels) {
     Open("[Application]\nMode=Combat\n");
     dialog.Click(90, 120);
     EXPECT_EQ(Dialog::IDCANCEL, dialog.GetResult());
