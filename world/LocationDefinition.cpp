@@ -1,5 +1,6 @@
 #include "world/LocationDefinition.h"
 
+#include "foundation/Assert.h"
 #include "sim/CollisionModel.h"
 #include "world/ObjectDatabase.h"
 
@@ -10,6 +11,9 @@ LocationDefinition::LocationDefinition(int exactType, int definitionId)
 
 void LocationDefinition::CopyFrom(const RecordReader& data) {
     collisionType = data.Get<int32_t>(OFFSET_COLLISION_TYPE);
+    // The type picks the row and column of the collision tables.
+    if (collisionType < 0 || collisionType >= NUMBER_OF_COLLISION_TYPES)
+        ReleaseFatal("Invalid collision type %d in the definition of object type %d", collisionType, exactType);
     size = data.Get<double>(OFFSET_SIZE);
     showsTargetMark = data.GetBool(OFFSET_SHOWS_TARGET_MARK);
     selectable = data.GetBool(OFFSET_SELECTABLE);

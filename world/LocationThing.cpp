@@ -120,6 +120,9 @@ LocationThing::LocationThing(DataBuffer* buffer) : AbstractThing(buffer) {
     buffer->Read(spaceRegionId);
     transform = QevDoubleMatrix(buffer);
     buffer->Read(proximityLevel);
+    // The level picks the cycles in which it is measured again, as a divisor.
+    if (proximityLevel > MAX_PROXIMITY_LEVEL)
+        ReleaseFatal("Corrupt located thing: proximity level %u (at most %u)", proximityLevel, MAX_PROXIMITY_LEVEL);
     ReadNode(buffer, edgeNodes[LEFT_NODE]);
     ReadNode(buffer, edgeNodes[RIGHT_NODE]);
     locationFlags.Clear(LOCATION_INVERSE_VALID);

@@ -27,6 +27,8 @@ struct ControllerTargetingData;
 
 constexpr int INVALID_RACE_TYPE = -1;
 constexpr int NUMBER_OF_SPACE_REGIONS = 172;
+// Proximity levels run from 0 (another thing within 500 units) to 5.
+constexpr unsigned MAX_PROXIMITY_LEVEL = 5;
 
 // Location flag bits.
 enum LocationFlag {

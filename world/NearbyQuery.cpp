@@ -99,6 +99,9 @@ unsigned LocationThing::FindNearbyObjects(double distance, NearbyList** list) {
                  i = nearbyObjects->GetNext(i))
                 ++nearbyCount;
     } else {
+        // The sentinels' nodes, at the largest double, end the walks only
+        // for a smaller distance.
+        ASSERT(distance < DBL_MAX);
         const Vector3d<double> position = GetPosition();
         const auto measure = [&](LocationThing* owner) {
             if (owner == this || !owner->MarkVisited()) return;

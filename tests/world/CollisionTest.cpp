@@ -269,6 +269,24 @@ TEST_F(CollisionTest, TheRecordCarriesFileFieldsAndIgnoresTheRest) {
     EXPECT_EQ(120, read.exactType);
 }
 
+TEST_F(CollisionTest, ARecordWithACollisionTypeOutsideTheTablesIsRefused) {
+    PlainLocationDefinition def(120, 1);
+    PlainLocationDefinition read(122, 1);
+    for (const int32_t type : {-1, int32_t(NUMBER_OF_COLLISION_TYPES), int32_t(NO_COLLISION)}) {
+        RecordImage image(def.GetSize());
+        RecordWriter writer = image.Writer();
+        def.WriteRecord(writer);
+        writer.Put<int32_t>(LocationDefinition::OFFSET_COLLISION_TYPE, type);
+        if (type == NO_COLLISION) {
+            read.CopyFrom(image.Reader());
+            EXPECT_EQ(NO_COLLISION, read.collisionType);
+            continue;
+        }
+        EXPECT_FATAL(read.CopyFrom(image.Reader()),
+                     "Invalid collision type " + std::to_string(type) + " in the definition of object type 122");
+    }
+}
+
 TEST_F(CollisionTest, TheRegionsPassSamplesAFastBoxPairUntilItHits) {
     // 10 units a cycle against radius 2: sampled at 0, 0.2, 0.4 ... 1.
     TestMover* fast = Make(OBB_COLLISION, V(0, 0, 0), V(10, 0, 0));

@@ -92,6 +92,21 @@ TEST_F(LocationThingTest, WritingAndReadingBackRestoresPlaceFlagsAndNodes) {
     EXPECT_EQ(0.0, copy.GetNearbyCacheDistance());
 }
 
+TEST_F(LocationThingTest, ARecordWithAProximityLevelAboveFiveIsAClearError) {
+    TestMover* thing = Make(OBB_COLLISION, V(0, 0, 0));
+    Region().SortLists();
+    for (const uint32_t level : {5u, 6u, 0xFFFFFFF8u}) {
+        thing->SetProximityLevel(level);
+        DataBuffer buffer;
+        thing->Write(&buffer);
+        if (level <= MAX_PROXIMITY_LEVEL) {
+            EXPECT_EQ(level, TestMover(&buffer).GetProximityLevel());
+            continue;
+        }
+        EXPECT_FATAL(TestMover{&buffer}, "Corrupt located thing: proximity level " + std::to_string(level));
+    }
+}
+
 TEST_F(LocationThingTest, ThingsNextToTheSentinelsReadBackAndCopy) {
     TestMover* only = Make(OBB_COLLISION, V(0, 0, 0));
     Region().SortLists();

@@ -44,6 +44,13 @@ TEST_F(NearbyQueryTest, ResultsAreSortedByDistanceAndLimited) {
     EXPECT_EQ(100.0, row[0]->GetNearbyCacheDistance());
 }
 
+TEST_F(NearbyQueryTest, AQueryReachingTheSentinelsIsRefused) {
+    const auto row = Row({0, 30});
+    NearbyList* list = nullptr;
+    EXPECT_ASSERTION(row[0]->FindNearbyObjects(DBL_MAX, &list), "distance < DBL_MAX");
+    EXPECT_EQ(1u, row[0]->FindNearbyObjects(1e300, &list));
+}
+
 TEST_F(NearbyQueryTest, ASmallerQueryIsAnsweredFromTheCache) {
     const auto row = Row({0, 30, 60, 90});
     NearbyList* list = nullptr;
