@@ -186,6 +186,12 @@ int MeridaneApp::Run() {
         AssertRecoveryPoint recoveryPoint;
         try {
             CreateRenderer();
+            // Hidden until the projectors exist, so that nothing shows an
+            // empty frame behind the splash.
+            if (mainWindow) {
+                mainWindow->GetWindow()->Show();
+                mainWindow->OnEraseBkgnd();
+            }
             CreateManagers();
             plat::ShowCursor(false);
             StartThreads();

@@ -12,7 +12,7 @@ std::unique_ptr<Window> Window::Create(const std::string& title, int x, int y, i
     if (!IsHeadless() && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
         const Rect client = w->ClientRect();
         w->sdl_ = SDL_CreateWindow(title.c_str(), client.left, client.top, client.Width(), client.Height(),
-                                   SDL_WINDOW_SHOWN);
+                                   SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP);
         if (w->sdl_)
             SDL_AddEventWatch(reinterpret_cast<SDL_EventFilter>(&Window::EventWatch), w.get());
         else
@@ -39,6 +39,12 @@ bool Window::SetPosition(int x, int y, int width, int height) {
         SDL_SetWindowSize(sdl_, client.Width(), client.Height());
     }
     return true;
+}
+
+void Window::Show() {
+    shown_ = true;
+    if (sdl_)
+        SDL_ShowWindow(sdl_);
 }
 
 void Window::NotifyActivation(bool active) {

@@ -16,7 +16,8 @@ class Window {
 public:
     using ActivationHandler = std::function<void(bool active)>;
 
-    // A window of the given outer size at (x, y) on the desktop.
+    // A borderless, topmost window of the given outer size at (x, y) on the
+    // desktop, created hidden: it appears when Show is called.
     static std::unique_ptr<Window> Create(const std::string& title, int x, int y, int width, int height);
     ~Window();
     Window(const Window&) = delete;
@@ -33,6 +34,9 @@ public:
     void NotifyActivation(bool active);
     bool IsActive() const { return active_; }
 
+    void Show();
+    bool IsShown() const { return shown_; }
+
     SDL_Window* SdlWindow() const { return sdl_; }
 
 private:
@@ -41,6 +45,7 @@ private:
 
     Rect frame_;
     bool active_ = true;
+    bool shown_ = false;
     ActivationHandler onActivation_;
     SDL_Window* sdl_ = nullptr;
 };

@@ -69,10 +69,16 @@ struct TestApp : MeridaneApp {
     bool dialogShown = false;
     bool dialogAnswer = true;
 
-    void CreateRenderer() override {}
+    bool shownBeforeRenderer = false;
+    bool shownWhenManagersMade = false;
+
+    void CreateRenderer() override {
+        shownBeforeRenderer = mainWindow && mainWindow->GetWindow()->IsShown();
+    }
     void StartInputThread() override {}
     void StopInputThread() override {}
     void CreateManagers() override {
+        shownWhenManagersMade = mainWindow && mainWindow->GetWindow()->IsShown();
         screenManager = new FakeScreenManager;
         if (failWhileCreating)
             throw AssertRecovery{};
@@ -314,12 +320,20 @@ TEST_F(MeridaneAppTest, StartUpMakesThe640By480MainWindow) {
     EXPECT_EQ(0, frame.top);
     EXPECT_EQ(640, frame.Width());
     EXPECT_EQ(480, frame.Height());
+    EXPECT_FALSE(MeridaneApp::mainWindow->GetWindow()->IsShown());
     app.ExitInstance();
     EXPECT_EQ(nullptr, MeridaneApp::mainWindow);
     EXPECT_NE(std::string::npos, TraceSinceStart().find("ExitInstance()\nOnWindowDestroy\n"));
 }
 
 // The 2D projector finds the built-in images through the shell while it lives.
+TEST_F(MeridaneAppTest, TheMainWindowAppearsOnlyOnceTheProjectorsExist) {
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_EQ(0, app.Run());
+    EXPECT_FALSE(app.shownBeforeRenderer);
+    EXPECT_TRUE(app.shownWhenManagersMade);
+}
+
 TEST_F(MeridaneAppTest, TheRendererFindsTheBuiltInImagesThroughTheShell) {
     EXPECT_FALSE(ImageFileName(0).empty());
     EXPECT_EQ(ImageFileName(0), TheRendererServices().ImageFileName(0));
