@@ -517,6 +517,31 @@ void DescribeCaller(void* caller, char* text, size_t size) {
     }
 }
 
+namespace {
+
+// A block whose allocating call lies in a library of the system (a display
+// driver keeps thousands of blocks for the life of the process) is that
+// library's business: it is counted but not listed. Calls from the program,
+// the session library and the C and C++ runtimes, through which the
+// program's own containers allocate, are always listed.
+bool AllocatedBySystemLibrary(const BlockInfo& b) {
+    if (b.file || !b.caller)
+        return false;
+    Dl_info call{}, self{};
+    if (!dladdr(b.caller, &call) || !call.dli_fname || !dladdr(reinterpret_cast<void*>(&DescribeCaller), &self))
+        return false;
+    if (call.dli_fbase == self.dli_fbase)
+        return false;
+    const char* slash = std::strrchr(call.dli_fname, '/');
+    const char* module = slash ? slash + 1 : call.dli_fname;
+    for (const char* ours : {"libEnsemMgr", "libstdc++", "libc.", "libc-", "libgcc_s", "libm.", "ld-linux"})
+        if (std::strncmp(module, ours, std::strlen(ours)) == 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
 size_t ReportLeaks(PoolId id, uint32_t fromCheckpoint, uint32_t toCheckpoint, ReportSink sink) {
     // Collected first (into malloc'd memory, so the pool does not change
     // under the walk), then written in allocation order: the newest blocks,
@@ -551,10 +576,15 @@ size_t ReportLeaks(PoolId id, uint32_t fromCheckpoint, uint32_t toCheckpoint, Re
     } else {
         WriteLine(sink, "Leak report of pool %d \"%s\":\n", id, PoolName(id));
     }
-    size_t bytes = 0;
+    size_t bytes = 0, systemCount = 0, systemBytes = 0;
     for (size_t i = 0; i < c.count; ++i) {
         const BlockInfo& b = c.blocks[i];
         bytes += b.size;
+        if (AllocatedBySystemLibrary(b)) {
+            systemCount += 1;
+            systemBytes += b.size;
+            continue;
+        }
         char where[256];
         if (b.file) {
             std::snprintf(where, sizeof where, "%s(%u)", b.file, b.line);
@@ -564,6 +594,9 @@ size_t ReportLeaks(PoolId id, uint32_t fromCheckpoint, uint32_t toCheckpoint, Re
         WriteLine(sink, "  leak: %s: %zu bytes at %p, alloc #%u, thread %u, pass %u\n", where, b.size, b.address,
                   b.allocNumber, b.threadId, b.checkpoint);
     }
+    if (systemCount)
+        WriteLine(sink, "  (%zu blocks, %zu bytes, allocated by system libraries, not listed)\n", systemCount,
+                  systemBytes);
     WriteLine(sink, "%zu blocks (%zu bytes) still allocated\n", c.count, bytes);
     size_t reported = c.count;
     std::free(c.blocks);

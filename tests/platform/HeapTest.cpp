@@ -1,5 +1,6 @@
 #include "platform/heap/Heap.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -95,6 +96,27 @@ TEST_F(HeapTest, LeakReportNamesTheLeakedBlock) {
     EXPECT_NE(std::string::npos, captured.find("leaky.cpp(99): 48 bytes")) << captured;
     EXPECT_NE(std::string::npos, captured.find("1 blocks (48 bytes) still allocated")) << captured;
     Free(leaked);
+}
+
+// A display driver's blocks, kept for the life of the process, would bury
+// the program's own leaks: they are counted, not listed.
+TEST_F(HeapTest, LeakReportCountsButDoesNotListSystemLibraryBlocks) {
+    uint32_t before = Checkpoint();
+    SetCheckpoint(8);
+    void* ours = Allocate(16, kDefaultPool, nullptr, 0, reinterpret_cast<void*>(&Capture));
+    void* runtime = Allocate(24, kDefaultPool, nullptr, 0, reinterpret_cast<void*>(&std::strlen));
+    void* system = Allocate(32, kDefaultPool, nullptr, 0, reinterpret_cast<void*>(&SDL_GetVersion));
+    SetCheckpoint(before);
+    EXPECT_EQ(3u, ReportLeaks(kDefaultPool, 8, 8, &Capture));
+    EXPECT_NE(std::string::npos, captured.find(": 16 bytes")) << captured;
+    EXPECT_NE(std::string::npos, captured.find(": 24 bytes")) << captured;
+    EXPECT_EQ(std::string::npos, captured.find(": 32 bytes")) << captured;
+    EXPECT_NE(std::string::npos, captured.find("(1 blocks, 32 bytes, allocated by system libraries, not listed)"))
+        << captured;
+    EXPECT_NE(std::string::npos, captured.find("3 blocks (72 bytes) still allocated")) << captured;
+    Free(ours);
+    Free(runtime);
+    Free(system);
 }
 
 TEST_F(HeapTest, FreeingTwiceIsReportedAndHarmless) {
