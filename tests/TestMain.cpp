@@ -6,6 +6,12 @@
 
 #include "tests/fakes/AssertionCatcher.h"
 
+#ifdef MERIDANE_SANITIZED
+// Starting SDL's video opens a D-Bus connection whose buffers the library
+// keeps until the process ends; they are not the program's leaks.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+#endif
+
 int main(int argc, char** argv) {
     setenv("MERIDANE_HEADLESS", "1", 0);
     InstallThrowingAssertHandler();
