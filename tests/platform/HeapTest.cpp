@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <exception>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -104,7 +105,7 @@ TEST_F(HeapTest, LeakReportCountsButDoesNotListSystemLibraryBlocks) {
     uint32_t before = Checkpoint();
     SetCheckpoint(8);
     void* ours = Allocate(16, kDefaultPool, nullptr, 0, reinterpret_cast<void*>(&Capture));
-    void* runtime = Allocate(24, kDefaultPool, nullptr, 0, reinterpret_cast<void*>(&std::strlen));
+    void* runtime = Allocate(24, kDefaultPool, nullptr, 0, reinterpret_cast<void*>(&std::terminate));
     void* system = Allocate(32, kDefaultPool, nullptr, 0, reinterpret_cast<void*>(&SDL_GetVersion));
     SetCheckpoint(before);
     EXPECT_EQ(3u, ReportLeaks(kDefaultPool, 8, 8, &Capture));
