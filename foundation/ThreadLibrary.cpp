@@ -239,12 +239,18 @@ void ThreadLibrary::DumpThreads() {
     DebugTrace("THREAD_PRIORITY_ABOVE_NORMAL  %d\n", 1);
     DebugTrace("THREAD_PRIORITY_TIME_CRITICAL %d\n", 15);
     // The loader's hard-disk reader is the loader thread; there is no CD reader.
+    // A thread that never ran a start hook (the loader runs none) is still
+    // known by the kernel id its thread object took when it started.
+    auto systemId = [this](ThreadName name) {
+        const ThreadInfo& info = thread[name];
+        return info.systemId ? info.systemId : info.ptr ? info.ptr->SystemId() : 0;
+    };
     struct {
         const char* label;
         uint32_t id;
     } const roles[] = {
-        {"APP", thread[THREAD_APP].systemId}, {"SIM", thread[THREAD_SIM].systemId},
-        {"USR", thread[THREAD_USR].systemId}, {"LDH", thread[THREAD_LDR].systemId},
+        {"APP", systemId(THREAD_APP)}, {"SIM", systemId(THREAD_SIM)},
+        {"USR", systemId(THREAD_USR)}, {"LDH", systemId(THREAD_LDR)},
         {"LDC", 0},                           {"NET", uint32_t(GetEnsemThreadID())},
     };
     while (dirent* entry = ::readdir(snapShot)) {

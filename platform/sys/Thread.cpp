@@ -1,5 +1,8 @@
 #include "platform/sys/Thread.h"
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 
 #include "platform/sys/Log.h"
@@ -45,6 +48,7 @@ Thread::~Thread() {
 
 void Thread::Run(std::function<void()> body) {
     detail::currentThreadId = id_;
+    systemId_ = uint32_t(::syscall(SYS_gettid));
     currentThread = this;
     {
         std::unique_lock<std::mutex> lock(mutex_);

@@ -1,6 +1,7 @@
 #pragma once
 // Threads as the game uses them: created running or suspended, suspending
 // themselves until another thread resumes them, and known by a 32-bit id.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -43,6 +44,8 @@ public:
     // The id the thread has (and CurrentThreadId returns on it) from the
     // moment it is created, so that it can be registered before it runs.
     uint32_t Id() const { return id_; }
+    // The kernel's id of the thread, 0 until it has started running.
+    uint32_t SystemId() const { return systemId_.load(); }
 
     // Releases the start gate or wakes the thread from SuspendSelf. Returns
     // the suspend count before the call: 1 when the thread was held, 0 when
@@ -72,6 +75,7 @@ private:
     void Run(std::function<void()> body);
 
     uint32_t id_;
+    std::atomic<uint32_t> systemId_{0};
     mutable std::mutex mutex_;
     std::condition_variable resumed_;
     uint32_t suspendCount_;

@@ -124,12 +124,19 @@ TEST_F(ThreadLibraryFixture, TheDumpListsEveryThreadOfTheProcessOnce) {
         plat::Thread::Start::Suspended);
     library->RegisterSimThread(&sim);
     sim.Resume();
+    // Like the real loader, this one runs no start hook.
+    std::atomic<bool> loaderStarted{false};
+    plat::Thread loader([&] {
+        loaderStarted = true;
+        plat::Thread::SuspendSelf();
+    });
+    library->RegisterLoaderThread(&loader);
     std::atomic<bool> strangerStarted{false};
     plat::Thread stranger([&] {
         strangerStarted = true;
         plat::Thread::SuspendSelf();
     });
-    while (!started || !strangerStarted)
+    while (!started || !strangerStarted || !loaderStarted)
         std::this_thread::yield();
 
     DebugTrace("-- dump follows --\n");
@@ -139,15 +146,19 @@ TEST_F(ThreadLibraryFixture, TheDumpListsEveryThreadOfTheProcessOnce) {
     int tasks = CountTasks();
     sim.Resume();
     stranger.Resume();
+    loader.Resume();
     sim.Join();
+    loader.Join();
+    library->UnregisterLoaderThread();
 
     EXPECT_EQ(0u, dump.find("THREAD_PRIORITY_LOWEST        -2\n")) << dump;
     EXPECT_NE(std::string::npos, dump.find("THREAD_PRIORITY_TIME_CRITICAL 15\n"));
     EXPECT_EQ(tasks, Count(dump, "count="));
     EXPECT_EQ(1, Count(dump, "   APP: count="));
     EXPECT_EQ(1, Count(dump, "   SIM: count="));
-    EXPECT_EQ(tasks - 2, Count(dump, "   ???: count="));
-    EXPECT_GE(tasks - 2, 1);
+    EXPECT_EQ(1, Count(dump, "   LDH: count="));
+    EXPECT_EQ(tasks - 3, Count(dump, "   ???: count="));
+    EXPECT_GE(tasks - 3, 1);
 }
 
 } // namespace
