@@ -188,10 +188,8 @@ int MeridaneApp::Run() {
             CreateRenderer();
             // Hidden until the projectors exist, so that nothing shows an
             // empty frame behind the splash.
-            if (mainWindow) {
-                mainWindow->GetWindow()->Show();
-                mainWindow->OnEraseBkgnd();
-            }
+            if (mainWindow)
+                mainWindow->ShowWindow();
             CreateManagers();
             plat::ShowCursor(false);
             StartThreads();

@@ -23,6 +23,11 @@ bool MeridaneWin::CreateEx(int x, int y, int width, int height) {
     return true;
 }
 
+void MeridaneWin::ShowWindow() {
+    window->Show();
+    OnEraseBkgnd();
+}
+
 void MeridaneWin::Close() {
     OnDestroy();
     window.reset();

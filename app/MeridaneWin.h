@@ -27,6 +27,8 @@ public:
     bool CreateEx(int x, int y, int width, int height);
     // Closes the window; the object deletes itself, as a frame window does.
     void Close();
+    // Shows the window, which was created hidden, black.
+    void ShowWindow();
     plat::Window* GetWindow() const { return window.get(); }
 
     // Takes the waiting window messages and dispatches them.

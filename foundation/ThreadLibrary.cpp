@@ -1,7 +1,6 @@
 #include "foundation/ThreadLibrary.h"
 
 #include <dirent.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -24,7 +23,6 @@ const char* const kShortNames[THREAD_MAX] = {"App", "Sim", "Usr", "Ldr"};
 std::atomic<ThreadLibrary*> theLibrary{nullptr};
 
 uint32_t GetCurrentThreadId() { return plat::CurrentThreadId(); }
-uint32_t SystemThreadId() { return uint32_t(::syscall(SYS_gettid)); }
 
 } // namespace
 
@@ -56,7 +54,7 @@ ThreadLibrary::~ThreadLibrary() {
 void ThreadLibrary::RegisterAppThread() {
     ASSERT(thread[THREAD_APP].id==0);
     thread[THREAD_APP].id = GetCurrentThreadId();
-    thread[THREAD_APP].systemId = SystemThreadId();
+    thread[THREAD_APP].systemId = plat::CurrentSystemThreadId();
     DebugTrace("**** App thread created (0x%x)\n", thread[THREAD_APP].id);
 }
 
@@ -157,14 +155,9 @@ ThreadName ThreadLibrary::FindThread(uint32_t id) const {
 // registers it itself.
 void ThreadLibrary::AppThreadStarted() {}
 
-void ThreadLibrary::SimThreadStarted() { Started(THREAD_SIM); }
-void ThreadLibrary::UserThreadStarted() { Started(THREAD_USR); }
-void ThreadLibrary::LoaderThreadStarted() { Started(THREAD_LDR); }
-
-void ThreadLibrary::Started(ThreadName name) {
-    thread[name].systemId = SystemThreadId();
-    MemoryManager::RegisterThread();
-}
+void ThreadLibrary::SimThreadStarted() { MemoryManager::RegisterThread(); }
+void ThreadLibrary::UserThreadStarted() { MemoryManager::RegisterThread(); }
+void ThreadLibrary::LoaderThreadStarted() { MemoryManager::RegisterThread(); }
 
 void ThreadLibrary::AppThreadTerminating() {
     ASSERT(thread[THREAD_APP].id == GetCurrentThreadId());
@@ -239,11 +232,11 @@ void ThreadLibrary::DumpThreads() {
     DebugTrace("THREAD_PRIORITY_ABOVE_NORMAL  %d\n", 1);
     DebugTrace("THREAD_PRIORITY_TIME_CRITICAL %d\n", 15);
     // The loader's hard-disk reader is the loader thread; there is no CD reader.
-    // A thread that never ran a start hook (the loader runs none) is still
-    // known by the kernel id its thread object took when it started.
+    // Threads are known by the kernel id their thread object took when it
+    // started; the application thread, which has none, by the one it registered.
     auto systemId = [this](ThreadName name) {
         const ThreadInfo& info = thread[name];
-        return info.systemId ? info.systemId : info.ptr ? info.ptr->SystemId() : 0;
+        return info.ptr ? info.ptr->SystemId() : info.systemId;
     };
     struct {
         const char* label;

@@ -22,7 +22,7 @@ struct ThreadInfo {
     plat::Thread* ptr;   // not owned; null while unregistered (the main thread has none)
     uint32_t id;         // plat::CurrentThreadId() of the thread; 0 while unregistered
     bool terminated;
-    uint32_t systemId;   // the kernel's id, once the thread has run a hook; for the dump
+    uint32_t systemId;   // the application thread's kernel id (it has no thread object); for the dump
 };
 
 class ThreadLibrary : public Singleton {
@@ -82,7 +82,6 @@ public:
 
 private:
     void Register(ThreadName name, plat::Thread* ptr, uint32_t id);
-    void Started(ThreadName name);
     void Terminating(ThreadName name, const char* line);
     void DumpThreadEntry(const char* label, uint32_t systemId);
 

@@ -149,46 +149,55 @@ void AppUserInputBindings::ParseLine(const char* directiveText, const char* argT
 
     InputBinding slot{};
     slot.bound = true;
+    // The input args[1] names on `device`, into the slot; false after a
+    // report when it names none.
+    auto namedInput = [&](int device) {
+        int data;
+        const char* what;
+        const char* check;
+        switch (device) {
+        case DEVICE_KEYBOARD:
+            data = DikFromString(args[1].c_str());
+            what = "key";
+            check = "kie!=KIE_INVALID";
+            break;
+        case DEVICE_JOYSTICK:
+            data = JieFromString(args[1].c_str());
+            what = "joystick input";
+            check = "jie!=JIE_INVALID";
+            break;
+        default:
+            data = MieFromString(args[1].c_str());
+            what = "mouse input";
+            check = "mie!=MIE_INVALID";
+            break;
+        }
+        if (data == 0) {
+            Report("unknown %s '%s' (%s)", what, args[1].c_str(), check);
+            return false;
+        }
+        slot.desc = {device, data};
+        return true;
+    };
+
     if (EqualsNoCase(directive, "bind")) {
-        if (!singleInput("numArgs==2"))
+        if (!singleInput("numArgs==2") || !namedInput(DEVICE_KEYBOARD))
             return;
-        const int kie = DikFromString(args[1].c_str());
-        if (kie == KIE_INVALID) {
-            Report("unknown key '%s' (kie!=KIE_INVALID)", args[1].c_str());
-            return;
-        }
-        slot.desc = {DEVICE_KEYBOARD, kie};
     } else if (EqualsNoCase(directive, "bindjoy")) {
-        if (!singleInput("numArgs==2"))
+        if (!singleInput("numArgs==2") || !namedInput(DEVICE_JOYSTICK))
             return;
-        const int jie = JieFromString(args[1].c_str());
-        if (jie == JIE_INVALID) {
-            Report("unknown joystick input '%s' (jie!=JIE_INVALID)", args[1].c_str());
-            return;
-        }
-        slot.desc = {DEVICE_JOYSTICK, jie};
     } else if (EqualsNoCase(directive, "bindjoyaxis")) {
         if (args.size() != 3 && args.size() != 4) {
             Report("wrong argument count for %s (numArgs==3 || numArgs==4)", directiveText);
             return;
         }
-        const int jie = JieFromString(args[1].c_str());
-        if (jie == JIE_INVALID) {
-            Report("unknown joystick input '%s' (jie!=JIE_INVALID)", args[1].c_str());
+        if (!namedInput(DEVICE_JOYSTICK))
             return;
-        }
-        slot.desc = {DEVICE_JOYSTICK, jie};
         slot.reversed = EqualsNoCase(args[2], "reversed");
         slot.filtered = args.size() == 4 && EqualsNoCase(args[3], "filtered");
     } else if (EqualsNoCase(directive, "bindmouse")) {
-        if (!singleInput("numArgs==2"))
+        if (!singleInput("numArgs==2") || !namedInput(DEVICE_MOUSE))
             return;
-        const int mie = MieFromString(args[1].c_str());
-        if (mie == MIE_INVALID) {
-            Report("unknown mouse input '%s' (mie!=MIE_INVALID)", args[1].c_str());
-            return;
-        }
-        slot.desc = {DEVICE_MOUSE, mie};
         Trace(TRACE_USER, "%.20s (%.40s %.20s)", directiveText, args[0].c_str(), args[1].c_str());
     } else if (EqualsNoCase(directive, "bindmouseaxis")) {
         // A mouse axis is never filtered; a trailing filter word is accepted.
@@ -197,12 +206,8 @@ void AppUserInputBindings::ParseLine(const char* directiveText, const char* argT
             Report("wrong argument count for %s (numArgs==2 || numArgs==3)", directiveText);
             return;
         }
-        const int mie = MieFromString(args[1].c_str());
-        if (mie == MIE_INVALID) {
-            Report("unknown mouse input '%s' (mie!=MIE_INVALID)", args[1].c_str());
+        if (!namedInput(DEVICE_MOUSE))
             return;
-        }
-        slot.desc = {DEVICE_MOUSE, mie};
         slot.reversed = args.size() >= 3 && EqualsNoCase(args[2], "reversed");
         if (args.size() >= 3)
             Trace(TRACE_USER, "%.20s (%.40s %.20s %.10s)", directiveText, args[0].c_str(), args[1].c_str(), args[2].c_str());

@@ -524,13 +524,12 @@ namespace {
 // library's business: it is counted but not listed. Calls from the program,
 // the session library and the C and C++ runtimes, through which the
 // program's own containers allocate, are always listed.
-bool AllocatedBySystemLibrary(const BlockInfo& b) {
+// `program` is the load address of the module the heap lives in.
+bool AllocatedBySystemLibrary(const BlockInfo& b, const void* program) {
     if (b.file || !b.caller)
         return false;
-    Dl_info call{}, self{};
-    if (!dladdr(b.caller, &call) || !call.dli_fname || !dladdr(reinterpret_cast<void*>(&DescribeCaller), &self))
-        return false;
-    if (call.dli_fbase == self.dli_fbase)
+    Dl_info call{};
+    if (!dladdr(b.caller, &call) || !call.dli_fname || call.dli_fbase == program)
         return false;
     const char* slash = std::strrchr(call.dli_fname, '/');
     const char* module = slash ? slash + 1 : call.dli_fname;
@@ -576,11 +575,13 @@ size_t ReportLeaks(PoolId id, uint32_t fromCheckpoint, uint32_t toCheckpoint, Re
     } else {
         WriteLine(sink, "Leak report of pool %d \"%s\":\n", id, PoolName(id));
     }
+    Dl_info self{};
+    const void* program = dladdr(reinterpret_cast<void*>(&DescribeCaller), &self) ? self.dli_fbase : nullptr;
     size_t bytes = 0, systemCount = 0, systemBytes = 0;
     for (size_t i = 0; i < c.count; ++i) {
         const BlockInfo& b = c.blocks[i];
         bytes += b.size;
-        if (AllocatedBySystemLibrary(b)) {
+        if (AllocatedBySystemLibrary(b, program)) {
             systemCount += 1;
             systemBytes += b.size;
             continue;

@@ -28,6 +28,8 @@ uint32_t AssignCurrentThreadId() { return currentThreadId = NewThreadId(); }
 
 } // namespace detail
 
+uint32_t CurrentSystemThreadId() { return uint32_t(::syscall(SYS_gettid)); }
+
 Thread::Thread(std::function<void()> body, Start start, ThreadPriority priority)
     : id_(NewThreadId()), suspendCount_(start == Start::Suspended ? 1 : 0) {
     SetPriority(priority);
@@ -48,7 +50,7 @@ Thread::~Thread() {
 
 void Thread::Run(std::function<void()> body) {
     detail::currentThreadId = id_;
-    systemId_ = uint32_t(::syscall(SYS_gettid));
+    systemId_ = CurrentSystemThreadId();
     currentThread = this;
     {
         std::unique_lock<std::mutex> lock(mutex_);

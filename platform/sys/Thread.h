@@ -25,6 +25,9 @@ inline uint32_t CurrentThreadId() {
 
 // Scheduling hints. They are advisory: this platform ignores them (and says
 // so once in the log).
+// The kernel's id of the calling thread.
+uint32_t CurrentSystemThreadId();
+
 enum class ThreadPriority { Lowest, BelowNormal, Normal, AboveNormal, Highest, TimeCritical };
 
 class Thread {

@@ -144,30 +144,30 @@ void Projector2DDraw::GetSurfSize(unsigned short s, int* width, int* height) {
     *height = surfList[s].height;
 }
 
-void Projector2DDraw::SetPrimarySurface(Surface* ddSurf) {
-    ASSERT(ddSurf);
-    unsigned short s = primSurf ? GetSlotIndex("primary surface") : GetSlotIndex(static_cast<Surface*>(nullptr));
+// A frame surface keeps the slot of the one it replaces, else takes a free one.
+unsigned short Projector2DDraw::FillFrameSlot(bool replacing, Surface* ddSurf, const char* name) {
+    unsigned short s = replacing ? GetSlotIndex(name) : GetSlotIndex(static_cast<Surface*>(nullptr));
     if (s >= MAXQEVSURFS)
         FATAL_ERROR("GetSlotIndex: surface not found");
-    primSurf = ddSurf;
     SurfSlot& slot = surfList[s];
-    GetDDSurfaceSize(primSurf, &slot.width, &slot.height);
-    slot.ddSurf = primSurf;
-    CopyName(slot.name, "primary surface");
+    GetDDSurfaceSize(ddSurf, &slot.width, &slot.height);
+    slot.ddSurf = ddSurf;
+    CopyName(slot.name, name);
+    return s;
+}
+
+void Projector2DDraw::SetPrimarySurface(Surface* ddSurf) {
+    ASSERT(ddSurf);
+    const unsigned short s = FillFrameSlot(primSurf != nullptr, ddSurf, "primary surface");
+    primSurf = ddSurf;
     ASSERT(StorePixelFormatData( primSurf ));
     DescribeSurf(s, "Primary Surface");
 }
 
 void Projector2DDraw::SetBackSurface(Surface* ddSurf) {
     ASSERT(ddSurf);
-    unsigned short s = backSurf ? GetSlotIndex("back buffer") : GetSlotIndex(static_cast<Surface*>(nullptr));
-    if (s >= MAXQEVSURFS)
-        FATAL_ERROR("GetSlotIndex: surface not found");
+    const unsigned short s = FillFrameSlot(backSurf != nullptr, ddSurf, "back buffer");
     backSurf = ddSurf;
-    SurfSlot& slot = surfList[s];
-    GetDDSurfaceSize(backSurf, &slot.width, &slot.height);
-    slot.ddSurf = backSurf;
-    CopyName(slot.name, "back buffer");
     backSurfId = s;
     FillRect(s, nullptr, 0);
     DescribeSurf(s, "Back Surface");

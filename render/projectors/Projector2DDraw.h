@@ -132,6 +132,7 @@ protected:
 private:
     plat::Surface* LoadBmp(const char* filename, const std::function<plat::Surface*(int, int)>& create);
     bool PutInFreeSlot(plat::Surface* surf, int width, int height, const char* name, unsigned short* id);
+    unsigned short FillFrameSlot(bool replacing, plat::Surface* ddSurf, const char* name);
     bool DrawDotBlock(unsigned short s, unsigned x, unsigned y, unsigned pixel, unsigned centre);
 
     plat::Display* ddraw4 = nullptr;
