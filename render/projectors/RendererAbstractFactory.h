@@ -7,6 +7,10 @@
 class Projector2D;
 class Projector3D;
 class M3DTextureManager;
+class M3DCamera;
+class M3DLight;
+class M3DMaterial;
+class M3DAbstractMesh;
 
 class RendererAbstractFactory {
 public:
@@ -14,6 +18,10 @@ public:
     static Projector2D* CreateProjector2D(plat::Window* window, bool fullScreen);
     static Projector3D* CreateProjector3D(); // defined with the 3D projector
     static M3DTextureManager* CreateTextureManager();
+    static M3DMaterial* CreateMaterial(); // defined with the materials
+    static M3DAbstractMesh* CreateMesh(); // defined with the meshes
+    static M3DCamera* CreateCamera();     // defined with the device camera
+    static M3DLight* CreateLight();       // defined with the lights
 
     // The DirectX texture manager lives with the texture classes, which
     // register its maker here.

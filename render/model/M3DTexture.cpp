@@ -1,0 +1,18 @@
+#include "render/model/M3DTexture.h"
+
+#include "foundation/Assert.h"
+
+UsedTexture* M3DTexture::GetUsedTexture(int list, uint32_t level) const {
+    ASSERT(list >= 0 && list < LISTS && level < LEVELS);
+    return usedTextures[list][level];
+}
+
+void M3DTexture::SetUsedTexture(int list, uint32_t level, UsedTexture* entry) {
+    ASSERT(list >= 0 && list < LISTS && level < LEVELS);
+    usedTextures[list][level] = entry;
+}
+
+void M3DTexture::ClearUsedTextures() {
+    for (auto& list : usedTextures)
+        for (UsedTexture*& entry : list) entry = nullptr;
+}
