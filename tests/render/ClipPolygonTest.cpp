@@ -19,7 +19,9 @@ TEST(ClipPolygonTest, InsideStaysAndOutsideGoes) {
     Put(vb, 0, 0, 0, 0), Put(vb, 1, 0.5f, 0, 0), Put(vb, 2, 0, 0.5f, 0);
     int idx[CLIP_SLOTS] = {0, 1, 2};
     ASSERT_EQ(3, ClipPolygon(&vb, idx, 3));
-    EXPECT_EQ(0, idx[0]), EXPECT_EQ(1, idx[1]), EXPECT_EQ(2, idx[2]);
+    EXPECT_EQ(0, idx[0]);
+    EXPECT_EQ(1, idx[1]);
+    EXPECT_EQ(2, idx[2]);
     Put(vb, 0, 2, 0, 0), Put(vb, 1, 3, 0, 0), Put(vb, 2, 2, 0.5f, 0);
     int out[CLIP_SLOTS] = {0, 1, 2};
     EXPECT_EQ(0, ClipPolygon(&vb, out, 3));
