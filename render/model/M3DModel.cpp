@@ -52,6 +52,7 @@ UsedTexture* M3DTexturedFragment::GetUsedTexture(M3DRenderingList& list, uint32_
         return entry;
     }
     auto* entry = new UsedTexture(textureIndex, level);
+    entry->SetPlacedDepth(depth);
     UsedTexture* head = list.GetBlendedList();
     if (!head) {
         list.SetBlendedList(entry);

@@ -35,6 +35,7 @@ public:
     // Links `entry` into the chain this entry heads, farthest first, behind
     // every entry at least as far as `depth`.
     void InsertByDepth(UsedTexture* entry, float depth);
+    void SetPlacedDepth(float depth) { placedDepth = depth; }
 
     uint32_t GetTextureIndex() const { return textureIndex; }
     uint32_t GetLevel() const { return ulTextureLevel; }
