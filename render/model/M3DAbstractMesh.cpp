@@ -39,30 +39,30 @@ M3DAbstractMesh& M3DAbstractMesh::operator=(const M3DAbstractMesh& o) {
 bool M3DAbstractMesh::Load(ifpstream& is) {
     Free();
     auto refuse = [this](const char* why, uint32_t value) {
-        Trace(TRACE_RENDERER, "M3DAbstractMesh::Load: %s (%u); the mesh is not loaded\n", why, value);
+        Trace(TRACE_RENDERER, "Mesh not loaded: %s (%u)\n", why, value);
         Free();
         return false;
     };
     uint32_t v = 0;
     is >> v;
-    if (!is) return refuse("the stream ends before the vertex count", 0);
+    if (!is) return refuse("no vertex count", 0);
     std::unique_ptr<M3DVertex[]> vertices;
     if (v != NO_VERTICES) {
-        if (v > MAX_VERTICES) return refuse("more vertices than 16-bit indices can address", v);
+        if (v > MAX_VERTICES) return refuse("too many vertices", v);
         vertices.reset(new M3DVertex[v]);
         is.read(reinterpret_cast<char*>(vertices.get()), std::streamsize(v) * std::streamsize(sizeof(M3DVertex)));
-        if (!is) return refuse("the stream ends inside the vertex records", v);
+        if (!is) return refuse("short vertex records", v);
     }
     uint32_t n = 0;
     is >> n;
-    if (!is) return refuse("the stream ends before the index count", 0);
+    if (!is) return refuse("no index count", 0);
     if (n > MAX_INDICES) return refuse("too many indices", n);
     std::unique_ptr<uint16_t[]> indices(new uint16_t[n]);
     const uint32_t addressable = v == NO_VERTICES ? 0 : v;
     for (uint32_t i = 0; i < n; ++i) {
         is >> indices[i];
-        if (!is) return refuse("the stream ends inside the indices", n);
-        if (indices[i] >= addressable) return refuse("an index points past the vertices", indices[i]);
+        if (!is) return refuse("short indices", n);
+        if (indices[i] >= addressable) return refuse("index past the vertices", indices[i]);
     }
     ulVertexCount = v;
     pVertices = vertices.release();

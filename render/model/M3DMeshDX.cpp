@@ -28,7 +28,7 @@ M3DMeshDX::~M3DMeshDX() {
 bool M3DMeshDX::Load(ifpstream& is) {
     if (!M3DAbstractMesh::Load(is)) return false;
     if (ulVertexCount == NO_VERTICES || ulVertexCount > VERTEX_BUFFER_SIZE) {
-        Trace(TRACE_RENDERER, "M3DMeshDX::Load: a mesh of %u vertices cannot be drawn (at most %u); not loaded\n",
+        Trace(TRACE_RENDERER, "Mesh not loaded: %u vertices, at most %u can be drawn\n",
               ulVertexCount, VERTEX_BUFFER_SIZE);
         Free();
         return false;

@@ -1,5 +1,6 @@
 #include "render/scene/M3DLight.h"
 
+#include "foundation/Trace.h"
 #include "render/projectors/Projector3DDX.h"
 #include "render/projectors/RendererAbstractFactory.h"
 #include "render/scene/D3DCheck.h"
@@ -52,6 +53,11 @@ bool M3DLightDX::SwitchOn(M3DCamera* camera) {
     light.theta = theta;
     light.phi = phi;
     light.active = true;
+    // The device knows four kinds of light; one never given a kind stays dark.
+    if (light.kind < plat::LightKind::Point || light.kind > plat::LightKind::ParallelPoint) {
+        Trace(TRACE_RENDERER, "M3DLightDX::SwitchOn: light type %d is not switched on\n", int(light.kind));
+        return true;
+    }
     D3D_CHECK(d3dLight->SetLight(light), "d3dLight->SetLight(reinterpret_cast<D3DLIGHT*>(&light)) == 0");
     Projector3DDX* p3ddx = TheProjector3DDX();
     ASSERT(p3ddx);

@@ -106,8 +106,7 @@ TEST_F(DeviceSceneTest, BlendingWithDepthWritesIsReportedOnLeavingIt) {
     M3DRenderState::ModifyTop(RS_EN_ALPHA_BLENDING | RS_EN_Z_BUFFER_WRITE, RS_EN_ALPHA_BLENDING | RS_EN_Z_BUFFER_WRITE);
     EXPECT_ASSERTION(M3DRenderState inner(0), "(((stateFlags & RS_EN_ALPHA_BLENDING) == 0) && ((stateFlags & "
                                               "RS_EN_ADDITIVE_BLENDING) == 0))|| ((stateFlags & RS_EN_Z_BUFFER_WRITE) == 0)");
-    // The refused scope pushed nothing; leave the stack clean.
-    M3DRenderState::ModifyTop(0, RS_EN_ALPHA_BLENDING);
+    // The refused scope pushed nothing; the outermost scope closes without changing the device.
     bad.reset();
     EXPECT_FALSE(M3DRenderState::Exists());
 }
@@ -150,7 +149,7 @@ TEST_F(DeviceSceneTest, MeshesDrawThroughAlternatingBuffersAndCount) {
     EXPECT_EQ(first, projector3D->GetProcessedBufferIndex());
     EXPECT_EQ(60u, M3DMeshDX::GetVertexCounter());
     EXPECT_EQ(24u, M3DMeshDX::GetTriangleCounter());
-    EXPECT_EQ((std::vector<std::string>{"ProcessVertices(0x405,0,30,0)", "DrawIndexedPrimitiveVB(TriangleList,1600,36)"}),
+    EXPECT_EQ((std::vector<std::string>{"ProcessVertices(0x00000405,0,30,0)", "DrawIndexedPrimitiveVB(TriangleList,1600,36)"}),
               std::vector<std::string>(device->calls.begin(), device->calls.begin() + 2));
     // A copy shares the vertex buffer and outlives its source.
     auto copy = std::make_unique<M3DMeshDX>();
@@ -200,8 +199,11 @@ TEST_F(DeviceSceneTest, LightsAreNudgedTowardsTheCameraAndSwitchedOnOnce) {
     light->SetPosition({100, 0, 0});
     light->SetColor({1, 0.5f, 0.25f, 0.1f});
     light->SetDirection({0, 0, 1});
+    EXPECT_TRUE(light->SwitchOn(&camera)); // never given a type: the device has no such light
+    EXPECT_EQ(plat::LightKind(0), dx.GetRecord().kind);
+    EXPECT_FALSE(light->IsSwitchedOn());
+    light->SetType(M3DLight::POINT);
     EXPECT_TRUE(light->SwitchOn(&camera));
-    EXPECT_EQ(plat::LightKind(0), dx.GetRecord().kind); // never given a type
     EXPECT_FLOAT_EQ(-95.0f, dx.GetRecord().position.x);
     EXPECT_EQ(1.0f, dx.GetRecord().color.a);
     EXPECT_EQ(-1.0f, dx.GetRecord().direction.z);
