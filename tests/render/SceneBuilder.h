@@ -54,22 +54,32 @@ inline M3DMeshDX* CubeMesh(float half) {
     return mesh;
 }
 
-// A flat grid of `quads` x `quads` squares in the xy plane facing -z: 2 * quads^2 triangles.
-inline M3DMeshDX* GridMesh(int quads, float size) {
-    auto* mesh = new M3DMeshDX;
-    mesh->Reset(uint32_t(6 * quads * quads));
-    const float step = size / float(quads), o = -size / 2;
-    for (int y = 0; y < quads; ++y)
-        for (int x = 0; x < quads; ++x) {
-            auto p = [&](int dx, int dy) {
-                return plat::NormalVertex{o + float(x + dx) * step, o + float(y + dy) * step, 0, 0, 0, -1,
-                                          float(x + dx) / float(quads), float(y + dy) / float(quads)};
-            };
-            mesh->AddTriangle(M3DTriangle{{p(0, 0), p(1, 1), p(1, 0)}});
-            mesh->AddTriangle(M3DTriangle{{p(0, 0), p(0, 1), p(1, 1)}});
+// A flat grid of `quadsX` x `quadsY` squares, `size` wide, in the xy plane
+// facing -z, its corners shared as a model's are: 2 * quadsX * quadsY triangles.
+inline M3DMeshDX* GridMesh(int quadsX, int quadsY, float size) {
+    struct Grid : M3DMeshDX {
+        Grid(int qx, int qy, float size) {
+            const int nx = qx + 1, ny = qy + 1;
+            const float step = size / float(qx), ox = -size / 2, oy = -step * float(qy) / 2;
+            ulVertexCount = uint32_t(nx * ny);
+            pVertices = new M3DVertex[ulVertexCount];
+            for (int y = 0; y < ny; ++y)
+                for (int x = 0; x < nx; ++x)
+                    pVertices[y * nx + x] = M3DVertex{ox + float(x) * step, oy + float(y) * step, 0, 0, 0, -1,
+                                                      float(x) / float(qx), float(y) / float(qy)};
+            ulIndexCount = uint32_t(6 * qx * qy);
+            pusIndexes = new uint16_t[ulIndexCount];
+            uint16_t* i = pusIndexes;
+            for (int y = 0; y < qy; ++y)
+                for (int x = 0; x < qx; ++x) {
+                    const uint16_t a = uint16_t(y * nx + x), b = uint16_t(a + 1), c = uint16_t(a + nx),
+                                   d = uint16_t(c + 1);
+                    for (uint16_t k : {a, d, c, a, b, d}) *i++ = k;
+                }
+            Upload();
         }
-    mesh->Upload();
-    return mesh;
+    };
+    return new Grid(quadsX, quadsY, size);
 }
 
 inline M3DMaterial* Material(float r, float g, float b, float a = 1) {
