@@ -66,6 +66,10 @@ public:
     void SetRotationAboutOwnX(double angle);
     void SetRotationAboutOwnY(double angle);
     void OrthoNormalize();
+    // Multiplies the nine rotation elements by `factor`; the translation stays.
+    void ScaleRotation(double factor) {
+        for (int i = 0; i < 3; ++i) rows[i] *= factor;
+    }
     bool IsValid() const { return true; }
 
     // Three signed angles, in degrees, of a direction: about X (from y and z),

@@ -31,8 +31,7 @@ bool M3DRenderableComponent::IsInFrustum(M3DCamera& camera) {
 bool M3DRenderableComponent::Apply(M3DCamera* camera) {
     QevDoubleMatrix m = objectToWorld;
     m.Translation() -= camera->GetPosition();
-    if (!(stateFlags & WORLD_SCALED))
-        for (int r = 0; r < 3; ++r) m[r] *= scale;
+    if (!(stateFlags & WORLD_SCALED)) m.ScaleRotation(scale);
     TheProjector3D()->SetWorldMatrix(m);
     return true;
 }
