@@ -17,7 +17,9 @@ build: deps
 play: build
 	@bash scripts/play $(BUILD) $(PLAY_SECS)
 
+# The layers' includes, then every test under CTest.
 check: build
+	@bash scripts/check-layers
 	@cd $(BUILD) && ctest -j $(JOBS) --output-on-failure --no-tests=error
 
 # The same tests built with the address and undefined-behaviour sanitizers.

@@ -19,7 +19,7 @@ struct GameSimPacket {
     GameSimPacket& operator=(const GameSimPacket&) = delete;
 
     uint32_t time;        // plat::TimeGetTime() at commit; 0 before
-    RiffDataBuffer* data; // the frame's chunks (app/FramePacketChunks.h)
+    RiffDataBuffer* data; // the frame's chunks (foundation/FramePacketChunks.h)
 };
 
 class BufferManager : public plat::CriticalSection {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/ApplicationSettings.h"
+#include "foundation/ApplicationSettings.h"
 #include "foundation/Assert.h"
 #include "foundation/Trace.h"
 

@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "app/ApplicationSettings.h"
 #include "app/FramePacing.h"
 #include "app/ImageNames.h"
 #include "app/MeridaneWin.h"
@@ -10,10 +9,11 @@
 #include "app/SettingsDialog.h"
 #include "app/SplashWnd.h"
 #include "app/Sim.h"
-#include "app/input/InputReceivers.h"
 #include "app/input/User.h"
+#include "foundation/ApplicationSettings.h"
 #include "foundation/AssertReporter.h"
 #include "foundation/AsyncLoader.h"
+#include "foundation/InputReceivers.h"
 #include "foundation/ThreadLibrary.h"
 #include "foundation/Trace.h"
 #include "platform/input/InputDevice.h"

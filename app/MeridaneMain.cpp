@@ -2,9 +2,9 @@
 // the INI files and the data of the working directory (the game directory).
 #include <csignal>
 
-#include "app/ApplicationSettings.h"
 #include "app/MeridaneApp.h"
 #include "app/Sim.h"
+#include "foundation/ApplicationSettings.h"
 #include "foundation/MemoryManager.h"
 #include "foundation/Timer.h"
 #include "foundation/Trace.h"

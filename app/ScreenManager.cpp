@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/ApplicationSettings.h"
-#include "app/FramePacketChunks.h"
+#include "foundation/ApplicationSettings.h"
 #include "foundation/Assert.h"
+#include "foundation/FramePacketChunks.h"
 #include "foundation/RiffDataBuffer.h"
 #include "foundation/ThreadLibrary.h"
 #include "foundation/Trace.h"

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <memory>
 
-#include "app/ApplicationSettings.h"
 #include "app/MeridaneApp.h"
+#include "foundation/ApplicationSettings.h"
 #include "foundation/Assert.h"
 #include "foundation/Trace.h"
 #include "platform/surface/PixelFormat.h"

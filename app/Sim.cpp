@@ -7,14 +7,14 @@
 #include <string>
 
 #include "app/ApplicationGuid.h"
-#include "app/ApplicationSettings.h"
-#include "app/FramePacketChunks.h"
 #include "app/MeridaneApp.h"
 #include "app/ScreenManager.h"
 #include "app/input/GenericInputEvent.h"
 #include "app/input/InputCodes.h"
-#include "app/input/InputReceivers.h"
+#include "foundation/ApplicationSettings.h"
 #include "foundation/AssertAs.h"
+#include "foundation/FramePacketChunks.h"
+#include "foundation/InputReceivers.h"
 #include "foundation/PerformanceClock.h"
 #include "foundation/RandomNumberGenerator.h"
 #include "foundation/RiffDataBuffer.h"

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/ApplicationSettings.h"
+#include "foundation/ApplicationSettings.h"
 #include "foundation/AssertReporter.h"
 #include "foundation/MemoryManager.h"
 #include "foundation/Trace.h"

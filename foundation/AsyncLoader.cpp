@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <mutex>
 
-#include "app/ApplicationSettings.h"
+#include "foundation/ApplicationSettings.h"
 #include "foundation/Assert.h"
 #include "foundation/AsyncRead.h"
 #include "foundation/ThreadLibrary.h"

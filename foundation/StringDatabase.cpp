@@ -2,7 +2,7 @@
 
 #include <strings.h>
 
-#include "app/ApplicationSettings.h"
+#include "foundation/ApplicationSettings.h"
 #include "foundation/Assert.h"
 
 const char* const StringDatabase::StringArrayFiles[MAX_ARRAY_TYPES] = {

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <new>
 
-#include "app/ApplicationSettings.h"
+#include "foundation/ApplicationSettings.h"
 #include "foundation/Assert.h"
 #include "foundation/ThreadLibrary.h"
 #include "platform/sys/Files.h"

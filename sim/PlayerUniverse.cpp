@@ -1,10 +1,9 @@
 #include "sim/PlayerUniverse.h"
 
-#include "app/MeridaneApp.h"
 #include "foundation/Assert.h"
+#include "foundation/InputReceivers.h"
 #include "sim/SpaceRegion.h"
 #include "sound/Sfx3DManager.h"
-#include "ui/AppManager.h"
 #include "world/LocationThing.h"
 #include "world/NonLocationThing.h"
 
@@ -72,6 +71,6 @@ void PlayerUniverse::PostPlayerRecords() const {
     for (int i = 0; i < playerCount; ++i)
         GetPlayer(i).GetScoreRecord(block + i * words);
     // Counted in words, so that the block is always freed as the array it is.
-    MeridaneApp::PostMessage(APP_MSG_PLAYER_RECORDS, reinterpret_cast<intptr_t>(block),
-                             int(playerCount * words * sizeof(int32_t)), playerCount * words);
+    InputReceivers::PostToApp(APP_MSG_PLAYER_RECORDS, reinterpret_cast<intptr_t>(block),
+                              int(playerCount * words * sizeof(int32_t)), playerCount * words);
 }

@@ -1,9 +1,9 @@
 #include "ui/AppManager.h"
 
-#include "app/ApplicationSettings.h"
-#include "app/FramePacketChunks.h"
-#include "app/Sim.h"
+#include "foundation/ApplicationSettings.h"
 #include "foundation/Assert.h"
+#include "foundation/FramePacketChunks.h"
+#include "foundation/InputReceivers.h"
 #include "foundation/RiffDataBuffer.h"
 #include "foundation/ThreadQueue.h"
 
@@ -27,8 +27,8 @@ void AppManager::ProcessEvents() {
     if (!layersCreated) {
         layersCreated = true;
         if (TheApplicationSettings().GetApplicationMode() == APPLICATIONMODE_COMBAT) {
-            Sim::PostMessage(SIM_MSG_NEW_GAME, 0, 0, 0);
-            Sim::PostMessage(SIM_MSG_START_GAME, 0, 0, 0);
+            InputReceivers::PostToSim(SIM_MSG_NEW_GAME, 0, 0, 0);
+            InputReceivers::PostToSim(SIM_MSG_START_GAME, 0, 0, 0);
         }
     }
     while (threadQueue->HasEvents()) {

@@ -16,9 +16,6 @@ class RiffDataBuffer;
 class ScreenManager;
 class ThreadQueue;
 
-// Application messages that do not come from the input thread.
-constexpr int APP_MSG_PLAYER_RECORDS = 26; // every player's 72-byte record, one block
-
 class AppManager {
 public:
     explicit AppManager(ScreenManager* screenManager);

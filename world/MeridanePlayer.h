@@ -5,7 +5,7 @@
 // events to the controller of the ship the player flies.
 #include <cstdint>
 
-#include "app/ThreadMessageTypes.h"
+#include "foundation/ThreadMessageTypes.h"
 #include "world/ObjId.h"
 
 class BaseController;

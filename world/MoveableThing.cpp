@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/ApplicationSettings.h"
+#include "foundation/ApplicationSettings.h"
 #include "foundation/Constants.h"
 #include "foundation/DataBuffer.h"
 #include "objects/controllers/PhysicalController.h"

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "ai/ControllerData.h"
-#include "render/JetState.h"
+#include "world/JetState.h"
 #include "world/LocationThing.h"
 
 class BayWatcher;

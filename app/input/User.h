@@ -8,7 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "app/ThreadMessageTypes.h"
+#include "foundation/ThreadMessageTypes.h"
 #include "platform/input/InputDevice.h"
 
 class ThreadQueue;

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "app/input/InputReceivers.h"
 #include "app/input/UserDeviceManager.h"
 #include "foundation/Assert.h"
+#include "foundation/InputReceivers.h"
 #include "foundation/ThreadQueue.h"
 #include "foundation/Trace.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/ApplicationSettings.h"
 #include "app/input/UserDeviceManager.h"
+#include "foundation/ApplicationSettings.h"
 #include "foundation/Assert.h"
 #include "foundation/Trace.h"
 

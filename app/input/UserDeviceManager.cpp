@@ -3,12 +3,12 @@
 #include <cstring>
 #include <mutex>
 
-#include "app/ApplicationSettings.h"
-#include "app/input/InputReceivers.h"
 #include "app/input/UserDevice.h"
 #include "app/input/UserDeviceJoystick.h"
+#include "foundation/ApplicationSettings.h"
 #include "foundation/Assert.h"
 #include "foundation/DataBuffer.h"
+#include "foundation/InputReceivers.h"
 #include "foundation/ThreadQueue.h"
 #include "foundation/Trace.h"
 

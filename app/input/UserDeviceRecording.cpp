@@ -4,10 +4,10 @@
 // event count K and K 32-byte events, N = 4 + 32 K.
 #include <cstdint>
 
-#include "app/input/InputReceivers.h"
 #include "app/input/UserDeviceManager.h"
 #include "foundation/Assert.h"
 #include "foundation/DataBuffer.h"
+#include "foundation/InputReceivers.h"
 #include "foundation/ThreadQueue.h"
 #include "foundation/Trace.h"
 

@@ -2,8 +2,8 @@
 
 #include <map>
 
-#include "foundation/Trace.h"
 #include "platform/input/InputFeed.h"
+#include "platform/sys/Log.h"
 #include "platform/sys/MessageBox.h"
 
 namespace plat {
@@ -139,7 +139,7 @@ void OpenController(int index) {
         ControllerAxis(stick, a, SDL_GameControllerGetAxis(controller, SDL_GameControllerAxis(a)));
     const SDL_JoystickID instance = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
     Sticks()[instance] = stick;
-    Trace(TRACE_USER, "game controller attached: %.60s", d.instanceName.c_str());
+    Log("game controller attached: %.60s", d.instanceName.c_str());
 }
 
 void OpenJoystick(int index) {
@@ -165,7 +165,7 @@ void OpenJoystick(int index) {
             s.buttons[b] = SDL_JoystickGetButton(joystick, b) ? kDown : 0;
     });
     Sticks()[SDL_JoystickInstanceID(joystick)] = stick;
-    Trace(TRACE_USER, "joystick attached: %.60s", name ? name : "Joystick");
+    Log("joystick attached: %.60s", name ? name : "Joystick");
 }
 
 void OpenDevice(int index) {
@@ -272,7 +272,7 @@ void StartSdlInput() {
         return;
     SdlStarted() = true;
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
-        Trace(TRACE_USER, "no joystick support: %.60s", SDL_GetError());
+        Log("no joystick support: %.60s", SDL_GetError());
         return;
     }
     AttachSdlJoysticks();

@@ -1,6 +1,6 @@
 #include "render/projectors/M3DTextureManager.h"
 
-#include "app/ApplicationSettings.h"
+#include "foundation/ApplicationSettings.h"
 #include "foundation/Assert.h"
 
 int M3DTextureManager::textureDetail = 0;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/ApplicationSettings.h"
+#include "foundation/ApplicationSettings.h"
 #include "foundation/Assert.h"
 #include "foundation/Trace.h"
 #include "platform/video/Machine.h"

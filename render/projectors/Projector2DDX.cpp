@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/ApplicationSettings.h"
+#include "foundation/ApplicationSettings.h"
 #include "foundation/Assert.h"
 #include "foundation/Trace.h"
 #include "render/projectors/DXTrace.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/ApplicationSettings.h"
+#include "foundation/ApplicationSettings.h"
 #include "foundation/Assert.h"
 #include "foundation/Trace.h"
 #include "render/projectors/DXTrace.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/ApplicationSettings.h"
+#include "foundation/ApplicationSettings.h"
 #include "foundation/Assert.h"
 #include "foundation/AssertAs.h"
 #include "foundation/Constants.h"

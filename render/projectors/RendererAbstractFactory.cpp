@@ -1,6 +1,6 @@
 #include "render/projectors/RendererAbstractFactory.h"
 
-#include "app/ApplicationSettings.h"
+#include "foundation/ApplicationSettings.h"
 #include "foundation/Assert.h"
 #include "render/projectors/M3DTextureManager.h"
 #include "render/projectors/Projector2DDX.h"

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "app/BufferManager.h"
-#include "app/FramePacketChunks.h"
+#include "foundation/FramePacketChunks.h"
 #include "foundation/Trace.h"
 #include "platform/sys/Clock.h"
 #include "tests/fakes/AssertionCatcher.h"

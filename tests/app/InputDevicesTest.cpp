@@ -5,10 +5,10 @@
 #include <cmath>
 #include <thread>
 
-#include "app/ApplicationSettings.h"
 #include "app/input/UserDevice.h"
 #include "app/input/UserDeviceJoystick.h"
 #include "app/input/UserDeviceManager.h"
+#include "foundation/ApplicationSettings.h"
 #include "foundation/Trace.h"
 #include "platform/input/InputFeed.h"
 #include "platform/sys/Clock.h"

@@ -2,8 +2,8 @@
 // epoch acknowledgement of new binding tables.
 #include <gtest/gtest.h>
 
-#include "app/ApplicationSettings.h"
 #include "app/input/UserDeviceManager.h"
+#include "foundation/ApplicationSettings.h"
 #include "platform/input/InputFeed.h"
 #include "platform/sys/Clock.h"
 #include "tests/fakes/ScriptedInput.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/ApplicationSettings.h"
 #include "app/SettingsDialog.h"
+#include "foundation/ApplicationSettings.h"
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/fakes/TempDirectory.h"
 

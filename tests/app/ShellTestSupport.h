@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/ApplicationSettings.h"
+#include "foundation/ApplicationSettings.h"
 #include "foundation/ThreadLibrary.h"
 #include "platform/sys/Clock.h"
 #include "tests/fakes/TempDirectory.h"

@@ -6,11 +6,11 @@
 #include <iterator>
 #include <memory>
 
-#include "app/FramePacketChunks.h"
 #include "app/MeridaneApp.h"
 #include "app/Sim.h"
 #include "app/input/GenericInputEvent.h"
 #include "app/input/InputCodes.h"
+#include "foundation/FramePacketChunks.h"
 #include "foundation/RiffDataBuffer.h"
 #include "foundation/ThreadQueue.h"
 #include "foundation/Trace.h"

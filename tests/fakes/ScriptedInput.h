@@ -8,7 +8,7 @@
 
 #include "app/input/GenericInputEvent.h"
 #include "app/input/InputBindingTable.h"
-#include "app/input/InputReceivers.h"
+#include "foundation/InputReceivers.h"
 
 // One message the input thread posted, with a copy of its data block.
 struct PostedInput {

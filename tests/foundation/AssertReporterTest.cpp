@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/ApplicationSettings.h"
+#include "foundation/ApplicationSettings.h"
 #include "foundation/AssertReporter.h"
 #include "foundation/ThreadLibrary.h"
 #include "foundation/Trace.h"

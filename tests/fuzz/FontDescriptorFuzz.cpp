@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "app/ApplicationSettings.h"
 #include "app/FontManager.h"
+#include "foundation/ApplicationSettings.h"
 #include "foundation/Assert.h"
 #include "foundation/Trace.h"
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ApplicationSettings.h"
 #include "platform/video/Machine.h"
 #include "platform/video/Window.h"
-#include "app/ApplicationSettings.h"
 #include "render/projectors/BmpFile.h"
 #include "render/projectors/RendererServices.h"
 

@@ -1,4 +1,4 @@
-#include "app/ApplicationSettings.h"
+#include "foundation/ApplicationSettings.h"
 
 #include <strings.h>
 

@@ -1,4 +1,4 @@
-#include "app/input/InputReceivers.h"
+#include "foundation/InputReceivers.h"
 
 #include <atomic>
 

@@ -2,11 +2,12 @@
 // Where the input thread's messages go: the application manager's queue on
 // the render thread and the simulation's queue. Their owners install their
 // post operations (the application object's and the simulation's
-// PostMessage) when they start; the input devices post through these. The
+// PostMessage) when they start; the input devices post through these, and so
+// do the layers below the shell, which cannot name the queues' owners. The
 // data block of `param1` belongs to the message, as with every thread queue.
 #include <cstdint>
 
-#include "app/ThreadMessageTypes.h"
+#include "foundation/ThreadMessageTypes.h"
 
 namespace InputReceivers {
 

@@ -6,11 +6,12 @@
 // Messages of the application manager's queue known so far; the user
 // interface adds the rest of its numbers here.
 enum AppMessageType {
-    APP_MSG_KEY_CATCH = 9,     // one InputDescriptor: a key or button pressed while detecting
-    APP_MSG_INPUT_EVENT = 17,  // one GenericInputEvent
-    APP_MSG_INPUT_EPOCH = 18,  // the int epoch of the binding table just taken over
-    APP_MSG_PLAYER_ALIVE = 24, // the local player's ship lives again
-    APP_MSG_PLAYER_DEAD = 25,  // the local player's ship died
+    APP_MSG_KEY_CATCH = 9,       // one InputDescriptor: a key or button pressed while detecting
+    APP_MSG_INPUT_EVENT = 17,    // one GenericInputEvent
+    APP_MSG_INPUT_EPOCH = 18,    // the int epoch of the binding table just taken over
+    APP_MSG_PLAYER_ALIVE = 24,   // the local player's ship lives again
+    APP_MSG_PLAYER_DEAD = 25,    // the local player's ship died
+    APP_MSG_PLAYER_RECORDS = 26, // every player's 72-byte record, one block
 };
 
 // Messages of the simulation's queue.
