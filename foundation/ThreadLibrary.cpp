@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -85,6 +86,16 @@ void ThreadLibrary::RegisterLoaderThread(plat::Thread* loaderThread) {
 }
 
 void ThreadLibrary::UnregisterLoaderThread() { thread[THREAD_LDR] = ThreadInfo{}; }
+
+ThreadLibrary::Registrations ThreadLibrary::SaveRegistrations() const {
+    Registrations saved;
+    std::copy(std::begin(thread), std::end(thread), saved.thread);
+    return saved;
+}
+
+void ThreadLibrary::RestoreRegistrations(const Registrations& saved) {
+    std::copy(std::begin(saved.thread), std::end(saved.thread), thread);
+}
 
 uint32_t ThreadLibrary::GetAppThreadID() const {
     ASSERT(thread[THREAD_APP].id);

@@ -80,6 +80,14 @@ public:
     // manager's exit snapshot runs after the singleton manager deleted it).
     static const ThreadLibrary* Existing();
 
+    // Every slot as it stands, and putting them back: tests that play the
+    // program's threads leave the registry as they found it.
+    struct Registrations {
+        ThreadInfo thread[THREAD_MAX];
+    };
+    Registrations SaveRegistrations() const;
+    void RestoreRegistrations(const Registrations& saved);
+
 private:
     void Register(ThreadName name, plat::Thread* ptr, uint32_t id);
     void Terminating(ThreadName name, const char* line);

@@ -11,6 +11,7 @@
 #include "render/projectors/Projector2DDX.h"
 #include "render/projectors/Projector3DDX.h"
 #include "tests/fakes/CountingTextureManager.h"
+#include "tests/fakes/ThreadRegistrations.h"
 #include "tests/render/ProjectorFixture.h"
 
 namespace {
@@ -19,8 +20,7 @@ class ScreenManagerDisplay : public ProjectorFixture {
 protected:
     void SetUp() override {
         ProjectorFixture::SetUp();
-        if (TheThreadLibrary().GetThreadID(THREAD_APP) == 0)
-            TheThreadLibrary().RegisterAppThread();
+        ScopedThreadRegistrations::RegisterAppThreadIfNone();
         std::ofstream("strings.txt") << "a line\n";
         projector = std::make_unique<Projector2DDX>(window.get(), true);
         screen = std::make_unique<ScreenManager>(projector.get(), nullptr);
@@ -56,6 +56,7 @@ protected:
         return n;
     }
 
+    ScopedThreadRegistrations registrations;
     CountingTextureManager textures;
     std::unique_ptr<Projector2DDX> projector;
     std::unique_ptr<ScreenManager> screen;

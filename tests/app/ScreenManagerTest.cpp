@@ -11,6 +11,7 @@
 #include "tests/fakes/CountingTextureManager.h"
 #include "tests/fakes/Recording2DProjector.h"
 #include "tests/fakes/TempDirectory.h"
+#include "tests/fakes/ThreadRegistrations.h"
 
 namespace {
 
@@ -19,8 +20,7 @@ using Call = Recording2DProjector::Call;
 class ScreenManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (TheThreadLibrary().GetThreadID(THREAD_APP) == 0)
-            TheThreadLibrary().RegisterAppThread();
+        ScopedThreadRegistrations::RegisterAppThreadIfNone();
         ScreenManager::SetDetailScale(1.0);
         ScreenManager::SetVertexCount(0);
         ScreenManager::SetUpperPolygonThreshold(10000);
@@ -46,6 +46,7 @@ protected:
         return tab ? tab->text : "";
     }
 
+    ScopedThreadRegistrations registrations;
     ScopedTempDirectory dir;
     plat::ScopedManualClock clock{1000};
     CountingTextureManager textures;

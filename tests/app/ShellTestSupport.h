@@ -15,6 +15,7 @@
 #include "foundation/ThreadLibrary.h"
 #include "platform/sys/Clock.h"
 #include "tests/fakes/TempDirectory.h"
+#include "tests/fakes/ThreadRegistrations.h"
 
 // Time passes only in sleeps, so the simulation's cycles run back to back in
 // no real time and the grid can be checked exactly. One sleep can be made
@@ -101,6 +102,9 @@ private:
 };
 
 struct ShellFixture : testing::Test {
+    // A registry of the test's own: the simulation and application threads
+    // register anew, and the program's input thread is known again afterwards.
+    ScopedThreadRegistrations registrations{ScopedThreadRegistrations::Start::Empty};
     TempDir dir{true};
     ApplicationSettings settings{std::string()};
     ApplicationSettings* previousSettings;
@@ -108,15 +112,12 @@ struct ShellFixture : testing::Test {
     plat::ClockSource* previousClock;
 
     ShellFixture() {
-        // A registry of the test's own: the simulation and application threads register anew.
-        delete const_cast<ThreadLibrary*>(ThreadLibrary::Existing());
         previousSettings = ApplicationSettings::Install(&settings);
         previousClock = plat::SetClockSource(&clock);
     }
     ~ShellFixture() override {
         plat::SetClockSource(previousClock);
         ApplicationSettings::Install(previousSettings);
-        delete const_cast<ThreadLibrary*>(ThreadLibrary::Existing());
     }
 
     // Waits (in real time, bounded) until the other thread has got there.

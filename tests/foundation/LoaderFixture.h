@@ -14,6 +14,7 @@
 #include "foundation/AsyncRead.h"
 #include "foundation/ThreadLibrary.h"
 #include "tests/fakes/TempDirectory.h"
+#include "tests/fakes/ThreadRegistrations.h"
 #include "tools/sampledata/ResourcePack.h"
 
 // Reads the whole resource into `bytes`. `during` runs on the loader thread
@@ -64,8 +65,7 @@ class LoaderTest : public ::testing::Test {
 protected:
     LoaderTest() : pack({"data/s0.rsc", "data/s1.rsc"}) {
         // The test's thread requests reads as the application thread.
-        if (TheThreadLibrary().GetThreadID(THREAD_APP) == 0)
-            TheThreadLibrary().RegisterAppThread();
+        ScopedThreadRegistrations::RegisterAppThreadIfNone();
     }
     ~LoaderTest() override { loader.reset(); }
 
@@ -78,6 +78,7 @@ protected:
 
     std::filesystem::path PatchDir() const { return dir.Path() / "patch"; }
 
+    ScopedThreadRegistrations registrations;
     ScopedTempDirectory dir;
     sampledata::ResourcePack pack;
     std::unique_ptr<AsyncIO> loader;

@@ -16,6 +16,7 @@
 #include "platform/sys/Thread.h"
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/fakes/TempDirectory.h"
+#include "tests/fakes/ThreadRegistrations.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ protected:
     void SetUp() override {
         if (plat::heap::IsPassThrough()) GTEST_SKIP() << "the heap is a pass-through here";
     }
+    ScopedThreadRegistrations registrations;
     TempDir dir{true};
     plat::ScopedManualClock clock{100000};
 };
@@ -166,7 +168,7 @@ TEST_F(MemoryManagerTest, UnwritableSnapshotFileTurnsSnapshotsOff) {
 
 TEST_F(MemoryManagerTest, UsageReportAndPoolListing) {
     ThreadLibrary& library = TheThreadLibrary();
-    if (library.GetThreadID(THREAD_APP) == 0) library.RegisterAppThread();
+    ScopedThreadRegistrations::RegisterAppThreadIfNone();
     if (library.GetThreadID(THREAD_APP) != plat::CurrentThreadId()) GTEST_SKIP() << "another thread is the app thread";
     {
         MemoryManager manager;
