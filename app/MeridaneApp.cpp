@@ -80,6 +80,10 @@ MeridaneApp::~MeridaneApp() {
     mainWindow = nullptr;
     HideSplash();
     SetRendererServices(nullptr);
+    // The run's flags end with it: code that outlives the application (the
+    // frame packets' flush) must not see an earlier run's assertion.
+    shuttingDownAfterAssert = false;
+    finishRequested = false;
     theApp = nullptr;
 }
 

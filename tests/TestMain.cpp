@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "platform/heap/Heap.h"
 #include "tests/fakes/AssertionCatcher.h"
 
 #ifdef MERIDANE_SANITIZED
@@ -12,9 +13,21 @@
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 #endif
 
+namespace {
+// The memory manager's leak report names the blocks of the first checkpoint.
+// What a test program allocates before its first test (static objects,
+// GoogleTest's record of every test) lives to the end by design, so it gets
+// checkpoint 0, set before any other static object is built, and the tests
+// start at 1: a clean run reports no leaks.
+struct StartUpCheckpoint {
+    StartUpCheckpoint() { plat::heap::SetCheckpoint(0); }
+} startUpCheckpoint __attribute__((init_priority(101)));
+} // namespace
+
 int main(int argc, char** argv) {
     setenv("MERIDANE_HEADLESS", "1", 0);
     InstallThrowingAssertHandler();
     testing::InitGoogleTest(&argc, argv);
+    plat::heap::SetCheckpoint(1);
     return RUN_ALL_TESTS();
 }
