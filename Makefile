@@ -17,10 +17,12 @@ build: deps
 play: build
 	@bash scripts/play $(BUILD) $(PLAY_SECS)
 
-# The layers' includes, then every test under CTest.
+# The layers' includes, every test under CTest (one process a test), then
+# each test program once more as one whole process.
 check: build
 	@bash scripts/check-layers
 	@cd $(BUILD) && ctest -j $(JOBS) --output-on-failure --no-tests=error
+	@bash scripts/run-tests-whole $(BUILD) $(JOBS)
 
 # The same tests built with the address and undefined-behaviour sanitizers.
 check-sanitize: deps
