@@ -35,31 +35,37 @@ ProfileText Load(const std::string& file) {
     ProfileText text;
     std::optional<std::string> content = ReadWholeTextFile(file);
     if (!content) return text;
+    // An end-of-file mark (Ctrl-Z) or NUL padding left by an old editor is
+    // not part of the text.
+    while (!content->empty() && (content->back() == '\0' || content->back() == '\x1a')) content->pop_back();
     if (content->find("\r\n") != std::string::npos) text.eol = "\r\n";
+    // Lines end with CR LF, LF or a lone CR.
     size_t pos = 0;
     while (pos < content->size()) {
-        size_t nl = content->find('\n', pos);
-        size_t end = nl == std::string::npos ? content->size() : nl;
-        std::string line = content->substr(pos, end - pos);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        text.lines.push_back(std::move(line));
+        size_t end = content->find_first_of("\r\n", pos);
+        if (end == std::string::npos) end = content->size();
+        text.lines.push_back(content->substr(pos, end - pos));
         pos = end + 1;
+        if (end < content->size() && (*content)[end] == '\r' && pos < content->size() && (*content)[pos] == '\n')
+            ++pos;
     }
     return text;
 }
 
-// The section name when `line` is a section header.
+// The section name when `line` is a section header: a '[' and a ']' after
+// it. A '[' without its ']' starts an ordinary line.
 std::optional<std::string> SectionName(const std::string& line) {
     std::string t = Trim(line);
     if (t.empty() || t.front() != '[') return std::nullopt;
     size_t close = t.find(']');
-    return Trim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+    if (close == std::string::npos) return std::nullopt;
+    return Trim(t.substr(1, close - 1));
 }
 
 // The entry when `line` is a key line (not blank, not a comment, not a header).
 std::optional<ProfileEntry> KeyLine(const std::string& line) {
     std::string t = Trim(line);
-    if (t.empty() || t.front() == ';' || t.front() == '[') return std::nullopt;
+    if (t.empty() || t.front() == ';' || SectionName(t)) return std::nullopt;
     size_t eq = t.find('=');
     if (eq == std::string::npos) return ProfileEntry{t, ""};
     return ProfileEntry{Trim(t.substr(0, eq)), Unquote(Trim(t.substr(eq + 1)))};
@@ -83,12 +89,17 @@ std::optional<SectionRange> FindSection(const ProfileText& text, const std::stri
     return std::nullopt;
 }
 
-// Index of the key's line inside the section.
-std::optional<size_t> FindKey(const ProfileText& text, const SectionRange& range, const std::string& key) {
+// Index of the key's line inside the section. A line without '=' names a
+// key that has no value: a read does not find it (the default holds), a
+// write gives it one in place.
+std::optional<size_t> FindKey(const ProfileText& text, const SectionRange& range, const std::string& key,
+                              bool withValue) {
     std::string wanted = Trim(key);
     for (size_t i = range.begin + 1; i < range.end; ++i) {
         std::optional<ProfileEntry> entry = KeyLine(text.lines[i]);
-        if (entry && EqualsNoCase(entry->key, wanted)) return i;
+        if (!entry || !EqualsNoCase(entry->key, wanted)) continue;
+        if (withValue && text.lines[i].find('=') == std::string::npos) continue;
+        return i;
     }
     return std::nullopt;
 }
@@ -98,7 +109,7 @@ bool FindValueLocked(const std::string& section, const std::string& key, const s
     ProfileText text = Load(file);
     std::optional<SectionRange> range = FindSection(text, section);
     if (!range) return false;
-    std::optional<size_t> line = FindKey(text, *range, key);
+    std::optional<size_t> line = FindKey(text, *range, key, true);
     if (!line) return false;
     *value = KeyLine(text.lines[*line])->value;
     return true;
@@ -184,7 +195,7 @@ bool ProfileWriteString(const std::string& section, const std::string& key, cons
     if (!range) {
         text.lines.push_back("[" + Trim(section) + "]");
         text.lines.push_back(line);
-    } else if (std::optional<size_t> at = FindKey(text, *range, key)) {
+    } else if (std::optional<size_t> at = FindKey(text, *range, key, false)) {
         // The key keeps the spelling the file already gives it.
         text.lines[*at] = KeyLine(text.lines[*at])->key + "=" + value;
     } else {

@@ -8,7 +8,10 @@
 //   file built from nothing lists sections and keys in order of first write;
 //   every other line (unknown keys, comments, blank lines) is kept as it was;
 // - a file without write permission is never written: the write fails;
-// - a section is read whole, with no size limit.
+// - a section is read whole, with no size limit;
+// - lines end with CR LF, LF or a lone CR; a file written keeps CR LF when
+//   it has them; trailing NUL and Ctrl-Z bytes are not text;
+// - a line "[name" without its ']' is an ordinary line, not a section.
 // The file name is looked up case-insensitively. Each call reads the file
 // afresh; calls are serialised within the process.
 #include <string>
@@ -17,7 +20,7 @@
 namespace plat {
 
 // The value of `key` in `section`, or `defaultValue` when the file, the
-// section or the key is absent.
+// section or the key is absent, or the key's line has no '='.
 std::string ProfileReadString(const std::string& section, const std::string& key,
                               const std::string& defaultValue, const std::string& file);
 

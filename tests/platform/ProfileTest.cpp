@@ -46,6 +46,55 @@ TEST(Profile, ReadsIgnoreCaseBlanksAndQuotesAndFallBackToDefaults) {
     EXPECT_EQ("", v);
 }
 
+// Hand-edited files: what a line is, as the original platform reads it.
+struct ReadCase {
+    std::string text;
+    const char* section;
+    const char* key;
+    const char* expected; // the value read with the default "dflt"
+};
+
+class ProfileLines : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(ProfileLines, ReadAsTheOriginalPlatformReadsThem) {
+    TempDir dir;
+    std::string ini = dir / "lines.ini";
+    Write(ini, GetParam().text);
+    EXPECT_EQ(GetParam().expected, plat::ProfileReadString(GetParam().section, GetParam().key, "dflt", ini))
+        << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Profile, ProfileLines,
+    testing::Values(
+        // A key line without '=' has no value: the default holds.
+        ReadCase{"[DataFiles]\r\nModelFiles\r\nBitmapFiles=b\r\n", "DataFiles", "ModelFiles", "dflt"},
+        ReadCase{"[DataFiles]\r\nModelFiles\r\nModelFiles=m\r\n", "DataFiles", "ModelFiles", "m"},
+        ReadCase{"[DataFiles]\r\nModelFiles=\r\n", "DataFiles", "ModelFiles", ""},
+        // A lone CR ends a line.
+        ReadCase{"[A]\rk=1\rj=2\r[B]\rk=3\r", "A", "j", "2"},
+        ReadCase{"[A]\rk=1\rj=2\r[B]\rk=3\r", "B", "k", "3"},
+        ReadCase{"[A]\r\nk=1\rj=2\n", "A", "j", "2"},
+        // "[x" without its ']' is an ordinary line, not a new section.
+        ReadCase{"[A]\n[x\nk=1\n", "A", "k", "1"},
+        ReadCase{"[A]\n[x\nk=1\n", "x", "k", "dflt"},
+        // A trailing Ctrl-Z or NUL is not text.
+        ReadCase{"[A]\r\nk=1\x1a", "A", "k", "1"},
+        ReadCase{std::string("[A]\r\nk=1\r\n\0", 11), "A", "k", "1"}));
+
+TEST(Profile, EndOfFileMarksAreNoEntriesAndABareKeyGetsItsValueInPlace) {
+    TempDir dir;
+    std::string ini = dir / "eof.ini";
+    Write(ini, std::string("[A]\r\nk=1\r\n\x1a\0", 12));
+    std::vector<plat::ProfileEntry> entries = plat::ProfileReadSection("A", ini);
+    ASSERT_EQ(1u, entries.size());
+    EXPECT_EQ("k", entries[0].key);
+
+    Write(ini, "[DataFiles]\nModelFiles\nBitmapFiles=b\n");
+    EXPECT_TRUE(plat::ProfileWriteString("DataFiles", "ModelFiles", "m", ini));
+    EXPECT_EQ("[DataFiles]\nModelFiles=m\nBitmapFiles=b\n", Contents(ini));
+}
+
 TEST(Profile, FileNameIsFoundIgnoringCase) {
     TempDir dir;
     Write(dir / "MemMgr.INI", "[Options]\nSavememory=1\n");
