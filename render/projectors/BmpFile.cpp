@@ -9,6 +9,7 @@ namespace {
 
 constexpr long kFileHeaderSize = 14;
 constexpr long kMinInfoHeaderSize = 40;
+constexpr uint32_t kOs2InfoHeaderSize = 12;
 constexpr int kMaxEdge = 8192;
 
 uint32_t U32(const unsigned char* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
@@ -32,12 +33,20 @@ bool Read(const char* filename, BmpImage* image, std::string* error, bool withPi
     const long fileSize = std::ftell(fp.get());
     std::fseek(fp.get(), 0, SEEK_SET);
     unsigned char header[kFileHeaderSize + kMinInfoHeaderSize];
-    if (fileSize < long(sizeof header) || std::fread(header, sizeof header, 1, fp.get()) != 1)
+    // The file header and the info header's size first: an OS/2 header is
+    // shorter than the Windows one and is refused for what it is.
+    if (fileSize < kFileHeaderSize + 4 || std::fread(header, kFileHeaderSize + 4, 1, fp.get()) != 1)
         return Fail(error, filename, "too short for a bitmap's headers");
     if (header[0] != 'B' || header[1] != 'M')
         return Fail(error, filename, "invalid bitmap (no \"BM\" signature)");
     const unsigned char* info = header + kFileHeaderSize;
     const uint32_t infoSize = U32(info);
+    if (infoSize == kOs2InfoHeaderSize)
+        return Fail(error, filename, "OS/2 bitmap header; only Windows bitmap headers are supported");
+    if (fileSize < long(sizeof header) ||
+        std::fread(header + kFileHeaderSize + 4, sizeof header - kFileHeaderSize - 4, 1, fp.get()) != 1)
+        return Fail(error, filename, "too short for a bitmap's headers");
+    const uint32_t pixelOffset = U32(header + 10);
     const int32_t width = int32_t(U32(info + 4));
     const int32_t height = int32_t(U32(info + 8));
     const uint16_t bitCount = U16(info + 14);
@@ -52,8 +61,11 @@ bool Read(const char* filename, BmpImage* image, std::string* error, bool withPi
         return Fail(error, filename, "top-down bitmap; only bottom-up bitmaps are supported");
     if (width <= 0 || height == 0 || width > kMaxEdge || height > kMaxEdge)
         return Fail(error, filename, "bad size " + std::to_string(width) + "x" + std::to_string(height));
-    // The pixels follow the info header; the header's image-size field is not trusted.
-    const long offset = kFileHeaderSize + long(infoSize);
+    // The pixels lie where the file header says (a colour table or a gap may
+    // come first), never inside the headers; the image-size field is not trusted.
+    if (pixelOffset < uint32_t(kFileHeaderSize) + infoSize || pixelOffset > uint32_t(fileSize))
+        return Fail(error, filename, "pixel data offset " + std::to_string(pixelOffset) + " lies outside the file's pixel area");
+    const long offset = long(pixelOffset);
     const long needed = long(BmpRowPitch(width)) * height;
     if (fileSize - offset < needed)
         return Fail(error, filename, "file ends before its " + std::to_string(needed) + " bytes of pixels");

@@ -115,6 +115,11 @@ TEST(BmpFileTest, OnlySoundBottomUp24BitBitmapsAreRead) {
         {"image size lies", 34, {1, 0, 0, 0}, 0, nullptr},
         {"short pixels", 0, {'B'}, 54 + 12, "file ends before"},
         {"short header", 0, {'B'}, 30, "too short"},
+        {"OS/2 header", 14, {12, 0, 0, 0}, 0, "OS/2 bitmap header"},
+        {"short OS/2 header", 14, {12, 0, 0, 0}, 40, "OS/2 bitmap header"},
+        {"pixels past the end", 10, {0xE8, 0x03, 0, 0}, 0, "pixel data offset 1000"},
+        {"pixels in the headers", 10, {50, 0, 0, 0}, 0, "pixel data offset 50"},
+        {"pixels at the very end", 10, {78, 0, 0, 0}, 0, "file ends before"},
     };
     for (const Case& c : cases) {
         auto broken = bytes;
@@ -138,11 +143,22 @@ TEST(BmpFileTest, OnlySoundBottomUp24BitBitmapsAreRead) {
     // A longer info header is skipped as a whole.
     auto longer = bytes;
     longer[14] = 44;
+    longer[10] = 58;
     longer.insert(longer.begin() + 54, {0, 0, 0, 0});
     const std::string path = (dir / "long.bmp").string();
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(longer.data()), long(longer.size()));
     ASSERT_TRUE(ReadBmp(path.c_str(), &image, &error)) << error;
     EXPECT_EQ(4, image.pixels[0]); // blue of the bottom row's first pixel
+
+    // A colour table or a gap before the pixels: they are read where the
+    // file header says they start.
+    auto gap = bytes;
+    gap[10] = 54 + 8;
+    gap.insert(gap.begin() + 54, {9, 9, 9, 9, 9, 9, 9, 9});
+    const std::string gapPath = (dir / "gap.bmp").string();
+    std::ofstream(gapPath, std::ios::binary).write(reinterpret_cast<const char*>(gap.data()), long(gap.size()));
+    ASSERT_TRUE(ReadBmp(gapPath.c_str(), &image, &error)) << error;
+    EXPECT_EQ(std::vector<unsigned char>(bytes.begin() + 54, bytes.end()), image.pixels);
     std::filesystem::remove_all(dir);
 }
 
