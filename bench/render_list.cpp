@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/ApplicationSettings.h"
+#include "foundation/ApplicationSettings.h"
 #include "platform/raster/SoftwareDevice3D.h"
 #include "platform/video/Machine.h"
 #include "platform/video/Window.h"
