@@ -35,3 +35,11 @@ bench: build
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-sanitize build-fuzz
+
+# A long local fuzzing run (FUZZ_SECS per target) that merges what it finds
+# into the corpora kept in tests/fuzz/corpus/, which every later run (CI's
+# short one too) starts from. Commit the corpora it changes.
+FUZZ_SECS  ?= 600
+.PHONY: fuzz-long
+fuzz-long: build
+	@bash scripts/fuzz --merge $(FUZZ_SECS)

@@ -58,8 +58,10 @@ void FontDescriptor::SetCharRect(signed char ch, int x, int y, int width, int he
     c.ch = ch;
     c.u0 = x / size;
     c.v0 = y / size;
-    c.u1 = c.u0 + width / size;
-    c.v1 = c.v0 + height / size;
+    // The far edges as one quotient each: the sum of two rounded quotients
+    // can land past 1 for a glyph that ends at the texture's edge.
+    c.u1 = float(double(x) + width) / size;
+    c.v1 = float(double(y) + height) / size;
     c.aspect = double(width) / height;
 }
 

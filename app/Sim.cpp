@@ -95,12 +95,6 @@ unsigned Sim::resetCount = 0;
 int Sim::recordNumbers[MAX_RECORD_FILES] = {};
 int Sim::recordCount = 0;
 int Sim::recordIndex = 0;
-int Sim::componentUpdateCount = 0;
-int Sim::transformUpdateCount = 0;
-int Sim::numCollidable = 0;
-int Sim::numAxisTests = 0;
-int Sim::numAxisHits = 0;
-int Sim::numObjectHits = 0;
 
 Sim* TheSim() {
     ASSERT(theSim);
@@ -556,6 +550,12 @@ void Sim::FillFramePacket(RiffDataBuffer* data) {
     }
     data->EndWriteChunk();
 
-    // The cockpit record (CHUNK_COCKPIT) follows here once ships exist: it
-    // is written only when the observed thing is a Ship.
+    // The cockpit shows the local player's ship as its own universe has it;
+    // no universe stays current once the packet is written.
+    if (player) {
+        world.SelectLocalUniverse();
+        // The cockpit record (CHUNK_COCKPIT) follows here once ships exist:
+        // it is written only when the observed thing is a Ship.
+        world.ClearCurrentUniverse();
+    }
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "foundation/ThreadMessageTypes.h"
+#include "sim/SimCounters.h"
 
 class Multiverse;
 struct GameSimPacket;
@@ -20,7 +21,9 @@ class Thread;
 class Window;
 } // namespace plat
 
-class Sim {
+// The cycle statistics (componentUpdateCount, numAxisTests, ...) come from
+// SimCounters; ShowCycleStats puts them on the overlay and resets them.
+class Sim : public SimCounters {
 public:
     static constexpr uint32_t CYCLE_MS = 62;
     // Cycles without activity after which playback mode restarts the game.
@@ -62,14 +65,6 @@ public:
     static bool IsThreadRunning() { return threadRunning; }
     static int GetRecordCount() { return recordCount; }
     static int GetRecordNumber(int i) { return recordNumbers[i]; }
-
-    // Statistics raised during the phases by the things and regions.
-    static int componentUpdateCount;
-    static int transformUpdateCount;
-    static int numCollidable;
-    static int numAxisTests;
-    static int numAxisHits;
-    static int numObjectHits;
 
 private:
     static void ThreadProc();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sim/CollisionModel.h"
+#include "sim/SimCounters.h"
 #include "sim/SpaceRegion.h"
 #include "tests/fakes/ObjectDatabaseSandbox.h"
 #include "tests/fakes/TestWorld.h"
@@ -151,16 +152,16 @@ BENCHMARK(RegionUpdate)->Unit(benchmark::kMicrosecond);
 
 void CollisionPairTests(benchmark::State& state) {
     Region1000 region;
-    SpaceRegion::numAxisTests = SpaceRegion::numAxisHits = SpaceRegion::numObjectHits = 0;
+    SimCounters::numAxisTests = SimCounters::numAxisHits = SimCounters::numObjectHits = 0;
     for (auto _ : state) {
         region.Cycle();
         region.Region().Generate();
     }
     const double cycles = double(state.iterations());
     state.SetItemsProcessed(int64_t(state.iterations()) * NUM_THINGS);
-    state.counters["pairs/cycle"] = SpaceRegion::numAxisTests / cycles;
-    state.counters["pretested/cycle"] = SpaceRegion::numAxisHits / cycles;
-    state.counters["hits/cycle"] = SpaceRegion::numObjectHits / cycles;
+    state.counters["pairs/cycle"] = SimCounters::numAxisTests / cycles;
+    state.counters["pretested/cycle"] = SimCounters::numAxisHits / cycles;
+    state.counters["hits/cycle"] = SimCounters::numObjectHits / cycles;
 }
 BENCHMARK(CollisionPairTests)->Unit(benchmark::kMicrosecond);
 

@@ -57,10 +57,6 @@ double ListEnd::GetScale() const {
     return 0.0;
 }
 
-unsigned SpaceRegion::numAxisTests = 0;
-unsigned SpaceRegion::numAxisHits = 0;
-unsigned SpaceRegion::numObjectHits = 0;
-
 CollisionInfo& SpaceRegion::PassRecord() {
     static CollisionInfo record;
     return record;

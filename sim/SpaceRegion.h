@@ -77,10 +77,6 @@ public:
     // The members in membership order.
     std::vector<LocationThing*> Members();
 
-    // Statistics of the collision pass for the debug overlay.
-    static unsigned numAxisTests;
-    static unsigned numAxisHits;
-    static unsigned numObjectHits;
     // The record the collision pass fills and hands to the handlers.
     static CollisionInfo& PassRecord();
 

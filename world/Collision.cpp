@@ -9,6 +9,7 @@
 #include "foundation/Trace.h"
 #include "sim/CollisionInfo.h"
 #include "sim/CollisionModel.h"
+#include "sim/SimCounters.h"
 #include "sim/SpaceRegion.h"
 #include "world/LocationThing.h"
 #include "world/ModelMatrix.h"
@@ -346,7 +347,7 @@ void LocationThing::TestCollisions() {
     const double rightX = GetRightExtent().x;
     CollisionInfo& record = SpaceRegion::PassRecord();
     for (LocationThing* b = xAxisNext; b->GetLeftExtent().x <= rightX; b = b->xAxisNext) {
-        SpaceRegion::numAxisTests += 1;
+        SimCounters::numAxisTests += 1;
         record.SetComponentId(0, nullId);
         record.SetComponentId(1, nullId);
         const int typeB = b->GetCollisionType();
@@ -356,7 +357,7 @@ void LocationThing::TestCollisions() {
         if (typeB == NO_COLLISION || !b->IsAlive() || !OverlapsYZ(b)) continue;
         if (!CanCollideWith(b) || !b->CanCollideWith(this)) continue;
         if (!ExtentBoxTest(first, second)) continue;
-        SpaceRegion::numAxisHits += 1;
+        SimCounters::numAxisHits += 1;
         const double sampleStep = first->GetSampleStep(second);
         ASSERT(sampleStep <= 1.0);
         bool hit = false;
@@ -369,7 +370,7 @@ void LocationThing::TestCollisions() {
         }
         curSubSampleDivision = 1.0;
         if (!hit) continue;
-        SpaceRegion::numObjectHits += 1;
+        SimCounters::numObjectHits += 1;
         const bool swapped = swapFlag;
         record.SetSide(swapped ? 1 : 0);
         if (first->HasOneSidedCollision()) {

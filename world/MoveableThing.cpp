@@ -8,14 +8,13 @@
 #include "objects/controllers/PhysicalController.h"
 #include "sim/Multiverse.h"
 #include "sim/PlayerUniverse.h"
+#include "sim/SimCounters.h"
 #include "world/AccelerationImpulse.h"
 #include "world/InitialState.h"
 #include "world/MoveableDefinition.h"
 #include "world/ObjectDatabase.h"
 #include "world/RecordForms.h"
 
-unsigned MoveableThing::componentUpdateCount = 0;
-unsigned MoveableThing::transformUpdateCount = 0;
 
 namespace {
 
@@ -151,7 +150,7 @@ void MoveableThing::Update() {
     if (IsHelmEnabled()) ApplyHelm();
     PhysicalThing::Update();
     moveFlags.Set(TRANSFORM_VALID, parent == nullptr);
-    componentUpdateCount += 1;
+    SimCounters::componentUpdateCount += 1;
 }
 
 // The accelerations gathered here act twice in this cycle (here and in the
@@ -353,7 +352,7 @@ void MoveableThing::RecomposeTransform() {
     ASSERT(GetParent() != NULL);
     TransformMatrix() = localTransform * parent->GetTransform();
     moveFlags.Set(TRANSFORM_VALID);
-    transformUpdateCount += 1;
+    SimCounters::transformUpdateCount += 1;
 }
 
 QevDoubleMatrix& MoveableThing::GetTransform() {

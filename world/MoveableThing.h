@@ -134,10 +134,6 @@ public:
     void SetParentChain(PhysicalThing* theParent);
     void DetachFromParent(PhysicalThing* theParent) { CheckParentChain(theParent); }
 
-    // Moveable updates and world-transform recompositions of this cycle.
-    static unsigned componentUpdateCount;
-    static unsigned transformUpdateCount;
-
 private:
     void ImpulsePass();
     void Damp();

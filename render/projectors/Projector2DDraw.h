@@ -116,6 +116,8 @@ public:
     void Flip() override;
     void FlipToGDISurface() override;
     void SaveScreenShot() override;
+    // A 16-, 24- or 32-bit RGB surface as a 24-bit bitmap; any other format is
+    // refused with a trace and no file is written.
     void SaveSurfaceAsBmp(plat::Surface* surf, const char* filename);
     void WriteBmpPixels16(plat::Surface* surf, FILE* fp, unsigned width, unsigned height);
     void WriteBmpPixels24(plat::Surface* surf, FILE* fp, unsigned width, unsigned height);

@@ -124,6 +124,15 @@ void Projector2DDraw::SaveSurfaceAsBmp(Surface* surf, const char* filename) {
         Trace(TRACE_ALWAYS, "screenshot %s not saved: the surface is lost", filename);
         return;
     }
+    // Rows are read at the depth the format gives, so only the packed RGB
+    // depths below are written; a palette, block-compressed or depth surface
+    // would be read past its end or as nonsense.
+    const plat::PixelFormat format = surf->Format();
+    const int depth = format.bitsPerPixel;
+    if (format.layout != plat::PixelLayout::Rgb || (depth != 16 && depth != 24 && depth != 32)) {
+        Trace(TRACE_ALWAYS, "screenshot %s not saved: %d-bit pixels of this format cannot be written", filename, depth);
+        return;
+    }
     unsigned char header[54] = {'B', 'M'};
     PutU32(header + 10, 54);
     PutU32(header + 14, 40);
@@ -137,7 +146,7 @@ void Projector2DDraw::SaveSurfaceAsBmp(Surface* surf, const char* filename) {
         return;
     }
     std::fwrite(header, 1, sizeof header, fp.get());
-    switch (surf->Format().bitsPerPixel) {
+    switch (depth) {
     case 16: WriteBmpPixels16(surf, fp.get(), width, height); break;
     case 24: WriteBmpPixels24(surf, fp.get(), width, height); break;
     default: WriteBmpPixels32(surf, fp.get(), width, height); break;

@@ -32,6 +32,7 @@ public:
     plat::Device3D* GetD3DDevice() const { return d3dDevice; }
     plat::Viewport3D* GetViewport() const { return d3dViewport; }
     plat::Engine3D* GetDirect3D() const { return d3d; }
+    plat::Engine3D* GetD3D() const { return GetDirect3D(); } // the name the scene code uses
     plat::Display* GetDDraw() const { return dd; }
     plat::Material3D* GetMaterial() const { return d3dMaterial; }
     plat::VertexBuffer3D* GetProcessedBuffer() const { return ProcessedBuffers[processedBufferIndex]; }

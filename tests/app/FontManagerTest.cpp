@@ -70,6 +70,41 @@ TEST(FontDescriptorTest, AspectAndCharacterRectangles) {
     EXPECT_ASSERTION(desc.GetCharRect('\t'), "ch>=firstChar");
 }
 
+// Single-precision quotients summed in double once put the far edge of a
+// glyph that ends at the texture's edge just past 1.
+TEST(FontDescriptorTest, AGlyphEndingAtTheTexturesEdgeEndsAtOne) {
+    for (int size = 1; size <= 1024; ++size) {
+        FontDescriptor desc(10, 10, 'A', 'A', size);
+        for (int x = 0; x < size; ++x) {
+            desc.SetCharRect('A', x, x, size - x, size - x, 0);
+            const CharInfo* c = desc.GetCharRect('A');
+            ASSERT_EQ(1.0, c->u1) << x << " of " << size;
+            ASSERT_EQ(1.0, c->v1) << x << " of " << size;
+            ASSERT_LE(c->u0, c->u1);
+        }
+    }
+}
+
+// The input its fuzz target found: two glyphs in a 12-pixel texture, the
+// first ending at its right edge.
+TEST_F(FontManagerTest, TheFuzzFoundDescriptorReadsInsideItsTexture) {
+    const std::string fd = "10\n! \" 6\n12!  8\n00 4 10 4\n\"5 0 4 10\n1@1~2\n1";
+    Write("Tavrin10.fd", fd);
+    auto fonts = Load();
+    EXPECT_TRUE(fonts->Problems().empty());
+    const FontDescriptor* desc = fonts->GetFontInfo(0, 10)->desc;
+    ASSERT_EQ('!', desc->GetFirstChar());
+    ASSERT_EQ('"', desc->GetLastChar());
+    for (const signed char ch : {'!', '"'}) {
+        const CharInfo* c = desc->GetCharRect(ch);
+        EXPECT_GE(c->u0, 0.0) << ch;
+        EXPECT_GE(c->v0, 0.0) << ch;
+        EXPECT_LE(c->u1, 1.0) << ch;
+        EXPECT_LE(c->v1, 1.0) << ch;
+    }
+    EXPECT_EQ(1.0, desc->GetCharRect('!')->u1);
+}
+
 TEST_F(FontManagerTest, ChoosesTheExactPitchElseTheLargestBelowElseTheSmallest) {
     // Written out of order: each style is sorted after loading.
     Write("Quelvar20.fd", Descriptor(20));

@@ -15,6 +15,8 @@
 #include "foundation/ThreadQueue.h"
 #include "foundation/Trace.h"
 #include "platform/sys/Files.h"
+#include "sim/Multiverse.h"
+#include "sim/PlayerUniverse.h"
 #include "tests/app/ShellTestSupport.h"
 #include "tests/fakes/AssertionCatcher.h"
 #include "world/ObjId.h"
@@ -332,6 +334,50 @@ TEST_F(SimTest, AFilledPacketCarriesTheObserverAndThePlayersRegion) {
     data.EndReadChunk();
     EXPECT_FALSE(data.FindFirstChunk(CHUNK_COCKPIT));
     buffers.ReleaseReadPacket(packet);
+}
+
+TEST_F(SimTest, NoUniverseStaysCurrentOnceAFramePacketIsWritten) {
+    StartStepped();
+    StartGame();
+    DrainPackets();
+    // As the phases leave it; the thread is held in a sleep meanwhile.
+    TheMultiverse().SetCurrentUniverse(0);
+    ASSERT_EQ(&TheLocalUniverse(), TheCurrentUniversePtr());
+    ASSERT_TRUE(clock.StepUntil([] { return MeridaneApp::frameBuffers.ReadableCount() > 0; }));
+    EXPECT_EQ(nullptr, TheCurrentUniversePtr());
+    DrainPackets();
+}
+
+// The things and regions raise the counters during the phases (as the test
+// does here while the thread is held); the cycle's statistics show and reset
+// them. The collision counts add up until the rings start at cycle 101.
+TEST_F(SimTest, TheCycleStatisticsResetTheCountersTheyShow) {
+    EXPECT_EQ(&SimCounters::numAxisTests, &Sim::numAxisTests); // one set of counters
+    StartStepped();
+    StartGame();
+    const auto raise = [] {
+        Sim::componentUpdateCount += 3;
+        Sim::transformUpdateCount += 2;
+        Sim::numAxisTests += 5;
+        Sim::numAxisHits += 4;
+        Sim::numObjectHits += 1;
+    };
+    raise();
+    const uint32_t start = Sim::GetCycle();
+    ASSERT_TRUE(clock.StepUntil([start] { return Sim::GetCycle() == start + 2; }));
+    EXPECT_EQ(0, Sim::componentUpdateCount);
+    EXPECT_EQ(0, Sim::transformUpdateCount);
+    EXPECT_EQ(5, Sim::numAxisTests);
+    EXPECT_EQ(4, Sim::numAxisHits);
+    EXPECT_EQ(1, Sim::numObjectHits);
+
+    ASSERT_TRUE(clock.StepUntil([] { return Sim::GetCycle() == 102; }));
+    raise();
+    ASSERT_TRUE(clock.StepUntil([] { return Sim::GetCycle() == 104; }));
+    EXPECT_EQ(0, Sim::componentUpdateCount);
+    EXPECT_EQ(0, Sim::numAxisTests);
+    EXPECT_EQ(0, Sim::numAxisHits);
+    EXPECT_EQ(0, Sim::numObjectHits);
 }
 
 TEST_F(SimTest, OnlyTheSimulationThreadMayUseTheMultiverse) {

@@ -179,6 +179,7 @@ TEST_F(Projector3DDXTest, NoDeviceIsAFailureNeverANullDevice) {
     EXPECT_NE(nullptr, p.GetD3DDevice());
     EXPECT_NE(nullptr, p.GetViewport());
     EXPECT_EQ(d3d, p.GetDirect3D());
+    EXPECT_EQ(d3d, p.GetD3D());
     (void)before;
 }
 

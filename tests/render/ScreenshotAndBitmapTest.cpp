@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "foundation/Trace.h"
+#include "platform/video/Display.h"
 #include "render/projectors/BmpFile.h"
 #include "render/projectors/Projector2DDX.h"
 #include "tests/render/ProjectorFixture.h"
@@ -81,6 +83,46 @@ TEST_F(ScreenshotTest, EveryDepthIsWrittenWithItsPixelsAndRowFill) {
         EXPECT_EQ(c.depth == 16 ? 252 : 255, file[55]) << c.depth;
         EXPECT_EQ(0, file[54 + row - 1] * (row > size_t(c.width) * 3)) << c.depth; // fill bytes are zero
     }
+}
+
+TEST_F(ScreenshotTest, FormatsItCannotWriteAreRefusedWithATrace) {
+    struct Case {
+        const char* what;
+        plat::PixelFormat format;
+        uint32_t caps;
+    };
+    const Case cases[] = {
+        {"DXT1", plat::Dxt1Format(), plat::CapsTexture | plat::CapsSystemMemory},
+        {"DXT3", plat::Dxt3Format(), plat::CapsTexture | plat::CapsSystemMemory},
+        {"depth", plat::DepthFormat(16), plat::CapsZBuffer | plat::CapsSystemMemory},
+    };
+    for (const Case& c : cases) {
+        plat::SurfaceDesc desc;
+        desc.caps = c.caps;
+        desc.width = desc.height = 8;
+        desc.hasPixelFormat = true;
+        desc.pixelFormat = c.format;
+        plat::Surface* s = nullptr;
+        ASSERT_EQ(plat::Result::Ok, p->GetDDraw()->CreateSurface(desc, &s)) << c.what;
+        p->SaveSurfaceAsBmp(s, "shot.bmp");
+        s->Release();
+        EXPECT_FALSE(std::filesystem::exists("shot.bmp")) << c.what;
+        const char* text = nullptr;
+        int length = 0, thread = 0;
+        LockTrace();
+        GetTraceMessage(0, &text, &length, &thread);
+        const std::string newest(text, size_t(length));
+        UnlockTrace();
+        EXPECT_NE(std::string::npos, newest.find("shot.bmp not saved")) << c.what << ": " << newest;
+    }
+    // Palette surfaces do not exist here: the display refuses to make one.
+    plat::SurfaceDesc palette;
+    palette.caps = plat::CapsOffscreen | plat::CapsSystemMemory;
+    palette.width = palette.height = 8;
+    palette.hasPixelFormat = true;
+    palette.pixelFormat.bitsPerPixel = 8;
+    plat::Surface* s = nullptr;
+    EXPECT_EQ(plat::Result::InvalidPixelFormat, p->GetDDraw()->CreateSurface(palette, &s));
 }
 
 TEST(BmpFileTest, OnlySoundBottomUp24BitBitmapsAreRead) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/RecordImage.h"
+#include "sim/SimCounters.h"
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/world/LocatedWorld.h"
 #include "world/LocationDefinition.h"
@@ -175,9 +176,9 @@ TEST_F(CollisionTest, TheRegionsPassTestsOverlappingPairsOnce) {
     TestMover* b = Make(BOUNDING_SPHERE_COLLISION, V(1.5, 0, 0));
     TestMover* far = Make(BOUNDING_SPHERE_COLLISION, V(100, 0, 0));
     Region().SortLists();
-    SpaceRegion::numObjectHits = 0;
+    SimCounters::numObjectHits = 0;
     Region().Generate();
-    EXPECT_EQ(1u, SpaceRegion::numObjectHits);
+    EXPECT_EQ(1, SimCounters::numObjectHits);
     EXPECT_EQ(1, a->handles + b->handles);
     EXPECT_EQ(1, a->checks);
     EXPECT_EQ(1, b->checks);
@@ -287,14 +288,28 @@ TEST_F(CollisionTest, ARecordWithACollisionTypeOutsideTheTablesIsRefused) {
     }
 }
 
+TEST_F(CollisionTest, TheRegionsPassCountsPairsTriedBoxesMetAndHits) {
+    Make(BOUNDING_SPHERE_COLLISION, V(0, 0, 0));
+    Make(BOUNDING_SPHERE_COLLISION, V(1.5, 0, 0));
+    Make(BOUNDING_SPHERE_COLLISION, V(3, 10, 0)); // meets both along X only
+    Make(BOUNDING_SPHERE_COLLISION, V(100, 0, 0));
+    Region().SortLists();
+    SimCounters::numAxisTests = SimCounters::numAxisHits = SimCounters::numObjectHits = 0;
+    Region().Generate();
+    EXPECT_EQ(3, SimCounters::numAxisTests); // extents reach 2 either side
+    EXPECT_EQ(1, SimCounters::numAxisHits);
+    EXPECT_EQ(1, SimCounters::numObjectHits);
+    SimCounters::numAxisTests = SimCounters::numAxisHits = SimCounters::numObjectHits = 0;
+}
+
 TEST_F(CollisionTest, TheRegionsPassSamplesAFastBoxPairUntilItHits) {
     // 10 units a cycle against radius 2: sampled at 0, 0.2, 0.4 ... 1.
     TestMover* fast = Make(OBB_COLLISION, V(0, 0, 0), V(10, 0, 0));
     TestMover* still = Make(OBB_COLLISION, V(2, 0, 0));
     Region().SortLists();
-    SpaceRegion::numObjectHits = 0;
+    SimCounters::numObjectHits = 0;
     Region().Generate();
-    EXPECT_EQ(1u, SpaceRegion::numObjectHits);
+    EXPECT_EQ(1, SimCounters::numObjectHits);
     EXPECT_EQ(1, fast->checks);
     EXPECT_EQ(1, still->checks);
     EXPECT_EQ(1.0, LocationThing::curSubSampleDivision);

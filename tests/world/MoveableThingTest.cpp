@@ -5,6 +5,7 @@
 
 #include "foundation/Constants.h"
 #include "foundation/DataBuffer.h"
+#include "sim/SimCounters.h"
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/world/LocatedWorld.h"
 #include "world/AccelerationImpulse.h"
@@ -206,6 +207,26 @@ TEST_F(MoveableThingTest, ComponentsArePlacedRelativeToTheirParent) {
     EXPECT_ASSERTION(first->CheckParentChain(second), "GetParent()==theParent");
     EXPECT_ASSERTION(first->DetachFromParent(nullptr), "theParent!= NULL");
     EXPECT_ASSERTION(first->Move(), "!GetParent()");
+}
+
+TEST_F(MoveableThingTest, ACycleCountsEveryMoveableUpdatedAndEveryTransformRecomposed) {
+    TestMover* parent = Make(OBB_COLLISION, V(100, 0, 0), V(1, 0, 0));
+    TestMover* first = MakeComponent(parent->GetId(), OBB_COLLISION, V(0, 0, 10));
+    TestMover* second = MakeComponent(parent->GetId(), OBB_COLLISION, V(5, 0, 0));
+    parent->SetFirstComponent(first);
+    first->SetNextComponent(second);
+    parent->SetComponentParents();
+    SimCounters::componentUpdateCount = SimCounters::transformUpdateCount = 0;
+
+    Region().Update();
+    EXPECT_EQ(3, SimCounters::componentUpdateCount);
+    EXPECT_EQ(0, SimCounters::transformUpdateCount); // nobody has asked where a component is
+    for (int i = 0; i < 2; ++i) {
+        first->GetPosition();
+        second->GetPosition();
+    }
+    EXPECT_EQ(2, SimCounters::transformUpdateCount); // once each, until the next update
+    SimCounters::componentUpdateCount = SimCounters::transformUpdateCount = 0;
 }
 
 TEST_F(MoveableThingTest, TheMoveableFactoriesMakeAndReadMoveableThingsOnly) {
