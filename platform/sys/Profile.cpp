@@ -28,7 +28,8 @@ std::string Unquote(const std::string& v) {
 // The file as lines (without their line ends), and the line end it uses.
 struct ProfileText {
     std::vector<std::string> lines;
-    std::string eol = "\n";
+    // A new file gets the line ends the Windows profile functions write.
+    std::string eol = "\r\n";
 };
 
 ProfileText Load(const std::string& file) {
@@ -38,7 +39,8 @@ ProfileText Load(const std::string& file) {
     // An end-of-file mark (Ctrl-Z) or NUL padding left by an old editor is
     // not part of the text.
     while (!content->empty() && (content->back() == '\0' || content->back() == '\x1a')) content->pop_back();
-    if (content->find("\r\n") != std::string::npos) text.eol = "\r\n";
+    // An existing file keeps the line ends it has.
+    if (content->find("\r\n") == std::string::npos && content->find('\n') != std::string::npos) text.eol = "\n";
     // Lines end with CR LF, LF or a lone CR.
     size_t pos = 0;
     while (pos < content->size()) {

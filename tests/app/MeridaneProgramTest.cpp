@@ -81,7 +81,7 @@ TEST(MeridaneProgram, RunsUntilTerminatedThenShutsDownInOrderAndSavesItsSettings
     }
     EXPECT_EQ(84, keys);
     EXPECT_EQ(7, sections);
-    EXPECT_EQ(0u, ini.find("[DataFiles]\nModelFiles=mod\n"));
+    EXPECT_EQ(0u, ini.find("[DataFiles]\r\nModelFiles=mod\r\n"));
     std::string dump = ReadFile(dir / "dump/dump.log");
     EXPECT_EQ(0u, dump.find("--------------------------------\nDump File opened on ")) << dump;
     EXPECT_NE(std::string::npos, dump.find("Meridane started"));

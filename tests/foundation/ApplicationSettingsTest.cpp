@@ -24,9 +24,11 @@ void WriteFile(const std::string& path, const std::string& text) { std::ofstream
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         if (!line.empty())
             lines.push_back(line);
+    }
     return lines;
 }
 
@@ -62,6 +64,7 @@ TEST_F(SettingsTest, AProgramWithoutAFileWritesAComplete) {
         "[UserInput]", "PreferredStick=0", "UserConfigFile=Default.config"};
     EXPECT_EQ(expected, Lines(File()));
     EXPECT_EQ(size_t(SETTING_COUNT + 7), expected.size());
+    EXPECT_EQ(0u, File().find("[DataFiles]\r\nModelFiles=mod\r\n")); // CR LF, as Windows writes a new file
 }
 
 TEST_F(SettingsTest, ValuesInTheFileOverlayTheDefaultsAndMissingKeysAreAppended) {
@@ -146,7 +149,7 @@ TEST_F(SettingsTest, AnEmptiedStringIsWrittenAsKeyEquals) {
         EXPECT_EQ(1, settings.GetRenderer());
         settings.SetRenderer(2);
     }
-    EXPECT_NE(std::string::npos, File().find("\nRenderer=\n"));
+    EXPECT_NE(std::string::npos, File().find("\r\nRenderer=\r\n"));
     ApplicationSettings settings;
     EXPECT_EQ(2, settings.GetRenderer());
 }
@@ -158,7 +161,7 @@ TEST_F(SettingsTest, SetUserConfigFileReachesTheFile) {
         settings.SetUserConfigFile("Mine.config");
         EXPECT_ASSERTION(settings.SetUserConfigFile("Default.config"), "file != \"Default.config\"");
     }
-    EXPECT_NE(std::string::npos, File().find("UserConfigFile=Mine.config\n"));
+    EXPECT_NE(std::string::npos, File().find("UserConfigFile=Mine.config\r\n"));
 }
 
 TEST_F(SettingsTest, ADefaultUserConfigFileBecomesUserConfigAndIsWrittenBack) {

@@ -22,7 +22,7 @@ TEST(IniFile, AMissingKeyGainsItsDefaultRoundedToTheDefaultText) {
     EXPECT_EQ(0.123, d);
     EXPECT_EQ(2.5f, f);
     EXPECT_EQ(-7, i);
-    EXPECT_EQ("[AI]\nRange=0.123\nSpeed=2.500\n[Other]\nCount=-7\n", dir.Read("consts.ini"));
+    EXPECT_EQ("[AI]\r\nRange=0.123\r\nSpeed=2.500\r\n[Other]\r\nCount=-7\r\n", dir.Read("consts.ini"));
 }
 
 TEST(IniFile, StoredTextsAreParsedAndWrittenBackUnchanged) {

@@ -22,9 +22,18 @@ TEST(Profile, FileBuiltFromNothingListsSectionsAndKeysInOrderOfFirstWrite) {
     EXPECT_TRUE(plat::ProfileWriteString("DataFiles", "BitmapFiles", "bmp", ini));
     EXPECT_TRUE(plat::ProfileWriteString("datafiles", "MODELFILES", "models", ini));
     EXPECT_TRUE(plat::ProfileWriteString("Video", "Renderer", "", ini));
-    EXPECT_EQ("[DataFiles]\nModelFiles=models\nBitmapFiles=bmp\n[Audio]\nMusicVolume=45\n[Video]\nRenderer=\n",
+    // A new file gets CR LF line ends, as the Windows functions write.
+    EXPECT_EQ("[DataFiles]\r\nModelFiles=models\r\nBitmapFiles=bmp\r\n[Audio]\r\nMusicVolume=45\r\n[Video]\r\nRenderer=\r\n",
               Contents(ini));
     EXPECT_EQ((std::vector<std::string>{"DataFiles", "Audio", "Video"}), plat::ProfileSectionNames(ini));
+}
+
+TEST(Profile, AnExistingFileKeepsItsLineEnds) {
+    TempDir dir;
+    std::string ini = dir / "lf.ini";
+    Write(ini, "[A]\nk=1\n");
+    EXPECT_TRUE(plat::ProfileWriteString("A", "j", "2", ini));
+    EXPECT_EQ("[A]\nk=1\nj=2\n", Contents(ini));
 }
 
 TEST(Profile, ReadsIgnoreCaseBlanksAndQuotesAndFallBackToDefaults) {
