@@ -7,6 +7,7 @@
 #include "app/MeridaneWin.h"
 #include "app/ScreenManager.h"
 #include "app/SettingsDialog.h"
+#include "app/ShellAppManager.h"
 #include "app/SplashWnd.h"
 #include "app/Sim.h"
 #include "app/input/User.h"
@@ -150,6 +151,7 @@ bool MeridaneApp::ControlKeyHeld() {
 
 void MeridaneApp::CreateRenderer() {
     projector2D = RendererAbstractFactory::CreateProjector2D(mainWindow->GetWindow(), fullScreen);
+    projector2D->SetScreenShotDirectory(TheApplicationSettings().GetScreenshotDir());
     projector3D = RendererAbstractFactory::CreateProjector3D();
     // The texture manager and the model store come with the renderer's textures and models.
 }
@@ -157,7 +159,7 @@ void MeridaneApp::CreateRenderer() {
 void MeridaneApp::CreateManagers() {
     loader = new AsyncIO;
     screenManager = new ScreenManager(projector2D, projector3D);
-    appManager = new AppManager(screenManager);
+    appManager = new ShellAppManager(screenManager);
 }
 
 void MeridaneApp::StartThreads() {

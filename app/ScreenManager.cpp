@@ -102,10 +102,12 @@ void ScreenManager::UpdateFrameStats() {
     SetTabInt(0, 2, "Triangles", int(triangleCount));
     static const char* const swapLabels[] = {"Swap 256", "Swap 128", "Swap 64", "Swap 32"};
     static const char* const alphaSwapLabels[] = {"Swap A 256", "Swap A 128", "Swap A 64", "Swap A 32"};
-    M3DTextureManager* textures = TheTextureManager();
+    // Until the renderer has its textures, nothing is swapped.
+    M3DTextureManager* textures = ExistingTextureManager();
     for (unsigned sizeClass = 0; sizeClass < 4; ++sizeClass) {
-        SetTabInt(0, 3 + int(sizeClass), swapLabels[sizeClass], int(textures->GetSwapCount(sizeClass)));
-        SetTabInt(0, 7 + int(sizeClass), alphaSwapLabels[sizeClass], int(textures->GetAlphaSwapCount(sizeClass)));
+        SetTabInt(0, 3 + int(sizeClass), swapLabels[sizeClass], textures ? int(textures->GetSwapCount(sizeClass)) : 0);
+        SetTabInt(0, 7 + int(sizeClass), alphaSwapLabels[sizeClass],
+                  textures ? int(textures->GetAlphaSwapCount(sizeClass)) : 0);
     }
     UpdateFPS();
 }
@@ -127,7 +129,8 @@ void ScreenManager::UpdateRenderCounters() {
     lastVertexCount = vertexCount;
     vertexCount = 0;
     triangleCount = 0;
-    TheTextureManager()->ResetStatistics();
+    if (M3DTextureManager* textures = ExistingTextureManager())
+        textures->ResetStatistics();
     if (lastVertexCount > upperPolygonThreshold && detailScale < 1000.0)
         detailScale *= 1.1;
     else if (lastVertexCount < lowerPolygonThreshold)

@@ -38,6 +38,7 @@ public:
     ScreenManager& operator=(const ScreenManager&) = delete;
 
     FontManager* GetFontManager() { return &fontManager; }
+    Projector2D* GetProjector2D() const { return projector2D; }
     const StringLib& GetStringLib() const { return stringLib; }
     // The average frame time in ms over the last 60 frames.
     int GetInterpolationOffset() const { return int(averageFrameTime); }

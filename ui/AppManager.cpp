@@ -33,6 +33,7 @@ void AppManager::ProcessEvents() {
     }
     while (threadQueue->HasEvents()) {
         ThreadMessageHeader* msg = threadQueue->GetEvent();
+        HandleMessage(*msg);
         messagesHandled += 1;
         threadQueue->ReleaseEvent(msg);
     }

@@ -7,13 +7,15 @@
 // Stand-in: the least the application shell needs (the message queue, the
 // frame packets' observer, counts of what it was given, and in the Combat
 // mode the game that the combat layer starts). It draws nothing and never
-// asks to quit. The user interface's issue replaces the body.
+// asks to quit; the shell's ShellAppManager adds the system layer's keys and
+// the frames. The user interface's issue replaces the body.
 #include <cstdint>
 
 #include "world/ObjId.h"
 
 class RiffDataBuffer;
 class ScreenManager;
+class ThreadMessageHeader;
 class ThreadQueue;
 
 class AppManager {
@@ -33,6 +35,11 @@ public:
     int PacketsProcessed() const { return packetsProcessed; }
     int FramesRendered() const { return framesRendered; }
     int MessagesHandled() const { return messagesHandled; }
+
+protected:
+    // Each message of the queue, as ProcessEvents takes it (before it is released).
+    virtual void HandleMessage(const ThreadMessageHeader&) {}
+    ScreenManager* GetScreenManager() const { return screenManager; }
 
 private:
     ScreenManager* screenManager;

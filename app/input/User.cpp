@@ -108,6 +108,8 @@ void User::LetThreadRun() {
         thread->Resume();
 }
 
+bool User::IsRunning() { return started && thread && !thread->IsFinished(); }
+
 void User::PostMessage(int type, intptr_t param1, int param2, int param3) {
     ASSERT(threadQueue);
     threadQueue->PostEvent(type, param1, param2, param3);

@@ -38,6 +38,8 @@ public:
     // Render thread at shutdown: ends the thread and waits until it has
     // stopped its timer and released the devices.
     static void KillThread();
+    // The thread runs and reads its queue.
+    static bool IsRunning();
     // Any thread.
     static bool IsKeyDown(int dik, bool* down);
     static void ConnectDevices();

@@ -279,7 +279,7 @@ void Display::Present(const Surface& frame, const Rect& area) {
     view.pitch = frame.pitch_;
     view.width = area.Width();
     view.height = area.Height();
-    presenter_->Show(view, window_, IsExclusive());
+    presenter_->Show(view, window_, IsExclusive(), waitForRefresh_);
 }
 
 } // namespace plat

@@ -85,6 +85,11 @@ public:
     Result CreateSurface(const SurfaceDesc& desc, Surface** out);
     Result CreateClipper(Clipper** out);
 
+    // Whether presenting a frame waits for the display's refresh (with a
+    // display only; headless nothing waits).
+    void SetWaitForRefresh(bool wait) { waitForRefresh_ = wait; }
+    bool WaitsForRefresh() const { return waitForRefresh_; }
+
     // Gives every lost surface its memory back (contents undefined).
     Result RestoreAllSurfaces();
     // Shows the desktop's own surface again (the first buffer of the flip chain).
@@ -112,6 +117,7 @@ private:
     uint32_t coopFlags_ = 0;
     Window* window_ = nullptr;
     bool modeSet_ = false;
+    bool waitForRefresh_ = false;
     DisplayMode mode_;
     size_t videoMemoryUsed_ = 0;
     std::vector<Surface*> surfaces_;

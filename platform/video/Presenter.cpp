@@ -25,7 +25,7 @@ PresentedFrame& LastFrame() {
 // Keeps the last frame in memory.
 class HeadlessPresenter : public Presenter {
 public:
-    void Show(const FrameView& frame, Window*, bool) override {
+    void Show(const FrameView& frame, Window*, bool, bool) override {
         std::lock_guard<std::mutex> lock(FrameMutex());
         PresentedFrame& last = LastFrame();
         const uint64_t count = last.count + 1;
@@ -34,24 +34,23 @@ public:
     }
 };
 
-// Shows the frame in the SDL window, scaled to fit with its aspect kept.
+// Shows the frame in the SDL window, scaled to fit with its aspect kept,
+// through the renderer the window was made with.
 class SdlPresenter : public Presenter {
 public:
-    explicit SdlPresenter(SDL_Window* window) : window_(window) {
-        renderer_ = SDL_CreateRenderer(window_, -1, 0);
-        if (!renderer_)
-            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    }
+    explicit SdlPresenter(Window* window) : window_(window->SdlWindow()), renderer_(window->SdlRenderer()) {}
     ~SdlPresenter() override {
         if (texture_)
             SDL_DestroyTexture(texture_);
-        if (renderer_)
-            SDL_DestroyRenderer(renderer_);
     }
 
-    void Show(const FrameView& frame, Window*, bool fullScreen) override {
+    void Show(const FrameView& frame, Window*, bool fullScreen, bool waitForRefresh) override {
         if (!renderer_)
             return;
+        // Where the driver cannot wait for the refresh, SDL waits the
+        // refresh period itself.
+        if (waitForRefresh != waitForRefresh_ && SDL_RenderSetVSync(renderer_, waitForRefresh ? 1 : 0) == 0)
+            waitForRefresh_ = waitForRefresh;
         const bool resized = !texture_ || frame.width != width_ || frame.height != height_;
         if (resized) {
             if (texture_)
@@ -90,8 +89,9 @@ private:
     }
 
     SDL_Window* window_;
-    SDL_Renderer* renderer_ = nullptr;
+    SDL_Renderer* renderer_;
     SDL_Texture* texture_ = nullptr;
+    bool waitForRefresh_ = false;
     int width_ = 0;
     int height_ = 0;
     bool fullScreen_ = false;
@@ -120,8 +120,8 @@ const uint32_t* Table565(const GammaRamp& ramp, const uint8_t* red, const uint8_
 } // namespace
 
 std::unique_ptr<Presenter> Presenter::Create(Window* window) {
-    if (!IsHeadless() && window && window->SdlWindow())
-        return std::make_unique<SdlPresenter>(window->SdlWindow());
+    if (!IsHeadless() && window && window->SdlRenderer())
+        return std::make_unique<SdlPresenter>(window);
     return std::make_unique<HeadlessPresenter>();
 }
 

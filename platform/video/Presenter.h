@@ -33,7 +33,9 @@ struct FrameView {
 class Presenter {
 public:
     virtual ~Presenter() = default;
-    virtual void Show(const FrameView& frame, Window* window, bool fullScreen) = 0;
+    // `waitForRefresh`: the call returns after the display's next refresh,
+    // which paces a loop that presents every frame to the display's rate.
+    virtual void Show(const FrameView& frame, Window* window, bool fullScreen, bool waitForRefresh) = 0;
 
     // SDL when a display exists and the window is an SDL window, else headless.
     static std::unique_ptr<Presenter> Create(Window* window);

@@ -13,10 +13,14 @@ std::unique_ptr<Window> Window::Create(const std::string& title, int x, int y, i
         const Rect client = w->ClientRect();
         w->sdl_ = SDL_CreateWindow(title.c_str(), client.left, client.top, client.Width(), client.Height(),
                                    SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP);
-        if (w->sdl_)
+        if (w->sdl_) {
+            w->renderer_ = SDL_CreateRenderer(w->sdl_, -1, 0);
+            if (!w->renderer_)
+                w->renderer_ = SDL_CreateRenderer(w->sdl_, -1, SDL_RENDERER_SOFTWARE);
             SDL_AddEventWatch(reinterpret_cast<SDL_EventFilter>(&Window::EventWatch), w.get());
-        else
+        } else {
             SDL_QuitSubSystem(SDL_INIT_VIDEO); // shown nowhere: it stays a headless window
+        }
     }
     return w;
 }
@@ -24,6 +28,8 @@ std::unique_ptr<Window> Window::Create(const std::string& title, int x, int y, i
 Window::~Window() {
     if (sdl_) {
         SDL_DelEventWatch(reinterpret_cast<SDL_EventFilter>(&Window::EventWatch), this);
+        if (renderer_)
+            SDL_DestroyRenderer(renderer_);
         SDL_DestroyWindow(sdl_);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
@@ -43,8 +49,15 @@ bool Window::SetPosition(int x, int y, int width, int height) {
 
 void Window::Show() {
     shown_ = true;
-    if (sdl_)
-        SDL_ShowWindow(sdl_);
+    if (!sdl_)
+        return;
+    SDL_ShowWindow(sdl_);
+    // SDL counts a window as focused only once the window system says so,
+    // and under X11 it ignores the focus that merely follows the pointer:
+    // without a window manager to hand the focus to a new window, no key
+    // would ever reach the program. So the window asks for it itself.
+    SDL_RaiseWindow(sdl_);
+    SDL_SetWindowInputFocus(sdl_);
 }
 
 void Window::NotifyActivation(bool active) {

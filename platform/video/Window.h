@@ -8,6 +8,7 @@
 
 #include "platform/surface/Geometry.h"
 
+struct SDL_Renderer;
 struct SDL_Window;
 
 namespace plat {
@@ -34,10 +35,16 @@ public:
     void NotifyActivation(bool active);
     bool IsActive() const { return active_; }
 
+    // Shows the window and gives it the keyboard focus, as a window that
+    // the player just started should have, also where no window manager
+    // hands the focus out.
     void Show();
     bool IsShown() const { return shown_; }
 
     SDL_Window* SdlWindow() const { return sdl_; }
+    // What draws into the SDL window: made with it, so that the window can be
+    // painted black before the first frame is presented.
+    SDL_Renderer* SdlRenderer() const { return renderer_; }
 
 private:
     Window() = default;
@@ -48,6 +55,7 @@ private:
     bool shown_ = false;
     ActivationHandler onActivation_;
     SDL_Window* sdl_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
 };
 
 } // namespace plat

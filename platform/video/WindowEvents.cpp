@@ -32,12 +32,9 @@ void PumpWindowEvents(Window* window, const std::function<void(WindowEvent)>& ha
 }
 
 void EraseWindow(Window* window) {
-    SDL_Window* sdl = window ? window->SdlWindow() : nullptr;
-    if (!sdl)
-        return;
-    // The window is drawn through the renderer its presenter made; the
-    // window's own surface is never used, as the two cannot be mixed.
-    if (SDL_Renderer* renderer = SDL_GetRenderer(sdl)) {
+    // The window is drawn through its renderer; the window's own surface is
+    // never used, as the two cannot be mixed.
+    if (SDL_Renderer* renderer = window ? window->SdlRenderer() : nullptr) {
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
         SDL_RenderPresent(renderer);

@@ -23,3 +23,5 @@ M3DTextureManager* TheTextureManager() {
     ASSERT(textureManager);
     return textureManager;
 }
+
+M3DTextureManager* ExistingTextureManager() { return textureManager; }

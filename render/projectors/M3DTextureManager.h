@@ -30,3 +30,5 @@ protected:
 };
 
 M3DTextureManager* TheTextureManager();
+// The texture manager, or null while the renderer has none.
+M3DTextureManager* ExistingTextureManager();

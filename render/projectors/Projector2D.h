@@ -3,6 +3,8 @@
 // in numbered slots, blits, fills, text, pixel drawing, presentation and
 // screenshots. One projector exists while the render loop runs; everybody
 // reaches it through TheProjector2D.
+#include <string>
+
 #include "platform/surface/Geometry.h"
 #include "platform/video/Window.h"
 
@@ -63,6 +65,10 @@ public:
     virtual void Flip() = 0;
     virtual void FlipToGDISurface();
     virtual void SaveScreenShot() = 0;
+    // Where SaveScreenShot writes its files (made when missing); empty: the
+    // working directory.
+    void SetScreenShotDirectory(const std::string& directory) { screenShotDirectory = directory; }
+    const std::string& GetScreenShotDirectory() const { return screenShotDirectory; }
 
     bool IsFullScreen() const { return fullScreen; }
     plat::Window* GetHwnd() const { return hwnd; }
@@ -89,6 +95,7 @@ protected:
     int windowPos = 0;
     int windowPosX = 0;
     int windowPosY = 0;
+    std::string screenShotDirectory;
 };
 
 Projector2D* TheProjector2D();

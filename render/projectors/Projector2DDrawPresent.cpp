@@ -1,5 +1,7 @@
 // Projector2DDraw: presentation, surface loss and screenshots.
 #include <cstdio>
+#include <filesystem>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -69,6 +71,10 @@ struct Channels {
 
 void Projector2DDraw::Flip() {
     ASSERT(primSurf);
+    // Windowed too: a loop that presents every frame it draws is then paced
+    // by the display instead of spinning a core.
+    if (ddraw4)
+        ddraw4->SetWaitForRefresh(!TheApplicationSettings().GetNoVSYNC());
     if (IsFullScreen()) {
         // A lost surface is not an error here: the focus handling restores it.
         if (TheApplicationSettings().GetNoVSYNC())
@@ -105,11 +111,19 @@ void Projector2DDraw::RestoreSurfaces() {
 }
 
 void Projector2DDraw::SaveScreenShot() {
+    std::string folder;
+    if (!screenShotDirectory.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(screenShotDirectory, error);
+        folder = screenShotDirectory + "/";
+    }
     char name[32];
     for (int n = 1; n <= kMaxScreenShots; ++n) {
         std::snprintf(name, sizeof name, "screen%03d.bmp", n);
-        if (!FileExists(name)) {
-            SaveSurfaceAsBmp(backSurf, name);
+        const std::string path = folder + name;
+        if (!FileExists(path.c_str())) {
+            SaveSurfaceAsBmp(backSurf, path.c_str());
+            Trace(TRACE_APP, "screenshot saved: %.60s", path.c_str());
             return;
         }
     }

@@ -1,0 +1,190 @@
+// The application manager the shell runs until the interface's layers exist:
+// the system layer's keys, and frames that are presented whole from the first on.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "app/ScreenManager.h"
+#include "foundation/ThreadMessageTypes.h"
+#include "app/input/GenericInputEvent.h"
+#include "app/input/InputBindingTable.h"
+#include "app/input/InputCodes.h"
+#include "foundation/ThreadLibrary.h"
+#include "foundation/ThreadQueue.h"
+#include "platform/video/Presenter.h"
+#include "render/projectors/Projector2DDX.h"
+#include "tests/render/ProjectorFixture.h"
+#include "app/ShellAppManager.h"
+
+namespace {
+
+constexpr int DIK_ESCAPE = 0x01;
+constexpr int DIK_SCROLL = 0x46;
+constexpr int DIK_PAUSE = 0xC5;
+constexpr int DIK_SYSRQ = 0xB7;
+constexpr int DIK_F11 = 0x57;
+
+// Posts what the input thread posts: the acknowledged epoch, then events.
+void PostEpoch(ShellAppManager& manager, int32_t epoch) {
+    manager.PostMessage(APP_MSG_INPUT_EPOCH, NewMessageBlock(&epoch), sizeof epoch, 1);
+}
+
+void PostInput(ShellAppManager& manager, int gie, bool pressed) {
+    GenericInputEvent event;
+    event.gie = gie;
+    event.value.pressed = pressed ? 1 : 0;
+    manager.PostMessage(APP_MSG_INPUT_EVENT, NewMessageBlock(&event), sizeof event, 1);
+}
+
+// The start layer of the program's mode is not started: no simulation runs here.
+class ShellAppManagerStage : public ProjectorFixture {
+protected:
+    void SetUp() override {
+        ProjectorFixture::SetUp();
+        settings->SetApplicationMode(APPLICATIONMODE_VIEWER);
+        if (TheThreadLibrary().GetThreadID(THREAD_APP) == 0)
+            TheThreadLibrary().RegisterAppThread();
+    }
+};
+
+class ShellAppManagerBindings : public ShellAppManagerStage {};
+
+TEST_F(ShellAppManagerBindings, TheSystemLayersKeysGoToTheInterface) {
+    std::filesystem::copy_file(MERIDANE_SOURCE_DIR "/gamedata/system.cfg", "system.cfg");
+    const InputBindingTable table = ShellAppManager::BuildSystemBindings("system.cfg", 7);
+    EXPECT_EQ(7, table.epoch);
+    const struct {
+        int key;
+        int gie;
+    } cases[] = {{DIK_ESCAPE, GIE_ESCAPE},
+                 {DIK_SCROLL, GIE_EMERGENCYEXIT},
+                 {DIK_SYSRQ, GIE_SCREENSHOT},
+                 {DIK_F11, GIE_TABSTOGGLE}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(GieToString(c.gie));
+        EXPECT_TRUE(table.key[c.key].bound);
+        EXPECT_EQ(c.gie, table.key[c.key].gie);
+        const InputBindingTable::Generic& g = table.generic[c.gie];
+        EXPECT_TRUE(g.inUse && g.toApp && !g.toSim);
+        EXPECT_EQ(0, g.layer);
+        EXPECT_TRUE(g.bound[0]);
+        EXPECT_EQ(DEVICE_KEYBOARD, g.desc[0].device);
+        EXPECT_EQ(c.key, g.desc[0].data);
+    }
+    // Bound in the file, but nobody answers it yet.
+    EXPECT_FALSE(table.key[DIK_PAUSE].bound);
+    EXPECT_FALSE(table.generic[GIE_PAUSE].inUse);
+}
+
+TEST_F(ShellAppManagerBindings, WithoutTheFileNothingIsBound) {
+    const InputBindingTable table = ShellAppManager::BuildSystemBindings("system.cfg", 1);
+    EXPECT_FALSE(table.key[DIK_ESCAPE].bound);
+    EXPECT_FALSE(table.generic[GIE_ESCAPE].bound[0]);
+}
+
+class ShellAppManagerInput : public ShellAppManagerStage {};
+
+TEST_F(ShellAppManagerInput, EscapeAndTheEmergencyExitEndTheProgramOnTheirPress) {
+    const struct {
+        int gie;
+        bool pressed;
+        bool acknowledged;
+        bool done;
+    } cases[] = {
+        {GIE_ESCAPE, true, true, true},
+        {GIE_EMERGENCYEXIT, true, true, true},
+        {GIE_ESCAPE, false, true, false},         // the release alone does nothing
+        {GIE_ESCAPE, true, false, false},         // read with a table no longer in force
+        {GIE_SCREENSHOT, true, true, false},
+        {GIE_PRIMARYGUN, true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(GieToString(c.gie)) + (c.pressed ? " pressed" : " released") +
+                     (c.acknowledged ? "" : " before the table's epoch"));
+        ShellAppManager manager(nullptr);
+        PostEpoch(manager, c.acknowledged ? 1 : 0);
+        PostInput(manager, c.gie, c.pressed);
+        manager.ProcessEvents();
+        EXPECT_EQ(c.done, manager.IsDone());
+        EXPECT_EQ(2, manager.MessagesHandled());
+    }
+}
+
+// The real projector, headless, under the overlay of a screen manager.
+class ShellAppManagerFrames : public ShellAppManagerStage {
+protected:
+    void SetUp() override {
+        ShellAppManagerStage::SetUp();
+        std::ofstream("strings.txt") << "a line\n";
+        projector = std::make_unique<Projector2DDX>(window.get(), false);
+        screen = std::make_unique<ScreenManager>(projector.get(), nullptr);
+        manager = std::make_unique<ShellAppManager>(screen.get());
+    }
+    void TearDown() override {
+        manager.reset();
+        screen.reset();
+        projector.reset();
+        ShellAppManagerStage::TearDown();
+    }
+
+    std::unique_ptr<Projector2DDX> projector;
+    std::unique_ptr<ScreenManager> screen;
+    std::unique_ptr<ShellAppManager> manager;
+};
+
+TEST_F(ShellAppManagerFrames, TheFirstFrameIsPresentedBlackOverWhatTheWindowShowedBefore) {
+    // What the window last showed: a picture like the splash's, all orange.
+    projector->ClearSurf(projector->GetBackSurf(), 255, 128, 0);
+    projector->Flip();
+    const uint64_t before = plat::LastPresentedFrame().count;
+    ASSERT_EQ(0xFF8000u, plat::LastPresentedFrame().pixels[240 * 640 + 320]);
+
+    manager->ProcessEvents();
+    manager->Render(0);
+    const plat::PresentedFrame& shown = plat::LastPresentedFrame();
+    EXPECT_EQ(before + 1, shown.count) << "one frame drawn, one presented";
+    int orange = 0, black = 0;
+    for (uint32_t p : shown.pixels) {
+        orange += p == 0xFF8000u;
+        black += p == 0;
+    }
+    EXPECT_EQ(0, orange);
+    EXPECT_GT(black, 640 * 480 / 2) << "black under the overlay";
+    EXPECT_EQ(TRACEMODE_TRANSPARENT, screen->GetTraceMode());
+    EXPECT_EQ(TABS_TRANSPARENT, screen->GetTabsMode());
+}
+
+TEST_F(ShellAppManagerFrames, TheScreenshotKeySavesTheNextFrameWithoutTheOverlayIntoTheFolder) {
+    projector->SetScreenShotDirectory("screens");
+    manager->ProcessEvents();
+    PostEpoch(*manager, 1);
+    PostInput(*manager, GIE_SCREENSHOT, true);
+    PostInput(*manager, GIE_SCREENSHOT, false);
+    manager->ProcessEvents();
+    manager->Render(0);
+    manager->Render(0);
+    ASSERT_TRUE(std::filesystem::exists("screens/screen001.bmp"));
+    EXPECT_FALSE(std::filesystem::exists("screens/screen002.bmp")) << "one press, one picture";
+    std::ifstream in("screens/screen001.bmp", std::ios::binary);
+    std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(54u + 640u * 480u * 3u, file.size());
+    for (size_t i = 54; i < file.size(); ++i)
+        ASSERT_EQ(0, file[i]) << "byte " << i;
+}
+
+TEST_F(ShellAppManagerFrames, TheOverlayKeysCycleOffKeyedOpaque) {
+    manager->ProcessEvents();
+    PostEpoch(*manager, 1);
+    const int expected[] = {TABS_OPAQUE, TABS_OFF, TABS_TRANSPARENT};
+    for (int mode : expected) {
+        PostInput(*manager, GIE_TABSTOGGLE, true);
+        PostInput(*manager, GIE_TRACETOGGLE, true);
+        manager->ProcessEvents();
+        EXPECT_EQ(mode, screen->GetTabsMode());
+        EXPECT_EQ(mode, screen->GetTraceMode());
+    }
+}
+
+} // namespace
