@@ -51,13 +51,11 @@ void Window::Show() {
     shown_ = true;
     if (!sdl_)
         return;
+    // Shown and activated, so that the keys go to it: without a window
+    // manager SDL gives a window it shows the focus itself; with one, raising
+    // asks the manager to activate it.
     SDL_ShowWindow(sdl_);
-    // SDL counts a window as focused only once the window system says so,
-    // and under X11 it ignores the focus that merely follows the pointer:
-    // without a window manager to hand the focus to a new window, no key
-    // would ever reach the program. So the window asks for it itself.
     SDL_RaiseWindow(sdl_);
-    SDL_SetWindowInputFocus(sdl_);
 }
 
 void Window::NotifyActivation(bool active) {

@@ -35,9 +35,7 @@ public:
     void NotifyActivation(bool active);
     bool IsActive() const { return active_; }
 
-    // Shows the window and gives it the keyboard focus, as a window that
-    // the player just started should have, also where no window manager
-    // hands the focus out.
+    // Shows the window and activates it: the keyboard's input goes to it.
     void Show();
     bool IsShown() const { return shown_; }
 

@@ -13,6 +13,8 @@
 #include "app/MeridaneWin.h"
 #include "app/ScreenManager.h"
 #include "app/Sim.h"
+#include "app/input/GenericInputEvent.h"
+#include "app/input/InputCodes.h"
 #include "foundation/AssertReporter.h"
 #include "foundation/ThreadQueue.h"
 #include "foundation/Trace.h"
@@ -71,6 +73,9 @@ struct TestApp : MeridaneApp {
 
     bool shownBeforeRenderer = false;
     bool shownWhenManagersMade = false;
+    // With a key's event: the interface's stand-in, with the event waiting
+    // behind the input thread's acknowledgement of its bindings.
+    int pressedBeforeStart = GIE_INVALID;
 
     void CreateRenderer() override {
         shownBeforeRenderer = mainWindow && mainWindow->GetWindow()->IsShown();
@@ -82,6 +87,16 @@ struct TestApp : MeridaneApp {
         screenManager = new FakeScreenManager;
         if (failWhileCreating)
             throw AssertRecovery{};
+        if (pressedBeforeStart != GIE_INVALID) {
+            appManager = new AppManager(screenManager);
+            const int32_t epoch = 1;
+            appManager->PostMessage(APP_MSG_INPUT_EPOCH, NewMessageBlock(&epoch), sizeof epoch, 1);
+            GenericInputEvent event;
+            event.gie = pressedBeforeStart;
+            event.value.pressed = 1;
+            appManager->PostMessage(APP_MSG_INPUT_EVENT, NewMessageBlock(&event), sizeof event, 1);
+            return;
+        }
         appManager = fake = new FakeAppManager;
         fake->donePackets = donePackets;
         fake->failAtPacket = failAtPacket;
@@ -141,6 +156,32 @@ TEST_F(MeridaneAppTest, ANormalEndShutsDownInOrder) {
     EXPECT_EQ(nullptr, MeridaneApp::appManager);
     EXPECT_EQ(nullptr, MeridaneApp::screenManager);
 }
+
+// Until the interface's layers exist, escape and the emergency exit end the
+// game through the same ordered shutdown.
+struct KeyEndsTheGame : MeridaneAppTest, ::testing::WithParamInterface<int> {};
+
+TEST_P(KeyEndsTheGame, InTheOrderOfANormalEnd) {
+    const int gie = GetParam();
+    app.pressedBeforeStart = gie;
+    EXPECT_EQ(0, app.Run());
+    const std::vector<size_t> at = Positions({std::string("APP: input ") + GieToString(gie) + " pressed",
+                                              "Sim::KillThread() -- setting termation flag...", "elapsedtime: ",
+                                              "ExitInstance()"});
+    for (size_t i = 0; i < at.size(); ++i) {
+        ASSERT_NE(std::string::npos, at[i]) << i;
+        if (i > 0) {
+            EXPECT_LT(at[i - 1], at[i]);
+        }
+    }
+    EXPECT_FALSE(MeridaneApp::IsShuttingDownAfterAssert());
+    EXPECT_EQ(nullptr, MeridaneApp::appManager);
+}
+
+INSTANTIATE_TEST_SUITE_P(SystemKeys, KeyEndsTheGame, ::testing::Values(GIE_ESCAPE, GIE_EMERGENCYEXIT),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param == GIE_ESCAPE ? std::string("Escape") : std::string("EmergencyExit");
+                         });
 
 TEST_F(MeridaneAppTest, AnAssertionInTheLoopShutsDownInTheSameOrder) {
     app.failAtPacket = 5;

@@ -13,16 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/app/ProgramRunSupport.h"
 #include "tests/fakes/TempDirectory.h"
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+std::string ReadFile(const std::string& path) { return ReadWholeFile(path); }
 
 // Starts meridane with its output in out.txt, waits until its render loop
 // runs, sends SIGTERM and returns the exit code (-1 when it did not exit).
@@ -48,16 +44,6 @@ int RunMeridaneUntilTerminated() {
     kill(pid, SIGTERM);
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// The sample game directory the build wrote, without a settings file or dump.
-void CopyGameDirectory(const std::string& to) {
-    namespace fs = std::filesystem;
-    for (const fs::directory_entry& entry : fs::directory_iterator(MERIDANE_BINARY_DIR "/game")) {
-        const std::string name = entry.path().filename().string();
-        if (name != "Meridane.ini" && name != "dump")
-            fs::copy(entry.path(), fs::path(to) / name, fs::copy_options::recursive);
-    }
 }
 
 TEST(MeridaneProgram, RunsUntilTerminatedThenShutsDownInOrderAndSavesItsSettings) {
