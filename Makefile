@@ -14,7 +14,11 @@ build: deps
 
 # Starts the game on the generated sample data: in a window where a display
 # exists, otherwise a headless demo that is ended after PLAY_SECS seconds.
-play: build
+# Builds only what playing needs; the tests and benchmarks come with `check`.
+play: deps
+	@echo "play: building the game (meridane, libEnsemMgr.so and the sample game directory) in $(BUILD)/"
+	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_ARGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target meridane EnsemMgr gamedir
 	@bash scripts/play $(BUILD) $(PLAY_SECS)
 
 # The layers' includes, every test under CTest (one process a test), then

@@ -136,8 +136,8 @@ FontManager::FontManager() : FontManager(TheApplicationSettings().GetFontData(),
 
 FontManager::FontManager(const std::string& directory, TextureFinder finder) {
     if (!finder) {
-        DebugTrace("FontManager: no texture store yet, no fonts loaded\n");
-        Trace(TRACE_APP, "FontManager: no texture store, no fonts\n");
+        // Normal until the renderer's textures exist: the 3D fonts come with them.
+        DebugTrace("FontManager: the 3D fonts come with the texture store\n");
         return;
     }
     LoadFonts(directory, finder);

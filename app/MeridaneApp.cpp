@@ -209,7 +209,12 @@ int MeridaneApp::Run() {
         }
     }
     Shutdown();
-    DebugTrace("elapsedtime: %.2f seconds\n", (plat::TimeGetTime() - startTime) / 1000.0);
+    const double seconds = (plat::TimeGetTime() - startTime) / 1000.0;
+    DebugTrace("elapsedtime: %.2f seconds\n", seconds);
+    // What ran, in one line of the dump, for whoever wants to know afterwards.
+    Dump("Meridane ran %.1f s: %u simulation cycles, %d frame packets, %d frames drawn, %d things in the world; %s\n",
+         seconds, Sim::GetCycle(), packetsProcessed, framesDrawn, Sim::GetObjectCountAtEnd(),
+         shuttingDownAfterAssert ? "shut down after an assertion" : "shut down in order");
     const int code = ExitInstance();
     // The shutdown after an assertion is orderly, but the run failed: say so
     // to whoever started the program, as the reporter does when it ends it.

@@ -92,6 +92,7 @@ bool Sim::saveRequested = false;
 bool Sim::saveTrigger = false;
 bool Sim::lastSaveTrigger = false;
 unsigned Sim::resetCount = 0;
+int Sim::objectCountAtEnd = 0;
 int Sim::recordNumbers[MAX_RECORD_FILES] = {};
 int Sim::recordCount = 0;
 int Sim::recordIndex = 0;
@@ -189,6 +190,7 @@ void Sim::ThreadProc() {
         RunCycle(&wait, &busy, &slack);
 
     DebugTrace("SIM: %u cycles since the last reset, %s\n", cycle, gameStarted ? "a game running" : "no game");
+    objectCountAtEnd = TheLocalUniverse().GetObjectCount();
     ReleaseGame();
     MeridaneApp::frameBuffers.Flush();
     TheThreadLibrary().SimThreadTerminating();

@@ -60,6 +60,8 @@ public:
 
     // State for the debug overlay and tests.
     static uint32_t GetCycle() { return cycle; }
+    // Things in the local universe when the thread last ended.
+    static int GetObjectCountAtEnd() { return objectCountAtEnd; }
     static bool IsGameStarted() { return gameStarted; }
     static bool IsPaused() { return paused; }
     static bool IsThreadRunning() { return threadRunning; }
@@ -97,6 +99,7 @@ private:
     static bool saveTrigger;
     static bool lastSaveTrigger;
     static unsigned resetCount;
+    static int objectCountAtEnd;
     static int recordNumbers[MAX_RECORD_FILES];
     static int recordCount;
     static int recordIndex;

@@ -1,5 +1,6 @@
 #include "foundation/MemoryManager.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "foundation/Assert.h"
@@ -278,8 +279,7 @@ MemoryManager::~MemoryManager() noexcept(false) {
     DebugTrace("** %4d blocks still allocated (gs)      **\n", int(MemPoolCount(gsPool)));
     DebugTrace("** %4d blocks still allocated (rt)      **\n", int(MemPoolCount(rtPool)));
     DebugTrace("*******************************************\n");
-    // The report goes where the heap's errors go (stderr unless silenced).
-    plat::heap::ReportLeaks(kDefaultPool, 1, 1);
+    ReportLeaksAtExit();
     if (instance == this) instance = nullptr;
 
     ASSERT(gsPool);
@@ -291,6 +291,35 @@ MemoryManager::~MemoryManager() noexcept(false) {
     ASSERT(MemPoolFree( rtPool ));
     rtPool = plat::heap::kNoPool;
     ASSERT(dbgMemUnregisterTask());
+}
+
+namespace {
+std::FILE* leakReportFile = nullptr;
+void WriteToLeakReportFile(const char* line) { std::fputs(line, leakReportFile); }
+void IgnoreLine(const char*) {}
+} // namespace
+
+// The report is for whoever looks into the dump file; the terminal hears of
+// it only when the program's own code left blocks behind. Without a dump
+// file the report goes where the heap's errors go, when there is anything
+// of the program's own to report.
+void MemoryManager::ReportLeaksAtExit() {
+    // Nothing here may allocate: the report would count it.
+    const char* path = DumpFilePath();
+    leakReportFile = *path ? std::fopen(path, "a") : nullptr;
+    plat::heap::LeakCounts counts;
+    if (leakReportFile) {
+        plat::heap::ReportLeaks(kDefaultPool, 1, 1, &WriteToLeakReportFile, &counts);
+        std::fclose(leakReportFile);
+        leakReportFile = nullptr;
+        if (counts.own > 0)
+            std::fprintf(stderr, "%zu blocks that the program allocated were never freed: see the leak report in %s\n",
+                         counts.own, path);
+        return;
+    }
+    plat::heap::ReportLeaks(kDefaultPool, 1, 1, &IgnoreLine, &counts);
+    if (counts.own > 0)
+        plat::heap::ReportLeaks(kDefaultPool, 1, 1);
 }
 
 MemoryManager* MemoryManager::Instance() { return instance; }

@@ -117,6 +117,7 @@ public:
     bool IsSavingMemory() const { return saveMemory; }
 
 private:
+    void ReportLeaksAtExit();
     void Save(bool force);
 
     uint32_t blocksWritten = 0;

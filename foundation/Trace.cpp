@@ -198,6 +198,7 @@ void TraceLog::OpenDumpFile() {
         dumpFailed = true;
         return;
     }
+    std::snprintf(dumpPath, sizeof dumpPath, "%s", path.c_str());
     std::time_t now = std::time(nullptr);
     std::tm local;
     localtime_r(&now, &local);
@@ -270,6 +271,7 @@ unsigned GetTraceFilterMask() { return TheTraceLog().GetTraceFilterMask(); }
 void ParseTraceFilter() { TheTraceLog().ParseTraceFilter(); }
 void FlushDumpFile() { TheTraceLog().FlushDumpFile(); }
 void CloseDumpFile() { TheTraceLog().CloseDumpFile(); }
+const char* DumpFilePath() { return TheTraceLog().DumpFilePath(); }
 
 void DebugTrace(const char* format, ...) {
     char text[1024];

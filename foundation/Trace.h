@@ -43,6 +43,8 @@ unsigned TraceCategoryBit(const char* word);
 // good: later dump lines of the run are dropped.
 void FlushDumpFile();
 void CloseDumpFile();
+// The dump file the run opened (it may be closed by now), or "" when none.
+const char* DumpFilePath();
 
 // The framework's debug channel (start-up, shutdown, threads, settings): not
 // filtered, not in the ring. Goes to stderr when MERIDANE_DEBUG_TRACE is set,
@@ -80,6 +82,7 @@ public:
 
     void FlushDumpFile();
     void CloseDumpFile();
+    const char* DumpFilePath() const { return dumpPath; }
 
 private:
     struct TraceMsg {
@@ -106,6 +109,8 @@ private:
     plat::CriticalSection traceCritSection;
 
     std::FILE* dumpFile = nullptr;
+    // A plain array: the log outlives the heap's leak report, which must not count it.
+    char dumpPath[1024] = {};
     bool dumpFailed = false;
     bool dumpClosed = false;
     plat::CriticalSection dumpCritSection;

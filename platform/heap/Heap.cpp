@@ -519,29 +519,33 @@ void DescribeCaller(void* caller, char* text, size_t size) {
 
 namespace {
 
+enum class Allocator { Own, Runtime, System };
+
 // A block whose allocating call lies in a library of the system (a display
 // driver keeps thousands of blocks for the life of the process) is that
-// library's business: it is counted but not listed. Calls from the program,
-// the session library and the C and C++ runtimes, through which the
-// program's own containers allocate, are always listed.
+// library's business: it is counted but not listed. A call from the C or C++
+// runtime is a container's or a string's growth, the program's or a
+// library's (a driver's option strings show up there): listed, apart.
 // `program` is the load address of the module the heap lives in.
-bool AllocatedBySystemLibrary(const BlockInfo& b, const void* program) {
+Allocator WhoAllocated(const BlockInfo& b, const void* program) {
     if (b.file || !b.caller)
-        return false;
+        return Allocator::Own;
     Dl_info call{};
     if (!dladdr(b.caller, &call) || !call.dli_fname || call.dli_fbase == program)
-        return false;
+        return Allocator::Own;
     const char* slash = std::strrchr(call.dli_fname, '/');
     const char* module = slash ? slash + 1 : call.dli_fname;
-    for (const char* ours : {"libEnsemMgr", "libstdc++", "libc.", "libc-", "libgcc_s", "libm.", "ld-linux"})
-        if (std::strncmp(module, ours, std::strlen(ours)) == 0)
-            return false;
-    return true;
+    if (std::strncmp(module, "libEnsemMgr", 11) == 0)
+        return Allocator::Own;
+    for (const char* runtime : {"libstdc++", "libc.", "libc-", "libgcc_s", "libm.", "ld-linux"})
+        if (std::strncmp(module, runtime, std::strlen(runtime)) == 0)
+            return Allocator::Runtime;
+    return Allocator::System;
 }
 
 } // namespace
 
-size_t ReportLeaks(PoolId id, uint32_t fromCheckpoint, uint32_t toCheckpoint, ReportSink sink) {
+size_t ReportLeaks(PoolId id, uint32_t fromCheckpoint, uint32_t toCheckpoint, ReportSink sink, LeakCounts* counts) {
     // Collected first (into malloc'd memory, so the pool does not change
     // under the walk), then written in allocation order: the newest blocks,
     // usually the interesting ones, come last, next to the summary.
@@ -577,15 +581,9 @@ size_t ReportLeaks(PoolId id, uint32_t fromCheckpoint, uint32_t toCheckpoint, Re
     }
     Dl_info self{};
     const void* program = dladdr(reinterpret_cast<void*>(&DescribeCaller), &self) ? self.dli_fbase : nullptr;
-    size_t bytes = 0, systemCount = 0, systemBytes = 0;
-    for (size_t i = 0; i < c.count; ++i) {
-        const BlockInfo& b = c.blocks[i];
-        bytes += b.size;
-        if (AllocatedBySystemLibrary(b, program)) {
-            systemCount += 1;
-            systemBytes += b.size;
-            continue;
-        }
+    LeakCounts found;
+    size_t bytes = 0, systemBytes = 0;
+    const auto list = [&](const BlockInfo& b) {
         char where[256];
         if (b.file) {
             std::snprintf(where, sizeof where, "%s(%u)", b.file, b.line);
@@ -594,11 +592,34 @@ size_t ReportLeaks(PoolId id, uint32_t fromCheckpoint, uint32_t toCheckpoint, Re
         }
         WriteLine(sink, "  leak: %s: %zu bytes at %p, alloc #%u, thread %u, pass %u\n", where, b.size, b.address,
                   b.allocNumber, b.threadId, b.checkpoint);
+    };
+    for (size_t i = 0; i < c.count; ++i) {
+        const BlockInfo& b = c.blocks[i];
+        bytes += b.size;
+        switch (WhoAllocated(b, program)) {
+        case Allocator::Own:
+            found.own += 1;
+            list(b);
+            break;
+        case Allocator::Runtime: found.runtime += 1; break;
+        case Allocator::System:
+            found.system += 1;
+            systemBytes += b.size;
+            break;
+        }
     }
-    if (systemCount)
-        WriteLine(sink, "  (%zu blocks, %zu bytes, allocated by system libraries, not listed)\n", systemCount,
+    if (found.runtime) {
+        WriteLine(sink, "  allocated through the C/C++ runtime (the program's containers or a library's):\n");
+        for (size_t i = 0; i < c.count; ++i)
+            if (WhoAllocated(c.blocks[i], program) == Allocator::Runtime)
+                list(c.blocks[i]);
+    }
+    if (found.system)
+        WriteLine(sink, "  (%zu blocks, %zu bytes, allocated by system libraries, not listed)\n", found.system,
                   systemBytes);
     WriteLine(sink, "%zu blocks (%zu bytes) still allocated\n", c.count, bytes);
+    if (counts)
+        *counts = found;
     size_t reported = c.count;
     std::free(c.blocks);
     return reported;

@@ -105,7 +105,20 @@ bool SetDefaultErrorOutput(uint32_t flags, ReportSink sink);
 // line (or caller), size, allocation number and thread, then a summary line.
 // The lines go to `sink`, or to the error output when it is null. Returns
 // the number of blocks reported.
-size_t ReportLeaks(PoolId pool, uint32_t fromCheckpoint, uint32_t toCheckpoint, ReportSink sink = nullptr);
+// Who allocated the blocks reported: the program's own code (a known file
+// and line, or a call from the program or the session library), the C and
+// C++ runtimes (a container's memory: whose container the one recorded call
+// cannot tell), or another library of the system.
+struct LeakCounts {
+    size_t own = 0;
+    size_t runtime = 0;
+    size_t system = 0;
+};
+// The own blocks are listed first, then the runtime's under a line that says
+// so; the system libraries' are counted only. `counts`, when given, receives
+// the three numbers.
+size_t ReportLeaks(PoolId pool, uint32_t fromCheckpoint, uint32_t toCheckpoint, ReportSink sink = nullptr,
+                   LeakCounts* counts = nullptr);
 
 // One heap call, as an entry handler sees it.
 struct CallInfo {

@@ -81,6 +81,15 @@ TEST_F(MemoryManagerTest, LeakReportAtExitNamesTheLeakedBlock) {
         leaked = plat::heap::Allocate(33, kDefaultPool, "leaky_widget.cpp", 42);
     }
     std::string report = testing::internal::GetCapturedStderr();
+    // Into the run's dump file when it opened one, with one line on the
+    // terminal that says where; else the whole report on the terminal.
+    if (*DumpFilePath()) {
+        EXPECT_NE(std::string::npos, report.find(std::string("never freed: see the leak report in ") + DumpFilePath()))
+            << report;
+        EXPECT_EQ(std::string::npos, report.find("leak:")) << report;
+        const std::vector<uint8_t> dump = plat::ReadWholeFile(DumpFilePath()).value_or(std::vector<uint8_t>());
+        report.assign(dump.begin(), dump.end());
+    }
     EXPECT_NE(std::string::npos, report.find("leaky_widget.cpp(42): 33 bytes")) << report.substr(0, 2000);
     plat::heap::Free(leaked);
 }

@@ -108,9 +108,18 @@ TEST_F(HeapTest, LeakReportCountsButDoesNotListSystemLibraryBlocks) {
     void* runtime = Allocate(24, kDefaultPool, nullptr, 0, reinterpret_cast<void*>(&std::terminate));
     void* system = Allocate(32, kDefaultPool, nullptr, 0, reinterpret_cast<void*>(&SDL_GetVersion));
     SetCheckpoint(before);
-    EXPECT_EQ(3u, ReportLeaks(kDefaultPool, 8, 8, &Capture));
+    LeakCounts counts;
+    EXPECT_EQ(3u, ReportLeaks(kDefaultPool, 8, 8, &Capture, &counts));
+    EXPECT_EQ(1u, counts.own);
+    EXPECT_EQ(1u, counts.runtime);
+    EXPECT_EQ(1u, counts.system);
     EXPECT_NE(std::string::npos, captured.find(": 16 bytes")) << captured;
     EXPECT_NE(std::string::npos, captured.find(": 24 bytes")) << captured;
+    // The runtime's blocks come after the program's, under a line that says whose they may be.
+    const size_t heading = captured.find("allocated through the C/C++ runtime");
+    ASSERT_NE(std::string::npos, heading) << captured;
+    EXPECT_LT(captured.find(": 16 bytes"), heading);
+    EXPECT_GT(captured.find(": 24 bytes"), heading);
     EXPECT_EQ(std::string::npos, captured.find(": 32 bytes")) << captured;
     EXPECT_NE(std::string::npos, captured.find("(1 blocks, 32 bytes, allocated by system libraries, not listed)"))
         << captured;

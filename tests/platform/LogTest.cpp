@@ -11,13 +11,33 @@ namespace {
 std::string logged;
 void Capture(const char* line) { logged += line; }
 
-TEST(Log, LinesGoToTheSinkWithALineFeed) {
+// Lines the program logged before the test (its threads' start) are not the test's.
+plat::LogSink CaptureFromNow() {
+    const plat::LogSink previous = plat::SetLogSink(&Capture);
     logged.clear();
-    plat::LogSink previous = plat::SetLogSink(&Capture);
+    return previous;
+}
+
+TEST(Log, LinesGoToTheSinkWithALineFeed) {
+    plat::LogSink previous = CaptureFromNow();
     plat::Log("one %d", 1);
     plat::Log("two\n");
     plat::SetLogSink(previous);
     EXPECT_EQ("one 1\ntwo\n", logged);
+}
+
+TEST(Log, LinesWithoutASinkWaitForTheNextSink) {
+    plat::LogSink previous = CaptureFromNow();
+    plat::SetLogSink(nullptr);
+    plat::Log("early %d", 1);
+    plat::Log("early %d", 2);
+    EXPECT_EQ("", logged);
+    plat::SetLogSink(&Capture);
+    EXPECT_EQ("early 1\nearly 2\n", logged) << "handed over in order";
+    plat::SetLogSink(nullptr);
+    plat::SetLogSink(&Capture);
+    EXPECT_EQ("early 1\nearly 2\n", logged) << "handed over once";
+    plat::SetLogSink(previous);
 }
 
 TEST(Log, IgnoredPrioritiesAreMentionedOnce) {
