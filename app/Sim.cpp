@@ -190,7 +190,7 @@ void Sim::ThreadProc() {
         RunCycle(&wait, &busy, &slack);
 
     DebugTrace("SIM: %u cycles since the last reset, %s\n", cycle, gameStarted ? "a game running" : "no game");
-    objectCountAtEnd = TheLocalUniverse().GetObjectCount();
+    objectCountAtEnd = multiverse ? TheLocalUniverse().GetObjectCount() : 0;
     ReleaseGame();
     MeridaneApp::frameBuffers.Flush();
     TheThreadLibrary().SimThreadTerminating();

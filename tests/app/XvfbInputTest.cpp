@@ -154,6 +154,9 @@ TEST(XvfbInput, AKeyPressedOnABareXServerReachesTheGameAndEscapeEndsIt) {
         unsetenv("WAYLAND_DISPLAY");
         setenv("DISPLAY", server.Display().c_str(), 1);
         setenv("MERIDANE_DEBUG_TRACE", "1", 1);
+        // Frames drawn in software: a virtual server's GL would compile its
+        // shaders for seconds on a busy machine, and is not what is tested.
+        setenv("SDL_RENDER_DRIVER", "software", 1);
         execl(MERIDANE_BINARY_DIR "/meridane", "meridane", static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -193,20 +196,24 @@ TEST(XvfbInput, AKeyPressedOnABareXServerReachesTheGameAndEscapeEndsIt) {
         XSync(x, False);
         EXPECT_TRUE(waitFor("ExitInstance()", 30)) << ReadWholeFile(dir / "out.txt");
     }
+    bool killed = false;
     if (!ended && waitpid(pid, &status, WNOHANG) != pid) {
-        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        const auto deadline = Clock::now() + std::chrono::seconds(30);
         while (!ended && Clock::now() < deadline) {
             ended = waitpid(pid, &status, WNOHANG) == pid;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         if (!ended) {
+            killed = true;
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
         }
     }
     XCloseDisplay(x);
     const std::string out = ReadWholeFile(dir / "out.txt");
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+    EXPECT_FALSE(killed) << "the program did not end within 30 s of its shutdown\n" << out;
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << "\n" << out;
+    EXPECT_EQ(0, WIFEXITED(status) ? WEXITSTATUS(status) : -1) << out;
     EXPECT_NE(std::string::npos, out.find("APP: input GIE_ESCAPE pressed")) << out;
 #endif
 }
