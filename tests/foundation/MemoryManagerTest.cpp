@@ -132,6 +132,11 @@ TEST_F(MemoryManagerTest, SnapshotsSkipTheFirstFourDueAndAreAtLeastTheDelayApart
     Snapshot s = ReadSnapshot("memoryadsfasd.log");
     ASSERT_TRUE(s.ended);
     EXPECT_EQ(s.records.size(), s.count);
+    // This thread is nobody to the thread library, unless an earlier test of
+    // the same program registered it as the application's thread.
+    const ThreadLibrary* library = ThreadLibrary::Existing();
+    const std::string expectedThread =
+        library && library->GetThreadID(THREAD_APP) == plat::CurrentThreadId() ? "Renderer" : "None";
     bool found = false;
     for (const BLOCKINFO& r : s.records) {
         writtenAt.insert(r.time);
@@ -139,7 +144,7 @@ TEST_F(MemoryManagerTest, SnapshotsSkipTheFirstFourDueAndAreAtLeastTheDelayApart
             found = true;
             EXPECT_EQ(5u, r.line);
             EXPECT_EQ(77u, r.size);
-            EXPECT_EQ("None", r.thread); // the thread library knows no thread here
+            EXPECT_EQ(expectedThread, r.thread);
         }
     }
     EXPECT_TRUE(found);
