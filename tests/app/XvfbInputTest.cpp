@@ -146,6 +146,10 @@ TEST(XvfbInput, AKeyPressedOnABareXServerReachesTheGameAndEscapeEndsIt) {
     TempDir dir(true);
     CopyGameDirectory(dir.Path().string());
     dir.Write("Meridane.ini", "[Application]\nShowSettingsDialog=0\n");
+    // In a sanitized build: the X and D-Bus libraries keep their memory to
+    // the end of the process, which is theirs to keep.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string asanOptions = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
     const pid_t pid = fork();
     if (pid == 0) {
         freopen("out.txt", "w", stdout);
@@ -157,6 +161,7 @@ TEST(XvfbInput, AKeyPressedOnABareXServerReachesTheGameAndEscapeEndsIt) {
         // Frames drawn in software: a virtual server's GL would compile its
         // shaders for seconds on a busy machine, and is not what is tested.
         setenv("SDL_RENDER_DRIVER", "software", 1);
+        setenv("ASAN_OPTIONS", asanOptions.c_str(), 1);
         execl(MERIDANE_BINARY_DIR "/meridane", "meridane", static_cast<char*>(nullptr));
         _exit(127);
     }
