@@ -25,6 +25,7 @@
 #include "tests/app/ShellTestSupport.h"
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/fakes/Recording2DProjector.h"
+#include "app/ShellAppManager.h"
 #include "ui/AppManager.h"
 
 namespace {
@@ -88,7 +89,7 @@ struct TestApp : MeridaneApp {
         if (failWhileCreating)
             throw AssertRecovery{};
         if (pressedBeforeStart != GIE_INVALID) {
-            appManager = new AppManager(screenManager);
+            appManager = new ShellAppManager(screenManager);
             const int32_t epoch = 1;
             appManager->PostMessage(APP_MSG_INPUT_EPOCH, NewMessageBlock(&epoch), sizeof epoch, 1);
             GenericInputEvent event;
