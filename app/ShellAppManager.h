@@ -1,10 +1,11 @@
 #pragma once
-// The application manager as the shell runs it until the interface's layers
-// exist: the system layer's keys and a live frame. The bindings of
-// "system.cfg" go to the input thread; escape and the emergency exit end the
-// program in order; the screenshot key saves the next frame; the two
-// overlay keys cycle the trace and the screen tabs. Each frame is black with
-// the overlay on top, and is presented.
+// Stand-in: the application manager as the shell runs it until the
+// interface's layers exist (the user interface's issue replaces it): the
+// system layer's keys and a live frame. The bindings of "system.cfg" go to
+// the input thread; escape and the emergency exit end the program in order;
+// the screenshot key saves the next frame; the two overlay keys cycle the
+// trace and the screen tabs. Each frame is black with the overlay on top,
+// and is presented.
 #include "ui/AppManager.h"
 
 struct GenericInputEvent;
