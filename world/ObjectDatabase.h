@@ -65,6 +65,11 @@ public:
     static void ReleaseDatabase();
     static const char* GetDataPath();
     static const DatabaseFiles& GetDatabaseFiles() { return files; }
+    // Where the generator and the loader find their files (LoadDatabase sets it).
+    static void UseDatabaseFiles(const DatabaseFiles& databaseFiles) {
+        files = databaseFiles;
+        filesKnown = true;
+    }
     // What the registries still lack, one line per registry ("definitions of
     // exact types 0-7, 9"); empty once every class is built.
     static std::vector<std::string> MissingRegistrations();

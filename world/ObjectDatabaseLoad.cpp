@@ -133,9 +133,7 @@ void ObjectDatabase::LoadDatabase(const DatabaseFiles& databaseFiles) {
             ReleaseFatal("We got a problem");
     }
     Dump("Loading Object Database\n");
-    files = databaseFiles;
-    filesKnown = true;
-
+    UseDatabaseFiles(databaseFiles);
     WriteDefinitionFiles();
 
     // Until every class of the game is built, the program runs on what

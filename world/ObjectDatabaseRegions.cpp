@@ -70,10 +70,13 @@ void ObjectDatabase::ReadHyperspaceBeaconDefinitions() {
     const std::vector<uint8_t> bytes =
         ReadOrStop(DataFile("beacons.def"), "Unable to open hyperspace beacon definition file!");
     std::string error;
-    if (!BeaconFile::Parse(bytes.data(), bytes.size(), hyperspaceBeaconDefs, error) ||
-        !BeaconFile::CheckRoutes(hyperspaceBeaconDefs, travelDistance, error))
+    if (!BeaconFile::Parse(bytes.data(), bytes.size(), hyperspaceBeaconDefs, error))
         ReleaseFatal("Invalid hyperspace beacon file beacons.def: %s", error.c_str());
     ScaleHyperspaceData();
+    // Routes follow the scaled distances, in which a region is at distance 0
+    // from itself.
+    if (!BeaconFile::CheckRoutes(hyperspaceBeaconDefs, travelDistance, error))
+        ReleaseFatal("Invalid hyperspace beacon file beacons.def: %s", error.c_str());
 }
 
 void ObjectDatabase::ScaleHyperspaceData() {
