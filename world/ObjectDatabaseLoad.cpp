@@ -12,6 +12,7 @@
 #include "objects/Weapon.h"
 #include "platform/sys/Files.h"
 #include "sim/CollisionModel.h"
+#include "world/DefinitionFileFormat.h"
 #include "world/LocationDefinition.h"
 #include "world/ObjectDatabase.h"
 #include "world/ObjectDefinition.h"
@@ -22,39 +23,30 @@ std::unordered_map<int, ObjectDefinition*> ObjectDatabase::definitionsById;
 
 namespace {
 
-// One entry of a definition file: the stored checksum (objects.def only),
-// the size word and the record's bytes.
-struct FileEntry {
-    uint32_t checksum = 0;
-    uint32_t size = 0;
-    const uint8_t* record = nullptr;
-};
-
-// The bytes of a data file, read whole.
-struct DataFileBytes {
-    std::string name; // as the messages name it
-    std::vector<uint8_t> bytes;
-    size_t at = 0;
-
-    [[noreturn]] void Truncated() const {
-        ReleaseFatal("%s is truncated: it ends after %zu bytes", name.c_str(), bytes.size());
+// The definition file's framing, or the program stops with the message the
+// refusal calls for.
+DefinitionFile::Contents ReadFraming(const std::string& path, const char* name, const char* missingMessage,
+                                     const char* headerMessage, const char* sizeMessage,
+                                     const std::vector<unsigned>& sizes, bool withChecksums,
+                                     std::vector<uint8_t>& bytes) {
+    auto read = plat::ReadWholeFile(path);
+    if (!read)
+        ReleaseFatal("%s", missingMessage);
+    bytes = std::move(*read);
+    DefinitionFile::Contents contents = DefinitionFile::Read(bytes.data(), bytes.size(), sizes, withChecksums);
+    switch (contents.refusal) {
+    case DefinitionFile::Refusal::None:
+        break;
+    case DefinitionFile::Refusal::Header:
+        ReleaseFatal("%s", headerMessage);
+    case DefinitionFile::Refusal::Size:
+        ReleaseFatal(sizeMessage, contents.type);
+    case DefinitionFile::Refusal::Truncated:
+        ReleaseFatal("%s is truncated: it ends after %zu bytes, inside the entry of type %d", name, bytes.size(),
+                     contents.type);
     }
-    uint32_t Word() {
-        if (bytes.size() - at < 4)
-            Truncated();
-        uint32_t value;
-        std::memcpy(&value, bytes.data() + at, 4);
-        at += 4;
-        return value;
-    }
-    const uint8_t* Take(uint32_t count) {
-        if (bytes.size() - at < count)
-            Truncated();
-        const uint8_t* taken = bytes.data() + at;
-        at += count;
-        return taken;
-    }
-};
+    return contents;
+}
 
 // A sorted list of numbers as ranges: "0-7, 9, 12-13".
 std::string Ranges(const std::vector<int>& numbers) {
@@ -169,38 +161,23 @@ void ObjectDatabase::ReleaseDatabase() {
         id = nullId;
 }
 
-// Reads a definition file whole; a file that does not open stops the program
-// with its message.
-static DataFileBytes ReadDataFile(const std::string& path, const char* name, const char* missingMessage) {
-    auto bytes = plat::ReadWholeFile(path);
-    if (!bytes)
-        ReleaseFatal("%s", missingMessage);
-    return DataFileBytes{name, std::move(*bytes)};
-}
-
 void ObjectDatabase::ReadObjectDefinitions() {
-    DataFileBytes file = ReadDataFile(DataFile("objects.def"), "objects.def", "Unable to locate object definition file!");
-    uint32_t expected = 0;
-    for (const ObjectDefinition* def : objectDefinitions)
-        if (def)
-            expected += def->GetSize();
-    expected ^= NUMBER_OF_EXACT_TYPES;
-    if (file.Word() != expected)
-        ReleaseFatal("Invalid object database file!");
-
+    // A type whose definition is not built yet has an empty entry.
+    std::vector<unsigned> sizes;
+    for (const ObjectDefinition* def : objectDefinitions) {
+        sizes.push_back(def ? def->GetSize() : 0);
+        ASSERT(sizes.back() < READ_BUFFER_SIZE);
+    }
+    std::vector<uint8_t> bytes;
+    const DefinitionFile::Contents contents =
+        ReadFraming(DataFile("objects.def"), "objects.def", "Unable to locate object definition file!",
+                    "Invalid object database file!", "Data size mis-match reading object data for type %d", sizes,
+                    true, bytes);
     for (int type = 0; type < NUMBER_OF_EXACT_TYPES; ++type) {
-        FileEntry entry;
-        entry.checksum = file.Word();
-        entry.size = file.Word();
+        const DefinitionFile::Entry& entry = contents.entries[type];
         ObjectDefinition* def = objectDefinitions[type];
-        // A type whose definition is not built yet has an empty entry.
-        const unsigned size = def ? def->GetSize() : 0;
-        ASSERT(size < READ_BUFFER_SIZE);
-        if (entry.size != size)
-            ReleaseFatal("Data size mis-match reading object data for type %d", type);
         if (def == nullptr)
             continue;
-        entry.record = file.Take(entry.size);
         def->CopyFrom(RecordReader(entry.record, entry.size));
         // The definition as it now stands, over the record's own filler: a
         // value the copy did not take from the file, or did not reproduce,
@@ -216,26 +193,19 @@ void ObjectDatabase::ReadObjectDefinitions() {
 }
 
 void ObjectDatabase::ReadWeaponDefinitions() {
-    DataFileBytes file = ReadDataFile(DataFile("weapons.def"), "weapons.def", "Unable to locate weapon definition file!");
-    uint32_t expected = 0;
-    for (const WeaponDefinition* def : weaponDefinitions)
-        if (def)
-            expected += def->GetSize();
-    expected ^= NUMBER_OF_WEAPON_TYPES;
-    if (file.Word() != expected)
-        ReleaseFatal("Invalid weapon database file!");
-
-    for (int type = 0; type < NUMBER_OF_WEAPON_TYPES; ++type) {
-        const uint32_t size = file.Word();
-        WeaponDefinition* def = weaponDefinitions[type];
-        const unsigned expectedSize = def ? def->GetSize() : 0;
-        ASSERT(expectedSize < READ_BUFFER_SIZE);
-        if (size != expectedSize)
-            ReleaseFatal("Data size mis-match reading weapon data for type %d", type);
-        if (def == nullptr)
-            continue;
-        def->CopyFrom(RecordReader(file.Take(size), size));
+    std::vector<unsigned> sizes;
+    for (const WeaponDefinition* def : weaponDefinitions) {
+        sizes.push_back(def ? def->GetSize() : 0);
+        ASSERT(sizes.back() < READ_BUFFER_SIZE);
     }
+    std::vector<uint8_t> bytes;
+    const DefinitionFile::Contents contents =
+        ReadFraming(DataFile("weapons.def"), "weapons.def", "Unable to locate weapon definition file!",
+                    "Invalid weapon database file!", "Data size mis-match reading weapon data for type %d", sizes,
+                    false, bytes);
+    for (int type = 0; type < NUMBER_OF_WEAPON_TYPES; ++type)
+        if (WeaponDefinition* def = weaponDefinitions[type])
+            def->CopyFrom(RecordReader(contents.entries[type].record, contents.entries[type].size));
 }
 
 // The collision model of the file `name`; fatal when it does not load.
