@@ -34,7 +34,7 @@ bool ShouldWrite(const std::string& path, const char* name) {
     return true;
 }
 
-void WriteOrStop(const std::string& path, const char* name, const std::vector<uint8_t>& bytes) {
+void WriteOrStop(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::FILE* file = std::fopen(plat::ResolvePath(path).c_str(), "wb");
     bool written = file != nullptr;
     int error = errno;
@@ -80,6 +80,8 @@ void ObjectDatabase::BuildObjectDefinitions() {
         ApplyIdentityContent(*def);
         if (auto* located = dynamic_cast<LocationDefinition*>(def))
             ApplyLocationContent(*located);
+        if (auto* physical = dynamic_cast<PhysicalDefinition*>(def))
+            ApplyPhysicalContent(*physical);
         if (auto* moveable = dynamic_cast<MoveableDefinition*>(def))
             ApplyMotionContent(*moveable);
     }
@@ -105,7 +107,7 @@ void ObjectDatabase::BuildObjectDefinitions() {
         PutWord(out, image.Size());
         out.insert(out.end(), image.Bytes(), image.Bytes() + image.Size());
     }
-    WriteOrStop(path, "objects.def", out);
+    WriteOrStop(path, out);
 }
 
 void ObjectDatabase::WriteWeaponDefinitions() {
@@ -139,7 +141,7 @@ void ObjectDatabase::WriteWeaponDefinitions() {
         PutWord(out, image.Size());
         out.insert(out.end(), image.Bytes(), image.Bytes() + image.Size());
     }
-    WriteOrStop(path, "weapons.def", out);
+    WriteOrStop(path, out);
 }
 
 void ObjectDatabase::WriteSpaceRegionDefinitions() {
@@ -168,5 +170,5 @@ void ObjectDatabase::WriteSpaceRegionDefinitions() {
                   def.numberOfLights + dropped, region, def.numberOfLights);
         }
     }
-    WriteOrStop(path, "region.def", SpaceRegionFile::Image(spaceRegionDefs));
+    WriteOrStop(path, SpaceRegionFile::Image(spaceRegionDefs));
 }

@@ -11,6 +11,7 @@
 #include "world/GeneratedContent.h"
 #include "world/LocationDefinition.h"
 #include "world/MoveableDefinition.h"
+#include "world/PhysicalDefinition.h"
 #include "world/ObjectDefinition.h"
 #include "world/ObjectTypes.h"
 
@@ -433,6 +434,155 @@ const MotionContent MOTIONS[] = {
 };
 // clang-format on
 
+// Indestructible and immovable things carry the largest float as mass and
+// damage points; the jump gate's damage points are the largest double.
+// clang-format off
+//  type  model code  collision model  mass  damage points  sub-types
+const PhysicalContent PHYSICALS[] = {
+    {0, "dummy", false, 1, 50, 1},
+    {1, "blt01", false, 160, 1, 1},
+    {2, "blt02", false, 81.92, 1, 1},
+    {3, "blt03", false, 212.96, 1, 1},
+    {4, "blt04", false, 351.52, 1, 1},
+    {5, "blt05", false, 1280, 1, 1},
+    {6, "blt06", false, 160, 1, 1},
+    {7, "blt07", false, 540, 1, 1},
+    {8, "point", false, FLT_MAX, FLT_MAX, 1},
+    {9, "msl01", true, 240, 5, 1},
+    {10, "msl02", true, 468.75, 5, 1},
+    {12, "bem01", false, 2160, 50, 1},
+    {13, "bem02", false, 270, 50, 1},
+    {14, "mer01", true, 1.92e+10, 328000, 1},
+    {15, "mcyl01", true, 2.87161e+09, 94410, 1},
+    {16, "door01", true, 225644, 196, 1},
+    {17, "door02", true, 225644, 196, 1},
+    {18, "door03", true, 1305.03, 50, 1},
+    {19, "door04", true, 1305.03, 50, 1},
+    {20, "door05", true, 225644, 196, 1},
+    {21, "door06", true, 225644, 196, 1},
+    {22, "cap01", true, 4.374e+08, 18000, 3},
+    {23, "tur01", true, 167176, 106, 1},
+    {24, "tur02", true, 167176, 106, 1},
+    {25, "tur03", true, 62398.2, 70, 1},
+    {26, "tur04", true, 62398.2, 70, 1},
+    {27, "gun01", true, 5486.75, 50, 1},
+    {28, "cap02", true, 1.42997e+08, 8928, 3},
+    {29, "cmp01", true, 3.09828e+06, 943, 1},
+    {30, "tur05", true, 54654.1, 66, 1},
+    {31, "gun02", true, 1793.75, 50, 1},
+    {32, "tur06", true, 184457, 110, 1},
+    {33, "gun03", true, 6053.92, 50, 1},
+    {34, "vft01", true, 5000, 200, 5},
+    {35, "pce01", true, 5000 * 0.2, 40, 1},
+    {36, "pce02", true, 5000 * 0.2, 40, 1},
+    {37, "msl03", true, 221.829, 5, 1},
+    {38, "rack01", false, 3596.94, 50, 1},
+    {39, "ftr01", true, 6843.94, 223, 3},
+    {40, "trn01", true, 1.40608e+07, 1872, 3},
+    {41, "cap03", true, 2.53125e+08, 12750, 3},
+    {42, "orb01", true, 8.232e+08, 42000, 1},
+    {43, "rng01", true, 1.46091e+09, 195888, 1},
+    {44, "orb02", true, 1.2288e+09, 54400, 1},
+    {45, "rng02", true, 2.18071e+09, 254848, 1},
+    {46, "orb03", true, 5.184e+08, 31200, 1},
+    {47, "rng03", true, 2.63401e+08, 64032, 1},
+    {48, "utl01", true, 1.458e+06, 342, 1},
+    {49, "def01", true, 5.832e+06, 1008, 1},
+    {50, "tur07", true, 85594.3, 80, 1},
+    {51, "tur08", true, 85594.3, 80, 1},
+    {52, "tur09", true, 66651.3, 72, 1},
+    {53, "ftr02", true, 9437.18, 249, 3},
+    {54, "cap04", true, 7.986e+08, 26400, 3},
+    {55, "tur10", true, 305229, 137, 1},
+    {56, "cap05", true, 3.30821e+08, 15088, 3},
+    {57, "cmp02", true, 7.16782e+06, 1502, 1},
+    {58, "jpg01", true, 1.0e9, DBL_MAX, 1},
+    {59, "trn02", true, 2.38328e+07, 2542, 3},
+    {60, "trn03", true, 3.14432e+07, 2992, 3},
+    {61, "orb04", true, 1.0125e+09, 48000, 1},
+    {62, "rng04", true, 5.14455e+08, 98962, 1},
+    {63, "orb05", true, 6.591e+08, 36400, 1},
+    {64, "orb06", true, 1.4739e+09, 61200, 1},
+    {65, "vtx01", false, FLT_MAX, FLT_MAX, 1},
+    {66, "trn04", true, 4.6656e+06, 1008, 3},
+    {67, "trn05", true, 8.5184e+06, 1408, 3},
+    {68, "utl02", true, 686000, 238, 1},
+    {69, "utl03", true, 2.662e+06, 462, 1},
+    {70, "trn06", true, 8.84736e+07, 5568, 3},
+    {71, "cmp03", true, 1.4377e+06, 626, 1},
+    {72, "trn07", true, 1.12486e+08, 6448, 3},
+    {73, "cmp04", true, 1.82791e+06, 710, 1},
+    {74, "pln01", false, FLT_MAX, FLT_MAX, 169},
+    {75, "exp01", false, 64, 1, 1},
+    {76, "exp02", false, 4096, 1, 1},
+    {77, "cap06", true, 1.6464e+09, 42000, 3},
+    {78, "ftr03", true, 11071.7, 262, 3},
+    {79, "ftr04", true, 3981.31, 186, 3},
+    {80, "def02", true, 1.0648e+07, 1408, 1},
+    {81, "cap07", true, 1.88659e+08, 10608, 3},
+    {82, "cap08", true, 1.17188e+09, 33750, 3},
+    {83, "cap09", true, 1.0537e+08, 7392, 3},
+    {84, "cap10", true, 1.296e+08, 8400, 3},
+    {85, "cap11", true, 2.23949e+08, 11808, 3},
+    {86, "ftr05", true, 8171.32, 237, 3},
+    {87, "trn08", true, 1.10592e+07, 1632, 3},
+    {88, "def03", true, 1.7576e+07, 1872, 1},
+    {89, "tur11", true, 49533.7, 64, 1},
+    {90, "ftr06", true, 12348, 272, 3},
+    {91, "trn09", true, 1.75616e+07, 2128, 3},
+    {92, "cap12", true, 1.57286e+08, 9472, 3},
+    {93, "cap13", true, 5.64715e+08, 21168, 3},
+    {94, "ftr07", true, 5668.7, 210, 3},
+    {95, "ftr08", true, 3280.5, 175, 3},
+    {96, "ftr09", true, 16757.4, 301, 3},
+    {97, "cap14", true, 2.058e+08, 11200, 3},
+    {98, "door07", true, 225644, 196, 1},
+    {99, "door08", true, 225644, 196, 1},
+    {100, "cap15", true, 8.93262e+07, 6678, 3},
+    {101, "ftr10", true, 5989.5, 214, 3},
+    {102, "cap16", true, 3.81634e+08, 16512, 3},
+    {103, "trn10", true, 6.4e+06, 1200, 3},
+    {104, "trn11", true, 2.16e+07, 2400, 3},
+    {105, "ftr11", true, 7776, 233, 3},
+    {106, "cap17", true, 2.63386e+08, 13072, 3},
+    {107, "ftr12", true, 4500, 194, 3},
+    {108, "cap18", true, 4.9835e+08, 19552, 3},
+    {109, "ftr13", true, 9886.5, 252, 3},
+    {110, "cap19", true, 2.4576e+09, 54400, 3},
+    {111, "cap20", true, 6.94575e+08, 24150, 3},
+    {112, "utl04", true, 1.024e+06, 288, 1},
+    {113, "ftr14", true, 7393.64, 229, 3},
+    {114, "cap21", true, 4.08883e+08, 17248, 3},
+    {115, "cap22", true, 1.72498e+08, 10032, 3},
+    {116, "cap23", true, 2.43134e+08, 12432, 3},
+    {117, "cap24", true, 3.072e+08, 14400, 3},
+    {118, "hsb01", false, FLT_MAX, FLT_MAX, 1},
+    {119, "ddoor01", true, 64000, 112, 1},
+    {120, "bay01", false, 216000, 192, 1},
+    {121, "cap25", true, 2.025e+09, 48000, 3},
+    {122, "cmp05", true, 4.38752e+07, 4334, 1},
+    {123, "cmp06", true, 1.63763e+07, 2415, 1},
+    {124, "cmp07", true, 3.41651e+07, 3730, 1},
+    {125, "cap26", true, 1.23227e+08, 8142, 3},
+    {126, "cap27", true, 1.36189e+08, 8662, 3},
+    {127, "cap28", true, 1.50028e+08, 9198, 3},
+    {128, "cap29", true, 1.64775e+08, 9750, 3},
+    {129, "trn12", true, 5.4872e+06, 1102, 3},
+    {130, "trn13", true, 7.4088e+06, 1302, 3},
+    {131, "trn14", true, 9.7336e+06, 1518, 3},
+    {134, "chunk", false, 50, 50, 1},
+    {135, "cont01", true, 10240, 50, 1},
+    {136, "fire01", false, 1, 1, 1},
+};
+// clang-format on
+
+// Level-of-detail switch points: the player's fighter has its own, every
+// other type the renderer's defaults.
+const PhysicalContent::SwitchPoints PLAYER_FIGHTER_SWITCH_POINTS = {{2.0f, 1.0f, 0.0871f, 0.0487f, 0.009f},
+                                                                    {0.2461f, 0.1405f, 0.0652f, 0.0f}};
+const PhysicalContent::SwitchPoints DEFAULT_SWITCH_POINTS = {{0.5f, 0.17f, 0.06f, 0.01f, 0.005f},
+                                                             {0.5f, 0.17f, 0.06f, 0.01f}};
+
 template <class Row, size_t N>
 const Row* Find(const Row (&rows)[N], int exactType) {
     for (const Row& row : rows)
@@ -459,6 +609,19 @@ void ApplyIdentityContent(ObjectDefinition& def) {
     def.aiControllerClass = entry.aiControllerClass;
     if (auto* superior = dynamic_cast<SuperiorDefinition*>(&def))
         superior->subordinateClass = entry.subordinateClass;
+}
+
+const PhysicalContent* PhysicalTypeContent(int exactType) { return Find(PHYSICALS, exactType); }
+
+const PhysicalContent::SwitchPoints& SwitchPointsOf(int exactType) {
+    return exactType == 34 ? PLAYER_FIGHTER_SWITCH_POINTS : DEFAULT_SWITCH_POINTS;
+}
+
+void ApplyPhysicalContent(PhysicalDefinition& def) {
+    // The physical part of the record comes with the physical definitions;
+    // until then the switch points are what the stand-in holds.
+    const PhysicalContent::SwitchPoints& points = SwitchPointsOf(def.exactType);
+    def.SetSwitchPoints(points.model, points.texture);
 }
 
 void ApplyLocationContent(LocationDefinition& def) {

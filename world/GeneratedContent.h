@@ -9,6 +9,7 @@
 
 class LocationDefinition;
 class MoveableDefinition;
+class PhysicalDefinition;
 class ObjectDefinition;
 struct SpaceRegionDefinition;
 class WeaponDefinition;
@@ -37,6 +38,26 @@ const ExactTypeEntry& ExactTypeContent(int exactType);
 void ApplyIdentityContent(ObjectDefinition& def);
 // Size, collision and marks of a located type.
 void ApplyLocationContent(LocationDefinition& def);
+// What a physical type is made of: its model code (the base name of its
+// model, collision model and side files), whether it has a collision model,
+// its mass and damage points and its number of looks.
+struct PhysicalContent {
+    int exactType;
+    const char* modelCode;
+    bool hasCollisionModel;
+    double mass;
+    double damagePoints;
+    int numSubTypes;
+
+    struct SwitchPoints {
+        float model[5];
+        float texture[4];
+    };
+};
+// Null for a type that is not physical.
+const PhysicalContent* PhysicalTypeContent(int exactType);
+const PhysicalContent::SwitchPoints& SwitchPointsOf(int exactType);
+void ApplyPhysicalContent(PhysicalDefinition& def);
 // Motion limits, authored per second and stored per cycle.
 void ApplyMotionContent(MoveableDefinition& def);
 

@@ -278,6 +278,33 @@ TEST_F(DefinitionFiles, SwitchPointsFileWithAWrongCountStopsTheStart) {
     EXPECT_FATAL(Load(), "Invalid SwitchPoints.def file:  141, 142");
 }
 
+TEST(ExactTypeContent, TheValuesTheDesignFixes) {
+    const PhysicalContent& beacon = *PhysicalTypeContent(118);
+    EXPECT_EQ(3.4028234663852886e38, beacon.mass);
+    EXPECT_EQ(3.4028234663852886e38, beacon.damagePoints);
+    EXPECT_FALSE(beacon.hasCollisionModel);
+    const PhysicalContent& gate = *PhysicalTypeContent(58);
+    EXPECT_STREQ("jpg01", gate.modelCode);
+    EXPECT_EQ(1.7976931348623157e308, gate.damagePoints);
+    EXPECT_TRUE(gate.hasCollisionModel);
+    EXPECT_EQ(169, PhysicalTypeContent(74)->numSubTypes);
+    const PhysicalContent& fighter = *PhysicalTypeContent(34);
+    EXPECT_EQ(5000, fighter.mass);
+    EXPECT_EQ(200, fighter.damagePoints);
+    EXPECT_EQ(5, fighter.numSubTypes);
+    EXPECT_EQ(0.0871f, SwitchPointsOf(34).model[2]);
+    EXPECT_EQ(1000, PhysicalTypeContent(35)->mass);
+    EXPECT_EQ(nullptr, PhysicalTypeContent(141));
+    EXPECT_EQ(nullptr, PhysicalTypeContent(11));
+    for (int type = 0; type < NUMBER_OF_EXACT_TYPES; ++type)
+        if (const PhysicalContent* physical = PhysicalTypeContent(type)) {
+            EXPECT_GT(physical->mass, 0) << type;
+            EXPECT_GT(physical->damagePoints, 0) << type;
+            EXPECT_LT(std::strlen(physical->modelCode), 20u) << type;
+            EXPECT_GE(ExactTypeContent(type).recordSize, 7576u) << type;
+        }
+}
+
 TEST(ExactTypeContent, TheTablesRecordSizesMakeTheCompleteFile) {
     uint32_t sum = 0;
     for (int type = 0; type < NUMBER_OF_EXACT_TYPES; ++type) {
