@@ -22,10 +22,10 @@ namespace {
 // Whether a generated file is to be written: not when the file, or the
 // directory it would go to, is read-only on purpose.
 bool ShouldWrite(const std::string& path, const char* name) {
-    const std::string directory = path.substr(0, path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/'));
+    const size_t slash = path.find_last_of('/');
+    const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash);
     const bool fileReadOnly = plat::FileExists(path) && plat::IsReadOnlyFile(path);
-    const bool directoryReadOnly = plat::IsDirectory(directory.empty() ? "." : directory) &&
-                                   plat::IsReadOnlyFile(directory.empty() ? "." : directory);
+    const bool directoryReadOnly = plat::IsDirectory(directory) && plat::IsReadOnlyFile(directory);
     if (fileReadOnly || directoryReadOnly) {
         Trace(TRACE_SYSTEM, "%s is read-only: the definitions it holds are used as they are\n", name);
         Dump("%s is read-only: the definitions it holds are used as they are\n", name);

@@ -220,6 +220,7 @@ void ObjectDatabase::LoadCollisionModels() {
             continue;
         ASSERT(def->GetModelName() != nullptr);
         auto* model = new CollisionModel;
+        delete collisionModels[type];
         collisionModels[type] = model;
         std::string name = std::string(def->GetModelName()) + (files.modelLevel == 0 ? "k" : "c");
         bool loaded = LoadModel(model, name);

@@ -190,6 +190,19 @@ TEST_F(TamperedObjectFile, ATruncatedFileIsAClearError) {
     EXPECT_FATAL(Load(), "objects.def is truncated");
 }
 
+TEST_F(DefinitionFiles, AReadOnlyDirectoryKeepsItsFiles) {
+    ObjectDatabase::UseDatabaseFiles(files);
+    ObjectDatabase::WriteDefinitionFiles(); // as a start in a writable directory would
+    std::vector<uint8_t> regions = ReadAll(Data("region.def"));
+    std::memcpy(regions.data() + 8 + 3 * SpaceRegionDefinition::RECORD_SIZE, "#kept", 6);
+    WriteAll(Data("region.def"), regions);
+    const fs::perms writable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    fs::permissions(dir.Path() / "data", writable, fs::perm_options::remove);
+    Load();
+    fs::permissions(dir.Path() / "data", fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_STREQ("#kept", SpaceRegionDef(3).nebulaName);
+}
+
 TEST_F(DefinitionFiles, AFileThatCannotBeWrittenIsReportedNotReplacedByAnOldOne) {
     files.dataPath = (dir.Path() / "no such directory").string();
     EXPECT_FATAL(Load(), "Unable to write");
