@@ -291,6 +291,27 @@ TEST_F(DefinitionFiles, SwitchPointsFileWithAWrongCountStopsTheStart) {
     EXPECT_FATAL(Load(), "Invalid SwitchPoints.def file:  141, 142");
 }
 
+TEST_F(DefinitionFiles, SwitchPointsFileReplacesTheGeneratedValuesWhenAsked) {
+    plat::Archive ar("SwitchPoints.lod");
+    ar.WriteI32(142);
+    for (int id : {511000, 999999}) { // the fighter, then an id nobody has
+        ar.WriteI32(id);
+        for (int i = 0; i < 9; ++i)
+            ar.WriteF32(0.25f * static_cast<float>(i + 1));
+        ar.WriteString("Fighter Mk I");
+    }
+    const std::vector<uint8_t>& bytes = ar.Bytes();
+    std::ofstream(Data("SwitchPoints.lod"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    Load();
+    EXPECT_EQ(2.0f, fighter.modelSwitchPoints[0]); // the setting is off: generated
+    ObjectDatabase::ReleaseDatabase();
+    files.readSwitchPoints = true;
+    Load();
+    EXPECT_EQ(0.25f, fighter.modelSwitchPoints[0]);
+    EXPECT_EQ(2.25f, fighter.textureSwitchPoints[3]);
+}
+
 TEST(ExactTypeContent, TheValuesTheDesignFixes) {
     const PhysicalContent& beacon = *PhysicalTypeContent(118);
     EXPECT_EQ(3.4028234663852886e38, beacon.mass);
