@@ -35,20 +35,18 @@ bool ShouldWrite(const std::string& path, const char* name) {
 }
 
 void WriteOrStop(const std::string& path, const std::vector<uint8_t>& bytes) {
+    errno = 0;
     std::FILE* file = std::fopen(plat::ResolvePath(path).c_str(), "wb");
-    bool written = file != nullptr;
-    int error = errno;
-    if (written) {
-        written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-        error = errno;
-        written = (std::fclose(file) == 0) && written;
-        if (!written && error == 0)
-            error = errno;
+    int error = file ? 0 : (errno ? errno : EIO);
+    if (file) {
+        if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
+            error = errno ? errno : EIO;
+        if (std::fclose(file) != 0 && error == 0)
+            error = errno ? errno : EIO;
     }
-    if (!written) {
-        const char* reason = error ? std::strerror(error) : "write failed";
-        Trace(TRACE_SYSTEM, "Unable to write %s: %s\n", path.c_str(), reason);
-        ReleaseFatal("Unable to write %s: %s", path.c_str(), reason);
+    if (error != 0) {
+        Trace(TRACE_SYSTEM, "Unable to write %s: %s\n", path.c_str(), std::strerror(error));
+        ReleaseFatal("Unable to write %s: %s", path.c_str(), std::strerror(error));
     }
 }
 
