@@ -26,6 +26,7 @@
 #include "render/projectors/RendererServices.h"
 #include "ui/AppManager.h"
 #include "world/MeridanePlayer.h"
+#include "world/ObjectDatabase.h"
 
 namespace {
 
@@ -113,7 +114,8 @@ bool MeridaneApp::InitInstance() {
         SetAssertSplashHider(&MeridaneApp::HideSplash);
     }
 
-    // The object database comes with its subsystem.
+    ObjectDatabase::LoadDatabase();
+    databaseLoaded = true;
 
     MeridaneWin* window = new MeridaneWin;
     ASSERT(window->CreateEx(0, 0, MeridaneWin::WIDTH, MeridaneWin::HEIGHT));
@@ -289,6 +291,10 @@ int MeridaneApp::ExitInstance() {
     HideSplash();
     if (mainWindow)
         mainWindow->Close();
+    if (databaseLoaded) {
+        ObjectDatabase::ReleaseDatabase();
+        databaseLoaded = false;
+    }
     return 0;
 }
 

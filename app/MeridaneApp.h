@@ -92,6 +92,7 @@ private:
     bool fullScreen = false;
     bool inputThreadStarted = false;
     bool simThreadStarted = false;
+    bool databaseLoaded = false; // released at exit once loaded
     int packetsProcessed = 0;
     int framesDrawn = 0;
 

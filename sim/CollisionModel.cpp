@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "foundation/Trace.h"
+#include "platform/sys/Files.h"
 #include "sim/CollisionInfo.h"
 #include "world/LocationThing.h"
 #include "world/OrientedBox.h"
@@ -14,6 +15,13 @@ CollisionModel::CollisionModel()
 CollisionModel::CollisionModel(const Vector3d<double>& halfExtents)
     : minCorner(-halfExtents), maxCorner(halfExtents), extents(halfExtents), scaledExtents(0, 0, 0),
       marginExtents(0, 0, 0) {}
+
+bool CollisionModel::Load(const std::string& path) {
+    if (!plat::FileExists(plat::ResolvePath(path + ".col")))
+        return false;
+    *this = CollisionModel(Vector3d<double>(0.5, 0.5, 0.5));
+    return true;
+}
 
 void CollisionModel::SetScale(double newScale) {
     const float narrowed = static_cast<float>(newScale);

@@ -8,6 +8,8 @@
 // whether segments and other models meet that box, with the hit point and
 // normal in the model's frame and the box hit code. The collision models'
 // issue replaces it with the loaded triangle models.
+#include <string>
+
 #include "foundation/Vector3d.h"
 #include "world/ModelMatrix.h"
 
@@ -19,6 +21,11 @@ public:
     CollisionModel();
     // A box-shaped model of the given normalised half-extents.
     explicit CollisionModel(const Vector3d<double>& halfExtents);
+
+    // Loads the model of a ".col" file (the path without its extension).
+    // Stand-in: answers whether the file exists; the model stays the box of
+    // the unit cube.
+    bool Load(const std::string& path);
 
     void SetScale(double newScale);
     float GetScale() const { return scale; }

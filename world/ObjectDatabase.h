@@ -11,6 +11,8 @@
 // buffer are outside input: the Try... factories answer null for them, so the
 // network layer can drop the message.
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "ai/AIStrategy.h"
@@ -19,7 +21,9 @@
 #include "objects/Weapon.h"
 #include "objects/controllers/BaseController.h"
 #include "sim/ActionInfo.h"
+#include "world/ObjId.h"
 #include "world/ObjectTypes.h"
+#include "world/SpaceRegionTables.h"
 
 class AbstractThing;
 class MoveableThing;
@@ -33,9 +37,71 @@ class UpdateObjectData;
 class CollisionModel;
 class DataBuffer;
 
+// Where the database reads and writes its files: the settings' values at a
+// start, a directory of their own in tests.
+struct DatabaseFiles {
+    std::string dataPath = "data";           // the definition files and the string tables
+    std::string modelFiles = "mod";          // the backgrounds' lights files
+    std::string collideDirectory = "collide"; // the collision models
+    int modelLevel = 0;                       // 0: try the "k" collision models first
+    bool readSwitchPoints = false;            // apply SwitchPoints.lod to the generated data
+
+    static DatabaseFiles FromSettings();
+};
+
 class ObjectDatabase {
 public:
     ObjectDatabase() = delete;
+
+    // The largest record a definition file may hold.
+    static constexpr unsigned READ_BUFFER_SIZE = 30720;
+
+    // Loading (ObjectDatabaseLoad.cpp). LoadDatabase runs the generator, then
+    // reads the definition files back with every size and checksum check,
+    // loads the collision models and the region tables and prepares every
+    // definition; any failure is fatal. ReleaseDatabase undoes it.
+    static void LoadDatabase();
+    static void LoadDatabase(const DatabaseFiles& files);
+    static void ReleaseDatabase();
+    static const char* GetDataPath();
+    static const DatabaseFiles& GetDatabaseFiles() { return files; }
+    // Where the generator and the loader find their files (LoadDatabase sets it).
+    static void UseDatabaseFiles(const DatabaseFiles& databaseFiles) {
+        files = databaseFiles;
+        filesKnown = true;
+    }
+    // What the registries still lack, one line per registry ("definitions of
+    // exact types 0-7, 9"); empty once every class is built.
+    static std::vector<std::string> MissingRegistrations();
+    // The definition of a definition id, or null.
+    static ObjectDefinition* FindDefinitionById(int definitionId);
+    // A fall-apart chunk's collision model, loaded from the named file;
+    // answers its index.
+    static int AddFallApartCollisionModel(const char* collisionName);
+
+    // The generator (DefinitionGenerator.cpp): fills the definitions and the
+    // region records in code and writes objects.def, weapons.def and
+    // region.def. A file that is read-only on purpose (or lies in a
+    // read-only directory) is kept as it is and its data is not generated;
+    // any other failure to write is fatal.
+    static void WriteDefinitionFiles();
+    static void BuildObjectDefinitions();
+    static void WriteWeaponDefinitions();
+    static void WriteSpaceRegionDefinitions();
+
+    // Space regions, beacons and hyperspace distances (ObjectDatabaseRegions.cpp).
+    static SpaceRegionDefinition& GetSpaceRegionDefinition(int id);
+    static HyperspaceBeaconDefinition& GetHyperspaceBeaconDefinition(int id);
+    static const TravelDistanceTable& TravelDistances() { return travelDistance; }
+    static void SetRegionBeaconId(int regionId, ObjId id);
+    static ObjId GetRegionBeaconId(int regionId);
+    static void SetRegionJumpGateId(int regionId, ObjId id);
+    // Appends every region from `from` to `to`, both included, to the route;
+    // false (and nothing appended) when they are the same region.
+    static bool FindHyperspaceRoute(int from, int to, std::vector<int>* route, std::vector<int>* hotspots = nullptr);
+    // Replaces the generated level-of-detail switch points with those of
+    // SwitchPoints.lod when the setting asks for it.
+    static void ReadSwitchPoints();
 
     // Registration, from the prototypes' and definitions' constructors.
     static void RegisterClass(int type, AbstractThing* obj);
@@ -93,6 +159,18 @@ public:
 private:
     friend class ObjectDatabaseTestAccess;
 
+    static void ReadObjectDefinitions();
+    static void ReadWeaponDefinitions();
+    static void LoadCollisionModels();
+    static void ReadSpaceRegionDefinitions();
+    static void ReadHyperspaceBeaconDefinitions();
+    static void ReadHyperspaceDistances();
+    static void ScaleHyperspaceData();
+    static void ScaleTravelDistances();
+    static void PrepareDefinitions();
+    // The path of a data file in the data directory.
+    static std::string DataFile(const char* name);
+
     // The prototype that builds things of an exact type.
     static AbstractThing* PrototypeOfExactType(int exactType);
 
@@ -107,12 +185,21 @@ private:
     static WeaponDefinition* weaponDefinitions[NUMBER_OF_WEAPON_TYPES];
     static CollisionModel* collisionModels[NUMBER_OF_EXACT_TYPES];
     static std::vector<CollisionModel*> fallApartCollisionModels;
+
+    static DatabaseFiles files;
+    static bool filesKnown;
+    static std::unordered_map<int, ObjectDefinition*> definitionsById;
+    static SpaceRegionDefinition spaceRegionDefs[NUMBER_OF_SPACE_REGIONS];
+    static HyperspaceBeaconDefinition hyperspaceBeaconDefs[NUMBER_OF_SPACE_REGIONS];
+    static TravelDistanceTable travelDistance;
+    static ObjId regionBeaconIds[NUMBER_OF_SPACE_REGIONS];
 };
 
 // Free forms that the rest of the program calls.
 ObjectDefinition* ObjectDef(int exactType);
 WeaponDefinition* WeaponDef(int weaponType);
 CollisionModel* GetCollisionModel(int exactType);
+SpaceRegionDefinition& SpaceRegionDef(int regionId);
 inline void RegisterBaseControllerClass(int type, BaseController* proto) {
     ObjectDatabase::RegisterBaseControllerClass(type, proto);
 }

@@ -16,6 +16,7 @@
 #include "platform/sys/Clock.h"
 #include "tests/fakes/TempDirectory.h"
 #include "tests/fakes/ThreadRegistrations.h"
+#include "tools/sampledata/SampleData.h"
 
 // Time passes only in sleeps, so the simulation's cycles run back to back in
 // no real time and the grid can be checked exactly. One sleep can be made
@@ -114,6 +115,9 @@ struct ShellFixture : testing::Test {
     ShellFixture() {
         previousSettings = ApplicationSettings::Install(&settings);
         previousClock = plat::SetClockSource(&clock);
+        // What the object database reads at start-up besides what it writes.
+        sampledata::WriteStringTables(dir.Path() / "data");
+        sampledata::WriteRegionTables(dir.Path() / "data", dir.Path() / "mod");
     }
     ~ShellFixture() override {
         plat::SetClockSource(previousClock);

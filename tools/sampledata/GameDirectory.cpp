@@ -17,6 +17,7 @@ void WriteGameDirectory(const fs::path& game, const fs::path& gamedata) {
     WriteFonts(pack, game / "fonts");
     pack.Write(game);
     WriteStringTables(game / "data");
+    WriteRegionTables(game / "data", game / "mod");
     WriteImages(game);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tools/sampledata/ResourcePack.h"
+#include "world/SpaceRegionTables.h"
 
 namespace sampledata {
 
@@ -51,6 +52,14 @@ void WriteFonts(ResourcePack& pack, const std::filesystem::path& fontDirectory);
 // bitmaps under `game`, one splash picture per sample desktop width.
 std::vector<int> SampleSplashWidths();
 void WriteImages(const std::filesystem::path& game);
+
+// The hyperspace tables (WriteRegionTables.cpp): "beacons.def" and
+// "hyperspaceDistance.def" into the object data directory, and a lights file
+// "<background>.nli" for every region's background into the model directory.
+void BuildHyperspaceNetwork(HyperspaceBeaconDefinition (&beacons)[NUMBER_OF_SPACE_REGIONS],
+                            TravelDistanceTable& distances, double& normalizationConstant);
+void WriteRegionTables(const std::filesystem::path& objectDataDirectory,
+                       const std::filesystem::path& modelDirectory);
 
 // Writes everything into `game`; hand-written files are copied from `gamedata`.
 void WriteGameDirectory(const std::filesystem::path& game, const std::filesystem::path& gamedata);

@@ -1,0 +1,87 @@
+#pragma once
+// The game's data as the definition generator authors it: one table per kind
+// of content, applied to the registered definitions before they are written
+// to the definition files. A definition class that is not built yet has no
+// registered definitions, and its rows wait for it.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class LocationDefinition;
+class MoveableDefinition;
+class PhysicalDefinition;
+class ObjectDefinition;
+struct SpaceRegionDefinition;
+class WeaponDefinition;
+
+// What every exact type is: its definition class with the size of its record
+// and its definition id, the class type that builds it, its general and
+// generic types and the controllers that fly it.
+struct ExactTypeEntry {
+    int exactType;
+    const char* definitionClass;
+    unsigned recordSize;
+    int definitionId;
+    int objectClass;
+    int generalType;
+    int genericType;
+    int humanControllerClass;
+    int remoteControllerClass;
+    int aiControllerClass;
+    int subordinateClass; // commanders only, else -1
+};
+const ExactTypeEntry& ExactTypeContent(int exactType);
+
+// Sets the identity fields of a registered definition; asserts, with the
+// class name as its text, that the definition is of the class the table
+// names (its record size tells).
+void ApplyIdentityContent(ObjectDefinition& def);
+// Size, collision and marks of a located type.
+void ApplyLocationContent(LocationDefinition& def);
+// What a physical type is made of: its model code (the base name of its
+// model, collision model and side files), whether it has a collision model,
+// its mass and damage points and its number of looks.
+struct PhysicalContent {
+    int exactType;
+    const char* modelCode;
+    bool hasCollisionModel;
+    double mass;
+    double damagePoints;
+    int numSubTypes;
+
+    struct SwitchPoints {
+        float model[5];
+        float texture[4];
+    };
+};
+// Null for a type that is not physical.
+const PhysicalContent* PhysicalTypeContent(int exactType);
+const PhysicalContent::SwitchPoints& SwitchPointsOf(int exactType);
+void ApplyPhysicalContent(PhysicalDefinition& def);
+// Motion limits, authored per second and stored per cycle.
+void ApplyMotionContent(MoveableDefinition& def);
+
+// The twelve weapon types' values.
+struct WeaponContent {
+    int weaponType;
+    const char* generatorName;
+    unsigned recordSize;
+    int reportedWeaponType;
+    int weaponClassType;
+    int projectileType;
+    int rechargePerSecond; // -1: not a cannon
+    int energyPerShot;
+    int maxEnergy;
+    int refireMilliseconds;
+    int fireSound;
+};
+const WeaponContent& WeaponTypeContent(int weaponType);
+// The order in which the generator fills the weapon definitions.
+const std::vector<int>& WeaponFillOrder();
+void ApplyWeaponContent(WeaponDefinition& def, const WeaponContent& content);
+
+// The 172 regions: background, gate, planet. Lights come from the
+// backgrounds' lights files.
+void FillSpaceRegionContent(int region, SpaceRegionDefinition& def);
+// The background name of a region ("neb2" when it has none of its own).
+std::string SpaceRegionBackgroundName(int region);

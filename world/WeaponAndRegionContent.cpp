@@ -1,0 +1,145 @@
+// The generator's content for the weapon types and the space regions.
+#include <cstdio>
+
+#include "foundation/Assert.h"
+#include "foundation/Constants.h"
+#include "objects/Weapon.h"
+#include "world/GeneratedContent.h"
+#include "world/SpaceRegionTables.h"
+
+namespace {
+
+// Sounds of the shots (the sound manager's numbering).
+constexpr int SDE_SKYVANE_CANNONS = 0;
+constexpr int SDE_DROVAN_CANNONS = 1;
+constexpr int SDE_STORMVANE_CANNONS = 2;
+constexpr int SDE_QUELVAR_CANNONS = 3;
+constexpr int SDE_BEAM_START_SOUND = 15;
+constexpr int SDE_BASTIDE_CANNON_FIRE = 17;
+constexpr int SDE_VANE_MISSILE_LAUNCH = 18;
+
+// clang-format off
+// weapon type, generator name, record size, reported type, class, projectile, recharge per second,
+// energy per shot, maximum energy, refire (ms), sound. -1 in recharge: not a cannon.
+const WeaponContent WEAPONS[NUMBER_OF_WEAPON_TYPES] = {
+    {0,  "plasmaDef",              36, 0,  0, 1,  100, 100, 600,   300,  SDE_SKYVANE_CANNONS},
+    {1,  "drovanPlasmaDef",        36, 1,  0, 3,  80,  100, 1000,  400,  SDE_DROVAN_CANNONS},
+    {2,  "quelvarPlasmaDef",       36, 2,  0, 2,  90,  100, 1000,  100,  SDE_QUELVAR_CANNONS},
+    {3,  "stormvaneBoltDef",       36, 3,  0, 4,  80,  100, 4000,  200,  SDE_STORMVANE_CANNONS},
+    {4,  "drovanHeavyPlasmaDef",   36, 4,  0, 3,  80,  82,  2000,  350,  SDE_DROVAN_CANNONS},
+    {5,  "raiderFighterCannonDef", 36, 5,  0, 6,  80,  100, 4000,  220,  SDE_STORMVANE_CANNONS},
+    {6,  "raiderMotherCannonDef",  36, 6,  0, 7,  80,  100, 4000,  200,  SDE_STORMVANE_CANNONS},
+    {7,  "heavyPlasmaDef",         36, 7,  1, 5,  100, 110, 40000, 600,  SDE_BASTIDE_CANNON_FIRE},
+    {8,  "beamDef",                64, 8,  2, 13, -1,  0,   1,     0,    SDE_BEAM_START_SOUND},
+    // The second beam reports the first beam's type: its weapons look that
+    // definition up.
+    {9,  "bastideBeamDef",         64, 8,  2, 12, -1,  0,   1,     0,    SDE_BEAM_START_SOUND},
+    {10, "missileDef2",            72, 10, 3, 37, -1,  0,   1,     2000, SDE_VANE_MISSILE_LAUNCH},
+    {11, "missileDef",             40, 11, 4, 9,  -1,  0,   1,     2000, -1},
+};
+// clang-format on
+
+} // namespace
+
+const WeaponContent& WeaponTypeContent(int weaponType) {
+    ASSERT(weaponType >= 0 && weaponType < NUMBER_OF_WEAPON_TYPES);
+    return WEAPONS[weaponType];
+}
+
+const std::vector<int>& WeaponFillOrder() {
+    static const std::vector<int> order = {0, 8, 9, 10, 11, 7, 1, 3, 5, 6, 2, 4};
+    return order;
+}
+
+void ApplyWeaponContent(WeaponDefinition& def, const WeaponContent& content) {
+    def.weaponType = content.reportedWeaponType;
+    def.weaponClassType = content.weaponClassType;
+    def.projectileType = content.projectileType;
+    def.fireSound = content.fireSound;
+    if (content.rechargePerSecond < 0)
+        return; // the missile weapons' refire and the beams' angles belong to their own classes
+    def.refireCycles = static_cast<int>(content.refireMilliseconds * GAME_CYCLES_PER_MILLISECOND);
+    def.rechargePerCycle = static_cast<int>(content.rechargePerSecond * GAME_CYCLE_TIME);
+    def.energyPerShot = content.energyPerShot;
+    def.maxEnergy = content.maxEnergy;
+}
+
+// ---------------------------------------------------------------------------
+// Space regions
+
+namespace {
+
+// Regions without a jump gate.
+constexpr int NO_GATE[] = {0,  2,  3,  4,  25,  29,  30,  33,  37,  43,  51,  67,  72,  78,  85,  91, 92,
+                           101, 107, 115, 123, 124, 125, 126, 127, 129, 140, 146, 147, 148, 149, 165, 166};
+// Regions without a planet.
+constexpr int NO_PLANET[] = {0, 6, 28, 47, 52, 65, 66, 71, 78, 97, 103, 106, 113, 121, 141, 144, 165, 166, 170, 171};
+// Regions that keep the default background.
+constexpr int DEFAULT_BACKGROUND[] = {47, 71};
+
+template <size_t N>
+bool Listed(const int (&list)[N], int region) {
+    for (int r : list)
+        if (r == region)
+            return true;
+    return false;
+}
+
+// The backgrounds come in families; a region's own name is its family's
+// name and its number.
+constexpr const char* BACKGROUND_FAMILIES[] = {"#neb", "#dust", "#void", "#star", "#cloud"};
+
+// Planets that are not the typical one.
+struct SpecialPlanet {
+    int region;
+    int subType;
+    double radius;
+    Vector3d<double> position;
+    double spinPerSecond; // degrees
+    Vector3d<double> orientation;
+    Vector3d<double> backgroundAngles;
+};
+// clang-format off
+const SpecialPlanet SPECIAL_PLANETS[] = {
+    {8,   53, 15000,   {30000, 0, 0}, 1.0 / 180, {0, 0, 0},    {0, -55, 0}},
+    {54,  53, 15000,   {30000, 0, 0}, 1.0 / 180, {0, 0, 0},    {0, -55, 0}},
+    {12,  17, 6849.3,  {24000, 0, 0}, 1.0 / 360, {0, 0, 0},    {0, 0, 0}},
+    {90,  88, 6392.85, {24000, 0, 0}, 1.0 / 200, {0, 0, 0},    {0, 0, 0}},
+    {133, 121, 5768.1, {24000, 0, 0}, 1.0 / 120, {25.1, 0, 0}, {0, 0, 0}},
+};
+// clang-format on
+
+} // namespace
+
+std::string SpaceRegionBackgroundName(int region) {
+    ASSERT(region >= 0 && region < NUMBER_OF_SPACE_REGIONS);
+    if (Listed(DEFAULT_BACKGROUND, region))
+        return "neb2";
+    char name[16];
+    std::snprintf(name, sizeof name, "%s%d", BACKGROUND_FAMILIES[region % 5], region);
+    return name;
+}
+
+void FillSpaceRegionContent(int region, SpaceRegionDefinition& def) {
+    def.SetNebulaName(SpaceRegionBackgroundName(region).c_str());
+    def.jumpGatePosition = {-20000, 0, 10000};
+    def.hasJumpGate = !Listed(NO_GATE, region);
+    if (Listed(NO_PLANET, region))
+        return;
+    SpaceRegionPlanet& planet = def.planets[0];
+    for (const SpecialPlanet& special : SPECIAL_PLANETS) {
+        if (special.region != region)
+            continue;
+        planet.subType = special.subType;
+        planet.radius = special.radius;
+        planet.position = special.position;
+        planet.spinRate = special.spinPerSecond * GAME_CYCLE_TIME;
+        planet.orientation = special.orientation;
+        def.backgroundAngles = special.backgroundAngles;
+        return;
+    }
+    // The planet type has 169 looks; neighbouring regions get different ones.
+    planet.subType = (region * 37) % 169;
+    planet.radius = 20000;
+    planet.position = {24000, 0, 0};
+}
