@@ -31,7 +31,8 @@ using plat::heap::kDefaultPool;
 constexpr std::size_t kPlain = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
 
 // The standard's loop: call the new-handler until memory comes or there is none.
-void* AllocateOrThrow(std::size_t size, std::size_t alignment, const char* file, int line, void* caller) {
+__attribute__((noinline)) void* WaitForMemory(std::size_t size, std::size_t alignment, const char* file, int line,
+                                              void* caller) {
     for (;;) {
         void* block = alignment <= kPlain ? plat::heap::Allocate(size, kDefaultPool, file, line, caller)
                                           : plat::heap::AllocateAligned(size, alignment, kDefaultPool, file, line, caller);
@@ -40,6 +41,12 @@ void* AllocateOrThrow(std::size_t size, std::size_t alignment, const char* file,
         if (!handler) throw std::bad_alloc();
         handler();
     }
+}
+
+inline void* AllocateOrThrow(std::size_t size, std::size_t alignment, const char* file, int line, void* caller) {
+    void* block = alignment <= kPlain ? plat::heap::Allocate(size, kDefaultPool, file, line, caller)
+                                      : plat::heap::AllocateAligned(size, alignment, kDefaultPool, file, line, caller);
+    return block ? block : WaitForMemory(size, alignment, file, line, caller);
 }
 
 void* AllocateOrNull(std::size_t size, std::size_t alignment, void* caller) noexcept {
@@ -54,8 +61,14 @@ void* AllocateOrNull(std::size_t size, std::size_t alignment, void* caller) noex
 
 #define CALLER __builtin_return_address(0)
 
-void* operator new(std::size_t size) { return AllocateOrThrow(size, kPlain, nullptr, 0, CALLER); }
-void* operator new[](std::size_t size) { return AllocateOrThrow(size, kPlain, nullptr, 0, CALLER); }
+void* operator new(std::size_t size) {
+    void* block = plat::heap::AllocateForCaller(size, CALLER);
+    return block ? block : WaitForMemory(size, kPlain, nullptr, 0, CALLER);
+}
+void* operator new[](std::size_t size) {
+    void* block = plat::heap::AllocateForCaller(size, CALLER);
+    return block ? block : WaitForMemory(size, kPlain, nullptr, 0, CALLER);
+}
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return AllocateOrNull(size, kPlain, CALLER); }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return AllocateOrNull(size, kPlain, CALLER); }
 void* operator new(std::size_t size, std::align_val_t a) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <thread>
 
 #include "foundation/ThreadLibrary.h"
 #include "foundation/Trace.h"
@@ -103,7 +104,11 @@ TEST_F(MemoryManagerTest, NamedPoolsAreCreatedAndMustBeEmptyAtExit) {
 
 TEST_F(MemoryManagerTest, SnapshotsSkipTheFirstFourDueAndAreAtLeastTheDelayApart) {
     WriteText("memmgr.ini", "[Options]\nSavememory=1\n");
-    void* marked = plat::heap::Allocate(77, kDefaultPool, "snap.cpp", 5);
+    // Allocated by a thread that no slot of the thread library holds (an
+    // earlier test may have made the test's own thread the application
+    // thread), and that has ended before the snapshots.
+    void* marked = nullptr;
+    std::thread([&] { marked = plat::heap::Allocate(77, kDefaultPool, "snap.cpp", 5); }).join();
     std::set<uint32_t> writtenAt;
     {
         MemoryManager manager;
@@ -130,7 +135,7 @@ TEST_F(MemoryManagerTest, SnapshotsSkipTheFirstFourDueAndAreAtLeastTheDelayApart
             found = true;
             EXPECT_EQ(5u, r.line);
             EXPECT_EQ(77u, r.size);
-            EXPECT_EQ("None", r.thread); // the thread library knows no thread here
+            EXPECT_EQ("None", r.thread); // the thread library knows no such thread
         }
     }
     EXPECT_TRUE(found);
