@@ -46,6 +46,11 @@
 //   (membarrier), so the threads themselves need no fence.
 
 namespace plat::heap {
+
+namespace detail {
+constinit std::atomic<bool> passingThrough{false};
+} // namespace detail
+
 namespace {
 
 // The header in front of every block. 48 bytes keep the block 16-aligned.
@@ -110,26 +115,7 @@ void Unpoison([[maybe_unused]] BlockHeader* h, [[maybe_unused]] int sizeClass) {
 #endif
 }
 
-// A spin lock for the short sections off the common path.
-class SpinLock {
-public:
-    void Lock() {
-        for (int spins = 0; locked_.exchange(true, std::memory_order_acquire); ++spins) {
-            if (spins >= 64) {
-                sched_yield();
-                spins = 0;
-            }
-#if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
-#endif
-        }
-    }
-    void Unlock() { locked_.store(false, std::memory_order_release); }
-
-private:
-    std::atomic<bool> locked_{false};
-};
-
+// One step of a wait for another thread: spin a little, then give way.
 void Pause(int& spins) {
     if (++spins >= 64) {
         sched_yield();
@@ -139,6 +125,18 @@ void Pause(int& spins) {
     __builtin_ia32_pause();
 #endif
 }
+
+// A spin lock for the short sections off the common path.
+class SpinLock {
+public:
+    void Lock() {
+        for (int spins = 0; locked_.exchange(true, std::memory_order_acquire);) Pause(spins);
+    }
+    void Unlock() { locked_.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> locked_{false};
+};
 
 struct Pool {
     std::atomic<bool> inUse{false};
@@ -280,6 +278,7 @@ int Mode() {
         m = SettingsAskForPassThrough() ? kPassThrough : kDebug;
         if (m == kDebug)
             processBarrier = syscall(__NR_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+        detail::passingThrough.store(m == kPassThrough, std::memory_order_relaxed);
         mode.store(m, std::memory_order_release);
         return m;
     }
@@ -667,15 +666,19 @@ __attribute__((always_inline)) inline void* AllocateQuickly(size_t size, const c
 
 } // namespace
 
+// In the pass-through mode a thread has no cache: the first test of the
+// short road sends it straight to malloc.
 void* Allocate(size_t size, PoolId pool, const char* file, int line, void* caller) {
     if (pool == kDefaultPool) {
         if (void* block = AllocateQuickly(size, file, line, caller)) return block;
     }
+    if (mode.load(std::memory_order_relaxed) == kPassThrough) return std::malloc(size ? size : 1);
     return AllocateAnyhow(size, pool, file, line, caller);
 }
 
 void* AllocateForCaller(size_t size, void* caller) {
     if (void* block = AllocateQuickly(size, nullptr, 0, caller)) return block;
+    if (mode.load(std::memory_order_relaxed) == kPassThrough) return std::malloc(size ? size : 1);
     return AllocateAnyhow(size, kDefaultPool, nullptr, 0, caller);
 }
 
@@ -687,7 +690,7 @@ void* AllocateAligned(size_t size, size_t alignment, PoolId pool, const char* fi
         return std::aligned_alloc(alignment, rounded ? rounded : alignment);
     }
     size_t extra = sizeof(BlockHeader) + sizeof(void*) + alignment;
-    if (size > kMaxBlockSize - extra) return nullptr;
+    if (extra > kMaxBlockSize || size > kMaxBlockSize - extra) return nullptr;
     Cache* c = MyCache();
     Enter(c);
     void* block = nullptr;
@@ -709,7 +712,11 @@ void* AllocateAligned(size_t size, size_t alignment, PoolId pool, const char* fi
 // holds and will keep, no entry handler.
 void Free(void* block) {
     Cache* c = self.cache; // only in the debugging mode
-    if (__builtin_expect(!c || !block || entryHandler.load(std::memory_order_relaxed) != nullptr, 0))
+    if (__builtin_expect(!c, 0)) {
+        if (mode.load(std::memory_order_relaxed) == kPassThrough) return std::free(block);
+        return FreeAnyhow(block);
+    }
+    if (__builtin_expect(!block || entryHandler.load(std::memory_order_relaxed) != nullptr, 0))
         return FreeAnyhow(block);
     auto* h = static_cast<BlockHeader*>(block) - 1;
     int k = h->sizeClass - 1;

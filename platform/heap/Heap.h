@@ -14,6 +14,7 @@
 // The settings file "memmgr.ini" of the working directory can make the heap a
 // plain pass-through to malloc: Passthrough=1 in section [Options]. The
 // choice is made once, at the first allocation, and holds for the process.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -30,6 +31,12 @@ constexpr int kMaxPools = 16; // ids 1 .. kMaxPools
 
 // True when blocks go straight to malloc (no header, nothing counted).
 bool IsPassThrough();
+
+namespace detail {
+// Set once the pass-through mode is chosen: the global operator new and
+// delete test it before anything else.
+extern std::atomic<bool> passingThrough;
+} // namespace detail
 // True when global operator new and delete come here (false in builds with
 // the sanitizers, which must own the allocator).
 bool ReplacesGlobalNew();
