@@ -30,8 +30,11 @@ using plat::heap::kDefaultPool;
 
 constexpr std::size_t kPlain = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
 
+bool PassingThrough() { return plat::heap::detail::passingThrough.load(std::memory_order_relaxed); }
+
 // The standard's loop: call the new-handler until memory comes or there is none.
-void* AllocateOrThrow(std::size_t size, std::size_t alignment, const char* file, int line, void* caller) {
+__attribute__((noinline)) void* WaitForMemory(std::size_t size, std::size_t alignment, const char* file, int line,
+                                              void* caller) {
     for (;;) {
         void* block = alignment <= kPlain ? plat::heap::Allocate(size, kDefaultPool, file, line, caller)
                                           : plat::heap::AllocateAligned(size, alignment, kDefaultPool, file, line, caller);
@@ -40,6 +43,12 @@ void* AllocateOrThrow(std::size_t size, std::size_t alignment, const char* file,
         if (!handler) throw std::bad_alloc();
         handler();
     }
+}
+
+inline void* AllocateOrThrow(std::size_t size, std::size_t alignment, const char* file, int line, void* caller) {
+    void* block = alignment <= kPlain ? plat::heap::Allocate(size, kDefaultPool, file, line, caller)
+                                      : plat::heap::AllocateAligned(size, alignment, kDefaultPool, file, line, caller);
+    return block ? block : WaitForMemory(size, alignment, file, line, caller);
 }
 
 void* AllocateOrNull(std::size_t size, std::size_t alignment, void* caller) noexcept {
@@ -54,8 +63,23 @@ void* AllocateOrNull(std::size_t size, std::size_t alignment, void* caller) noex
 
 #define CALLER __builtin_return_address(0)
 
-void* operator new(std::size_t size) { return AllocateOrThrow(size, kPlain, nullptr, 0, CALLER); }
-void* operator new[](std::size_t size) { return AllocateOrThrow(size, kPlain, nullptr, 0, CALLER); }
+// The common cases, in as few steps as the heap allows: in the pass-through
+// mode straight to malloc and free.
+inline void* NewBlock(std::size_t size, void* caller) {
+    void* block = PassingThrough() ? std::malloc(size ? size : 1) : plat::heap::AllocateForCaller(size, caller);
+    return block ? block : WaitForMemory(size, kPlain, nullptr, 0, caller);
+}
+
+inline void DeleteBlock(void* block) {
+    if (PassingThrough()) {
+        std::free(block);
+    } else {
+        plat::heap::Free(block);
+    }
+}
+
+void* operator new(std::size_t size) { return NewBlock(size, CALLER); }
+void* operator new[](std::size_t size) { return NewBlock(size, CALLER); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return AllocateOrNull(size, kPlain, CALLER); }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return AllocateOrNull(size, kPlain, CALLER); }
 void* operator new(std::size_t size, std::align_val_t a) {
@@ -77,10 +101,10 @@ void* operator new[](std::size_t size, const char* file, int line) {
     return AllocateOrThrow(size, kPlain, file, line, nullptr);
 }
 
-void operator delete(void* block) noexcept { plat::heap::Free(block); }
-void operator delete[](void* block) noexcept { plat::heap::Free(block); }
-void operator delete(void* block, std::size_t) noexcept { plat::heap::Free(block); }
-void operator delete[](void* block, std::size_t) noexcept { plat::heap::Free(block); }
+void operator delete(void* block) noexcept { DeleteBlock(block); }
+void operator delete[](void* block) noexcept { DeleteBlock(block); }
+void operator delete(void* block, std::size_t) noexcept { DeleteBlock(block); }
+void operator delete[](void* block, std::size_t) noexcept { DeleteBlock(block); }
 void operator delete(void* block, std::align_val_t) noexcept { plat::heap::Free(block); }
 void operator delete[](void* block, std::align_val_t) noexcept { plat::heap::Free(block); }
 void operator delete(void* block, std::size_t, std::align_val_t) noexcept { plat::heap::Free(block); }

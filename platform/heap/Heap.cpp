@@ -3,8 +3,10 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <linux/membarrier.h>
 #include <sched.h>
 #include <strings.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,97 +16,177 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "platform/sys/Thread.h"
 
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/asan_interface.h>
+#endif
+
 // Everything here is constant-initialised and trivially destroyed: operator
 // new runs before any constructor of the program and after its destructors.
+//
+// How the pieces fit:
+// - Every thread takes a cache of its own at its first heap call: the lists
+//   of the live blocks it allocated (one per pool), lists of free blocks by
+//   size, and its own block and byte counts. Its own calls touch nothing
+//   else, so the common allocation and release take no lock.
+// - A block released by another thread cannot leave its owner's list from
+//   there: it is marked released (walks skip it) and pushed on the owner's
+//   remote list, which the owner empties at its next allocation.
+// - A thread that ends hands its cache back; the next new thread adopts it,
+//   blocks, counts and all. Caches are never destroyed, so walks, counts
+//   and leak reports always find every block. Calls a thread makes after
+//   its cache went back (its last destructors) share one locked cache.
+// - Locking a pool takes the one heap lock, which stops every other thread
+//   at the door of its next call and waits until those inside have left:
+//   each thread says it is inside with a plain store on its own cache, and
+//   the locker makes those stores visible with one process-wide barrier
+//   (membarrier), so the threads themselves need no fence.
 
 namespace plat::heap {
+
+namespace detail {
+constinit std::atomic<bool> passingThrough{false};
+} // namespace detail
+
 namespace {
 
 // The header in front of every block. 48 bytes keep the block 16-aligned.
 struct BlockHeader {
     BlockHeader* prev;
     BlockHeader* next;
-    const char* file; // the source file, or the caller's address (kCallerInFile)
-    size_t size;
+    // The source file, or the caller's address (kCallerInFile); once another
+    // thread released the block, the next block of its owner's remote list.
+    const char* file;
+    uint64_t sizeAndOwner; // the size, and in the top 16 bits the owning cache
     uint32_t allocNumber;
     uint32_t threadId;
     uint32_t line;
     uint8_t pool;
-    uint8_t shard;
+    uint8_t sizeClass; // 1 + the size class of a block the caches keep; 0: malloc'd on its own
     uint8_t state;
     uint8_t checkpoint;
 };
 static_assert(sizeof(BlockHeader) == 48, "the header keeps blocks 16-byte aligned");
+static_assert(offsetof(BlockHeader, pool) == offsetof(BlockHeader, line) + 4 &&
+                  offsetof(BlockHeader, checkpoint) == offsetof(BlockHeader, line) + 7 &&
+                  __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+              "Link writes the header's last eight bytes at once");
+
+constexpr int kOwnerShift = 48;
+constexpr uint64_t kSizeMask = (uint64_t(1) << kOwnerShift) - 1;
+constexpr size_t kMaxBlockSize = kSizeMask - 4096;
+
+size_t SizeOf(const BlockHeader* h) { return static_cast<size_t>(h->sizeAndOwner & kSizeMask); }
+unsigned OwnerOf(const BlockHeader* h) { return static_cast<unsigned>(h->sizeAndOwner >> kOwnerShift); }
 
 constexpr uint8_t kLiveMask = 0xFC;
 constexpr uint8_t kLive = 0xA0;
 constexpr uint8_t kAligned = 0x01;      // the malloc'd address sits just before the header
 constexpr uint8_t kCallerInFile = 0x02; // `file` holds a return address
 constexpr uint8_t kFreed = 0xDD;
+// Released by another thread, still in its owner's list; the two flags stay.
+constexpr uint8_t kReleased = 0xD0;
 
-// A spin lock that its holder may take again (walks allocate).
-class ShardLock {
-public:
-    void Lock(uint32_t me) {
-        if (owner_.load(std::memory_order_relaxed) == me) {
-            ++depth_;
-            return;
-        }
-        for (int spins = 0;; ++spins) {
-            uint32_t expected = 0;
-            if (owner_.load(std::memory_order_relaxed) == 0 &&
-                owner_.compare_exchange_weak(expected, me, std::memory_order_acquire, std::memory_order_relaxed))
-                break;
-            if (spins >= 64) {
-                sched_yield(); // a walk holds the pool: do not burn the core
-                spins = 0;
-            }
-#if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
+bool IsLive(const BlockHeader* h) { return (h->state & kLiveMask) == kLive; }
+
+// Small blocks come in classes 16 bytes apart; a freed one waits in its
+// thread's cache for the next block of its class.
+constexpr size_t kClassStep = 16;
+constexpr int kClasses = 65; // payloads of 0, 16, ..., 1024 bytes
+constexpr size_t kLargestCached = (kClasses - 1) * kClassStep;
+// The most a cache keeps in free blocks; beyond it they go back to malloc.
+constexpr size_t kCacheBytes = 512 * 1024;
+
+int ClassOf(size_t size) { return static_cast<int>((size + kClassStep - 1) / kClassStep); }
+size_t ClassBytes(int sizeClass) { return sizeof(BlockHeader) + static_cast<size_t>(sizeClass) * kClassStep; }
+
+// Free blocks are no one's to read: the address sanitizer is told so.
+void Poison([[maybe_unused]] BlockHeader* h, [[maybe_unused]] int sizeClass) {
+#ifdef __SANITIZE_ADDRESS__
+    ASAN_POISON_MEMORY_REGION(h + 1, static_cast<size_t>(sizeClass) * kClassStep);
 #endif
-        }
-        depth_ = 1;
+}
+void Unpoison([[maybe_unused]] BlockHeader* h, [[maybe_unused]] int sizeClass) {
+#ifdef __SANITIZE_ADDRESS__
+    ASAN_UNPOISON_MEMORY_REGION(h + 1, static_cast<size_t>(sizeClass) * kClassStep);
+#endif
+}
+
+// One step of a wait for another thread: spin a little, then give way.
+void Pause(int& spins) {
+    if (++spins >= 64) {
+        sched_yield();
+        spins = 0;
     }
-    void Unlock() {
-        if (--depth_ == 0) owner_.store(0, std::memory_order_release);
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// A spin lock for the short sections off the common path.
+class SpinLock {
+public:
+    void Lock() {
+        for (int spins = 0; locked_.exchange(true, std::memory_order_acquire);) Pause(spins);
     }
+    void Unlock() { locked_.store(false, std::memory_order_release); }
 
 private:
-    std::atomic<uint32_t> owner_{0};
-    uint32_t depth_ = 0;
-};
-
-constexpr int kShards = 16;
-
-struct alignas(64) Shard {
-    ShardLock lock;
-    BlockHeader* head = nullptr;
-    size_t count = 0;
-    size_t bytes = 0;
+    std::atomic<bool> locked_{false};
 };
 
 struct Pool {
     std::atomic<bool> inUse{false};
     uint32_t flags = 0;
     char name[64] = {};
-    Shard shards[kShards];
 };
 
 constinit Pool pools[kMaxPools];
 
+// One thread's share of the heap (see above). Only the thread that holds the
+// cache writes it, except `remote`, which others push on, and the counts,
+// which the heap lock's holder may reset.
+struct alignas(64) Cache {
+    std::atomic<uint32_t> busy{0}; // the holder is inside a heap call
+    unsigned index = 0;
+    BlockHeader* live[kMaxPools] = {};
+    // Blocks and bytes this cache allocated less those it released: one
+    // cache's may be negative, the sum over the caches is the pool's.
+    std::atomic<int64_t> count[kMaxPools] = {};
+    std::atomic<int64_t> bytes[kMaxPools] = {};
+    BlockHeader* freeBlocks[kClasses] = {};
+    size_t freeBytes = 0;
+    Cache* nextReturned = nullptr;
+    alignas(64) std::atomic<BlockHeader*> remote{nullptr};
+};
+
+// Cache 0 is shared, under its lock, by the threads without one of their own.
+constinit Cache sharedCache;
+SpinLock sharedCacheLock;
+
+constexpr unsigned kMaxCaches = 1024; // the owner's 16 bits in a header hold more
+constinit std::atomic<Cache*> caches[kMaxCaches] = {&sharedCache};
+constinit std::atomic<unsigned> cacheCount{1};
+SpinLock registryLock; // cacheCount's growth and the returned caches
+Cache* returnedCaches = nullptr;
+
 enum : int { kUndecided = 0, kDeciding = 1, kDebug = 2, kPassThrough = 3 };
 constinit std::atomic<int> mode{kUndecided};
+// Set once, before the mode is known, when the process-wide barrier works;
+// else every call fences for itself.
+bool processBarrier = false;
 
 // The counters that threads write live on cache lines of their own, away
 // from the settings every allocation reads.
 alignas(64) std::atomic<uint32_t> nextAllocNumber{1};
-// How many live threads use each shard; a new thread takes the least used.
-alignas(64) std::atomic<uint32_t> shardUsers[kShards] = {};
+alignas(64) std::atomic<uint32_t> heapLockOwner{0}; // a thread id, 0 when free
+uint32_t heapLockDepth = 0;
 alignas(64) std::atomic<int> registeredThreads{0};
 alignas(64) std::atomic<uint32_t> currentCheckpoint{1};
+std::atomic<uint8_t> checkpointByte{1}; // what a header holds of it (at most 255)
 std::atomic<uint32_t> errorOutput{kOutputStderr};
 std::atomic<ReportSink> errorSink{nullptr};
 std::atomic<EntryHandler> entryHandler{nullptr};
@@ -112,13 +194,16 @@ std::atomic<EntryHandler> entryHandler{nullptr};
 // Per-thread state, plain thread-local storage (no constructors, no
 // destructors: it is used while threads start and end).
 struct ThreadState {
-    int shard;           // 0 until chosen, then 1 + the shard's index
+    Cache* cache;        // the thread's own, from its first heap call until it ends
+    bool shared;         // the thread uses the shared cache (it is ending, or none was left)
     int registrations;
     bool inEntryHandler;
     uint32_t nextAlloc;  // the thread's current range of allocation numbers
     uint32_t allocEnd;
 };
-__thread ThreadState self;
+// Initial-exec: the objects are built position-independent, and the general
+// model would make every access a call (and every heap call save registers).
+__thread ThreadState self __attribute__((tls_model("initial-exec")));
 
 // Allocation numbers are handed to threads in ranges, so that threads do
 // not fight over one counter: unique, and increasing on each thread.
@@ -191,6 +276,9 @@ int Mode() {
     int expected = kUndecided;
     if (mode.compare_exchange_strong(expected, kDeciding, std::memory_order_acq_rel)) {
         m = SettingsAskForPassThrough() ? kPassThrough : kDebug;
+        if (m == kDebug)
+            processBarrier = syscall(__NR_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+        detail::passingThrough.store(m == kPassThrough, std::memory_order_relaxed);
         mode.store(m, std::memory_order_release);
         return m;
     }
@@ -218,38 +306,192 @@ void WriteLine(ReportSink sink, const char* format, ...) {
     }
 }
 
-// --- blocks ------------------------------------------------------------------
+// --- the heap lock and the doors of the caches -------------------------------
 
-Pool* PoolAt(PoolId id) {
-    if (id < 1 || id > kMaxPools) return nullptr;
-    Pool& pool = pools[id - 1];
-    if (id != kDefaultPool && !pool.inUse.load(std::memory_order_acquire)) return nullptr;
-    return &pool;
+// The door of a cache: entered by its holder around every heap call.
+void WaitForTheHeapLock(Cache* c);
+
+inline void Enter(Cache* c) {
+    if (c == &sharedCache) sharedCacheLock.Lock();
+    if (processBarrier) {
+        c->busy.store(1, std::memory_order_relaxed);
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+    } else {
+        c->busy.store(1, std::memory_order_seq_cst);
+    }
+    if (heapLockOwner.load(std::memory_order_acquire) != 0) WaitForTheHeapLock(c);
 }
 
-// Gives the thread's shard back when the thread ends (the thread keeps it
-// for whatever it still frees on the way out).
-struct ShardRelease {
-    int shard = -1;
-    ~ShardRelease() {
-        if (shard >= 0) shardUsers[shard].fetch_sub(1, std::memory_order_relaxed);
+inline void Leave(Cache* c) {
+    c->busy.store(0, std::memory_order_release);
+    if (c == &sharedCache) sharedCacheLock.Unlock();
+}
+
+// Outside the door until the heap lock is free, unless this thread holds it.
+__attribute__((noinline)) void WaitForTheHeapLock(Cache* c) {
+    uint32_t me = CurrentThreadId();
+    for (;;) {
+        uint32_t owner = heapLockOwner.load(std::memory_order_acquire);
+        if (owner == 0 || owner == me) return;
+        c->busy.store(0, std::memory_order_release);
+        if (c == &sharedCache) sharedCacheLock.Unlock();
+        for (int spins = 0; heapLockOwner.load(std::memory_order_acquire) != 0;) Pause(spins);
+        if (c == &sharedCache) sharedCacheLock.Lock();
+        c->busy.store(1, std::memory_order_seq_cst);
+    }
+}
+
+// Takes the heap lock (recursively) and waits until every other thread has
+// left the heap; then the holder may read and change every cache.
+void AcquireHeap() {
+    Mode(); // the barrier's kind is settled with the mode
+    uint32_t me = CurrentThreadId();
+    if (heapLockOwner.load(std::memory_order_relaxed) == me) {
+        ++heapLockDepth;
+        return;
+    }
+    for (int spins = 0;; Pause(spins)) {
+        uint32_t expected = 0;
+        if (heapLockOwner.load(std::memory_order_relaxed) == 0 &&
+            heapLockOwner.compare_exchange_weak(expected, me, std::memory_order_seq_cst))
+            break;
+    }
+    heapLockDepth = 1;
+    // Every thread inside the heap now shows it, and every thread that
+    // comes later sees the lock.
+    if (processBarrier) syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
+    unsigned n = cacheCount.load(std::memory_order_acquire);
+    for (unsigned i = 0; i < n; ++i) {
+        Cache* c = caches[i].load(std::memory_order_acquire);
+        for (int spins = 0; c->busy.load(std::memory_order_acquire) != 0;) Pause(spins);
+    }
+}
+
+bool ReleaseHeap() {
+    if (heapLockOwner.load(std::memory_order_relaxed) != CurrentThreadId()) return false;
+    if (--heapLockDepth == 0) heapLockOwner.store(0, std::memory_order_release);
+    return true;
+}
+
+template <typename Visit>
+void ForEachCache(Visit visit) {
+    unsigned n = cacheCount.load(std::memory_order_acquire);
+    for (unsigned i = 0; i < n; ++i) visit(*caches[i].load(std::memory_order_acquire));
+}
+
+// --- caches ------------------------------------------------------------------
+
+void* RawOf(BlockHeader* h) { return (h->state & kAligned) ? reinterpret_cast<void**>(h)[-1] : h; }
+
+// Takes the block out of its cache's list of live blocks.
+void Unlink(Cache* c, BlockHeader* h) {
+    if (h->prev) {
+        h->prev->next = h->next;
+    } else {
+        c->live[h->pool - 1] = h->next;
+    }
+    if (h->next) h->next->prev = h->prev;
+}
+
+// A block out of every list: kept for its class, or back to malloc.
+void Recycle(Cache* c, BlockHeader* h) {
+    void* raw = RawOf(h);
+    h->state = kFreed;
+    int sizeClass = h->sizeClass - 1;
+    if (sizeClass >= 0 && c->freeBytes + ClassBytes(sizeClass) <= kCacheBytes) {
+        h->next = c->freeBlocks[sizeClass];
+        c->freeBlocks[sizeClass] = h;
+        c->freeBytes += ClassBytes(sizeClass);
+        Poison(h, sizeClass);
+        return;
+    }
+    std::free(raw);
+}
+
+// Takes in the blocks other threads released.
+void TakeRemoteReleases(Cache* c) {
+    BlockHeader* h = c->remote.exchange(nullptr, std::memory_order_acquire);
+    while (h) {
+        auto* next = reinterpret_cast<BlockHeader*>(const_cast<char*>(h->file));
+        Unlink(c, h);
+        Recycle(c, h);
+        h = next;
+    }
+}
+
+void ReturnFreeBlocks(Cache* c) {
+    for (int k = 0; k < kClasses; ++k) {
+        while (BlockHeader* h = c->freeBlocks[k]) {
+            Unpoison(h, k);
+            c->freeBlocks[k] = h->next;
+            std::free(h);
+        }
+    }
+    c->freeBytes = 0;
+}
+
+Cache* BindCache();
+
+// Hands the thread's cache back when the thread ends: its free blocks go to
+// malloc, the rest waits for the next thread.
+struct CacheReturn {
+    bool bound = false;
+    ~CacheReturn() {
+        Cache* c = self.cache;
+        if (!bound || !c) return;
+        Enter(c);
+        TakeRemoteReleases(c);
+        ReturnFreeBlocks(c);
+        Leave(c);
+        self.cache = nullptr;
+        self.shared = true;
+        registryLock.Lock();
+        c->nextReturned = returnedCaches;
+        returnedCaches = c;
+        registryLock.Unlock();
     }
 };
-thread_local ShardRelease shardRelease;
+thread_local CacheReturn cacheReturn;
 
-int MyShard() {
-    if (self.shard == 0) {
-        int best = 0;
-        for (int i = 1; i < kShards; ++i) {
-            if (shardUsers[i].load(std::memory_order_relaxed) < shardUsers[best].load(std::memory_order_relaxed))
-                best = i;
+// The calling thread's cache, taken at its first call: one a thread that
+// ended handed back, or a new one.
+Cache* BindCache() {
+    Cache* c = &sharedCache;
+    registryLock.Lock();
+    if (returnedCaches) {
+        c = returnedCaches;
+        returnedCaches = c->nextReturned;
+        c->nextReturned = nullptr;
+    } else if (unsigned n = cacheCount.load(std::memory_order_relaxed); n < kMaxCaches) {
+        if (void* memory = std::aligned_alloc(alignof(Cache), sizeof(Cache))) {
+            c = new (memory) Cache;
+            c->index = n;
+            caches[n].store(c, std::memory_order_release);
+            cacheCount.store(n + 1, std::memory_order_release);
         }
-        shardUsers[best].fetch_add(1, std::memory_order_relaxed);
-        self.shard = 1 + best;
-        shardRelease.shard = best;
     }
-    return self.shard - 1;
+    registryLock.Unlock();
+    if (c == &sharedCache) {
+        self.shared = true;
+    } else {
+        self.cache = c;
+        cacheReturn.bound = true;
+    }
+    return c;
 }
+
+Cache* MyCache() {
+    if (self.cache) return self.cache;
+    return self.shared ? &sharedCache : BindCache();
+}
+
+// --- blocks ------------------------------------------------------------------
+
+bool PoolInUse(PoolId id) {
+    return id == kDefaultPool || (id > kDefaultPool && id <= kMaxPools && pools[id - 1].inUse.load(std::memory_order_acquire));
+}
+
+Pool* PoolAt(PoolId id) { return PoolInUse(id) ? &pools[id - 1] : nullptr; }
 
 uint32_t NextAllocNumber() {
     if (self.nextAlloc == self.allocEnd) {
@@ -267,54 +509,55 @@ void Notify(const char* operation, const void* block, size_t size, PoolId pool, 
     self.inEntryHandler = false;
 }
 
-void* Link(BlockHeader* h, size_t size, PoolId pool, const char* file, int line, void* caller, uint8_t flags) {
-    Pool& p = pools[pool - 1];
-    int s = MyShard();
-    uint32_t me = CurrentThreadId();
+void Add(std::atomic<int64_t>& counter, int64_t n) {
+    // Only the cache's holder writes it: no read-modify-write needed.
+    counter.store(counter.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
+}
+
+// Fills the header and puts the block at the head of its pool's list.
+__attribute__((always_inline)) inline void* Link(Cache* c, BlockHeader* h, size_t size, PoolId pool,
+                                                 const char* file, int line, void* caller, uint8_t flags,
+                                                 uint8_t sizeClass, uint32_t thread, uint32_t allocNumber) {
     h->file = file ? file : static_cast<const char*>(caller);
-    h->size = size;
-    h->allocNumber = NextAllocNumber();
-    h->threadId = me;
-    h->line = static_cast<uint32_t>(line);
-    h->pool = static_cast<uint8_t>(pool);
-    h->shard = static_cast<uint8_t>(s);
-    h->state = static_cast<uint8_t>(kLive | flags | (file ? 0 : kCallerInFile));
-    uint32_t cp = currentCheckpoint.load(std::memory_order_relaxed);
-    h->checkpoint = static_cast<uint8_t>(cp > 255 ? 255 : cp);
+    h->sizeAndOwner = size | (uint64_t(c->index) << kOwnerShift);
+    h->allocNumber = allocNumber;
+    h->threadId = thread;
+    // line, pool, sizeClass, state and checkpoint in one store
+    uint8_t state = static_cast<uint8_t>(kLive | flags | (file ? 0 : kCallerInFile));
+    uint64_t tail = uint64_t(static_cast<uint32_t>(line)) | uint64_t(pool) << 32 | uint64_t(sizeClass) << 40 |
+                    uint64_t(state) << 48 | uint64_t(checkpointByte.load(std::memory_order_relaxed)) << 56;
+    std::memcpy(&h->line, &tail, sizeof tail);
+    BlockHeader*& head = c->live[pool - 1];
     h->prev = nullptr;
-
-    Shard& shard = p.shards[s];
-    shard.lock.Lock(me);
-    h->next = shard.head;
-    if (shard.head) shard.head->prev = h;
-    shard.head = h;
-    ++shard.count;
-    shard.bytes += size;
-    shard.lock.Unlock();
-
-    void* block = h + 1;
-    Notify("allocate", block, size, pool, file, static_cast<uint32_t>(line));
-    return block;
+    h->next = head;
+    if (head) head->prev = h;
+    head = h;
+    Add(c->count[pool - 1], 1);
+    Add(c->bytes[pool - 1], static_cast<int64_t>(size));
+    return h + 1;
 }
 
-// Takes the block out of its shard; the caller holds the shard's lock.
-void Unlink(Shard& shard, BlockHeader* h) {
-    if (h->prev) {
-        h->prev->next = h->next;
-    } else {
-        shard.head = h->next;
+// A block of `size` bytes (and its header) from the cache or from malloc.
+BlockHeader* TakeBlock(Cache* c, size_t size, uint8_t* sizeClass) {
+    if (size > kLargestCached) {
+        *sizeClass = 0;
+        return static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + size));
     }
-    if (h->next) h->next->prev = h->prev;
-    --shard.count;
-    shard.bytes -= h->size;
+    int k = ClassOf(size);
+    *sizeClass = static_cast<uint8_t>(k + 1);
+    if (BlockHeader* h = c->freeBlocks[k]) {
+        Unpoison(h, k);
+        c->freeBlocks[k] = h->next;
+        c->freeBytes -= ClassBytes(k);
+        return h;
+    }
+    return static_cast<BlockHeader*>(std::malloc(ClassBytes(k)));
 }
-
-void* RawOf(BlockHeader* h) { return (h->state & kAligned) ? reinterpret_cast<void**>(h)[-1] : h; }
 
 void FillInfo(const BlockHeader* h, BlockInfo* info) {
     bool callerInFile = h->state & kCallerInFile;
     info->address = h + 1;
-    info->size = h->size;
+    info->size = SizeOf(h);
     info->pool = h->pool;
     info->file = callerInFile ? nullptr : h->file;
     info->caller = callerInFile ? const_cast<char*>(h->file) : nullptr;
@@ -324,16 +567,119 @@ void FillInfo(const BlockHeader* h, BlockInfo* info) {
     info->checkpoint = h->checkpoint;
 }
 
+// Allocation and release by every road; the common cases take the short
+// ones below.
+__attribute__((noinline)) void* AllocateAnyhow(size_t size, PoolId pool, const char* file, int line, void* caller) {
+    if (Mode() == kPassThrough) return std::malloc(size ? size : 1);
+    if (size > kMaxBlockSize) return nullptr;
+    Cache* c = MyCache();
+    Enter(c);
+    if (!PoolInUse(pool)) {
+        Leave(c);
+        return nullptr;
+    }
+    if (c->remote.load(std::memory_order_relaxed)) TakeRemoteReleases(c);
+    uint8_t sizeClass;
+    BlockHeader* h = TakeBlock(c, size, &sizeClass);
+    void* block = h ? Link(c, h, size, pool, file, line, caller, 0, sizeClass, CurrentThreadId(), NextAllocNumber()) : nullptr;
+    Leave(c);
+    if (block) Notify("allocate", block, size, pool, file, static_cast<uint32_t>(line));
+    return block;
+}
+
+__attribute__((noinline)) void FreeAnyhow(void* block) {
+    if (!block) return;
+    if (Mode() == kPassThrough) {
+        std::free(block);
+        return;
+    }
+    auto* h = static_cast<BlockHeader*>(block) - 1;
+    if (!IsLive(h) || h->pool < 1 || h->pool > kMaxPools ||
+        OwnerOf(h) >= cacheCount.load(std::memory_order_relaxed)) {
+        WriteLine(nullptr, "heap: %p is not a live block (freed twice, or not from this heap); left alone\n", block);
+        return;
+    }
+    size_t size = SizeOf(h);
+    Notify("free", block, size, h->pool, (h->state & kCallerInFile) ? nullptr : h->file, h->line);
+    Cache* c = MyCache();
+    Enter(c);
+    int pool = h->pool - 1;
+    Add(c->count[pool], -1);
+    Add(c->bytes[pool], -static_cast<int64_t>(size));
+    if (OwnerOf(h) == c->index) {
+        Unlink(c, h);
+        Recycle(c, h);
+    } else {
+        // Another cache's list holds it: its holder takes it out.
+        Cache* owner = caches[OwnerOf(h)].load(std::memory_order_relaxed);
+        h->state = static_cast<uint8_t>(kReleased | (h->state & (kAligned | kCallerInFile)));
+        BlockHeader* head = owner->remote.load(std::memory_order_relaxed);
+        do {
+            h->file = reinterpret_cast<const char*>(head);
+        } while (!owner->remote.compare_exchange_weak(head, h, std::memory_order_release, std::memory_order_relaxed));
+    }
+    Leave(c);
+}
+
+// The door of the thread's own cache on the short roads: a thread that
+// finds the heap locked, or blocks to take in, goes the long way.
+__attribute__((always_inline)) inline bool EnterQuickly(Cache* c) {
+    if (processBarrier) {
+        c->busy.store(1, std::memory_order_relaxed);
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+    } else {
+        c->busy.store(1, std::memory_order_seq_cst);
+    }
+    if (__builtin_expect(heapLockOwner.load(std::memory_order_acquire) == 0, 1)) return true;
+    c->busy.store(0, std::memory_order_release);
+    return false;
+}
+
 } // namespace
 
 bool IsPassThrough() { return Mode() == kPassThrough; }
 
+namespace {
+
+// The short road: a small block of the default pool, a free one of its
+// class in the thread's cache, no entry handler. Null: take the long one.
+__attribute__((always_inline)) inline void* AllocateQuickly(size_t size, const char* file, int line, void* caller) {
+    Cache* c = self.cache; // only in the debugging mode
+    if (__builtin_expect(!c || size > kLargestCached || self.nextAlloc == self.allocEnd ||
+                             entryHandler.load(std::memory_order_relaxed) != nullptr,
+                         0))
+        return nullptr;
+    int k = ClassOf(size);
+    BlockHeader* h = c->freeBlocks[k];
+    uint32_t thread = plat::detail::currentThreadId;
+    if (__builtin_expect(!h || thread == 0 || c->remote.load(std::memory_order_relaxed) != nullptr, 0) ||
+        !EnterQuickly(c))
+        return nullptr;
+    Unpoison(h, k);
+    c->freeBlocks[k] = h->next;
+    c->freeBytes -= ClassBytes(k);
+    void* block = Link(c, h, size, kDefaultPool, file, line, caller, 0, static_cast<uint8_t>(k + 1), thread,
+                       self.nextAlloc++);
+    c->busy.store(0, std::memory_order_release);
+    return block;
+}
+
+} // namespace
+
+// In the pass-through mode a thread has no cache: the first test of the
+// short road sends it straight to malloc.
 void* Allocate(size_t size, PoolId pool, const char* file, int line, void* caller) {
-    if (Mode() == kPassThrough) return std::malloc(size ? size : 1);
-    if (!PoolAt(pool) || size > SIZE_MAX - sizeof(BlockHeader)) return nullptr;
-    void* raw = std::malloc(sizeof(BlockHeader) + size);
-    if (!raw) return nullptr;
-    return Link(static_cast<BlockHeader*>(raw), size, pool, file, line, caller, 0);
+    if (pool == kDefaultPool) {
+        if (void* block = AllocateQuickly(size, file, line, caller)) return block;
+    }
+    if (mode.load(std::memory_order_relaxed) == kPassThrough) return std::malloc(size ? size : 1);
+    return AllocateAnyhow(size, pool, file, line, caller);
+}
+
+void* AllocateForCaller(size_t size, void* caller) {
+    if (void* block = AllocateQuickly(size, nullptr, 0, caller)) return block;
+    if (mode.load(std::memory_order_relaxed) == kPassThrough) return std::malloc(size ? size : 1);
+    return AllocateAnyhow(size, kDefaultPool, nullptr, 0, caller);
 }
 
 void* AllocateAligned(size_t size, size_t alignment, PoolId pool, const char* file, int line, void* caller) {
@@ -344,41 +690,56 @@ void* AllocateAligned(size_t size, size_t alignment, PoolId pool, const char* fi
         return std::aligned_alloc(alignment, rounded ? rounded : alignment);
     }
     size_t extra = sizeof(BlockHeader) + sizeof(void*) + alignment;
-    if (!PoolAt(pool) || size > SIZE_MAX - extra) return nullptr;
-    void* raw = std::malloc(size + extra);
-    if (!raw) return nullptr;
-    uintptr_t first = reinterpret_cast<uintptr_t>(raw) + sizeof(void*) + sizeof(BlockHeader);
-    uintptr_t block = (first + alignment - 1) & ~(alignment - 1);
-    auto* h = reinterpret_cast<BlockHeader*>(block) - 1;
-    reinterpret_cast<void**>(h)[-1] = raw;
-    return Link(h, size, pool, file, line, caller, kAligned);
+    if (extra > kMaxBlockSize || size > kMaxBlockSize - extra) return nullptr;
+    Cache* c = MyCache();
+    Enter(c);
+    void* block = nullptr;
+    if (PoolInUse(pool)) {
+        if (void* raw = std::malloc(size + extra)) {
+            uintptr_t first = reinterpret_cast<uintptr_t>(raw) + sizeof(void*) + sizeof(BlockHeader);
+            uintptr_t aligned = (first + alignment - 1) & ~(alignment - 1);
+            auto* h = reinterpret_cast<BlockHeader*>(aligned) - 1;
+            reinterpret_cast<void**>(h)[-1] = raw;
+            block = Link(c, h, size, pool, file, line, caller, kAligned, 0, CurrentThreadId(), NextAllocNumber());
+        }
+    }
+    Leave(c);
+    if (block) Notify("allocate", block, size, pool, file, static_cast<uint32_t>(line));
+    return block;
 }
 
+// The short road: a block of the default pool that the thread's own cache
+// holds and will keep, no entry handler.
 void Free(void* block) {
-    if (!block) return;
-    if (Mode() == kPassThrough) {
-        std::free(block);
-        return;
+    Cache* c = self.cache; // only in the debugging mode
+    if (__builtin_expect(!c, 0)) {
+        if (mode.load(std::memory_order_relaxed) == kPassThrough) return std::free(block);
+        return FreeAnyhow(block);
     }
+    if (__builtin_expect(!block || entryHandler.load(std::memory_order_relaxed) != nullptr, 0))
+        return FreeAnyhow(block);
     auto* h = static_cast<BlockHeader*>(block) - 1;
-    if ((h->state & kLiveMask) != kLive || h->pool < 1 || h->pool > kMaxPools || h->shard >= kShards) {
-        WriteLine(nullptr, "heap: %p is not a live block (freed twice, or not from this heap); left alone\n", block);
-        return;
-    }
-    Notify("free", block, h->size, h->pool, (h->state & kCallerInFile) ? nullptr : h->file, h->line);
-    Shard& shard = pools[h->pool - 1].shards[h->shard];
-    shard.lock.Lock(CurrentThreadId());
-    Unlink(shard, h);
-    shard.lock.Unlock();
-    void* raw = RawOf(h);
+    int k = h->sizeClass - 1;
+    if (__builtin_expect((h->state & ~kCallerInFile) != kLive || k < 0 || h->pool != kDefaultPool || OwnerOf(h) != c->index ||
+                             c->freeBytes + ClassBytes(k) > kCacheBytes,
+                         0))
+        return FreeAnyhow(block);
+    if (!EnterQuickly(c)) return FreeAnyhow(block);
+    Add(c->count[0], -1);
+    Add(c->bytes[0], -static_cast<int64_t>(SizeOf(h)));
+    Unlink(c, h);
     h->state = kFreed;
-    std::free(raw);
+    h->next = c->freeBlocks[k];
+    c->freeBlocks[k] = h;
+    c->freeBytes += ClassBytes(k);
+    Poison(h, k);
+    c->busy.store(0, std::memory_order_release);
 }
 
 bool GetBlockInfo(const void* block, BlockInfo* info) {
     if (!block || Mode() == kPassThrough) return false;
     auto* h = static_cast<const BlockHeader*>(block) - 1;
-    if ((h->state & kLiveMask) != kLive) return false;
+    if (!IsLive(h)) return false;
     FillInfo(h, info);
     return true;
 }
@@ -422,78 +783,71 @@ const char* PoolName(PoolId id) {
     return p ? p->name : "";
 }
 
+// Every pool shares the one heap lock: a walk stops the allocations of
+// every other thread, whichever pool they use.
 bool LockPool(PoolId id) {
-    Pool* p = PoolAt(id);
-    if (!p) return false;
-    uint32_t me = CurrentThreadId();
-    for (Shard& s : p->shards) s.lock.Lock(me);
+    if (!PoolInUse(id)) return false;
+    AcquireHeap();
     return true;
 }
 
-bool UnlockPool(PoolId id) {
-    Pool* p = PoolAt(id);
-    if (!p) return false;
-    for (int i = kShards - 1; i >= 0; --i) p->shards[i].lock.Unlock();
-    return true;
-}
+bool UnlockPool(PoolId id) { return PoolInUse(id) && ReleaseHeap(); }
 
 bool FreePool(PoolId id) {
     if (id == kDefaultPool || !LockPool(id)) return false;
-    Pool& p = *PoolAt(id);
-    for (Shard& s : p.shards) {
-        while (BlockHeader* h = s.head) {
-            Unlink(s, h);
+    ForEachCache([id](Cache& c) {
+        // Blocks another thread released stay for their holder to take in.
+        for (BlockHeader *h = c.live[id - 1], *next; h; h = next) {
+            next = h->next;
+            if (!IsLive(h)) continue;
+            Unlink(&c, h);
             void* raw = RawOf(h);
             h->state = kFreed;
             std::free(raw);
         }
-    }
-    UnlockPool(id);
-    p.inUse.store(false, std::memory_order_release);
+        c.count[id - 1].store(0, std::memory_order_relaxed);
+        c.bytes[id - 1].store(0, std::memory_order_relaxed);
+    });
+    pools[id - 1].inUse.store(false, std::memory_order_release);
+    ReleaseHeap();
     return true;
 }
 
-size_t PoolCount(PoolId id) {
-    Pool* p = PoolAt(id);
-    if (!p) return 0;
-    size_t n = 0;
-    uint32_t me = CurrentThreadId();
-    for (Shard& s : p->shards) {
-        s.lock.Lock(me);
-        n += s.count;
-        s.lock.Unlock();
-    }
-    return n;
+namespace {
+
+using Counters = std::atomic<int64_t>[kMaxPools];
+
+int64_t SumOverCaches(PoolId id, Counters Cache::*counters) {
+    if (!PoolInUse(id)) return 0;
+    int64_t n = 0;
+    ForEachCache([&](Cache& c) { n += (c.*counters)[id - 1].load(std::memory_order_relaxed); });
+    return n > 0 ? n : 0;
 }
 
-size_t PoolBytes(PoolId id) {
-    Pool* p = PoolAt(id);
-    if (!p) return 0;
-    size_t n = 0;
-    uint32_t me = CurrentThreadId();
-    for (Shard& s : p->shards) {
-        s.lock.Lock(me);
-        n += s.bytes;
-        s.lock.Unlock();
-    }
-    return n;
-}
+} // namespace
+
+size_t PoolCount(PoolId id) { return static_cast<size_t>(SumOverCaches(id, &Cache::count)); }
+size_t PoolBytes(PoolId id) { return static_cast<size_t>(SumOverCaches(id, &Cache::bytes)); }
 
 void WalkPool(PoolId id, BlockVisitor visitor, void* context) {
     if (!LockPool(id)) return;
-    for (Shard& s : PoolAt(id)->shards) {
+    ForEachCache([&](Cache& c) {
         // The next block is read after the visit: the visitor may have
         // freed it (or allocated in front of us, which we do not visit).
-        for (BlockHeader* h = s.head; h; h = h->next) {
+        for (BlockHeader* h = c.live[id - 1]; h; h = h->next) {
+            if (!IsLive(h)) continue;
             BlockInfo info;
             FillInfo(h, &info);
             visitor(info, context);
         }
-    }
+    });
     UnlockPool(id);
 }
 
-void SetCheckpoint(uint32_t checkpoint) { currentCheckpoint.store(checkpoint, std::memory_order_relaxed); }
+void SetCheckpoint(uint32_t checkpoint) {
+    currentCheckpoint.store(checkpoint, std::memory_order_relaxed);
+    checkpointByte.store(static_cast<uint8_t>(checkpoint > 255 ? 255 : checkpoint), std::memory_order_relaxed);
+}
 uint32_t Checkpoint() { return currentCheckpoint.load(std::memory_order_relaxed); }
 
 bool SetDefaultErrorOutput(uint32_t flags, ReportSink sink) {

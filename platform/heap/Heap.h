@@ -5,14 +5,16 @@
 // address), allocation number, allocating thread and checkpoint, so that a
 // pool can be counted, walked and reported on, and leaks named at exit.
 //
-// Cost: a 48-byte header, malloc, and one short lock on the block's shard
-// (the pool's blocks are spread over shards by thread, so threads rarely
-// meet; allocation numbers come from per-thread ranges). Walks lock the
-// whole pool.
+// Cost: a 48-byte header, and in the common case no lock: each thread keeps
+// its live blocks, its counts and its free small blocks in a cache of its
+// own (allocation numbers come from per-thread ranges). Walks and counts
+// take in every thread's cache; a walk stops the other threads' heap calls
+// for its duration.
 //
 // The settings file "memmgr.ini" of the working directory can make the heap a
 // plain pass-through to malloc: Passthrough=1 in section [Options]. The
 // choice is made once, at the first allocation, and holds for the process.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -29,6 +31,12 @@ constexpr int kMaxPools = 16; // ids 1 .. kMaxPools
 
 // True when blocks go straight to malloc (no header, nothing counted).
 bool IsPassThrough();
+
+namespace detail {
+// Set once the pass-through mode is chosen: the global operator new and
+// delete test it before anything else.
+extern std::atomic<bool> passingThrough;
+} // namespace detail
 // True when global operator new and delete come here (false in builds with
 // the sanitizers, which must own the allocator).
 bool ReplacesGlobalNew();
@@ -39,6 +47,9 @@ bool ReplacesGlobalNew();
 void* Allocate(size_t size, PoolId pool, const char* file, int line, void* caller = nullptr);
 void* AllocateAligned(size_t size, size_t alignment, PoolId pool, const char* file, int line,
                       void* caller = nullptr);
+// Allocate(size, kDefaultPool, nullptr, 0, caller), the global operator
+// new's common case, in fewer steps.
+void* AllocateForCaller(size_t size, void* caller);
 // Frees a block of this heap (null is ignored). A pointer that is not a live
 // block (freed twice, or never allocated here) is reported to the error
 // output and left alone.
@@ -78,7 +89,8 @@ size_t PoolCount(PoolId pool); // live blocks
 size_t PoolBytes(PoolId pool); // sum of their sizes
 
 // Locks a pool against allocation and release by other threads (the holder
-// may still allocate). Recursive.
+// may still allocate). Recursive. The pools share one lock: the other
+// threads wait whichever pool they use.
 bool LockPool(PoolId pool);
 bool UnlockPool(PoolId pool);
 

@@ -12,8 +12,9 @@ namespace plat {
 
 namespace detail {
 // The calling thread's id once it has one, else 0. Plain thread-local
-// storage: the heap asks for it on every allocation.
-extern __thread uint32_t currentThreadId;
+// storage in the initial-exec model (no call to reach it): the heap asks
+// for it on every allocation.
+extern __thread uint32_t currentThreadId __attribute__((tls_model("initial-exec")));
 uint32_t AssignCurrentThreadId();
 } // namespace detail
 

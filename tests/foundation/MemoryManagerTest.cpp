@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <thread>
 
 #include "foundation/ThreadLibrary.h"
 #include "foundation/Trace.h"
@@ -112,7 +113,11 @@ TEST_F(MemoryManagerTest, NamedPoolsAreCreatedAndMustBeEmptyAtExit) {
 
 TEST_F(MemoryManagerTest, SnapshotsSkipTheFirstFourDueAndAreAtLeastTheDelayApart) {
     WriteText("memmgr.ini", "[Options]\nSavememory=1\n");
-    void* marked = plat::heap::Allocate(77, kDefaultPool, "snap.cpp", 5);
+    // Allocated by a thread that no slot of the thread library holds (an
+    // earlier test may have made the test's own thread the application
+    // thread), and that has ended before the snapshots.
+    void* marked = nullptr;
+    std::thread([&] { marked = plat::heap::Allocate(77, kDefaultPool, "snap.cpp", 5); }).join();
     std::set<uint32_t> writtenAt;
     {
         MemoryManager manager;
@@ -132,11 +137,6 @@ TEST_F(MemoryManagerTest, SnapshotsSkipTheFirstFourDueAndAreAtLeastTheDelayApart
     Snapshot s = ReadSnapshot("memoryadsfasd.log");
     ASSERT_TRUE(s.ended);
     EXPECT_EQ(s.records.size(), s.count);
-    // This thread is nobody to the thread library, unless an earlier test of
-    // the same program registered it as the application's thread.
-    const ThreadLibrary* library = ThreadLibrary::Existing();
-    const std::string expectedThread =
-        library && library->GetThreadID(THREAD_APP) == plat::CurrentThreadId() ? "Renderer" : "None";
     bool found = false;
     for (const BLOCKINFO& r : s.records) {
         writtenAt.insert(r.time);
@@ -144,7 +144,7 @@ TEST_F(MemoryManagerTest, SnapshotsSkipTheFirstFourDueAndAreAtLeastTheDelayApart
             found = true;
             EXPECT_EQ(5u, r.line);
             EXPECT_EQ(77u, r.size);
-            EXPECT_EQ(expectedThread, r.thread);
+            EXPECT_EQ("None", r.thread); // the thread library knows no such thread
         }
     }
     EXPECT_TRUE(found);

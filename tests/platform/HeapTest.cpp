@@ -226,4 +226,90 @@ TEST_F(HeapTest, ThreadsAllocateAndFreeEachOthersBlocks) {
     EXPECT_EQ(before, PoolCount(kDefaultPool));
 }
 
+// Each thread keeps its blocks in a cache of its own; the blocks of a thread
+// that has ended stay counted, walked, reported and freeable, and blocks
+// released by another thread leave the counts and walks at once.
+TEST_F(HeapTest, BlocksOutliveTheThreadThatAllocatedThem) {
+    PoolId pool = CreatePool(0);
+    ASSERT_NE(kNoPool, pool);
+    uint32_t before = Checkpoint();
+    SetCheckpoint(9);
+    std::vector<void*> blocks(100);
+    std::thread([&] {
+        for (size_t i = 0; i < blocks.size(); ++i) blocks[i] = Allocate(i, pool, "ended.cpp", static_cast<int>(i));
+        Free(Allocate(5000, pool, "ended.cpp", 0)); // a large one, through and back
+    }).join();
+    SetCheckpoint(before);
+    EXPECT_EQ(100u, PoolCount(pool));
+    EXPECT_EQ(4950u, PoolBytes(pool));
+    struct Seen {
+        size_t count = 0, lines = 0;
+    } seen;
+    WalkPool(
+        pool,
+        [](const BlockInfo& b, void* c) {
+            auto& seen = *static_cast<Seen*>(c);
+            seen.count += 1;
+            seen.lines += b.line;
+        },
+        &seen);
+    EXPECT_EQ(100u, seen.count);
+    EXPECT_EQ(4950u, seen.lines);
+    EXPECT_EQ(100u, ReportLeaks(pool, 9, 9, &Capture));
+    EXPECT_NE(std::string::npos, captured.find("ended.cpp(99): 99 bytes")) << captured.substr(0, 500);
+
+    // Released here, from the blocks of another cache; a new thread may take
+    // the ended thread's cache over and allocate again.
+    for (size_t i = 0; i < 50; ++i) Free(blocks[i]);
+    EXPECT_EQ(50u, PoolCount(pool));
+    void* fresh = nullptr;
+    std::thread([&] { fresh = Allocate(7, pool, "fresh.cpp", 1); }).join();
+    seen = {};
+    WalkPool(
+        pool, [](const BlockInfo&, void* c) { static_cast<Seen*>(c)->count += 1; }, &seen);
+    EXPECT_EQ(51u, seen.count);
+    EXPECT_EQ(51u, PoolCount(pool));
+    Free(fresh);
+    for (size_t i = 50; i < 100; ++i) Free(blocks[i]);
+    EXPECT_EQ(0u, PoolCount(pool));
+    EXPECT_EQ(0u, PoolBytes(pool));
+    EXPECT_TRUE(FreePool(pool));
+}
+
+// While a pool is locked, the other threads' calls wait: a walk and the
+// counts agree however busy the other threads are.
+TEST_F(HeapTest, AWalkSeesEveryBlockWhileOtherThreadsAllocate) {
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t) {
+        threads.emplace_back([&stop, t] {
+            std::vector<void*> mine(64);
+            for (size_t step = 0; !stop.load(std::memory_order_relaxed); ++step) {
+                size_t slot = (step * 7 + static_cast<size_t>(t)) % mine.size();
+                Free(mine[slot]);
+                mine[slot] = Allocate((step * 13) % 300, kDefaultPool, "busy.cpp", t);
+            }
+            for (void* p : mine) Free(p);
+        });
+    }
+    for (int round = 0; round < 20; ++round) {
+        ASSERT_TRUE(LockPool(kDefaultPool));
+        struct Seen {
+            size_t count = 0, bytes = 0;
+        } seen;
+        WalkPool(
+            kDefaultPool,
+            [](const BlockInfo& b, void* c) {
+                static_cast<Seen*>(c)->count += 1;
+                static_cast<Seen*>(c)->bytes += b.size;
+            },
+            &seen);
+        EXPECT_EQ(PoolCount(kDefaultPool), seen.count);
+        EXPECT_EQ(PoolBytes(kDefaultPool), seen.bytes);
+        ASSERT_TRUE(UnlockPool(kDefaultPool));
+    }
+    stop = true;
+    for (auto& th : threads) th.join();
+}
+
 } // namespace
