@@ -173,7 +173,8 @@ void MultiMessenger::CollectOutgoingActions() {
         packet->Rewind();
     }
     if (TheMultiverse().IsNetworked() && ActionExchange::Installed())
-        ActionExchange::Installed()->SubmitLocalPacket(p, L, *packet);
+        ActionExchange::Installed()->SubmitLocalPacket(
+            p, L, std::vector<unsigned char>(packet->Data(), packet->Data() + packet->StoredDataSize()));
     lastPacket = std::move(packet);
 
     ASSERT(cycleCount >= (cycleDelay * 2) + 2);
@@ -202,11 +203,12 @@ void MultiMessenger::ExchangeCycle() {
     for (int player = 0; player < UniverseCount(); ++player) {
         if (player == local)
             continue;
-        DataBuffer packet;
-        if (!exchange->ReceivePacket(player, dueCycle - 1, &packet)) {
+        std::vector<unsigned char> bytes;
+        if (!exchange->ReceivePacket(player, dueCycle - 1, &bytes)) {
             Trace(TRACE_SIM, "No packet of player %d for cycle %d\n", player, dueCycle - 1);
             continue;
         }
+        DataBuffer packet(bytes.data(), unsigned(bytes.size()));
         FileRemotePacket(player, dueCycle - 1, &packet);
     }
 }
@@ -215,7 +217,7 @@ int MultiMessenger::FileRemotePacket(int player, int packetCycle, DataBuffer* pa
     ASSERT(player >= 0 && player < UniverseCount());
     UniverseActionArray& list = Slot(player, packetCycle + 1);
     if (list.IsExternalStateReceived()) {
-        Trace(TRACE_SIM, "Player %d, cycle %d: a second packet dropped\n", player, packetCycle);
+        Trace(TRACE_SIM, "Packet %d/%d: a second copy dropped\n", player, packetCycle);
         return 0;
     }
     int filed = 0;
@@ -226,8 +228,8 @@ int MultiMessenger::FileRemotePacket(int player, int packetCycle, DataBuffer* pa
         while (!packet->IsEmpty() && !packet->IsReadDone()) {
             const int type = packet->Peek<uint16_t>();
             if (GetActionKind(type) != ActionKind::Sendable) {
-                Trace(TRACE_SIM, "Player %d, cycle %d: dropped the packet's rest at a record of type %d, which "
-                      "is not a sendable action\n", player, packetCycle, type);
+                Trace(TRACE_SIM, "Packet %d/%d: type %d is no sendable action; rest dropped\n", player,
+                      packetCycle, type);
                 break;
             }
             SendableAction* action = ObjectDatabase::TryCreateSendableAction(type, packet);
@@ -237,8 +239,8 @@ int MultiMessenger::FileRemotePacket(int player, int packetCycle, DataBuffer* pa
             filed += 1;
         }
     } catch (const DataBufferError& error) {
-        Trace(TRACE_SIM, "Player %d, cycle %d: dropped the packet's rest at a malformed record: %s\n", player,
-              packetCycle, error.what());
+        Trace(TRACE_SIM, "Packet %d/%d: malformed record; rest dropped\n", player, packetCycle);
+        DebugTrace("Packet %d/%d: %s\n", player, packetCycle, error.what());
     }
     packet->SetChecked(false);
     list.SetExternalStateReceived();

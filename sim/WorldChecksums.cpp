@@ -29,7 +29,7 @@ void WorldChecksums::StartGame() {
     file = std::fopen(plat::ResolvePath(name).c_str(), "w");
     ownsFile = file != nullptr;
     if (!file)
-        Trace(TRACE_SIM, "World checksums: cannot write %s\n", name);
+        DebugTrace("World checksums: cannot write %s\n", name);
 }
 
 void WorldChecksums::EndGame() {
