@@ -3,7 +3,7 @@
 // (a game and its playback, the programs of one network game) are compared
 // line by line: each line names a universe, the cycle it has just completed
 // and its checksum. The simulation thread records after every cycle's finish;
-// the log is written when MERIDANE_CHECKSUMS names a file, and every 160th
+// the log is written when MERIDANE_CHECKSUMS names a file, and every 32nd
 // cycle of the local universe also goes to the dump file.
 #include <cstdint>
 #include <cstdio>
@@ -22,7 +22,7 @@ public:
     static void WriteTo(std::FILE* file);
 
     // Local cycles between the dump file's lines.
-    static constexpr int DUMP_PERIOD = 160;
+    static constexpr int DUMP_PERIOD = 32;
     // The environment variable that names the checksum file.
     static constexpr const char* FILE_VARIABLE = "MERIDANE_CHECKSUMS";
 };
