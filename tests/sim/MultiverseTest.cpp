@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "foundation/Constants.h"
@@ -9,6 +11,7 @@
 #include "sim/AppNotices.h"
 #include "sim/Multiverse.h"
 #include "sim/PlayerUniverse.h"
+#include "sim/WorldChecksums.h"
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/fakes/LoopbackExchange.h"
 #include "tests/fakes/MeleeGame.h"
@@ -230,4 +233,26 @@ TEST(MultiverseTest, TheSameActionsGiveTheSameChecksumsEveryCycle) {
     EXPECT_NE(first, other);
     // Up to the cycle where the decision ran, the worlds agree.
     EXPECT_TRUE(std::equal(first.begin(), first.begin() + 3 * 12, other.begin()));
+}
+
+TEST(MultiverseTest, TheChecksumLogHasALinePerUniverseAndCompletedCycle) {
+    MeleeGame game(2);
+    std::FILE* log = std::tmpfile();
+    ASSERT_NE(nullptr, log);
+    WorldChecksums::WriteTo(log);
+    for (int c = 0; c < D + 2; ++c) {
+        ASSERT_TRUE(game.RunCycle());
+        WorldChecksums::Record(game.world());
+    }
+    WorldChecksums::WriteTo(nullptr);
+    std::rewind(log);
+    std::vector<std::string> lines;
+    char line[128];
+    while (std::fgets(line, sizeof line, log))
+        lines.emplace_back(line);
+    std::fclose(log);
+    // Local cycles 0 .. 9, and universe 1's first two from local cycle 8 on.
+    ASSERT_EQ(size_t(D + 2 + 2), lines.size());
+    EXPECT_EQ(0u, lines[0].find("universe 0 cycle 0 checksum "));
+    EXPECT_EQ(0u, lines[D + 1].find("universe 1 cycle 0 checksum "));
 }
