@@ -8,7 +8,7 @@
 #include "foundation/Constants.h"
 #include "foundation/RiffDataBuffer.h"
 #include "world/ObjectDatabase.h"
-#include "sim/AppNotices.h"
+#include "foundation/InputReceivers.h"
 #include "sim/Multiverse.h"
 #include "sim/PlayerUniverse.h"
 #include "sim/WorldChecksums.h"
@@ -45,9 +45,9 @@ class NoticeCatcher {
 public:
     NoticeCatcher() {
         notices.clear();
-        AppNotices::SetPoster(RecordNotice);
+        InputReceivers::SetAppPoster(RecordNotice);
     }
-    ~NoticeCatcher() { AppNotices::SetPoster(nullptr); }
+    ~NoticeCatcher() { InputReceivers::SetAppPoster(nullptr); }
 };
 
 } // namespace
@@ -193,7 +193,7 @@ TEST(MultiverseTest, AHeadsUpRequestIsPostedOnceAndCleared) {
     EXPECT_TRUE(game.world().HasHeadsUpRequests());
     game.world().ProcessHeadsUp();
     ASSERT_EQ(1u, notices.size());
-    EXPECT_EQ(AppNotices::HEADS_UP, notices[0].type);
+    EXPECT_EQ(APP_MSG_HEADS_UP, notices[0].type);
     EXPECT_EQ(28400, notices[0].size);
     EXPECT_FALSE(game.world().HasHeadsUpRequests());
 }

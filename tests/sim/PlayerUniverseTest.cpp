@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "foundation/DataBuffer.h"
-#include "sim/AppNotices.h"
+#include "foundation/InputReceivers.h"
 #include "sim/PlayerUniverse.h"
 #include "sim/SpaceRegion.h"
 #include "sound/Sfx3DManager.h"
@@ -121,11 +121,11 @@ TEST(PlayerUniverseTest, ASavedUniverseWithCountsOutsideItsTablesIsRefusedBefore
 
 TEST(PlayerUniverseTest, GameOverPostsEveryPlayersScoreRecord) {
     TestWorld world(2);
-    AppNotices::SetPoster(RecordPost);
+    InputReceivers::SetAppPoster(RecordPost);
     world.Universe(0).GetPlayer(1).RecordKill(0);
     world.Universe(0).PostPlayerRecords();
-    AppNotices::SetPoster(nullptr);
-    EXPECT_EQ((std::vector<int>{AppNotices::GAME_OVER, 72, 2}), posted);
+    InputReceivers::SetAppPoster(nullptr);
+    EXPECT_EQ((std::vector<int>{APP_MSG_PLAYER_RECORDS, 72, 2}), posted);
     ASSERT_EQ(36u, postedBlock.size());
     EXPECT_EQ(1, postedBlock[18 + 2 + 0]);
 }
