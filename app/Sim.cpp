@@ -22,11 +22,13 @@
 #include "foundation/ThreadQueue.h"
 #include "foundation/Trace.h"
 #include "net/Messenger.h"
+#include "objects/controllers/BaseController.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/Files.h"
 #include "platform/sys/Thread.h"
 #include "sim/Multiverse.h"
 #include "sim/PlayerUniverse.h"
+#include "sim/WorldChecksums.h"
 #include "sound/Sfx3DManager.h"
 #include "sound/SfxManager.h"
 #include "sound/WavManager.h"
@@ -201,6 +203,7 @@ void Sim::ThreadProc() {
 void Sim::ReleaseGame() {
     SetMultiverse(nullptr);
     Messenger::Destroy();
+    WorldChecksums::EndGame();
     Sfx2DManager::Destroy();
     MusicAI::Destroy();
     MusicManager::Destroy();
@@ -296,6 +299,7 @@ void Sim::RunPhases(int slack, int* busy, GameSimPacket* packet, bool* packetHel
         phaseTimes.prepare = clock.ElapsedMs();
         clock.Start();
         world.Finish();
+        WorldChecksums::Record(world);
         phaseTimes.finish = clock.ElapsedMs();
         *busy += int(plat::TimeGetTime() - phaseStart);
     } else if (world.IsNetworked()) {
@@ -446,9 +450,13 @@ void Sim::NewGame(int numPlayers, int localPlayerNum, int config) {
     MusicManager::Create();
     MusicAI::Create();
     Sfx2DManager::Create();
+    // The messenger accepts 1 .. 15 players, as the multiverse does.
     Messenger::Create(numPlayers);
-    SetMultiverse(new MultiverseMelee(numPlayers, localPlayerNum));
-    GetMultiverse()->Start(config);
+    auto* melee = new MultiverseMelee(numPlayers, localPlayerNum);
+    SetMultiverse(melee);
+    melee->Start(config);
+    melee->SetTimeLimit(TheApplicationSettings().GetTimeLimit());
+    WorldChecksums::StartGame();
     SetRandomSeed(18781);
     PauseSound();
 }
@@ -474,6 +482,7 @@ void Sim::ResetGame() {
         FindRecordFiles();
     SetMultiverse(nullptr);
     Messenger::Destroy();
+    WorldChecksums::EndGame();
     ObjectArray::ResetIds();
     AbstractThing::ClearSuperiorKeyMap();
     Sfx2DManager::Destroy();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <new>
+#include <string>
 
 #include "foundation/AssertAs.h"
 
@@ -155,6 +156,15 @@ void DataBuffer::WriteUIntAt(unsigned pos, uint32_t value) {
 const unsigned char* DataBuffer::ItemAt(uint32_t offset, unsigned size, const char* boundText,
                                         const char* tagText) const {
     const unsigned char* at = data + offset;
+    if (checked) {
+        const uint64_t need = uint64_t(offset) + size + (untagged ? 0 : TAG_SIZE);
+        if (need > storedDataSize)
+            throw DataBufferError("an item of " + std::to_string(size) + " bytes at byte " + std::to_string(offset) +
+                                  " runs past the " + std::to_string(storedDataSize) + " bytes held");
+        if (!untagged && LoadU32(at) != size)
+            throw DataBufferError("the item at byte " + std::to_string(offset) + " holds " +
+                                  std::to_string(LoadU32(at)) + " bytes, not " + std::to_string(size));
+    }
     if (untagged) {
         ASSERT(uint64_t(offset) + size <= storedDataSize);
         return at;

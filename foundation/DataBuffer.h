@@ -6,9 +6,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 #include <type_traits>
 
 #include "foundation/Assert.h"
+
+// A read that does not fit the framing of a checked buffer.
+class DataBufferError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 class DataBuffer {
 public:
@@ -62,6 +69,11 @@ public:
     void BeginWrite();
     void Clear();
     void SetUntagged() { untagged = true; }
+    // Outside input (a peer's records, a recording's) is read checked: an
+    // item that runs past the content or whose tag is not the size asked for
+    // throws DataBufferError instead of failing an assertion.
+    void SetChecked(bool on) { checked = on; }
+    bool IsChecked() const { return checked; }
     bool IsUntagged() const { return untagged; }
     bool IsReading() const { return reading; }
 
@@ -98,6 +110,7 @@ private:
     bool reading = false;
     bool ownsData = true;
     bool untagged = false;
+    bool checked = false;
     unsigned char* data = nullptr;
     unsigned char* curLocation = nullptr;
     uint32_t bufferSize = 0;

@@ -19,6 +19,8 @@ void PostToApp(int type, intptr_t param1, int param2, int param3) {
     post(type, param1, param2, param3);
 }
 
+bool HasAppPoster() { return appManager.load() != nullptr; }
+
 void PostToSim(int type, intptr_t param1, int param2, int param3) {
     const PostFunction post = threadQueue;
     ASSERT(threadQueue);

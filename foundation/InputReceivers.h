@@ -18,6 +18,8 @@ void SetAppPoster(PostFunction post);
 void SetSimPoster(PostFunction post);
 
 void PostToApp(int type, intptr_t param1, int param2, int param3);
+// Whether an application thread takes messages (none in tests and tools).
+bool HasAppPoster();
 void PostToSim(int type, intptr_t param1, int param2, int param3);
 
 } // namespace InputReceivers

@@ -9,6 +9,7 @@ enum AppMessageType {
     APP_MSG_KEY_CATCH = 9,       // one InputDescriptor: a key or button pressed while detecting
     APP_MSG_INPUT_EVENT = 17,    // one GenericInputEvent
     APP_MSG_INPUT_EPOCH = 18,    // the int epoch of the binding table just taken over
+    APP_MSG_HEADS_UP = 19,       // one 28,400-byte HeadsUpTable: the models to have loaded
     APP_MSG_PLAYER_ALIVE = 24,   // the local player's ship lives again
     APP_MSG_PLAYER_DEAD = 25,    // the local player's ship died
     APP_MSG_PLAYER_RECORDS = 26, // every player's 72-byte record, one block

@@ -1,36 +1,42 @@
 #include "net/Messenger.h"
 
+#include <new>
+
 #include "foundation/Assert.h"
-#include "sim/Action.h"
+#include "net/ActionExchange.h"
+#include "net/MultiMessenger.h"
+
+Messenger* Messenger::messenger = nullptr;
 
 namespace {
-Messenger* theMessenger = nullptr;
-constexpr int MULTI_PLAYER_CYCLE_DELAY = 8;
-} // namespace
+ActionExchange* installedExchange = nullptr;
+}
 
-void Messenger::Create(int numPlayers) {
-    ASSERT(numPlayers >= 1 && numPlayers < 16);
-    Destroy();
-    theMessenger = new Messenger(MULTI_PLAYER_CYCLE_DELAY);
+Messenger* Messenger::Create(int universeCount1) {
+    ASSERT(universeCount1 > 0 && universeCount1 < MAX_PLAYERS);
+    ASSERT(messenger == NULL);
+    messenger = new (std::nothrow) MultiMessenger(universeCount1, CYCLE_DELAY);
+    return messenger;
 }
 
 void Messenger::Destroy() {
-    delete theMessenger;
-    theMessenger = nullptr;
+    delete messenger;
+    messenger = nullptr;
 }
 
-Messenger::Messenger(int cycleDelay) : cycleDelay(cycleDelay) {}
+Messenger& Messenger::Instance() {
+    ASSERT(messenger != NULL);
+    return *messenger;
+}
+
+Messenger::Messenger(int universeCount) : universeCount(universeCount) {
+    ASSERT(universeCount > 0 && universeCount < MAX_PLAYERS);
+}
 
 Messenger::~Messenger() = default;
 
-void Messenger::SendAction(Action* action) {
-    ASSERT(action);
-    pending.emplace_back(action);
-}
+void ActionExchange::Install(ActionExchange* exchange) { installedExchange = exchange; }
 
-void Messenger::ClearPendingActions() { pending.clear(); }
+ActionExchange* ActionExchange::Installed() { return installedExchange; }
 
-Messenger& TheMessenger() {
-    ASSERT(theMessenger);
-    return *theMessenger;
-}
+bool IsNetworkActive() { return installedExchange != nullptr; }

@@ -1,14 +1,16 @@
 #pragma once
-// Action types and the parameter records that actions are made from.
-//
-// Stand-in: the least the object model needs of the simulation world's
-// actions (the type table, the record base that initial states derive from,
-// and the add-subordinate record). The actions issue completes it.
+// Action types and the parameter records that actions are made from. A
+// record is filled on the requester's stack and discarded once the action is
+// made: the action copies its values and takes over the heap objects it
+// points to. The records of the action classes stand with their classes; the
+// ones here are those that the object model and the controller bases fill.
 #include <cstdint>
 
 #include "world/ObjId.h"
 
 class DataBuffer;
+class Directive;
+class Report;
 
 enum ActionType {
     INVALID_ACTION_TYPE = -1,
@@ -81,4 +83,26 @@ public:
     explicit DestroyObjectInfo(const ObjId& objectId) : ActionInfo(DESTROY_OBJECT_ACTION_TYPE), objectId(objectId) {}
 
     ObjId objectId;
+};
+
+// Hands a directive to a thing, in every universe; the action takes over the
+// directive.
+class SendDirectiveInfo : public ActionInfo {
+public:
+    SendDirectiveInfo(Directive* directive, const ObjId& toId)
+        : ActionInfo(SEND_DIRECTIVE_ACTION_TYPE), directive(directive), toId(toId) {}
+
+    Directive* directive;
+    ObjId toId;
+};
+
+// Hands a report to a thing's superior, in every universe; the action takes
+// over the report.
+class SendReportInfo : public ActionInfo {
+public:
+    SendReportInfo(Report* report, const ObjId& toId)
+        : ActionInfo(SEND_REPORT_ACTION_TYPE), report(report), toId(toId) {}
+
+    Report* report;
+    ObjId toId;
 };

@@ -1,14 +1,20 @@
 #pragma once
-// The multiverse: one player universe per player, all run side by side in
-// lock-step; one of them is this program's local universe, and while the
-// simulation runs one of them is the current universe.
+// The multiverse: the simulation's whole world for one game. It holds one
+// player universe per player and runs them side by side in lock-step: universe
+// u is the world as player u sees it, player u's actions take effect there at
+// once and every other player's actions the messenger's cycle delay later.
+// One universe is this program's local one (the player at this machine); while
+// a phase runs, the universe it works on is the current one, so that actions,
+// things and controllers reach "their" universe through TheCurrentUniverse.
+// Between phases no universe is current.
 //
-// Stand-in: the least the object model needs (universes with their object
-// arrays, the current and local universe, and the accessors). The simulation
-// world's issue replaces it with the melee multiverse; until the simulation
-// thread owns it, the multiverse in use is installed with InstallMultiverse.
-// The phases and the frame-packet writers are the least the simulation thread
-// needs: the universes' game cycles advance, and nothing else happens yet.
+// The simulation thread owns the multiverse of the running game and installs
+// it here (InstallMultiverse) for the accessors.
+#include <cstdint>
+#include <memory>
+
+#include "foundation/Table.h"
+#include "foundation/Vector3d.h"
 #include "world/ObjectArray.h"
 
 class DataBuffer;
@@ -16,80 +22,178 @@ class PlayerUniverse;
 class MeridanePlayer;
 class RiffDataBuffer;
 
+// Which models the application thread must have loaded: a byte per exact
+// object type and physical tag, 1 when such a thing is present.
+struct HeadsUpTable {
+    static constexpr int EXACT_TYPES = 142;
+    static constexpr int PHYSICAL_TAGS = 200;
+    unsigned char present[EXACT_TYPES * PHYSICAL_TAGS];
+
+    // False for a pair outside the table.
+    bool IsMarked(int exactType, uint32_t physicalTag) const;
+};
+static_assert(sizeof(HeadsUpTable) == 28400);
+
 class Multiverse {
 public:
+    // A game has 1 .. 15 players: the universe and player tables have 16
+    // entries, and a player count must lie below it.
     static constexpr int MAX_PLAYERS = 16;
     static constexpr int INVALID_UNIVERSE = -1;
+    static constexpr int START_POSITIONS = 50;
 
-    Multiverse(int numPlayers, int localPlayerNum);
+    Multiverse();
     virtual ~Multiverse();
     Multiverse(const Multiverse&) = delete;
     Multiverse& operator=(const Multiverse&) = delete;
 
-    // Builds the object arrays and universes of a new game (the multiverse
-    // must be installed: the first array sets up the shared id tables).
-    void BuildUniverses();
+    // The virtual operations in their slot order.
+    virtual bool IsPlayerShip(const ObjId& /*id*/) { return true; }
+    virtual void Update() = 0;
+    virtual void Generate() = 0;
+    virtual void Finish() = 0;
+    virtual void Process() = 0;
+    virtual int UniverseCount() const = 0;
+    virtual int LocalPlayerNum() const = 0;
+    virtual bool IsNetworked() const = 0;
+    virtual void DestroyUniverses() = 0;
+    virtual bool MustWait() = 0;
+    virtual int GetPlayerScore(int i) = 0;
+    virtual void WriteRegionObjects(DataBuffer* data, int id) = 0;
+    virtual void WriteRegionSummaries(RiffDataBuffer* data) = 0;
+    virtual void WriteRegionHeader(DataBuffer* /*data*/, int /*id*/) {}
+    virtual void WriteExtraData(DataBuffer* /*data*/) {}
+    virtual void Start(int /*regionId*/) {}
+    virtual void Write(DataBuffer* data) = 0;
+    virtual void SelectLocalUniverse() = 0;
+    virtual void ClearCurrentUniverse() = 0;
+    virtual void ProcessHeadsUp();
+    virtual void HeadsUpRequest(HeadsUpTable* table);
+    virtual bool HasHeadsUpRequests() const { return forcedHeadsUp || !headsUpList.IsEmpty(); }
+    virtual const PlayerUniverse& CurrentUniverseConst() const = 0;
+    virtual PlayerUniverse& CurrentUniverse() = 0;
+    virtual PlayerUniverse* CurrentUniversePtr() = 0;
+    virtual const PlayerUniverse& LocalUniverseConst() const = 0;
+    virtual PlayerUniverse& LocalUniverse() = 0;
+    virtual PlayerUniverse* LocalUniversePtr() = 0;
+    virtual PlayerUniverse& GetUniverse(int i) = 0;
+    virtual void ForceHeadsUp() { forcedHeadsUp = true; }
+    virtual void AddHeadsUpRequester(const ObjId& requester);
+    virtual void ResortAllRegions() = 0;
 
-    int UniverseCount() const { return universeCount; }
-    int LocalPlayerNum() const { return localPlayerNum; }
-    ObjectArray* GetObjectArray(int playerUniverse);
-    PlayerUniverse* GetUniverse(int i) const;
+    // Whether a universe is current, and whether the local one is built; the
+    // getters assert them.
+    virtual bool HasCurrentUniverse() const = 0;
+    virtual bool HasLocalUniverse() const = 0;
 
-    PlayerUniverse* GetCurrentUniversePtr() const;
-    PlayerUniverse& GetLocalUniverse() const;
-    void SetCurrentUniverse(int universe);
-    void SelectLocalUniverse() { SetCurrentUniverse(localPlayerNum); }
-    void ClearCurrentUniverse() { curUniverse = INVALID_UNIVERSE; }
+    // The world checksum of universe i at the end of a cycle.
+    virtual uint32_t UniverseChecksum(int i) = 0;
 
-    // What the simulation thread calls, in the order of a cycle: Process;
-    // unless MustWait, Update, Generate, the frame packet's writers, the
-    // region summaries and Finish; then ProcessHeadsUp.
-    virtual void Update() {}
-    virtual void Generate() {}
-    // Ends the cycle: each universe's game cycle advances.
-    virtual void Finish();
-    virtual void Process() {}
-    // A network object existed when the multiverse was built.
-    virtual bool IsNetworked() { return false; }
-    virtual bool MustWait() { return false; }
-    virtual void WriteRegionObjects(RiffDataBuffer* data, int region);
-    virtual void WriteRegionHeader(RiffDataBuffer* data, int region);
-    virtual void WriteExtraData(RiffDataBuffer*) {}
-    virtual void WriteRegionSummaries(RiffDataBuffer*) {}
-    // Starts the game: builds the universes.
-    virtual void Start(int config);
-    // The whole saved state.
-    virtual void Write(DataBuffer* data);
-    virtual void ProcessHeadsUp() {}
-    virtual void ForceHeadsUp() {}
-
+    Vector3d<double> GetStartPosition(int index, int ordinal) const;
     // The space region of the local player's ship; without a ship the last
     // one found (54 before any) and false.
     bool GetPlayerSpaceRegion(int* region);
 
+protected:
+    // The heads-up table asked for, to be filled by HeadsUpRequest.
+    std::unique_ptr<HeadsUpTable> MakeHeadsUpTable();
+
 private:
-    int universeCount;
-    int localPlayerNum;
-    int curUniverse = INVALID_UNIVERSE;
-    PlayerUniverse* universes[MAX_PLAYERS] = {};
-    ObjectArray* objectArrays[MAX_PLAYERS] = {};
+    void InitStartPositions();
+
+    Table<ObjId> headsUpList;
+    bool forcedHeadsUp = false;
+    Vector3d<double> startPositions[START_POSITIONS];
     int lastPlayerSpaceRegion = 54;
 };
 
 // The multiverse of every game: one universe per player.
 class MultiverseMelee : public Multiverse {
 public:
-    MultiverseMelee(int numPlayers, int localPlayerNum) : Multiverse(numPlayers, localPlayerNum) {}
+    MultiverseMelee(int numPlayers, int localPlayerNum);
+    ~MultiverseMelee() override;
+
+    bool IsPlayerShip(const ObjId& id) override;
+    void Update() override;
+    void Generate() override;
+    void Finish() override;
+    void Process() override;
+    int UniverseCount() const override { return universeCount; }
+    int LocalPlayerNum() const override { return localPlayerNum; }
+    bool IsNetworked() const override { return networked; }
+    void DestroyUniverses() override;
+    bool MustWait() override;
+    int GetPlayerScore(int i) override;
+    void WriteRegionObjects(DataBuffer* data, int id) override;
+    void WriteRegionSummaries(RiffDataBuffer* data) override;
+    void WriteRegionHeader(DataBuffer* data, int id) override;
+    // Builds the universes and their regions. The melee layout, saved games
+    // and restarts come with the game-start issue.
+    void Start(int regionId) override;
+    void Write(DataBuffer* data) override;
+    void SelectLocalUniverse() override { curUniverse = localUniverse; }
+    void ClearCurrentUniverse() override { curUniverse = INVALID_UNIVERSE; }
+    const PlayerUniverse& CurrentUniverseConst() const override;
+    PlayerUniverse& CurrentUniverse() override;
+    PlayerUniverse* CurrentUniversePtr() override { return &CurrentUniverse(); }
+    const PlayerUniverse& LocalUniverseConst() const override;
+    PlayerUniverse& LocalUniverse() override;
+    PlayerUniverse* LocalUniversePtr() override { return &LocalUniverse(); }
+    PlayerUniverse& GetUniverse(int i) override;
+    void ResortAllRegions() override;
+    bool HasCurrentUniverse() const override { return curUniverse != INVALID_UNIVERSE; }
+    bool HasLocalUniverse() const override {
+        return localUniverse != INVALID_UNIVERSE && universes[localUniverse] != nullptr;
+    }
+
+    // Builds the object arrays and empty universes of a new game (Start then
+    // adds their regions); the multiverse must be installed, since the first
+    // array sets up the shared id tables.
+    void BuildUniverses();
+    // Makes a universe current outside the phases (tests, set-up code).
+    void SetCurrentUniverse(int universe);
+    // The time limit of the game in minutes; 0 for none.
+    void SetTimeLimit(int minutes);
+    bool IsTimeLimitActive() const { return timeLimitActive; }
+
+    // The world checksum of one universe at the end of a cycle: every thing's
+    // id, class, position, orientation, velocity and damage, over the
+    // canonical bytes of its saved record.
+    uint32_t UniverseChecksum(int i) override;
+
+protected:
+    ObjectArray* GetObjectArray(int playerUniverse);
+
+private:
+    // The messenger's lists of a player and cycle, run on the current universe.
+    void RunActions(class ActionIterator list);
+    void RunPendingActions(class ActionIterator list);
+    void RunLists(int u, bool immediate);
+    // Whether the universes other than the local one have started to run.
+    bool AllUniversesRun();
+
+    std::unique_ptr<ObjectArray> objectArrays[MAX_PLAYERS];
+    std::unique_ptr<PlayerUniverse> universes[MAX_PLAYERS];
+    int curUniverse = INVALID_UNIVERSE;
+    int localUniverse = INVALID_UNIVERSE;
+    int universeCount;
+    int localPlayerNum;
+    bool networked = false;
+    int timeLimitCycles = 0;
+    bool timeLimitActive = false;
 };
 
 void InstallMultiverse(Multiverse* multiverse);
 
 Multiverse& TheMultiverse();
+// Null when no game has been built.
 Multiverse* TheMultiversePtr();
 PlayerUniverse& TheCurrentUniverse();
-// Null when there is no multiverse or no universe is being simulated.
+// Null when there is no multiverse or no universe is current.
 PlayerUniverse* TheCurrentUniversePtr();
 PlayerUniverse& TheLocalUniverse();
+// Null when there is no multiverse or its local universe is not built.
+PlayerUniverse* TheLocalUniversePtr();
 MeridanePlayer& TheLocalPlayer();
 MeridanePlayer* TheLocalPlayerPtr();
 // The record of the current universe's own player.

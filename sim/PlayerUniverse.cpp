@@ -1,11 +1,36 @@
 #include "sim/PlayerUniverse.h"
 
-#include "foundation/Assert.h"
-#include "foundation/InputReceivers.h"
+#include <string>
+
+#include "foundation/AssertAs.h"
+#include "foundation/DataBuffer.h"
+#include "foundation/RiffDataBuffer.h"
+#include "foundation/Trace.h"
+#include "foundation/ThreadMessageTypes.h"
+#include "sim/AppNotices.h"
+#include "sim/Multiverse.h"
+#include "sim/SimCounters.h"
 #include "sim/SpaceRegion.h"
 #include "sound/Sfx3DManager.h"
 #include "world/LocationThing.h"
 #include "world/NonLocationThing.h"
+#include "world/PhysicalThing.h"
+
+namespace {
+
+constexpr int CHUNK_REGION_SUMMARIES = 20;
+constexpr int CHUNK_REGION_SUMMARY = 21;
+
+template <class T>
+T ReadItem(DataBuffer* buffer) {
+    T value{};
+    buffer->Read(value);
+    return value;
+}
+
+void Refuse(const std::string& what) { throw UniverseRecordError("saved universe refused: " + what); }
+
+} // namespace
 
 PlayerUniverse::PlayerUniverse(ObjectArray* objectArray, bool local, int playerNum, int playerCount)
     : objectArray(objectArray), local(local), playerNum(playerNum), playerCount(playerCount),
@@ -13,21 +38,192 @@ PlayerUniverse::PlayerUniverse(ObjectArray* objectArray, bool local, int playerN
     ASSERT(objectArray != NULL);
     ASSERT(playerNum >= 0 && playerNum < MAX_PLAYERS);
     ASSERT(playerCount >= 0 && playerCount < MAX_PLAYERS);
+    DebugTrace("PlayerUniverse()\n");
+    pSfx3D.reset(Sfx3DManager::Create(local));
+    ASSERT(pSfx3D != NULL);
     for (int i = 0; i < playerCount; ++i)
         playerArray[i] = std::make_unique<MeridanePlayer>(i, local && i == playerNum);
 }
 
-PlayerUniverse::~PlayerUniverse() = default;
+PlayerUniverse::PlayerUniverse(ObjectArray* objectArray, DataBuffer* buffer) : objectArray(objectArray) {
+    ASSERT(objectArray != NULL);
+    spaceRegionCount = ReadItem<int32_t>(buffer);
+    local = ReadItem<char>(buffer) != 0;
+    gameCycle = ReadItem<int32_t>(buffer);
+    playerNum = ReadItem<int32_t>(buffer);
+    playerCount = ReadItem<int32_t>(buffer);
+    localPlayerNum = ReadItem<int32_t>(buffer);
+    objectCount = ReadItem<int32_t>(buffer);
+    // The counts index fixed tables: a universe holds all its regions or
+    // none, and 0 .. 15 players of which its own is one.
+    if (spaceRegionCount != 0 && spaceRegionCount != NUMBER_OF_SPACE_REGIONS)
+        Refuse("region count " + std::to_string(spaceRegionCount) + " (0 or 172)");
+    if (playerCount < 0 || playerCount >= MAX_PLAYERS)
+        Refuse("player count " + std::to_string(playerCount) + " (0 to 15)");
+    if (playerNum < 0 || playerNum >= MAX_PLAYERS || (playerCount > 0 && playerNum >= playerCount))
+        Refuse("player number " + std::to_string(playerNum) + " of " + std::to_string(playerCount) + " players");
+    if (localPlayerNum != playerNum)
+        Refuse("local player number " + std::to_string(localPlayerNum) + " is not the universe's own");
+    if (gameCycle < -1 || objectCount < 0)
+        Refuse("game cycle " + std::to_string(gameCycle) + ", object count " + std::to_string(objectCount));
+    const bool regionsBuilt = spaceRegionCount > 0;
+    spaceRegionCount = 0;
+
+    pSfx3D.reset(Sfx3DManager::Create(local));
+    ASSERT(pSfx3D != NULL);
+    pSfx3D->Restore(buffer);
+    nonLocationList = std::make_unique<NonLocationList>(buffer, this);
+    ASSERT(nonLocationList != NULL);
+    for (int i = 0; regionsBuilt && i < NUMBER_OF_SPACE_REGIONS; ++i) {
+        spaceRegionList[i] = std::make_unique<SpaceRegion>(buffer, *this);
+        if (spaceRegionList[i]->GetId() != i)
+            Refuse("region record " + std::to_string(i) + " holds region " +
+                   std::to_string(spaceRegionList[i]->GetId()));
+        spaceRegionCount += 1;
+    }
+    for (int i = 0; i < playerCount; ++i)
+        playerArray[i] = std::make_unique<MeridanePlayer>(buffer);
+}
+
+PlayerUniverse::PlayerUniverse(const PlayerUniverse& other, ObjectArray* objectArray)
+    : objectArray(objectArray), pSfx3D(other.pSfx3D->Duplicate()), spaceRegionCount(other.spaceRegionCount),
+      local(other.local), gameCycle(other.gameCycle), playerNum(other.playerNum), playerCount(other.playerCount),
+      localPlayerNum(other.localPlayerNum), objectCount(other.objectCount) {
+    ASSERT(objectArray != NULL);
+    if (other.nonLocationList)
+        nonLocationList = std::make_unique<NonLocationList>(*other.nonLocationList, this);
+    for (int i = 0; i < NUMBER_OF_SPACE_REGIONS; ++i)
+        if (other.spaceRegionList[i])
+            spaceRegionList[i].reset(other.spaceRegionList[i]->Duplicate(*this));
+    for (int i = 0; i < playerCount; ++i)
+        if (other.playerArray[i])
+            playerArray[i] = std::make_unique<MeridanePlayer>(*other.playerArray[i]);
+}
+
+PlayerUniverse* PlayerUniverse::Duplicate(ObjectArray* newObjectArray) const {
+    return new PlayerUniverse(*this, newObjectArray);
+}
+
+PlayerUniverse::~PlayerUniverse() {
+    DebugTrace("~PlayerUniverse()\n");
+    // Each part stays reachable while its things go.
+    delete nonLocationList.get();
+    nonLocationList.release();
+    for (auto& region : spaceRegionList) {
+        delete region.get();
+        region.release();
+    }
+    for (auto& player : playerArray)
+        player.reset();
+    pSfx3D.reset();
+    spaceRegionCount = 0;
+    objectArray = nullptr;
+    localPlayerNum = -1;
+}
 
 void PlayerUniverse::CreateRegions() {
     nonLocationList = std::make_unique<NonLocationList>();
     ASSERT(nonLocationList != NULL);
+    for (int i = 0; i < NUMBER_OF_SPACE_REGIONS; ++i) {
+        if (!spaceRegionList[i])
+            spaceRegionList[i] = std::make_unique<SpaceRegion>(i, *this);
+        spaceRegionCount += 1;
+    }
+}
+
+void PlayerUniverse::Write(DataBuffer* buffer) const {
+    buffer->Write(int32_t(spaceRegionCount), 4);
+    buffer->WriteChar(local ? 1 : 0, 1);
+    buffer->Write(int32_t(gameCycle), 4);
+    buffer->Write(int32_t(playerNum), 4);
+    buffer->Write(int32_t(playerCount), 4);
+    buffer->Write(int32_t(localPlayerNum), 4);
+    buffer->Write(int32_t(objectCount), 4);
+    pSfx3D->Save(buffer);
+    ASSERT(nonLocationList != NULL);
+    nonLocationList->Write(buffer);
+    for (int i = 0; i < spaceRegionCount; ++i)
+        spaceRegionList[i]->Write(buffer);
+    for (int i = 0; i < playerCount; ++i)
+        playerArray[i]->Write(buffer);
+}
+
+void PlayerUniverse::ResortRegions() {
+    for (auto& region : spaceRegionList)
+        if (region)
+            region->Resort();
+}
+
+void PlayerUniverse::Update() {
+    if (nonLocationList)
+        nonLocationList->UpdateAll();
+    for (auto& region : spaceRegionList)
+        if (region)
+            region->Update();
+}
+
+void PlayerUniverse::Generate() {
+    if (local)
+        SimCounters::numCollidable = 0;
+    if (nonLocationList)
+        nonLocationList->SampleAll();
+    for (auto& region : spaceRegionList)
+        if (region)
+            region->Generate();
+}
+
+void PlayerUniverse::UpdateSound() {
+    ASSERT(0 != pSfx3D);
+    pSfx3D->Update();
+}
+
+void PlayerUniverse::CheckRegionId(int id) const {
+    ASSERT(id > INVALID_SPACE_REGION);
+    ASSERT(id < NUMBER_OF_SPACE_REGIONS);
+}
+
+void PlayerUniverse::AddObject(LocationThing* object) {
+    ASSERT(object != NULL);
+    AddLocationPointer(object->GetId(), object);
+    const int id = object->GetSpaceRegionId();
+    CheckRegionId(id);
+    objectCount += 1;
+    GetSpaceRegion(id).AddObject(object);
+}
+
+void PlayerUniverse::AddObjectNear(LocationThing* object, LocationThing* nearObject) {
+    ASSERT(object != NULL);
+    AddLocationPointer(object->GetId(), object);
+    const int id = object->GetSpaceRegionId();
+    CheckRegionId(id);
+    objectCount += 1;
+    GetSpaceRegion(id).AddObjectNear(object, nearObject);
 }
 
 void PlayerUniverse::AddNonLocationObject(NonLocationThing* obj) {
     ASSERT(obj != NULL);
     objectArray->Add(obj->GetId(), obj);
     nonLocationList->Add(obj);
+}
+
+void PlayerUniverse::RemoveObject(LocationThing* object) {
+    ASSERT(0 != pSfx3D);
+    ASSERT(pSfx3D->DestroyObjIdSounds(object->GetId()));
+    const int id = object->GetSpaceRegionId();
+    CheckRegionId(id);
+    objectCount -= 1;
+    GetSpaceRegion(id).RemoveObject(object);
+}
+
+void PlayerUniverse::DestroyObject(const ObjId& theId) {
+    LocationThing* object = nullptr;
+    ASSERT(GetPointer(theId, &object));
+    ASSERT(0 != pSfx3D);
+    ASSERT(pSfx3D->DestroyObjIdSounds(theId));
+    const int id = object->GetSpaceRegionId();
+    CheckRegionId(id);
+    objectCount -= 1;
+    GetSpaceRegion(id).DestroyObject(object);
 }
 
 void PlayerUniverse::DestroyNonLocationObject(const ObjId& theId) {
@@ -38,20 +234,63 @@ void PlayerUniverse::DestroyNonLocationObject(const ObjId& theId) {
     nonLocationList->Remove(thing);
 }
 
-SpaceRegion& PlayerUniverse::GetSpaceRegion(int id) {
-    ASSERT(id >= 0 && id < NUMBER_OF_SPACE_REGIONS);
-    if (!spaceRegionList[id]) spaceRegionList[id] = std::make_unique<SpaceRegion>(id, *this);
-    return *spaceRegionList[id];
-}
-
-Sfx3DManager& PlayerUniverse::SoundManager() {
-    if (!soundManager) soundManager = std::make_unique<Sfx3DManager>();
-    return *soundManager;
+bool PlayerUniverse::GetConstPointer(const ObjId& id, const AbstractThing** objPtr) const {
+    AbstractThing* found = nullptr;
+    const bool present = objectArray->GetPointer(id, &found);
+    *objPtr = found;
+    return present;
 }
 
 bool PlayerUniverse::IsValid(const ObjId& id) const {
     LocationThing* scratch = nullptr;
     return objectArray->GetLocationPointer(id, &scratch);
+}
+
+bool PlayerUniverse::FindComponent(const ObjId& objectId, const ObjId& ownerId, LocationThing** thing) const {
+    if (!GetPointer(objectId, thing))
+        return false;
+    auto* physical = dynamic_cast<PhysicalThing*>(*thing);
+    ASSERT_AS(physical, "dynamic_cast<PhysicalThing*>(*thing)");
+    return physical->FindComponent(ownerId, thing);
+}
+
+SpaceRegion& PlayerUniverse::GetSpaceRegion(int id) {
+    ASSERT(id >= 0 && id < NUMBER_OF_SPACE_REGIONS);
+    if (!spaceRegionList[id] && spaceRegionCount == 0)
+        spaceRegionList[id] = std::make_unique<SpaceRegion>(id, *this);
+    ASSERT(spaceRegionList[id]!=NULL);
+    return *spaceRegionList[id];
+}
+
+void PlayerUniverse::WriteRegionObjects(DataBuffer* data, int id) {
+    ASSERT(data != NULL);
+    ASSERT(spaceRegionCount >= 1);
+    ASSERT(id > INVALID_SPACE_REGION && id < NUMBER_OF_SPACE_REGIONS);
+    spaceRegionList[id]->WriteObjects(data);
+}
+
+void PlayerUniverse::WriteRegionHeader(DataBuffer* data, int id) {
+    ASSERT(data != NULL);
+    ASSERT(spaceRegionCount >= 1);
+    ASSERT(id > INVALID_SPACE_REGION && id < NUMBER_OF_SPACE_REGIONS);
+    spaceRegionList[id]->WriteHeader(data);
+}
+
+void PlayerUniverse::WriteRegionSummaries(RiffDataBuffer* data) {
+    data->BeginWriteChunk(CHUNK_REGION_SUMMARIES);
+    for (int i = 0; i < NUMBER_OF_SPACE_REGIONS; ++i) {
+        SpaceRegion* sr = spaceRegionList[i].get();
+        ASSERT(sr);
+        data->BeginWriteChunk(CHUNK_REGION_SUMMARY);
+        sr->WriteObjectCounts(data);
+        data->EndWriteChunk();
+    }
+    data->EndWriteChunk();
+}
+
+Sfx3DManager& PlayerUniverse::SoundManager() {
+    ASSERT(pSfx3D);
+    return *pSfx3D;
 }
 
 MeridanePlayer& PlayerUniverse::GetPlayer(int i) const {
@@ -65,12 +304,66 @@ MeridanePlayer& PlayerUniverse::GetOwnerPlayer() const {
     return *playerArray[playerNum];
 }
 
-void PlayerUniverse::PostPlayerRecords() const {
-    constexpr int words = MeridanePlayer::SCORE_RECORD_WORDS;
-    auto* block = new int32_t[playerCount * words];
-    for (int i = 0; i < playerCount; ++i)
-        GetPlayer(i).GetScoreRecord(block + i * words);
-    // Counted in words, so that the block is always freed as the array it is.
-    InputReceivers::PostToApp(APP_MSG_PLAYER_RECORDS, reinterpret_cast<intptr_t>(block),
-                              int(playerCount * words * sizeof(int32_t)), playerCount * words);
+void PlayerUniverse::SetPlayerShip(LocationThing* playerShip) {
+    ASSERT(playerShip);
+    MeridanePlayer& ownerPlayer = GetPlayer(playerShip->GetId().GetPlayerNum());
+    ASSERT(ownerPlayer.IsAlive());
+    ObjId oldShip;
+    if (ownerPlayer.GetPlayerShipId(&oldShip))
+        RemovePlayerShip(oldShip);
+    ownerPlayer.SetPlayerShipId(playerShip->GetId());
+    if (ownerPlayer.IsLocal()) {
+        ASSERT(0 != pSfx3D);
+        ASSERT(pSfx3D->SetPlayerObject(playerShip->GetId()));
+    }
 }
+
+void PlayerUniverse::RemovePlayerShip(const ObjId& id) {
+    MeridanePlayer& player = GetPlayer(id.GetPlayerNum());
+    ObjId id1;
+    ASSERT(player.GetPlayerShipId(&id1));
+    ASSERT(id == id1);
+    if (player.IsLocal()) {
+        ASSERT(0 != pSfx3D);
+        ASSERT(pSfx3D->SetPlayerObject(static_cast<ObjId>(0)));
+    }
+    player.ClearPlayerShipId();
+}
+
+std::vector<int32_t> PlayerUniverse::MakeScoreBlock() const {
+    constexpr int words = MeridanePlayer::SCORE_RECORD_WORDS;
+    std::vector<int32_t> block(size_t(playerCount) * words);
+    for (int i = 0; i < playerCount; ++i) {
+        ASSERT(playerArray[i] != NULL);
+        playerArray[i]->GetScoreRecord(block.data() + i * words);
+    }
+    return block;
+}
+
+void PlayerUniverse::PostPlayerRecords() const {
+    const std::vector<int32_t> block = MakeScoreBlock();
+    AppNotices::Post(APP_MSG_PLAYER_RECORDS, block.data(), block.size() * sizeof(int32_t), SCORE_RECORD_SIZE,
+                     playerCount);
+}
+
+uint32_t PlayerUniverse::Checksum() {
+    DataBuffer record;
+    record.Write(int32_t(gameCycle), 4);
+    record.Write(int32_t(playerNum), 4);
+    record.Write(int32_t(objectCount), 4);
+    for (int i = 0; i < playerCount; ++i)
+        playerArray[i]->Write(&record);
+    if (nonLocationList)
+        nonLocationList->Write(&record);
+    for (auto& region : spaceRegionList)
+        if (region)
+            for (LocationThing* thing : region->Members())
+                thing->Write(&record);
+    // FNV-1a over the bytes.
+    uint32_t hash = 2166136261u;
+    for (unsigned i = 0; i < record.StoredDataSize(); ++i)
+        hash = (hash ^ record.Data()[i]) * 16777619u;
+    return hash;
+}
+
+SpaceRegion& TheSpaceRegion(int id) { return TheCurrentUniverse().GetSpaceRegion(id); }

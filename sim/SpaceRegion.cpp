@@ -4,6 +4,7 @@
 #include <cfloat>
 
 #include "foundation/AssertAs.h"
+#include "foundation/DataBuffer.h"
 #include "sim/CollisionInfo.h"
 #include "sim/Multiverse.h"
 #include "sim/PlayerUniverse.h"
@@ -63,8 +64,11 @@ CollisionInfo& SpaceRegion::PassRecord() {
 }
 
 SpaceRegion::SpaceRegion(int id, PlayerUniverse& universe)
-    : universe(universe), listsHead(Vector3d<double>(-DBL_MAX, -DBL_MAX, -DBL_MAX), universe.GetInternalId()),
-      listsTail(Vector3d<double>(DBL_MAX, DBL_MAX, DBL_MAX), universe.GetInternalId()), id(id) {
+    : SpaceRegion(id, universe, universe.GetInternalId(), universe.GetInternalId()) {}
+
+SpaceRegion::SpaceRegion(int id, PlayerUniverse& universe, const ObjId& headId, const ObjId& tailId)
+    : universe(universe), listsHead(Vector3d<double>(-DBL_MAX, -DBL_MAX, -DBL_MAX), headId),
+      listsTail(Vector3d<double>(DBL_MAX, DBL_MAX, DBL_MAX), tailId), id(id) {
     universe.AddPointer(listsHead.GetId(), &listsHead);
     universe.AddPointer(listsTail.GetId(), &listsTail);
     listsHead.SetSpaceRegionId(id);
@@ -78,6 +82,57 @@ SpaceRegion::SpaceRegion(int id, PlayerUniverse& universe)
     listsTail.GetNode(LEFT_NODE)->SetNext(RIGHT_NODE, &listsTail);
     listsTail.GetNode(RIGHT_NODE)->SetPrevious(LEFT_NODE, &listsTail);
 }
+
+SpaceRegion::SavedForm SpaceRegion::ReadSavedForm(DataBuffer* buffer) {
+    SavedForm saved{};
+    buffer->Read(saved.id);
+    buffer->Read(saved.head);
+    buffer->Read(saved.tail);
+    return saved;
+}
+
+SpaceRegion::SpaceRegion(DataBuffer* buffer, PlayerUniverse& universe) : SpaceRegion(ReadSavedForm(buffer), universe) {}
+
+SpaceRegion::SpaceRegion(const SavedForm& saved, PlayerUniverse& universe)
+    : SpaceRegion(saved.id, universe, saved.head, saved.tail) {}
+
+void SpaceRegion::Write(DataBuffer* buffer) const {
+    buffer->Write(int32_t(id), 4);
+    buffer->Write(listsHead.GetId(), 4);
+    buffer->Write(listsTail.GetId(), 4);
+}
+
+SpaceRegion* SpaceRegion::Duplicate(PlayerUniverse& target) const {
+    return new SpaceRegion(id, target, listsHead.GetId(), listsTail.GetId());
+}
+
+void SpaceRegion::DestroyObject(LocationThing* obj) {
+    RemoveObject(obj);
+    const ObjId objId = obj->GetId();
+    delete obj;
+    universe.RemoveFromObjectArray(objId);
+}
+
+void SpaceRegion::PropagateTags(HeadsUpTable* table) {
+    for (LocationThing* thing : Members())
+        if (thing->IsAlive())
+            PropagateTag(thing, table);
+}
+
+void SpaceRegion::PropagateTag(LocationThing* thing, HeadsUpTable* table) {
+    const int exactType = thing->GetExactType();
+    const uint32_t tag = thing->GetPhysicalTag();
+    if (exactType < 0 || exactType >= HeadsUpTable::EXACT_TYPES || tag >= uint32_t(HeadsUpTable::PHYSICAL_TAGS))
+        return;
+    if (!table->IsMarked(exactType, tag))
+        thing->PropagateTag(table->present);
+}
+
+void SpaceRegion::WriteObjects(DataBuffer* buffer) { buffer->Write(int32_t(numObjects), 4); }
+
+void SpaceRegion::WriteHeader(DataBuffer* /*buffer*/) {}
+
+void SpaceRegion::WriteObjectCounts(DataBuffer* buffer) const { buffer->Write(int32_t(numObjects), 4); }
 
 LocationThing* SpaceRegion::Lookup(const ObjId& thingId) {
     if (thingId == listsHead.GetId()) return &listsHead;

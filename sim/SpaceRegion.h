@@ -6,14 +6,17 @@
 //
 // Stand-in: the least the located things need (membership, the per-cycle
 // update, re-sort and generate passes, and the sweep that fills the
-// enclosing lists). The space regions' issue replaces it with the full
-// region (hyperspace, frame data, saving and copying).
+// enclosing lists) and the least the player universe needs (a saved form, a
+// copy and frame records that carry the region's id and sentinels and its
+// member count only). The space regions' issue replaces it with the full
+// region (hyperspace, members in the frame data, saving and copying).
 #include <cstdint>
 #include <vector>
 
 #include "world/LocationThing.h"
 
 class PlayerUniverse;
+struct HeadsUpTable;
 
 // A sentinel at one end of a region's node list: both its nodes lie at its
 // point, and it is never updated, sampled or created by a prototype.
@@ -48,6 +51,8 @@ public:
     // A new, empty region of the given universe; its sentinels take internal
     // ids of that universe.
     SpaceRegion(int id, PlayerUniverse& universe);
+    // Read back from its saved form, bound to the universe being restored.
+    SpaceRegion(DataBuffer* buffer, PlayerUniverse& universe);
     SpaceRegion(const SpaceRegion&) = delete;
     SpaceRegion& operator=(const SpaceRegion&) = delete;
 
@@ -74,6 +79,24 @@ public:
     void SweepExtents();
     bool IsSwept() const { return swept; }
 
+    // The saved form; a copy for another universe, under the same ids.
+    void Write(DataBuffer* buffer) const;
+    SpaceRegion* Duplicate(PlayerUniverse& target) const;
+    // Unlinks the thing, deletes it and removes its id from the universe.
+    void DestroyObject(LocationThing* obj);
+    void Resort() { SortLists(); }
+    // The frame records of the region that the local player sees, and the
+    // region's counts for the region summaries.
+    void WriteObjects(DataBuffer* buffer);
+    void WriteHeader(DataBuffer* buffer);
+    void WriteObjectCounts(DataBuffer* buffer) const;
+
+    // Marks every living member (and its components) into a heads-up table.
+    void PropagateTags(HeadsUpTable* table);
+    // Marks one thing unless its exact type and physical tag are marked
+    // already; a pair outside the table marks nothing.
+    static void PropagateTag(LocationThing* thing, HeadsUpTable* table);
+
     // The members in membership order.
     std::vector<LocationThing*> Members();
 
@@ -81,6 +104,13 @@ public:
     static CollisionInfo& PassRecord();
 
 private:
+    struct SavedForm {
+        int32_t id;
+        ObjId head, tail;
+    };
+    static SavedForm ReadSavedForm(DataBuffer* buffer);
+    SpaceRegion(const SavedForm& saved, PlayerUniverse& universe);
+    SpaceRegion(int id, PlayerUniverse& universe, const ObjId& headId, const ObjId& tailId);
     LocationThing* Lookup(const ObjId& thingId);
     void Link(LocationThing* obj);
 

@@ -341,7 +341,7 @@ TEST_F(SimTest, NoUniverseStaysCurrentOnceAFramePacketIsWritten) {
     StartGame();
     DrainPackets();
     // As the phases leave it; the thread is held in a sleep meanwhile.
-    TheMultiverse().SetCurrentUniverse(0);
+    TheMultiverse().SelectLocalUniverse();
     ASSERT_EQ(&TheLocalUniverse(), TheCurrentUniversePtr());
     ASSERT_TRUE(clock.StepUntil([] { return MeridaneApp::frameBuffers.ReadableCount() > 0; }));
     EXPECT_EQ(nullptr, TheCurrentUniversePtr());

@@ -220,4 +220,36 @@ TEST(DataBuffer, LoadReadsFromStreamsThatCannotSeek) {
     std::fclose(pipeIn);
 }
 
+// Outside input is read checked: a framing fault is an error the reader
+// catches, not an assertion; the cursor stays where the bad item begins.
+TEST(DataBuffer, ACheckedBufferThrowsOnFramingFaults) {
+    const unsigned char tagged[] = {4, 0, 0, 0, 7, 0, 0, 0, 2, 0, 0, 0, 1, 1};
+    const struct {
+        const char* name;
+        unsigned size;
+        unsigned readSize;
+    } cases[] = {
+        {"a tag that is not the size asked for", sizeof tagged, 1},
+        {"an item past the content", sizeof tagged, 4},
+        {"a tag cut short", 10, 2},
+    };
+    for (const auto& c : cases) {
+        DataBuffer buffer(tagged, c.size);
+        buffer.SetChecked(true);
+        int32_t first = 0;
+        buffer.Read(first);
+        EXPECT_EQ(7, first) << c.name;
+        EXPECT_THROW(buffer.ReadData(c.readSize), DataBufferError) << c.name;
+        EXPECT_EQ(8u, buffer.DataRead()) << c.name;
+    }
+    DataBuffer unchecked(tagged, sizeof tagged);
+    unchecked.ReadData(4);
+    EXPECT_ASSERTION(unchecked.ReadData(4), "dataRead+size+sizeof(unsigned int) <= storedDataSize");
+    DataBuffer whole(tagged, sizeof tagged);
+    whole.SetChecked(true);
+    whole.ReadData(4);
+    EXPECT_EQ(1, *static_cast<const unsigned char*>(whole.ReadData(2)));
+    EXPECT_TRUE(whole.IsReadDone());
+}
+
 } // namespace

@@ -36,7 +36,7 @@ protected:
         return static_cast<TestThing*>(ObjectDatabase::CreateClassInstance(CAPTAIN_CLASS, &state));
     }
 
-    size_t Posted() { return TheMessenger().GetPendingActions().size(); }
+    size_t Posted() { return world.Pending().size(); }
 
     ObjectDatabaseSandbox sandbox;
     TestThing captainPrototype{CAPTAIN_CLASS};
@@ -100,7 +100,7 @@ TEST_F(ThingTest, ASuperiorIdPostsOneAddSubordinateAction) {
     state.superiorKey = 55; // ignored: the id wins
     std::unique_ptr<TestThing> thing(Create(state));
     ASSERT_EQ(1u, Posted());
-    const auto* action = dynamic_cast<const TestAddSubordinateAction*>(TheMessenger().GetPendingActions()[0].get());
+    const auto* action = dynamic_cast<const TestAddSubordinateAction*>(world.Pending()[0]);
     ASSERT_NE(nullptr, action);
     EXPECT_EQ(superior, action->info.superiorId);
     EXPECT_EQ(thing->GetId(), action->info.subordinateId);
@@ -120,7 +120,7 @@ TEST_F(ThingTest, KeysNameObjectsAndSuperiors) {
     captainState.superiorKey = 8;
     std::unique_ptr<TestThing> captain(Create(captainState));
     ASSERT_EQ(1u, Posted());
-    const auto* action = dynamic_cast<const TestAddSubordinateAction*>(TheMessenger().GetPendingActions()[0].get());
+    const auto* action = dynamic_cast<const TestAddSubordinateAction*>(world.Pending()[0]);
     EXPECT_EQ(faction->GetId(), action->info.superiorId);
 
     captainState.objectKey = 8; // a key that names another object
@@ -248,7 +248,7 @@ TEST_F(ThingTest, DestroyingASubordinateLeavesItsSuperiorsTable) {
     captainState.superiorId = faction->GetId();
     TestThing* captain = Create(captainState);
     universe.AddNonLocationObject(captain);
-    TheMessenger().GetPendingActions()[0]->Run(&universe);
+    world.Pending()[0]->Run(&universe);
     EXPECT_EQ(1, faction->GetSubordinateCount());
     captain->SetSuperiorId(faction->GetId());
 

@@ -52,7 +52,9 @@ public:
 // A controller of a located thing's chain.
 class TestPhysicalController : public PhysicalController {
 public:
-    TestPhysicalController(int classType, bool human) : PhysicalController(classType), human(human) {}
+    TestPhysicalController(int classType, bool human) : PhysicalController(classType), human(human) {
+        SetSampleFrequency(SAMPLE_EVERY_CYCLE);
+    }
     TestPhysicalController(const TestPhysicalController& prototype, AbstractThing* owner)
         : PhysicalController(prototype, owner), human(prototype.human) {}
 

@@ -195,18 +195,19 @@ TEST_F(LocationThingTest, PositionAfterCountsCyclesWithoutAHalf) {
 }
 
 TEST_F(LocationThingTest, DestroyQueuesOneActionAndKillIsDestroy) {
+    Universe().IncrementGameCycle();
     TestMover* thing = Make(OBB_COLLISION, V(0, 0, 0));
-    TheMessenger().ClearPendingActions();
+    world.ClearPending();
     thing->Destroy();
     thing->Destroy();
     EXPECT_FALSE(thing->IsAlive());
-    ASSERT_EQ(1u, TheMessenger().GetPendingActions().size());
-    EXPECT_EQ(DESTROY_OBJECT_ACTION_TYPE, TheMessenger().GetPendingActions()[0]->GetType());
+    ASSERT_EQ(1u, world.Pending().size());
+    EXPECT_EQ(DESTROY_OBJECT_ACTION_TYPE, world.Pending()[0]->GetType());
     TestMover* other = Make(OBB_COLLISION, V(0, 0, 0));
     other->Kill(12345);
     EXPECT_FALSE(other->IsAlive());
-    EXPECT_EQ(2u, TheMessenger().GetPendingActions().size());
-    TheMessenger().ClearPendingActions();
+    EXPECT_EQ(2u, world.Pending().size());
+    world.ClearPending();
 }
 
 TEST_F(LocationThingTest, TheControllerChainPushesPopsAndRemoves) {

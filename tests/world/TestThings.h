@@ -45,7 +45,9 @@ using TestCommander = Counted<SuperiorThing>;
 
 class TestController : public AbstractController {
 public:
-    explicit TestController(int classType, bool human = false) : AbstractController(classType), human(human) {}
+    explicit TestController(int classType, bool human = false) : AbstractController(classType), human(human) {
+        SetSampleFrequency(SAMPLE_EVERY_CYCLE);
+    }
     TestController(const TestController& prototype, AbstractThing* owner)
         : AbstractController(prototype, owner), human(prototype.human) {}
     TestController(AbstractThing* owner, DataBuffer* buffer) : AbstractController(owner, buffer) {
@@ -56,7 +58,7 @@ public:
 
     void Enable() override { ++enables; }
     void Write(DataBuffer* buffer) const override {
-        BaseController::Write(buffer);
+        AbstractController::Write(buffer);
         buffer->WriteChar(human ? 1 : 0, 1);
     }
     BaseController* Clone(AbstractThing* newOwner) const override { return new TestController(*this, newOwner); }

@@ -1,0 +1,276 @@
+#include "net/MultiMessenger.h"
+
+#include "foundation/AssertAs.h"
+#include "foundation/DataBuffer.h"
+#include "foundation/Trace.h"
+#include "net/ActionExchange.h"
+#include "sim/Action.h"
+#include "sim/Multiverse.h"
+#include "sim/PlayerUniverse.h"
+#include "world/ObjectDatabase.h"
+
+namespace {
+
+// What an empty list's iterator points at.
+Action* const noActions[1] = {nullptr};
+
+} // namespace
+
+// --- UniverseActionArray -------------------------------------------------
+
+void UniverseActionArray::Add(List& list, Action* action, int limit, const char* fullText) {
+    // A full list refuses the action rather than grow past its limit.
+    ASSERT_AS(int(list.actions.size()) != limit, fullText);
+    list.actions.push_back(action);
+    list.version += 1;
+}
+
+void UniverseActionArray::AddInternal(Action* action) {
+    ASSERT(!internalListDone);
+    Add(internal, action, MAX_INTERNAL_ACTIONS, "internalActionCount != MAX_INTERNAL_ACTIONS");
+}
+
+void UniverseActionArray::AddExternal(Action* action) {
+    ASSERT(!externalStateReceived);
+    Add(external, action, MAX_EXTERNAL_ACTIONS, "externalActionCount != MAX_EXTERNAL_ACTIONS");
+}
+
+void UniverseActionArray::AddImmediate(Action* action) {
+    Add(immediate, action, MAX_IMMEDIATE_ACTIONS, "immediateActionCount != MAX_IMMEDIATE_ACTIONS");
+}
+
+void UniverseActionArray::SetExternalStateReceived() {
+    ASSERT(externalStateReceived == false);
+    externalStateReceived = true;
+}
+
+ActionIterator UniverseActionArray::IteratorOf(const List& list) {
+    return ActionIterator(&list.version, list.actions.empty() ? noActions : list.actions.data(),
+                          int(list.actions.size()));
+}
+
+ActionIterator UniverseActionArray::GetInternalIterator() const { return IteratorOf(internal); }
+ActionIterator UniverseActionArray::GetExternalIterator() const { return IteratorOf(external); }
+ActionIterator UniverseActionArray::GetImmediateIterator() const { return IteratorOf(immediate); }
+
+void UniverseActionArray::Clear() {
+    for (List* list : {&internal, &external, &immediate}) {
+        for (Action* action : list->actions)
+            delete action;
+        list->actions.clear();
+        list->version += 1;
+    }
+    externalStateReceived = false;
+    internalListDone = false;
+}
+
+// --- CycleActions --------------------------------------------------------
+
+CycleActions::CycleActions(int universeCount) : arrayCount(universeCount) {
+    ASSERT(universeCount < Messenger::MAX_PLAYERS);
+    ASSERT(universeCount > 0);
+    for (int i = 0; i < arrayCount; ++i)
+        universeActionArray[i] = std::make_unique<UniverseActionArray>();
+}
+
+UniverseActionArray& CycleActions::GetUniverseActions(int i) {
+    ASSERT(i >= 0);
+    ASSERT(i < arrayCount);
+    ASSERT(universeActionArray[i] != NULL);
+    return *universeActionArray[i];
+}
+
+void CycleActions::Clear() {
+    for (int i = 0; i < arrayCount; ++i)
+        universeActionArray[i]->Clear();
+}
+
+// --- MultiMessenger ------------------------------------------------------
+
+MultiMessenger::MultiMessenger(int universeCount, int cycleDelay)
+    : Messenger(universeCount), cycleDelay(cycleDelay), cycleCount(cycleDelay * 2 + 2),
+      lastPacket(std::make_unique<DataBuffer>()) {
+    ASSERT(cycleDelay >= 0 && cycleDelay <= 20);
+    ASSERT(cycleCount < MAX_CYCLE_SLOTS);
+    for (int k = 0; k < cycleCount; ++k)
+        universeArray[k] = std::make_unique<CycleActions>(universeCount);
+}
+
+MultiMessenger::~MultiMessenger() = default;
+
+UniverseActionArray& MultiMessenger::Slot(int player, int cycle) {
+    const int index = cycle - startOffset;
+    ASSERT(index >= 0 && index < MAX_CYCLE_SLOTS);
+    ASSERT(universeArray[index] != NULL);
+    return universeArray[index]->GetUniverseActions(player);
+}
+
+UniverseActionArray& MultiMessenger::WindowSlot(int universeNum, int cycle) {
+    ASSERT(universeNum >= 0 && universeNum < MAX_PLAYERS);
+    ASSERT(cycle >= startOffset);
+    return Slot(universeNum, cycle);
+}
+
+void MultiMessenger::SendAction(Action* action) {
+    ASSERT(action != NULL);
+    PlayerUniverse& universe = TheCurrentUniverse();
+    const int gameCycle = universe.GameCycle();
+    ASSERT(startOffset <= gameCycle);
+    ASSERT(startOffset <= localGameCycle);
+    Slot(universe.GetPlayerNum(), gameCycle + 1).AddInternal(action);
+}
+
+void MultiMessenger::SendImmediateAction(Action* action) {
+    ASSERT(action != NULL);
+    PlayerUniverse& universe = TheCurrentUniverse();
+    Slot(universe.GetPlayerNum(), universe.GameCycle()).AddImmediate(action);
+}
+
+void MultiMessenger::SendExternalAction(Action* action) {
+    ASSERT(action != NULL);
+    ASSERT(dynamic_cast<SendableAction*>(action));
+    ASSERT(TheCurrentUniverse().IsLocal());
+    ASSERT(TheCurrentUniverse().GameCycle() == localGameCycle);
+    Slot(TheCurrentUniverse().GetPlayerNum(), localGameCycle + 1).AddExternal(action);
+}
+
+void MultiMessenger::CloseInternalList() {
+    PlayerUniverse& universe = TheCurrentUniverse();
+    Slot(universe.GetPlayerNum(), universe.GameCycle() + 1).CloseInternalList();
+}
+
+ActionIterator MultiMessenger::GetExternalActions(int universeNum, int cycle) {
+    return WindowSlot(universeNum, cycle).GetExternalIterator();
+}
+
+ActionIterator MultiMessenger::GetInternalActions(int universeNum, int cycle) {
+    return WindowSlot(universeNum, cycle).GetInternalIterator();
+}
+
+ActionIterator MultiMessenger::GetImmediateActions(int universeNum, int cycle) {
+    return WindowSlot(universeNum, cycle).GetImmediateIterator();
+}
+
+void MultiMessenger::CollectOutgoingActions() {
+    const int p = TheLocalUniverse().GetPlayerNum();
+    const int L = localGameCycle;
+    auto packet = std::make_unique<DataBuffer>();
+    ActionIterator iterator = Slot(p, L + 1).GetExternalIterator();
+    for (iterator.First(); !iterator.IsDone(); iterator.Next()) {
+        const auto* sendable = dynamic_cast<const SendableAction*>(&iterator.CurrentAction());
+        ASSERT_AS(sendable, "dynamic_cast<const SendableAction*>(&iterator.CurrentAction())");
+        sendable->Write(packet.get());
+    }
+
+    // Every outgoing packet is proven readable by the receivers' code first.
+    if (!packet->IsEmpty()) {
+        packet->Rewind();
+        while (!packet->IsReadDone()) {
+            const int type = packet->Peek<uint16_t>();
+            std::unique_ptr<SendableAction> action(ObjectDatabase::CreateSendableAction(type, packet.get()));
+            ASSERT(action != NULL);
+        }
+        packet->Rewind();
+    }
+    if (TheMultiverse().IsNetworked() && ActionExchange::Installed())
+        ActionExchange::Installed()->SubmitLocalPacket(
+            p, L, std::vector<unsigned char>(packet->Data(), packet->Data() + packet->StoredDataSize()));
+    lastPacket = std::move(packet);
+
+    ASSERT(cycleCount >= (cycleDelay * 2) + 2);
+    localGameCycle += 1;
+    if (localGameCycle > 2 * cycleDelay) {
+        // The oldest slot leaves the window and comes back as the newest.
+        std::unique_ptr<CycleActions> oldest = std::move(universeArray[0]);
+        oldest->Clear();
+        for (int k = 1; k < cycleCount; ++k)
+            universeArray[k - 1] = std::move(universeArray[k]);
+        universeArray[cycleCount - 1] = std::move(oldest);
+        startOffset += 1;
+    }
+}
+
+void MultiMessenger::ExchangeCycle() {
+    if (!TheMultiverse().IsNetworked())
+        return;
+    ActionExchange* exchange = ActionExchange::Installed();
+    // The packets of the cycle whose actions the delay makes due now: a
+    // packet of cycle k holds the external actions of cycle k + 1.
+    const int dueCycle = localGameCycle - cycleDelay;
+    if (!exchange || dueCycle < 1)
+        return;
+    const int local = TheLocalUniverse().GetPlayerNum();
+    for (int player = 0; player < UniverseCount(); ++player) {
+        if (player == local)
+            continue;
+        std::vector<unsigned char> bytes;
+        if (!exchange->ReceivePacket(player, dueCycle - 1, &bytes)) {
+            Trace(TRACE_SIM, "No packet of player %d for cycle %d\n", player, dueCycle - 1);
+            continue;
+        }
+        DataBuffer packet(bytes.data(), unsigned(bytes.size()));
+        FileRemotePacket(player, dueCycle - 1, &packet);
+    }
+}
+
+int MultiMessenger::FileRemotePacket(int player, int packetCycle, DataBuffer* packet) {
+    ASSERT(player >= 0 && player < UniverseCount());
+    UniverseActionArray& list = Slot(player, packetCycle + 1);
+    if (list.IsExternalStateReceived()) {
+        Trace(TRACE_SIM, "Packet %d/%d: a second copy dropped\n", player, packetCycle);
+        return 0;
+    }
+    int filed = 0;
+    packet->SetChecked(true);
+    try {
+        if (!packet->IsEmpty())
+            packet->Rewind();
+        while (!packet->IsEmpty() && !packet->IsReadDone()) {
+            const int type = packet->Peek<uint16_t>();
+            if (GetActionKind(type) != ActionKind::Sendable) {
+                Trace(TRACE_SIM, "Packet %d/%d: type %d is no sendable action; rest dropped\n", player,
+                      packetCycle, type);
+                break;
+            }
+            SendableAction* action = ObjectDatabase::TryCreateSendableAction(type, packet);
+            if (!action)
+                break;
+            list.AddExternal(action);
+            filed += 1;
+        }
+    } catch (const DataBufferError& error) {
+        Trace(TRACE_SIM, "Packet %d/%d: malformed record; rest dropped\n", player, packetCycle);
+        DebugTrace("Packet %d/%d: %s\n", player, packetCycle, error.what());
+    }
+    packet->SetChecked(false);
+    list.SetExternalStateReceived();
+    return filed;
+}
+
+void MultiMessenger::SaveState(DataBuffer* buffer) {
+    ASSERT(buffer != NULL);
+    buffer->Write(int32_t(startOffset), 4);
+    buffer->Write(int32_t(localGameCycle), 4);
+}
+
+void MultiMessenger::Reset() {
+    for (int k = 0; k < cycleCount; ++k)
+        universeArray[k]->Clear();
+}
+
+void MultiMessenger::RestoreState(DataBuffer* buffer) {
+    ASSERT(buffer != NULL);
+    Reset();
+    int32_t offset = 0, cycle = 0;
+    buffer->Read(offset);
+    buffer->Read(cycle);
+    // The window follows the cycle; a saved pair that disagrees is mended.
+    const int32_t expected = cycle > 2 * cycleDelay ? cycle - 2 * cycleDelay : 0;
+    if (cycle < 0 || offset != expected) {
+        Trace(TRACE_SIM, "Saved messenger cycles %d, %d do not agree; the window starts at %d\n", offset, cycle,
+              expected);
+        cycle = cycle < 0 ? 0 : cycle;
+    }
+    startOffset = cycle > 2 * cycleDelay ? cycle - 2 * cycleDelay : 0;
+    localGameCycle = cycle;
+}
