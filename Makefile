@@ -6,7 +6,7 @@ PLAY_SECS  ?= 10
 .PHONY: play check check-sanitize build deps clean bench
 
 deps:
-	@bash scripts/install-deps
+	@bash scripts/install-deps $(DEPS_FLAGS)
 
 build: deps
 	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_ARGS) >/dev/null
@@ -34,7 +34,11 @@ check-sanitize: deps
 	@cmake --build $(BUILD)-sanitize -j $(JOBS)
 	@cd $(BUILD)-sanitize && ctest -j $(JOBS) --output-on-failure --no-tests=error
 
+# With the optional packages: Mesa's OSMesa for the run beside llvmpipe.
+bench: DEPS_FLAGS = --bench
 bench: build
+	@test -x $(BUILD)/bench/raster_llvmpipe || \
+		echo "bench: raster_llvmpipe skipped: Mesa's OSMesa (libosmesa6-dev) is not installed"
 	@for b in $(BUILD)/bench/*; do $$b --benchmark_min_time=0.2; done
 
 clean:

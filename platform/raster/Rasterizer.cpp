@@ -618,6 +618,8 @@ bool Rasterizer::Setup(const RasterState& s, const ScreenVertex& a, const Screen
     return true;
 }
 
+Rasterizer::TriangleFn Rasterizer::TriangleDrawer(const RasterState& s) { return ChooseSpan(s); }
+
 void Rasterizer::DrawTriangles(const RasterState& s, const std::vector<TriangleSetup>& triangles,
                                const RowShare& rows) {
     const SpanFn draw = ChooseSpan(s);

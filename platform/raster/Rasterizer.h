@@ -101,6 +101,9 @@ public:
     // checked here (culling happens before).
     static bool Setup(const RasterState& state, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
                       TriangleSetup& out);
+    // Draws the rows of `rows` of one triangle; chosen once for a state.
+    using TriangleFn = void (*)(const RasterState& state, const TriangleSetup& triangle, const RowShare& rows);
+    static TriangleFn TriangleDrawer(const RasterState& state);
     // The rows of `rows` of each triangle, in order.
     static void DrawTriangles(const RasterState& state, const std::vector<TriangleSetup>& triangles,
                               const RowShare& rows);

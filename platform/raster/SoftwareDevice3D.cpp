@@ -5,6 +5,7 @@
 #include <cmath>
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -16,8 +17,6 @@ namespace plat {
 // worker the system holds back costs no more than the band it is drawing.
 class TilePool {
 public:
-    static constexpr int kBandRows = 16;
-
     explicit TilePool(int threads) {
         for (int i = 1; i < threads; ++i) workers_.emplace_back([this] { Work(); });
     }
@@ -29,9 +28,9 @@ public:
         wake_.notify_all();
         for (auto& t : workers_) t.join();
     }
-    // Runs `job` once for every band of rows in [y0, y1).
-    void Run(int y0, int y1, const std::function<void(const RowShare&)>& job) {
-        Task task{&job, y0, (y1 - y0 + kBandRows - 1) / kBandRows, 0};
+    // Runs `job` once for every band in [0, bands).
+    void Run(int bands, const std::function<void(int)>& job) {
+        Task task{&job, bands, 0};
         {
             std::lock_guard<std::mutex> lock(mutex_);
             task.generation = ++generation_;
@@ -49,8 +48,8 @@ public:
 
 private:
     struct Task {
-        const std::function<void(const RowShare&)>* job;
-        int first, bands;
+        const std::function<void(int)>* job;
+        int bands;
         uint64_t generation;
     };
 
@@ -62,8 +61,7 @@ private:
                 band = int(n & 0xFFFFFFFF);
                 if ((n >> 32) != task.generation || band >= task.bands) return;
             } while (!next_.compare_exchange_weak(n, n + 1));
-            const int y = task.first + band * kBandRows;
-            (*task.job)(RowShare{y, y + kBandRows});
+            (*task.job)(band);
             std::lock_guard<std::mutex> lock(mutex_);
             if (++finished_ == task.bands) done_.notify_all();
         }
@@ -100,6 +98,17 @@ namespace {
 // the centre; the scissor takes care of the rest.
 constexpr float kGuard = 4.0f;
 constexpr size_t kRowsWorthSharing = 256;
+constexpr int kBandRows = 16;
+constexpr int kMostThreads = 64;
+
+int DefaultThreads() {
+    if (const char* named = std::getenv("MERIDANE_RASTER_THREADS")) {
+        char* end = nullptr;
+        const long n = std::strtol(named, &end, 10);
+        if (end != named && *end == 0 && n >= 1) return int(std::min<long>(n, kMostThreads));
+    }
+    return std::clamp(int(std::thread::hardware_concurrency()), 1, kMostThreads);
+}
 constexpr int kAttrFloats = sizeof(ScreenVertex) / sizeof(float);
 static_assert(sizeof(ScreenVertex) == 14 * sizeof(float));
 
@@ -199,26 +208,37 @@ struct ViewLight {
 
 } // namespace
 
-SoftwareDevice3D::SoftwareDevice3D(Surface* target, Surface* depth) : target_(target), depth_(depth) {
+SoftwareDevice3D::SoftwareDevice3D(Surface* target, Surface* depth)
+    : target_(target), depth_(depth), threads_(DefaultThreads()) {
     target_->AddRef();
     if (depth_) depth_->AddRef();
+    bins_.resize(size_t((target_->Height() + kBandRows - 1) / kBandRows));
     // With a depth buffer attached, the depth test starts on.
     renderStates_[size_t(RenderState::ZEnable)] = depth ? 1 : 0;
 }
 
 SoftwareDevice3D::~SoftwareDevice3D() {
+    Finish();
     if (depth_) depth_->Release();
     target_->Release();
 }
 
 void SoftwareDevice3D::SetTileThreads(int threads) {
-    pool_.reset();
-    if (threads > 1) pool_ = std::make_unique<TilePool>(threads);
+    threads = std::clamp(threads, 1, kMostThreads);
+    if (threads == threads_) return;
+    threads_ = threads;
+    pool_.reset(); // made again when there is work to share
 }
 
 Result SoftwareDevice3D::BeginScene() {
     if (const Result r = target_->IsLost(); Failed(r)) return r;
     return Device3D::BeginScene();
+}
+
+Result SoftwareDevice3D::EndScene() {
+    const Result r = Device3D::EndScene();
+    if (!Failed(r)) Finish();
+    return r;
 }
 
 namespace {
@@ -245,30 +265,52 @@ bool IsTexelFormat(const PixelFormat& f, TexelFormat& out, bool& alpha) {
 
 } // namespace
 
-Result SoftwareDevice3D::LockTexture(Surface* surface, SampledTexture& out) {
+Result SoftwareDevice3D::Hold(Surface* surface, size_t& out) {
+    // A surface lost since it was held no longer takes draws.
+    if (const Result r = surface->IsLost(); Failed(r)) return r;
+    for (out = 0; out < held_.size(); ++out)
+        if (held_[out].surface == surface) return Result::Ok;
+    // The lock finishes whatever else was waiting on the surface.
     LockedBits bits;
     if (const Result r = surface->Lock(&bits); Failed(r)) return r;
-    auto mask = [](int n) { return (n & (n - 1)) == 0 ? n - 1 : -1; };
-    out = SampledTexture{
-        bits.bits, bits.pitch, bits.width, bits.height, mask(bits.width), mask(bits.height), TexelFormat::Argb8888,
-        false};
-    if (!IsTexelFormat(bits.format, out.format, out.hasAlpha)) {
-        // Formats the sampler does not read directly are converted for this draw.
-        if (bits.format.IsCompressed() || bits.format.layout != PixelLayout::Rgb || bits.format.BytesPerPixel() < 2) {
-            surface->Unlock();
-            return Result::WrongTextureFormat;
-        }
-        const int bpp = bits.format.BytesPerPixel();
-        converted_.resize(size_t(bits.width) * bits.height);
-        for (int y = 0; y < bits.height; ++y)
-            for (int x = 0; x < bits.width; ++x)
-                converted_[size_t(y) * bits.width + x] =
-                    UnpackArgb(bits.format, ReadPixel(bits.bits + ptrdiff_t(y) * bits.pitch + x * bpp, bpp));
-        out.bits = reinterpret_cast<const uint8_t*>(converted_.data());
-        out.pitch = bits.width * 4;
-        out.hasAlpha = bits.format.alphaMask != 0;
-    }
+    surface->Unlock();
+    surface->SetPendingWork(this);
+    held_.push_back(Held{surface, bits, false, {}, Result::Ok});
     return Result::Ok;
+}
+
+Result SoftwareDevice3D::HoldTexture(Surface* surface, SampledTexture& out) {
+    size_t index;
+    if (const Result r = Hold(surface, index); Failed(r)) return r;
+    Held* held = &held_[index];
+    if (!held->sampled) {
+        held->sampled = true;
+        const LockedBits& bits = held->bits;
+        auto mask = [](int n) { return (n & (n - 1)) == 0 ? n - 1 : -1; };
+        SampledTexture& t = held->texture;
+        t = SampledTexture{bits.bits,        bits.pitch,           bits.width, bits.height,
+                           mask(bits.width), mask(bits.height), TexelFormat::Argb8888, false};
+        if (!IsTexelFormat(bits.format, t.format, t.hasAlpha)) {
+            // Formats the sampler does not read directly are converted, once
+            // for all the calls recorded with them.
+            if (bits.format.IsCompressed() || bits.format.layout != PixelLayout::Rgb ||
+                bits.format.BytesPerPixel() < 2) {
+                held->textureResult = Result::WrongTextureFormat;
+            } else {
+                const int bpp = bits.format.BytesPerPixel();
+                std::vector<uint32_t>& converted = converted_.emplace_back(size_t(bits.width) * bits.height);
+                for (int y = 0; y < bits.height; ++y)
+                    for (int x = 0; x < bits.width; ++x)
+                        converted[size_t(y) * bits.width + x] =
+                            UnpackArgb(bits.format, ReadPixel(bits.bits + ptrdiff_t(y) * bits.pitch + x * bpp, bpp));
+                t.bits = reinterpret_cast<const uint8_t*>(converted.data());
+                t.pitch = bits.width * 4;
+                t.hasAlpha = bits.format.alphaMask != 0;
+            }
+        }
+    }
+    out = held->texture;
+    return held->textureResult;
 }
 
 bool SoftwareDevice3D::ResolveState(RasterState& s) {
@@ -524,77 +566,75 @@ Result SoftwareDevice3D::DrawIndexedPrimitiveVB(Primitive primitive, VertexBuffe
 Result SoftwareDevice3D::Draw(Primitive primitive, const Vertices& v, const uint16_t* indices, uint32_t count) {
     RasterState state;
     if (!ResolveState(state)) return Result::Ok; // nothing of the viewport lies on the target
-    LockedBits color, depth;
-    if (const Result r = target_->Lock(&color); Failed(r)) return r;
+    size_t held;
+    if (const Result r = Hold(target_, held); Failed(r)) return r;
+    const LockedBits color = held_[held].bits;
     const PixelFormat& cf = color.format;
-    if (cf.layout != PixelLayout::Rgb || (cf.bitsPerPixel != 32 && !(cf == Rgb565Format()))) {
-        target_->Unlock();
+    if (cf.layout != PixelLayout::Rgb || (cf.bitsPerPixel != 32 && !(cf == Rgb565Format())))
         return Result::InvalidPixelFormat;
-    }
     state.color = color.bits;
     state.colorPitch = color.pitch;
     state.color565 = cf.bitsPerPixel == 16;
-    const bool depthLocked = depth_ && !Failed(depth_->Lock(&depth));
-    if (depthLocked && depth.format.layout == PixelLayout::Depth &&
-        (depth.format.BytesPerPixel() == 2 || depth.format.BytesPerPixel() == 4) && depth.width >= color.width &&
-        depth.height >= color.height) {
-        state.depth = depth.bits;
-        state.depthPitch = depth.pitch;
-        state.depthBytes = depth.format.BytesPerPixel();
-        const int bits = depth.format.depthMask ? std::popcount(depth.format.depthMask) : depth.format.bitsPerPixel;
-        state.depthMask = bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
-        state.depthShift = 32 - bits;
+    if (depth_ && !Failed(Hold(depth_, held))) {
+        const LockedBits& depth = held_[held].bits;
+        if (depth.format.layout == PixelLayout::Depth &&
+            (depth.format.BytesPerPixel() == 2 || depth.format.BytesPerPixel() == 4) &&
+            depth.width >= color.width && depth.height >= color.height) {
+            state.depth = depth.bits;
+            state.depthPitch = depth.pitch;
+            state.depthBytes = depth.format.BytesPerPixel();
+            const int bits =
+                depth.format.depthMask ? std::popcount(depth.format.depthMask) : depth.format.bitsPerPixel;
+            state.depthMask = bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
+            state.depthShift = 32 - bits;
+        }
     }
     SampledTexture texture;
-    Result result = Result::Ok;
-    const bool textured = textures_[0] && !Failed(result = LockTexture(textures_[0], texture));
-    if (textured) state.texture = &texture;
-    Rasterizer::Prepare(state);
-    if (!Failed(result)) {
-        current_ = &state;
-        auto at = [indices](uint32_t i) { return indices ? uint32_t(indices[i]) : i; };
-        const uint32_t fill = renderStates_[size_t(RenderState::FillMode)];
-        switch (primitive) {
-        case Primitive::PointList:
-            for (uint32_t i = 0; i < count; ++i)
-                if (!v.codes[at(i)]) points_.push_back(v.screen[at(i)]);
-            break;
-        case Primitive::LineList:
-            for (uint32_t i = 0; i + 1 < count; i += 2) AddLine(v, at(i), at(i + 1));
-            break;
-        case Primitive::LineStrip:
-            for (uint32_t i = 0; i + 1 < count; ++i) AddLine(v, at(i), at(i + 1));
-            break;
-        default:
-            for (uint32_t i = 0; i + 2 < count;) {
-                uint32_t a, b, c;
-                if (primitive == Primitive::TriangleList) {
-                    a = at(i), b = at(i + 1), c = at(i + 2);
-                    i += 3;
-                } else if (primitive == Primitive::TriangleStrip) {
-                    // Every other triangle of a strip is turned round to keep its winding.
-                    a = at(i + (i & 1)), b = at(i + 1 - (i & 1)), c = at(i + 2);
-                    ++i;
-                } else {
-                    a = at(0), b = at(i + 1), c = at(i + 2);
-                    ++i;
-                }
-                if (fill == uint32_t(Fill::Point)) {
-                    for (uint32_t k : {a, b, c})
-                        if (!v.codes[k]) points_.push_back(v.screen[k]);
-                    continue;
-                }
-                AddTriangle(&v.clip[a], &v.clip[b], &v.clip[c], v, a, b, c);
-            }
-            break;
-        }
-        Flush(state);
-        current_ = nullptr;
+    if (textures_[0]) {
+        if (const Result r = HoldTexture(textures_[0], texture); Failed(r)) return r;
+        state.texture = &texture;
     }
-    if (textured) textures_[0]->Unlock();
-    if (depthLocked) depth_->Unlock();
-    target_->Unlock();
-    return result;
+    Rasterizer::Prepare(state);
+    current_ = &state;
+    auto at = [indices](uint32_t i) { return indices ? uint32_t(indices[i]) : i; };
+    const uint32_t fill = renderStates_[size_t(RenderState::FillMode)];
+    switch (primitive) {
+    case Primitive::PointList:
+        for (uint32_t i = 0; i < count; ++i)
+            if (!v.codes[at(i)]) points_.push_back(v.screen[at(i)]);
+        break;
+    case Primitive::LineList:
+        for (uint32_t i = 0; i + 1 < count; i += 2) AddLine(v, at(i), at(i + 1));
+        break;
+    case Primitive::LineStrip:
+        for (uint32_t i = 0; i + 1 < count; ++i) AddLine(v, at(i), at(i + 1));
+        break;
+    default:
+        for (uint32_t i = 0; i + 2 < count;) {
+            uint32_t a, b, c;
+            if (primitive == Primitive::TriangleList) {
+                a = at(i), b = at(i + 1), c = at(i + 2);
+                i += 3;
+            } else if (primitive == Primitive::TriangleStrip) {
+                // Every other triangle of a strip is turned round to keep its winding.
+                a = at(i + (i & 1)), b = at(i + 1 - (i & 1)), c = at(i + 2);
+                ++i;
+            } else {
+                a = at(0), b = at(i + 1), c = at(i + 2);
+                ++i;
+            }
+            if (fill == uint32_t(Fill::Point)) {
+                for (uint32_t k : {a, b, c})
+                    if (!v.codes[k]) points_.push_back(v.screen[k]);
+                continue;
+            }
+            AddTriangle(&v.clip[a], &v.clip[b], &v.clip[c], v, a, b, c);
+        }
+        break;
+    }
+    current_ = nullptr;
+    EndBatch(state);
+    return Result::Ok;
 }
 
 void SoftwareDevice3D::AddLine(const Vertices& v, uint32_t i0, uint32_t i1) {
@@ -686,28 +726,73 @@ void SoftwareDevice3D::AddEmitted(const ScreenVertex& a, const ScreenVertex& b, 
     } else {
         drawn = Rasterizer::Setup(*current_, a, b, c, triangles_.back());
     }
-    if (!drawn) triangles_.pop_back();
+    if (!drawn) {
+        triangles_.pop_back();
+        return;
+    }
+    const TriangleSetup& t = triangles_.back();
+    const uint32_t index = uint32_t(triangles_.size() - 1);
+    const int last = int(bins_.size()) - 1;
+    for (int band = std::clamp(t.yMin / kBandRows, 0, last), end = std::clamp(t.yMax / kBandRows, 0, last);
+         band <= end; ++band)
+        bins_[size_t(band)].push_back(index);
+    rows_ += size_t(t.yMax - t.yMin + 1);
 }
 
-void SoftwareDevice3D::Flush(const RasterState& state) {
-    auto draw = [&](const RowShare& rows) {
-        Rasterizer::DrawTriangles(state, triangles_, rows);
-        for (size_t i = 0; i + 1 < lines_.size(); i += 2) Rasterizer::DrawLine(state, lines_[i], lines_[i + 1], rows);
-        for (const ScreenVertex& p : points_) Rasterizer::DrawPoint(state, p, rows);
-    };
-    // Waking the workers costs more than a few rows: small batches stay on
-    // this thread.
-    size_t rows = lines_.size() + points_.size();
-    for (const TriangleSetup& t : triangles_) rows += size_t(t.yMax - t.yMin + 1);
-    if (pool_ && rows >= kRowsWorthSharing) {
-        std::function<void(const RowShare&)> job = draw;
-        pool_->Run(state.clipY0, state.clipY1, job);
-    } else if (rows > 0) {
-        draw(RowShare{});
+void SoftwareDevice3D::EndBatch(const RasterState& state) {
+    const uint32_t triangles = uint32_t(triangles_.size()), lines = uint32_t(lines_.size()),
+                   points = uint32_t(points_.size());
+    const Batch* last = batches_.empty() ? nullptr : &batches_.back();
+    if (last ? (last->triangleEnd == triangles && last->lineEnd == lines && last->pointEnd == points)
+             : (triangles | lines | points) == 0)
+        return; // nothing to draw
+    rows_ += (lines - (last ? last->lineEnd : 0)) / 2 + (points - (last ? last->pointEnd : 0));
+    batches_.push_back(Batch{state, state.texture ? *state.texture : SampledTexture{}, triangles, lines, points});
+}
+
+void SoftwareDevice3D::DrawBand(int band) {
+    const RowShare rows{band * kBandRows, (band + 1) * kBandRows};
+    const std::vector<uint32_t>& bin = bins_[size_t(band)];
+    size_t next = 0;
+    uint32_t line = 0, point = 0;
+    for (const Batch& b : batches_) {
+        if (next < bin.size() && bin[next] < b.triangleEnd) {
+            const Rasterizer::TriangleFn draw = Rasterizer::TriangleDrawer(b.state);
+            do
+                draw(b.state, triangles_[bin[next]], rows);
+            while (++next < bin.size() && bin[next] < b.triangleEnd);
+        }
+        for (; line + 1 < b.lineEnd; line += 2) Rasterizer::DrawLine(b.state, lines_[line], lines_[line + 1], rows);
+        for (; point < b.pointEnd; ++point) Rasterizer::DrawPoint(b.state, points_[point], rows);
     }
+}
+
+void SoftwareDevice3D::Finish() {
+    // Nothing that touches the surfaces from here on needs to wait.
+    for (const Held& h : held_)
+        if (h.surface->Pending() == this) h.surface->SetPendingWork(nullptr);
+    LockedBits color;
+    if (!batches_.empty() && !Failed(target_->Lock(&color))) {
+        for (Batch& b : batches_)
+            if (b.state.texture) b.state.texture = &b.texture;
+        const int bands = int(bins_.size());
+        if (threads_ > 1 && rows_ >= kRowsWorthSharing) {
+            if (!pool_) pool_ = std::make_unique<TilePool>(threads_);
+            const std::function<void(int)> job = [this](int band) { DrawBand(band); };
+            pool_->Run(bands, job);
+        } else {
+            for (int band = 0; band < bands; ++band) DrawBand(band);
+        }
+        target_->Unlock(); // shows a primary target
+    }
+    held_.clear();
+    converted_.clear();
+    batches_.clear();
     triangles_.clear();
     lines_.clear();
     points_.clear();
+    for (auto& bin : bins_) bin.clear();
+    rows_ = 0;
 }
 
 } // namespace plat

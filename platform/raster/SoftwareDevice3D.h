@@ -1,8 +1,12 @@
 #pragma once
 // The software device: transforms, lights and clips vertices, then scan
-// converts them into the render target. Each draw call locks the target, the
-// depth buffer and the texture for its own duration, so the 2D side may lock
-// them between calls.
+// converts them into the render target. A draw call only prepares its
+// triangles, with the state they are drawn in, and sorts them into bands of
+// rows; the bands are drawn together, on every core, when the scene ends or
+// when anything else is about to touch the target, the depth buffer or a
+// texture in use (each surface asks for that itself), so the 2D side may
+// still lock them between calls.
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -13,11 +17,12 @@ namespace plat {
 
 class TilePool;
 
-class SoftwareDevice3D : public Device3D {
+class SoftwareDevice3D : public Device3D, public PendingWork {
 public:
     SoftwareDevice3D(Surface* target, Surface* depth);
 
     Result BeginScene() override;
+    Result EndScene() override;
     Result DrawPrimitive(Primitive primitive, VertexLayout layout, const void* vertices, uint32_t count,
                          uint32_t flags) override;
     Result DrawIndexedPrimitive(Primitive primitive, VertexLayout layout, const void* vertices, uint32_t vertexCount,
@@ -27,8 +32,13 @@ public:
     Result ProcessVertices(uint32_t operations, VertexBuffer3D* dest, uint32_t destIndex, uint32_t count,
                            VertexBuffer3D* source, uint32_t sourceIndex, uint32_t flags) override;
 
-    // Splits the screen into row bands drawn by `threads` threads (1: off).
+    // Draws the bands of rows on `threads` threads (1: all on the caller's).
+    // A new device takes one a core, or the number MERIDANE_RASTER_THREADS
+    // names.
     void SetTileThreads(int threads);
+    int TileThreads() const { return threads_; }
+    // Draws every call recorded so far.
+    void Finish() override;
     Surface* Target() const { return target_; }
     Surface* Depth() const { return depth_; }
 
@@ -50,17 +60,41 @@ private:
     void AddEmitted(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
     void AddLine(const Vertices& v, uint32_t i0, uint32_t i1);
     bool ResolveState(RasterState& state);
-    Result LockTexture(Surface* surface, SampledTexture& out);
-    void Flush(const RasterState& state);
+    // A surface the recorded calls use: locked once for the checks a lock
+    // makes, its memory kept until the surface asks for the work.
+    struct Held {
+        Surface* surface;
+        LockedBits bits;
+        bool sampled = false; // `texture` and `textureResult` are known
+        SampledTexture texture;
+        Result textureResult = Result::Ok;
+    };
+    Result Hold(Surface* surface, size_t& index); // index into held_
+    Result HoldTexture(Surface* surface, SampledTexture& out);
+    void EndBatch(const RasterState& state);
+    void DrawBand(int band);
+
+    // A recorded draw call: its state, and the ends of its primitives in
+    // the lists (each begins where the previous call's ended).
+    struct Batch {
+        RasterState state;
+        SampledTexture texture; // what state.texture points to while drawn
+        uint32_t triangleEnd, lineEnd, pointEnd;
+    };
 
     Surface* target_;
     Surface* depth_;
+    int threads_ = 1;
     std::unique_ptr<TilePool> pool_;
-    std::vector<uint32_t> converted_; // a texture of a format the sampler does not read
     Vertices vertices_;
+    std::vector<Held> held_;
+    std::deque<std::vector<uint32_t>> converted_; // textures of formats the sampler does not read
+    std::vector<Batch> batches_;
     std::vector<TriangleSetup> triangles_;
-    std::vector<ScreenVertex> lines_, points_; // lines in pairs
-    const RasterState* current_ = nullptr;     // the state of the batch being built
+    std::vector<ScreenVertex> lines_, points_;  // lines in pairs
+    std::vector<std::vector<uint32_t>> bins_;   // the triangles reaching each band of rows
+    size_t rows_ = 0;                           // rows of work recorded, to judge sharing it out
+    const RasterState* current_ = nullptr;      // the state of the call being recorded
 };
 
 } // namespace plat

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/surface/Text.h"
 #include "platform/video/Display.h"
@@ -74,6 +75,7 @@ Surface::Surface(Display* display, const SurfaceDesc& desc, size_t chargedBytes)
 }
 
 Surface::~Surface() {
+    FinishPendingWork();
     for (Surface* s : attached_) {
         if (s->parent_ == this)
             delete s;
@@ -100,7 +102,13 @@ uint32_t Surface::Release() {
     return left;
 }
 
-Result Surface::CheckUsable() const {
+void Surface::FinishPendingWork() {
+    if (PendingWork* work = std::exchange(pending_, nullptr))
+        work->Finish();
+}
+
+Result Surface::CheckUsable() {
+    FinishPendingWork();
     if (lost_)
         return Result::SurfaceLost;
     if (locked_ || dc_)
@@ -354,6 +362,7 @@ Result Surface::AddAttachedSurface(Surface* surface) {
 }
 
 Result Surface::Restore() {
+    FinishPendingWork();
     if (lost_) {
         std::fill(pixels_.begin(), pixels_.end(), uint8_t(0));
         lost_ = false;

@@ -21,6 +21,17 @@ class Clipper;
 class TextContext;
 struct GammaRamp;
 
+// Drawing recorded against a surface and not yet done (the 3D device draws a
+// scene's calls together). The surface has it finished before its pixels are
+// read or written in any other way.
+class PendingWork {
+public:
+    virtual void Finish() = 0;
+
+protected:
+    ~PendingWork() = default;
+};
+
 // What a surface is and where it lives (combinable bits).
 enum SurfaceCaps : uint32_t {
     CapsPrimary = 1u << 0,       // the visible screen
@@ -91,6 +102,14 @@ public:
     Result Unlock();
     bool IsLocked() const { return locked_; }
 
+    // Work that must be finished before the pixels are touched: every lock,
+    // blit (either side), fill, flip, text context or restore finishes it
+    // first, and so does the surface's end. One at a time: whoever sets
+    // another finishes the present one first. Null clears it unfinished.
+    void SetPendingWork(PendingWork* work) { pending_ = work; }
+    PendingWork* Pending() const { return pending_; }
+    void FinishPendingWork();
+
     // Copies `srcRect` of `src` (null: all of it) to (x, y) without clipping
     // or stretching: the destination must lie inside this surface.
     Result BltFast(int x, int y, Surface* src, const Rect* srcRect, uint32_t flags);
@@ -143,7 +162,7 @@ private:
 
     uint8_t* Row(int y) { return pixels_.data() + size_t(y) * pitch_; }
     const uint8_t* Row(int y) const { return pixels_.data() + size_t(y) * pitch_; }
-    Result CheckUsable() const;
+    Result CheckUsable(); // finishes pending work first
     Result CopyRect(const Rect& dst, const Surface& src, const Rect& srcRect, uint32_t flags);
     void Present(const Rect* dirty);
     void Lose();
@@ -155,6 +174,7 @@ private:
     int pitch_ = 0;
     std::vector<uint8_t> pixels_;
     bool locked_ = false;
+    PendingWork* pending_ = nullptr;
     bool lost_ = false;
     bool flipped_ = false; // the chain's buffers have changed places an odd number of times
     TextContext* dc_ = nullptr;

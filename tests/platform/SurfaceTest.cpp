@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "platform/surface/Surface.h"
+#include "platform/surface/Text.h"
 #include "platform/video/Display.h"
 #include "platform/video/Machine.h"
 
@@ -272,4 +274,51 @@ TEST_F(SurfaceTest, LostSurfacesRefuseWorkUntilRestored) {
     EXPECT_EQ(Result::Ok, system->BltFast(0, 0, video, nullptr, 0));
     video->Release();
     system->Release();
+}
+
+TEST_F(SurfaceTest, PendingWorkIsFinishedBeforeAnyAccessToThePixels) {
+    struct Counted : PendingWork {
+        int finished = 0;
+        void Finish() override { ++finished; }
+    };
+    struct Case {
+        const char* name;
+        void (*access)(Surface* s, Surface* other); // on `s`, pending, or `other`, not
+        bool onOther;                               // the pending surface is the source of a blit
+    } cases[] = {
+        {"Lock", [](Surface* s, Surface*) { LockedBits b; s->Lock(&b); s->Unlock(); }, false},
+        {"ColorFill", [](Surface* s, Surface*) { s->ColorFill(nullptr, 0); }, false},
+        {"BltFast into", [](Surface* s, Surface* o) { s->BltFast(0, 0, o, nullptr, 0); }, false},
+        {"BltFast from", [](Surface* s, Surface* o) { o->BltFast(0, 0, s, nullptr, 0); }, true},
+        {"Blt into", [](Surface* s, Surface* o) { s->Blt(nullptr, o, nullptr, 0); }, false},
+        {"Blt from", [](Surface* s, Surface* o) { o->Blt(nullptr, s, nullptr, 0); }, true},
+        {"GetDC", [](Surface* s, Surface*) { TextContext* dc = nullptr; s->GetDC(&dc); s->ReleaseDC(dc); }, false},
+        {"Restore", [](Surface* s, Surface*) { s->Restore(); }, false},
+        {"Release", [](Surface* s, Surface*) { s->Release(); }, false},
+    };
+    for (const Case& c : cases) {
+        Surface* s = Make(8, 8, Rgb565Format());
+        Surface* other = Make(8, 8, Rgb565Format());
+        Counted work;
+        s->SetPendingWork(&work);
+        EXPECT_EQ(&work, s->Pending());
+        c.access(s, other);
+        EXPECT_EQ(1, work.finished) << c.name;
+        if (std::string(c.name) != "Release") {
+            EXPECT_EQ(nullptr, s->Pending()) << c.name;
+            s->Release();
+        }
+        other->Release();
+    }
+    // Reading the surface's description or cleared work finishes nothing.
+    Surface* s = Make(8, 8, DepthFormat(16), CapsZBuffer | CapsSystemMemory);
+    Counted work;
+    s->SetPendingWork(&work);
+    EXPECT_EQ(8, s->Width());
+    s->DepthFill(nullptr, 0);
+    EXPECT_EQ(1, work.finished);
+    s->SetPendingWork(&work);
+    s->SetPendingWork(nullptr);
+    s->Release();
+    EXPECT_EQ(1, work.finished);
 }

@@ -1,0 +1,173 @@
+// The software device records a scene's draw calls and draws them in bands of
+// rows on every core: the same pixels as on one thread, and every surface it
+// uses sees the recorded calls drawn before anything else touches it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "bench/RasterScene.h"
+#include "tests/platform/RasterFixture.h"
+
+using namespace plat;
+
+namespace {
+
+class RasterTilesTest : public RasterFixture {
+protected:
+    // Two screen triangles covering [x0, x1) x [y0, y1).
+    void Rect(float x0, float y0, float x1, float y1, uint32_t color, float z = 0.5f) {
+        TransformedVertex q[4] = {Screen(x0, y0, z, color, 0, 0), Screen(x1, y0, z, color, 1, 0),
+                                  Screen(x0, y1, z, color, 0, 1), Screen(x1, y1, z, color, 1, 1)};
+        ASSERT_EQ(Result::Ok, device->DrawPrimitive(Primitive::TriangleStrip, VertexLayout::Transformed, q, 4, 0));
+    }
+    void AddBlend() {
+        SetState(RenderState::AlphaBlendEnable, 1);
+        SetState(RenderState::SrcBlend, uint32_t(plat::Blend::One));
+        SetState(RenderState::DestBlend, uint32_t(plat::Blend::One));
+    }
+};
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        setenv(name, value, 1);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+struct Frame {
+    std::vector<uint16_t> color, depth;
+};
+
+Frame BenchFrame(int w, int h, int threads) {
+    bench::Scene scene(w, h, threads);
+    scene.Frame();
+    Frame f{scene.Pixels(), {}};
+    LockedBits bits;
+    EXPECT_EQ(Result::Ok, scene.depth->Lock(&bits));
+    for (int y = 0; y < bits.height; ++y) {
+        const auto* row = reinterpret_cast<const uint16_t*>(bits.bits + ptrdiff_t(y) * bits.pitch);
+        f.depth.insert(f.depth.end(), row, row + bits.width);
+    }
+    scene.depth->Unlock();
+    return f;
+}
+
+TEST(RasterTiles, TheBenchSceneComesOutTheSameOnEveryThreadCount) {
+    for (auto [w, h] : {std::pair{640, 480}, std::pair{333, 201}}) {
+        const Frame single = BenchFrame(w, h, 1);
+        size_t drawn = 0;
+        for (uint16_t p : single.color) drawn += p != 0;
+        EXPECT_GT(drawn, single.color.size() / 2) << w << "x" << h;
+        for (int threads : {2, 3, 8}) {
+            const Frame tiled = BenchFrame(w, h, threads);
+            EXPECT_TRUE(single.color == tiled.color) << w << "x" << h << ", " << threads << " threads";
+            EXPECT_TRUE(single.depth == tiled.depth) << w << "x" << h << ", " << threads << " threads";
+        }
+    }
+}
+
+TEST_F(RasterTilesTest, TilesTakeEveryCoreUnlessTheEnvironmentNamesACount) {
+    const int cores = std::max(1, int(std::thread::hardware_concurrency()));
+    struct Case {
+        const char* value; // null: not set
+        int expected;
+    } cases[] = {{nullptr, cores}, {"1", 1}, {"3", 3}, {"0", cores}, {"lots", cores}, {"", cores}};
+    for (const Case& c : cases) {
+        std::optional<ScopedEnv> env;
+        ScopedEnv cleared("MERIDANE_RASTER_THREADS", "");
+        unsetenv("MERIDANE_RASTER_THREADS");
+        if (c.value) env.emplace("MERIDANE_RASTER_THREADS", c.value);
+        Device3D* made = nullptr;
+        ASSERT_EQ(Result::Ok, Engine3D::Instance().CreateDevice(DeviceKind::Software, target, depth, &made));
+        EXPECT_EQ(c.expected, static_cast<SoftwareDevice3D*>(made)->TileThreads()) << (c.value ? c.value : "unset");
+        made->Release();
+    }
+}
+
+TEST_F(RasterTilesTest, LockingTheTargetMidSceneShowsTheCallsSoFarAndKeepsTheirOrder) {
+    for (int threads : {1, 4}) {
+        device->SetTileThreads(threads);
+        Clear();
+        Scene([&] {
+            Rect(0, 0, 80, 120, 0xFF200000u);
+            // What the 2D side sees, and what it draws, lies between the calls.
+            EXPECT_EQ(0xFF200000u, PixelAt(10, 10));
+            const plat::Rect fill{40, 0, 120, 120};
+            EXPECT_EQ(Result::Ok, target->ColorFill(&fill, PackArgb(target->Format(), 0xFF000040u)));
+            AddBlend();
+            Rect(60, 0, 160, 120, 0xFF002000u);
+            SetState(RenderState::AlphaBlendEnable, 0);
+        });
+        EXPECT_EQ(0xFF200000u, PixelAt(20, 60)) << threads;
+        EXPECT_EQ(0xFF000040u, PixelAt(50, 60)) << threads;
+        EXPECT_EQ(0xFF002040u, PixelAt(100, 60)) << threads;
+        EXPECT_EQ(0xFF002000u, PixelAt(140, 60)) << threads;
+    }
+}
+
+TEST_F(RasterTilesTest, ADepthReadMidSceneSeesTheDepthsDrawn) {
+    Scene([&] {
+        Rect(0, 0, 160, 60, 0xFFFFFFFFu, 0.25f);
+        EXPECT_EQ(0x3FFFu, DepthAt(10, 10));
+        EXPECT_EQ(0xFFFFu, DepthAt(10, 100));
+    });
+}
+
+TEST_F(RasterTilesTest, ATextureChangedOrGoneMidSceneDrawsAsItWasAtEachCall) {
+    Surface* texture = MakeTexture(4, Rgb565Format(), [](int, int) { return 0xFFFF0000u; });
+    device->SetTexture(0, texture);
+    Scene([&] {
+        Rect(0, 0, 80, 120, 0xFFFFFFFFu);
+        // Filled anew between two calls: the first keeps the red.
+        const plat::Rect all{0, 0, 4, 4};
+        EXPECT_EQ(Result::Ok, texture->ColorFill(&all, PackArgb(texture->Format(), 0xFF0000FFu)));
+        Rect(80, 0, 120, 120, 0xFFFFFFFFu);
+        // Let go of while its last call waits to be drawn.
+        Surface* green = MakeTexture(4, Rgb565Format(), [](int, int) { return 0xFF00FF00u; });
+        device->SetTexture(0, green);
+        green->Release();
+        Rect(120, 0, 160, 120, 0xFFFFFFFFu);
+        device->SetTexture(0, texture);
+    });
+    EXPECT_EQ(0xFFFF0000u, PixelAt(40, 60));
+    EXPECT_EQ(0xFF0000FFu, PixelAt(100, 60));
+    EXPECT_EQ(0xFF00FF00u, PixelAt(140, 60));
+    device->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+TEST_F(RasterTilesTest, TwoDevicesOnOneTargetDrawInTheOrderOfTheirCalls) {
+    Device3D* other = nullptr;
+    ASSERT_EQ(Result::Ok, Engine3D::Instance().CreateDevice(DeviceKind::Software, target, depth, &other));
+    ASSERT_EQ(Result::Ok, other->AddViewport(viewport));
+    ASSERT_EQ(Result::Ok, other->SetCurrentViewport(viewport));
+    ASSERT_EQ(Result::Ok, other->SetRenderState(RenderState::ZFunc, uint32_t(Compare::Always)));
+    Scene([&] {
+        Rect(0, 0, 160, 120, 0xFFFF0000u);
+        ASSERT_EQ(Result::Ok, other->BeginScene());
+        TransformedVertex q[4] = {Screen(0, 0, 0.5f, 0xFF00FF00u), Screen(80, 0, 0.5f, 0xFF00FF00u),
+                                  Screen(0, 120, 0.5f, 0xFF00FF00u), Screen(80, 120, 0.5f, 0xFF00FF00u)};
+        ASSERT_EQ(Result::Ok, other->DrawPrimitive(Primitive::TriangleStrip, VertexLayout::Transformed, q, 4, 0));
+        ASSERT_EQ(Result::Ok, other->EndScene());
+    });
+    EXPECT_EQ(0xFF00FF00u, PixelAt(40, 60));
+    EXPECT_EQ(0xFFFF0000u, PixelAt(120, 60));
+    other->Release();
+}
+
+} // namespace
