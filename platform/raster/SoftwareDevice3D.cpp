@@ -99,6 +99,7 @@ namespace {
 constexpr float kGuard = 4.0f;
 constexpr size_t kRowsWorthSharing = 256;
 constexpr int kBandRows = 16;
+constexpr size_t kSetupShare = 256; // triangles set up by one job
 constexpr int kMostThreads = 64;
 
 int DefaultThreads() {
@@ -712,35 +713,20 @@ void SoftwareDevice3D::AddEmitted(const ScreenVertex& a, const ScreenVertex& b, 
     }
     const bool wrapU = renderStates_[size_t(RenderState::WrapU)] != 0;
     const bool wrapV = renderStates_[size_t(RenderState::WrapV)] != 0;
-    triangles_.emplace_back();
-    bool drawn;
+    // Set up when the scene is drawn, on every core, in the state of its call.
+    Emitted& e = emitted_.emplace_back(Emitted{{a, b, c}, uint32_t(batches_.size())});
     if (current_->texture && (wrapU || wrapV)) {
         // Wrapped coordinates take the short way round: 0 and 1 are the same
         // place, so no two corners are more than half the texture apart.
-        ScreenVertex v[3] = {a, b, c};
         for (int i = 1; i < 3; ++i) {
-            if (wrapU) v[i].u -= std::round(v[i].u - v[0].u);
-            if (wrapV) v[i].v -= std::round(v[i].v - v[0].v);
+            if (wrapU) e.v[i].u -= std::round(e.v[i].u - e.v[0].u);
+            if (wrapV) e.v[i].v -= std::round(e.v[i].v - e.v[0].v);
         }
-        drawn = Rasterizer::Setup(*current_, v[0], v[1], v[2], triangles_.back());
-    } else {
-        drawn = Rasterizer::Setup(*current_, a, b, c, triangles_.back());
     }
-    if (!drawn) {
-        triangles_.pop_back();
-        return;
-    }
-    const TriangleSetup& t = triangles_.back();
-    const uint32_t index = uint32_t(triangles_.size() - 1);
-    const int last = int(bins_.size()) - 1;
-    for (int band = std::clamp(t.yMin / kBandRows, 0, last), end = std::clamp(t.yMax / kBandRows, 0, last);
-         band <= end; ++band)
-        bins_[size_t(band)].push_back(index);
-    rows_ += size_t(t.yMax - t.yMin + 1);
 }
 
 void SoftwareDevice3D::EndBatch(const RasterState& state) {
-    const uint32_t triangles = uint32_t(triangles_.size()), lines = uint32_t(lines_.size()),
+    const uint32_t triangles = uint32_t(emitted_.size()), lines = uint32_t(lines_.size()),
                    points = uint32_t(points_.size());
     const Batch* last = batches_.empty() ? nullptr : &batches_.back();
     if (last ? (last->triangleEnd == triangles && last->lineEnd == lines && last->pointEnd == points)
@@ -767,6 +753,15 @@ void SoftwareDevice3D::DrawBand(int band) {
     }
 }
 
+void SoftwareDevice3D::Share(int jobs, bool worthIt, const std::function<void(int)>& job) {
+    if (threads_ > 1 && worthIt && jobs > 1) {
+        if (!pool_) pool_ = std::make_unique<TilePool>(threads_);
+        pool_->Run(jobs, job);
+    } else {
+        for (int i = 0; i < jobs; ++i) job(i);
+    }
+}
+
 void SoftwareDevice3D::Finish() {
     // Nothing that touches the surfaces from here on needs to wait.
     for (const Held& h : held_)
@@ -775,20 +770,36 @@ void SoftwareDevice3D::Finish() {
     if (!batches_.empty() && !Failed(target_->Lock(&color))) {
         for (Batch& b : batches_)
             if (b.state.texture) b.state.texture = &b.texture;
-        const int bands = int(bins_.size());
-        if (threads_ > 1 && rows_ >= kRowsWorthSharing) {
-            if (!pool_) pool_ = std::make_unique<TilePool>(threads_);
-            const std::function<void(int)> job = [this](int band) { DrawBand(band); };
-            pool_->Run(bands, job);
-        } else {
-            for (int band = 0; band < bands; ++band) DrawBand(band);
+        const size_t count = emitted_.size();
+        triangles_.resize(count);
+        drawn_.resize(count);
+        Share(int((count + kSetupShare - 1) / kSetupShare), count >= 2 * kSetupShare, [this, count](int share) {
+            for (size_t i = size_t(share) * kSetupShare, end = std::min(count, i + kSetupShare); i < end; ++i) {
+                const Emitted& e = emitted_[i];
+                drawn_[i] = Rasterizer::Setup(batches_[e.batch].state, e.v[0], e.v[1], e.v[2], triangles_[i]);
+            }
+        });
+        const int last = int(bins_.size()) - 1;
+        for (uint32_t i = 0; i < count; ++i) {
+            if (!drawn_[i]) continue;
+            const TriangleSetup& t = triangles_[i];
+            for (int band = std::clamp(t.yMin / kBandRows, 0, last), end = std::clamp(t.yMax / kBandRows, 0, last);
+                 band <= end; ++band)
+                bins_[size_t(band)].push_back(i);
+            rows_ += size_t(t.yMax - t.yMin + 1);
         }
+        // The fullest bands first, so that none of them is left to the end.
+        order_.resize(bins_.size());
+        for (size_t i = 0; i < order_.size(); ++i) order_[i] = int(i);
+        std::stable_sort(order_.begin(), order_.end(),
+                         [this](int a, int b) { return bins_[size_t(a)].size() > bins_[size_t(b)].size(); });
+        Share(int(order_.size()), rows_ >= kRowsWorthSharing, [this](int i) { DrawBand(order_[size_t(i)]); });
         target_->Unlock(); // shows a primary target
     }
     held_.clear();
     converted_.clear();
     batches_.clear();
-    triangles_.clear();
+    emitted_.clear();
     lines_.clear();
     points_.clear();
     for (auto& bin : bins_) bin.clear();

@@ -7,6 +7,7 @@
 // texture in use (each surface asks for that itself), so the 2D side may
 // still lock them between calls.
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -73,6 +74,8 @@ private:
     Result HoldTexture(Surface* surface, SampledTexture& out);
     void EndBatch(const RasterState& state);
     void DrawBand(int band);
+    // Runs `job` for each of `jobs`, on the tile threads when it is worth it.
+    void Share(int jobs, bool worthIt, const std::function<void(int)>& job);
 
     // A recorded draw call: its state, and the ends of its primitives in
     // the lists (each begins where the previous call's ended).
@@ -90,9 +93,17 @@ private:
     std::vector<Held> held_;
     std::deque<std::vector<uint32_t>> converted_; // textures of formats the sampler does not read
     std::vector<Batch> batches_;
-    std::vector<TriangleSetup> triangles_;
-    std::vector<ScreenVertex> lines_, points_;  // lines in pairs
-    std::vector<std::vector<uint32_t>> bins_;   // the triangles reaching each band of rows
+    // A triangle to set up: its corners on the screen, and its call.
+    struct Emitted {
+        ScreenVertex v[3];
+        uint32_t batch;
+    };
+    std::vector<Emitted> emitted_;
+    std::vector<TriangleSetup> triangles_;     // set up from emitted_, index for index
+    std::vector<uint8_t> drawn_;               // whether each covers any pixel
+    std::vector<ScreenVertex> lines_, points_; // lines in pairs
+    std::vector<std::vector<uint32_t>> bins_;  // the triangles reaching each band of rows
+    std::vector<int> order_;                   // the bands in the order they are handed out
     size_t rows_ = 0;                           // rows of work recorded, to judge sharing it out
     const RasterState* current_ = nullptr;      // the state of the call being recorded
 };
