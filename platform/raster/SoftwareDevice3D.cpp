@@ -99,7 +99,8 @@ namespace {
 constexpr float kGuard = 4.0f;
 constexpr size_t kRowsWorthSharing = 256;
 constexpr int kBandRows = 16;
-constexpr size_t kSetupShare = 256; // triangles set up by one job
+constexpr size_t kSetupShare = 256;      // triangles set up by one job
+constexpr size_t kMostRecorded = 1 << 14; // primitives kept before the calls so far are drawn
 constexpr int kMostThreads = 64;
 
 int DefaultThreads() {
@@ -337,9 +338,12 @@ bool SoftwareDevice3D::ResolveState(RasterState& s) {
     s.fogColor = rs(RenderState::FogColor);
     if (!viewport_) return false;
     const ViewportRect& vp = viewport_->Rect();
-    s.clipX0 = int(vp.x), s.clipY0 = int(vp.y);
-    s.clipX1 = int(std::min<uint32_t>(vp.x + vp.width, uint32_t(target_->Width())));
-    s.clipY1 = int(std::min<uint32_t>(vp.y + vp.height, uint32_t(target_->Height())));
+    // In 64 bits: a viewport reaching past 2^32 pixels is cut at the target,
+    // not wrapped round to a start before it.
+    const uint64_t w = uint64_t(target_->Width()), h = uint64_t(target_->Height());
+    s.clipX0 = int(std::min<uint64_t>(vp.x, w)), s.clipY0 = int(std::min<uint64_t>(vp.y, h));
+    s.clipX1 = int(std::min<uint64_t>(uint64_t(vp.x) + vp.width, w));
+    s.clipY1 = int(std::min<uint64_t>(uint64_t(vp.y) + vp.height, h));
     return s.clipX0 < s.clipX1 && s.clipY0 < s.clipY1;
 }
 
@@ -734,6 +738,9 @@ void SoftwareDevice3D::EndBatch(const RasterState& state) {
         return; // nothing to draw
     rows_ += (lines - (last ? last->lineEnd : 0)) / 2 + (points - (last ? last->pointEnd : 0));
     batches_.push_back(Batch{state, state.texture ? *state.texture : SampledTexture{}, triangles, lines, points});
+    // A scene of very many calls is drawn in parts, so that what it keeps
+    // stays bounded.
+    if (triangles + lines + points >= kMostRecorded) Finish();
 }
 
 void SoftwareDevice3D::DrawBand(int band) {

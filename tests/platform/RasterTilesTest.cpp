@@ -170,4 +170,43 @@ TEST_F(RasterTilesTest, TwoDevicesOnOneTargetDrawInTheOrderOfTheirCalls) {
     other->Release();
 }
 
+TEST_F(RasterTilesTest, AViewportReachingPastFourBillionPixelsIsCutAtTheTarget) {
+    // x + width and y + height wrap round in 32 bits to just inside the target.
+    ASSERT_EQ(Result::Ok, viewport->SetViewport(ViewportRect{0xFFFFFFF0u, 0xFFFFFFF8u, 0x40, 0x20, 0, 1}));
+    Scene([&] {
+        TransformedVertex q[4] = {Screen(-100, -100, 0.5f, 0xFFFFFFFFu), Screen(300, -100, 0.5f, 0xFFFFFFFFu),
+                                  Screen(-100, 300, 0.5f, 0xFFFFFFFFu), Screen(300, 300, 0.5f, 0xFFFFFFFFu)};
+        ASSERT_EQ(Result::Ok, device->DrawPrimitive(Primitive::TriangleStrip, VertexLayout::Transformed, q, 4, 0));
+    });
+    EXPECT_EQ(width * height, CountPixels(0xFF000000u));
+}
+
+TEST_F(RasterTilesTest, AVeryLongSceneIsDrawnInPartsWithTheSamePixels) {
+    // Sixteen thousand tiny triangles, each added over the last, in two
+    // calls: the first fills what a recording keeps.
+    std::vector<TransformedVertex> many;
+    const uint32_t first = 1 << 14;
+    for (uint32_t i = 0; i < first + 100; ++i) {
+        const float x = float(i % 150), y = float((i / 150) % 110);
+        for (auto [dx, dy] : {std::pair{0.0f, 0.0f}, std::pair{4.0f, 0.0f}, std::pair{0.0f, 4.0f}})
+            many.push_back(Screen(x + dx, y + dy, 0.5f, 0xFF010101u));
+    }
+    auto picture = [&](int threads) {
+        device->SetTileThreads(threads);
+        Clear();
+        AddBlend();
+        Scene([&] {
+            ASSERT_EQ(Result::Ok, device->DrawPrimitive(Primitive::TriangleList, VertexLayout::Transformed,
+                                                        many.data(), first * 3, 0));
+            ASSERT_EQ(Result::Ok, device->DrawPrimitive(Primitive::TriangleList, VertexLayout::Transformed,
+                                                        many.data() + first * 3, 300, 0));
+        });
+        SetState(RenderState::AlphaBlendEnable, 0);
+        return ReadSurface(target);
+    };
+    const RgbImage single = picture(1);
+    EXPECT_EQ(0, CountDifferences(single, picture(4), 0));
+    EXPECT_LT(CountPixels(0xFF000000u), width * height / 2);
+}
+
 } // namespace
