@@ -288,6 +288,7 @@ void Report(benchmark::State& state, int threads) {
 void Device(benchmark::State& state) {
     const int w = int(state.range(0)), h = int(state.range(1)), threads = state.range(2) ? AllCores() : 1;
     bench::Scene scene(w, h, threads);
+    scene.Frame(); // as llvmpipe's first frame, not counted
     for (auto _ : state) {
         const auto start = Clock::now();
         scene.Frame();

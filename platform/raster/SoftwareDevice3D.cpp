@@ -102,7 +102,10 @@ constexpr int kBandRows = 16;
 constexpr size_t kSetupShare = 256;      // triangles set up by one job
 constexpr size_t kMostRecorded = 1 << 14; // primitives kept before the calls so far are drawn
 constexpr int kMostThreads = 64;
+constexpr int kAttrFloats = sizeof(ScreenVertex) / sizeof(float);
+static_assert(sizeof(ScreenVertex) == 14 * sizeof(float));
 
+// One a core, unless the environment names a count.
 int DefaultThreads() {
     if (const char* named = std::getenv("MERIDANE_RASTER_THREADS")) {
         char* end = nullptr;
@@ -111,8 +114,6 @@ int DefaultThreads() {
     }
     return std::clamp(int(std::thread::hardware_concurrency()), 1, kMostThreads);
 }
-constexpr int kAttrFloats = sizeof(ScreenVertex) / sizeof(float);
-static_assert(sizeof(ScreenVertex) == 14 * sizeof(float));
 
 void Unpack(Color32 c, float& r, float& g, float& b, float& a) {
     r = float((c >> 16) & 0xFF), g = float((c >> 8) & 0xFF), b = float(c & 0xFF), a = float(c >> 24);
