@@ -761,6 +761,20 @@ void SoftwareDevice3D::DrawBand(int band) {
     }
 }
 
+void SoftwareDevice3D::DrawAll() {
+    const RowShare rows;
+    uint32_t triangle = 0, line = 0, point = 0;
+    for (const Batch& b : batches_) {
+        if (triangle < b.triangleEnd) {
+            const Rasterizer::TriangleFn draw = Rasterizer::TriangleDrawer(b.state);
+            for (; triangle < b.triangleEnd; ++triangle)
+                if (drawn_[triangle]) draw(b.state, triangles_[triangle], rows);
+        }
+        for (; line + 1 < b.lineEnd; line += 2) Rasterizer::DrawLine(b.state, lines_[line], lines_[line + 1], rows);
+        for (; point < b.pointEnd; ++point) Rasterizer::DrawPoint(b.state, points_[point], rows);
+    }
+}
+
 void SoftwareDevice3D::Share(int jobs, bool worthIt, const std::function<void(int)>& job) {
     if (threads_ > 1 && worthIt && jobs > 1) {
         if (!pool_) pool_ = std::make_unique<TilePool>(threads_);
@@ -787,21 +801,29 @@ void SoftwareDevice3D::Finish() {
                 drawn_[i] = Rasterizer::Setup(batches_[e.batch].state, e.v[0], e.v[1], e.v[2], triangles_[i]);
             }
         });
-        const int last = int(bins_.size()) - 1;
-        for (uint32_t i = 0; i < count; ++i) {
-            if (!drawn_[i]) continue;
-            const TriangleSetup& t = triangles_[i];
-            for (int band = std::clamp(t.yMin / kBandRows, 0, last), end = std::clamp(t.yMax / kBandRows, 0, last);
-                 band <= end; ++band)
-                bins_[size_t(band)].push_back(i);
-            rows_ += size_t(t.yMax - t.yMin + 1);
+        for (uint32_t i = 0; i < count; ++i)
+            if (drawn_[i]) rows_ += size_t(triangles_[i].yMax - triangles_[i].yMin + 1);
+        if (threads_ > 1 && rows_ >= kRowsWorthSharing) {
+            const int last = int(bins_.size()) - 1;
+            for (uint32_t i = 0; i < count; ++i) {
+                if (!drawn_[i]) continue;
+                const TriangleSetup& t = triangles_[i];
+                for (int band = std::clamp(t.yMin / kBandRows, 0, last),
+                         end = std::clamp(t.yMax / kBandRows, 0, last);
+                     band <= end; ++band)
+                    bins_[size_t(band)].push_back(i);
+            }
+            // The fullest bands first, so that none of them is left to the end.
+            order_.resize(bins_.size());
+            for (size_t i = 0; i < order_.size(); ++i) order_[i] = int(i);
+            std::stable_sort(order_.begin(), order_.end(),
+                             [this](int a, int b) { return bins_[size_t(a)].size() > bins_[size_t(b)].size(); });
+            Share(int(order_.size()), true, [this](int i) { DrawBand(order_[size_t(i)]); });
+        } else {
+            // On one thread the whole height at once: each triangle's edges
+            // are set up once rather than once a band.
+            DrawAll();
         }
-        // The fullest bands first, so that none of them is left to the end.
-        order_.resize(bins_.size());
-        for (size_t i = 0; i < order_.size(); ++i) order_[i] = int(i);
-        std::stable_sort(order_.begin(), order_.end(),
-                         [this](int a, int b) { return bins_[size_t(a)].size() > bins_[size_t(b)].size(); });
-        Share(int(order_.size()), rows_ >= kRowsWorthSharing, [this](int i) { DrawBand(order_[size_t(i)]); });
         target_->Unlock(); // shows a primary target
     }
     held_.clear();

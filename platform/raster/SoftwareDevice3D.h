@@ -74,6 +74,7 @@ private:
     Result HoldTexture(Surface* surface, SampledTexture& out);
     void EndBatch(const RasterState& state);
     void DrawBand(int band);
+    void DrawAll(); // every row of every call, on the caller's thread
     // Runs `job` for each of `jobs`, on the tile threads when it is worth it.
     void Share(int jobs, bool worthIt, const std::function<void(int)>& job);
 
