@@ -99,7 +99,7 @@ namespace {
 constexpr float kGuard = 4.0f;
 constexpr size_t kRowsWorthSharing = 256;
 constexpr int kBandRows = 16;
-constexpr size_t kSetupShare = 256;      // triangles set up by one job
+constexpr float kFarthestRow = 1e6f;      // as far as the rasterizer draws
 constexpr size_t kMostRecorded = 1 << 14; // primitives kept before the calls so far are drawn
 constexpr int kMostThreads = 64;
 constexpr int kAttrFloats = sizeof(ScreenVertex) / sizeof(float);
@@ -718,8 +718,21 @@ void SoftwareDevice3D::AddEmitted(const ScreenVertex& a, const ScreenVertex& b, 
     }
     const bool wrapU = renderStates_[size_t(RenderState::WrapU)] != 0;
     const bool wrapV = renderStates_[size_t(RenderState::WrapV)] != 0;
-    // Set up when the scene is drawn, on every core, in the state of its call.
+    // Rows beyond these the rasterizer leaves out whole, not a number included.
+    const float yLo = std::min({a.y, b.y, c.y}), yHi = std::max({a.y, b.y, c.y});
+    if (!(std::fabs(yLo) < kFarthestRow && std::fabs(yHi) < kFarthestRow)) return;
+    // Set up when the scene is drawn, in each band it may reach (a row more
+    // each way than its corners, for the rounding to sub-pixels).
+    const int first = std::max(int(std::floor(yLo)) - 1, current_->clipY0),
+              last = std::min(int(std::ceil(yHi)) + 1, current_->clipY1 - 1);
+    if (first > last) return;
+    const uint32_t index = uint32_t(emitted_.size());
     Emitted& e = emitted_.emplace_back(Emitted{{a, b, c}, uint32_t(batches_.size())});
+    const int lastBand = int(bins_.size()) - 1;
+    for (int band = std::clamp(first / kBandRows, 0, lastBand), end = std::clamp(last / kBandRows, 0, lastBand);
+         band <= end; ++band)
+        bins_[size_t(band)].push_back(index);
+    rows_ += size_t(last - first + 1);
     if (current_->texture && (wrapU || wrapV)) {
         // Wrapped coordinates take the short way round: 0 and 1 are the same
         // place, so no two corners are more than half the texture apart.
@@ -752,9 +765,14 @@ void SoftwareDevice3D::DrawBand(int band) {
     for (const Batch& b : batches_) {
         if (next < bin.size() && bin[next] < b.triangleEnd) {
             const Rasterizer::TriangleFn draw = Rasterizer::TriangleDrawer(b.state);
-            do
-                draw(b.state, triangles_[bin[next]], rows);
-            while (++next < bin.size() && bin[next] < b.triangleEnd);
+            // Each band sets up the triangles it draws: repeating that where
+            // a triangle reaches several bands costs less than waiting for a
+            // set-up pass to end before any band starts.
+            TriangleSetup t;
+            do {
+                const Emitted& e = emitted_[bin[next]];
+                if (Rasterizer::Setup(b.state, e.v[0], e.v[1], e.v[2], t)) draw(b.state, t, rows);
+            } while (++next < bin.size() && bin[next] < b.triangleEnd);
         }
         for (; line + 1 < b.lineEnd; line += 2) Rasterizer::DrawLine(b.state, lines_[line], lines_[line + 1], rows);
         for (; point < b.pointEnd; ++point) Rasterizer::DrawPoint(b.state, points_[point], rows);
@@ -764,24 +782,23 @@ void SoftwareDevice3D::DrawBand(int band) {
 void SoftwareDevice3D::DrawAll() {
     const RowShare rows;
     uint32_t triangle = 0, line = 0, point = 0;
+    TriangleSetup t;
     for (const Batch& b : batches_) {
         if (triangle < b.triangleEnd) {
             const Rasterizer::TriangleFn draw = Rasterizer::TriangleDrawer(b.state);
-            for (; triangle < b.triangleEnd; ++triangle)
-                if (drawn_[triangle]) draw(b.state, triangles_[triangle], rows);
+            for (; triangle < b.triangleEnd; ++triangle) {
+                const Emitted& e = emitted_[triangle];
+                if (Rasterizer::Setup(b.state, e.v[0], e.v[1], e.v[2], t)) draw(b.state, t, rows);
+            }
         }
         for (; line + 1 < b.lineEnd; line += 2) Rasterizer::DrawLine(b.state, lines_[line], lines_[line + 1], rows);
         for (; point < b.pointEnd; ++point) Rasterizer::DrawPoint(b.state, points_[point], rows);
     }
 }
 
-void SoftwareDevice3D::Share(int jobs, bool worthIt, const std::function<void(int)>& job) {
-    if (threads_ > 1 && worthIt && jobs > 1) {
-        if (!pool_) pool_ = std::make_unique<TilePool>(threads_);
-        pool_->Run(jobs, job);
-    } else {
-        for (int i = 0; i < jobs; ++i) job(i);
-    }
+void SoftwareDevice3D::Share(int jobs, const std::function<void(int)>& job) {
+    if (!pool_) pool_ = std::make_unique<TilePool>(threads_);
+    pool_->Run(jobs, job);
 }
 
 void SoftwareDevice3D::Finish() {
@@ -792,36 +809,16 @@ void SoftwareDevice3D::Finish() {
     if (!batches_.empty() && !Failed(target_->Lock(&color))) {
         for (Batch& b : batches_)
             if (b.state.texture) b.state.texture = &b.texture;
-        const size_t count = emitted_.size();
-        triangles_.resize(count);
-        drawn_.resize(count);
-        Share(int((count + kSetupShare - 1) / kSetupShare), count >= 2 * kSetupShare, [this, count](int share) {
-            for (size_t i = size_t(share) * kSetupShare, end = std::min(count, i + kSetupShare); i < end; ++i) {
-                const Emitted& e = emitted_[i];
-                drawn_[i] = Rasterizer::Setup(batches_[e.batch].state, e.v[0], e.v[1], e.v[2], triangles_[i]);
-            }
-        });
-        for (uint32_t i = 0; i < count; ++i)
-            if (drawn_[i]) rows_ += size_t(triangles_[i].yMax - triangles_[i].yMin + 1);
         if (threads_ > 1 && rows_ >= kRowsWorthSharing) {
-            const int last = int(bins_.size()) - 1;
-            for (uint32_t i = 0; i < count; ++i) {
-                if (!drawn_[i]) continue;
-                const TriangleSetup& t = triangles_[i];
-                for (int band = std::clamp(t.yMin / kBandRows, 0, last),
-                         end = std::clamp(t.yMax / kBandRows, 0, last);
-                     band <= end; ++band)
-                    bins_[size_t(band)].push_back(i);
-            }
             // The fullest bands first, so that none of them is left to the end.
             order_.resize(bins_.size());
             for (size_t i = 0; i < order_.size(); ++i) order_[i] = int(i);
             std::stable_sort(order_.begin(), order_.end(),
                              [this](int a, int b) { return bins_[size_t(a)].size() > bins_[size_t(b)].size(); });
-            Share(int(order_.size()), true, [this](int i) { DrawBand(order_[size_t(i)]); });
+            Share(int(order_.size()), [this](int i) { DrawBand(order_[size_t(i)]); });
         } else {
-            // On one thread the whole height at once: each triangle's edges
-            // are set up once rather than once a band.
+            // On one thread the whole height at once: each triangle is set
+            // up once rather than once a band.
             DrawAll();
         }
         target_->Unlock(); // shows a primary target

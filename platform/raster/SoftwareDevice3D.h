@@ -75,8 +75,8 @@ private:
     void EndBatch(const RasterState& state);
     void DrawBand(int band);
     void DrawAll(); // every row of every call, on the caller's thread
-    // Runs `job` for each of `jobs`, on the tile threads when it is worth it.
-    void Share(int jobs, bool worthIt, const std::function<void(int)>& job);
+    // Runs `job` for each of `jobs` on the tile threads.
+    void Share(int jobs, const std::function<void(int)>& job);
 
     // A recorded draw call: its state, and the ends of its primitives in
     // the lists (each begins where the previous call's ended).
@@ -100,8 +100,6 @@ private:
         uint32_t batch;
     };
     std::vector<Emitted> emitted_;
-    std::vector<TriangleSetup> triangles_;     // set up from emitted_, index for index
-    std::vector<uint8_t> drawn_;               // whether each covers any pixel
     std::vector<ScreenVertex> lines_, points_; // lines in pairs
     std::vector<std::vector<uint32_t>> bins_;  // the triangles reaching each band of rows
     std::vector<int> order_;                   // the bands in the order they are handed out
