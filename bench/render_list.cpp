@@ -46,6 +46,13 @@ public:
         processing += Clock::now() - start;
         return r;
     }
+    // The device draws a scene's calls when it ends (or a surface asks):
+    // that is rasterizer time too.
+    void Finish() override {
+        const auto start = Clock::now();
+        SoftwareDevice3D::Finish();
+        drawing += Clock::now() - start;
+    }
     Clock::duration drawing{}, processing{};
 };
 
