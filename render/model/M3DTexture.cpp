@@ -16,3 +16,5 @@ void M3DTexture::ClearUsedTextures() {
     for (auto& list : usedTextures)
         for (UsedTexture*& entry : list) entry = nullptr;
 }
+
+M3DTexture::~M3DTexture() { ClearUsedTextures(); }

@@ -33,3 +33,29 @@ bool FindTextureFormatCallback(const plat::PixelFormat* offered, void* context) 
     }
     return true;
 }
+
+namespace {
+std::vector<plat::PixelFormat>& Offered() {
+    static std::vector<plat::PixelFormat> formats;
+    return formats;
+}
+} // namespace
+
+const std::vector<plat::PixelFormat>& OfferedTextureFormats() {
+    static const std::vector<plat::PixelFormat> device = {plat::Rgb565Format(), plat::Argb1555Format(),
+                                                          plat::Argb4444Format(), plat::Argb8888Format()};
+    return Offered().empty() ? device : Offered();
+}
+
+void SetOfferedTextureFormats(std::vector<plat::PixelFormat> formats) { Offered() = std::move(formats); }
+
+bool FindTextureFormat(int bits, bool alpha, plat::PixelFormat* out) {
+    TextureFormatSearch search;
+    search.alpha = alpha;
+    search.bits = bits;
+    for (const plat::PixelFormat& f : OfferedTextureFormats())
+        if (!FindTextureFormatCallback(&f, &search)) break;
+    if (!search.found) return false;
+    *out = search.format;
+    return true;
+}

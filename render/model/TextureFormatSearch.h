@@ -13,3 +13,13 @@ struct TextureFormatSearch {
 // The enumeration callback: `search` is a TextureFormatSearch. Answers true
 // to be offered the next format, false to stop.
 bool FindTextureFormatCallback(const plat::PixelFormat* offered, void* search);
+
+#include <vector>
+
+// The texture formats the 3D device offers, in its order: the software device
+// draws 5-6-5, 1-5-5-5, 4-4-4-4 and 8-8-8-8 textures. Tests may offer others
+// (an empty list restores the device's).
+const std::vector<plat::PixelFormat>& OfferedTextureFormats();
+void SetOfferedTextureFormats(std::vector<plat::PixelFormat> formats);
+// Runs the search over the offered formats.
+bool FindTextureFormat(int bits, bool alpha, plat::PixelFormat* out);

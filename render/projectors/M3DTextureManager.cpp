@@ -10,7 +10,9 @@ M3DTextureManager* textureManager = nullptr;
 }
 
 M3DTextureManager::M3DTextureManager() {
-    textureDetail = TheApplicationSettings().GetTextureLevel();
+    // The detail names one of a texture's four levels: other values are clamped.
+    const int level = TheApplicationSettings().GetTextureLevel();
+    textureDetail = level < 0 ? 0 : level > 3 ? 3 : level;
     textureManager = this;
 }
 

@@ -7,6 +7,7 @@
 class Projector2D;
 class Projector3D;
 class M3DTextureManager;
+class M3DTexture;
 class M3DCamera;
 class M3DLight;
 class M3DMaterial;
@@ -18,6 +19,9 @@ public:
     static Projector2D* CreateProjector2D(plat::Window* window, bool fullScreen);
     static Projector3D* CreateProjector3D(); // defined with the 3D projector
     static M3DTextureManager* CreateTextureManager();
+    // Defined with the device textures.
+    static M3DTexture* CreateTexture(uint32_t resourceIndex, bool alpha);
+    static M3DTexture* CreateUncompressedTexture(uint32_t resourceIndex, bool alpha);
     static M3DMaterial* CreateMaterial(); // defined with the materials
     static M3DAbstractMesh* CreateMesh(); // defined with the meshes
     static M3DCamera* CreateCamera();     // defined with the device camera
