@@ -369,7 +369,9 @@ void M3DModel::DrawFragments(bool blended) {
 void M3DModel::Draw() {
     WaitUntilLoaded();
     DrawFragments(false);
-    M3DRenderState blending((M3DRenderState::Exists() ? M3DRenderState::Top() : 0u) | RS_EN_ALPHA_BLENDING);
+    // Blended fragments test the depth buffer but do not write it.
+    const unsigned top = M3DRenderState::Exists() ? M3DRenderState::Top() : 0u;
+    M3DRenderState blending((top | RS_EN_ALPHA_BLENDING) & ~unsigned(RS_EN_Z_BUFFER_WRITE));
     DrawFragments(true);
 }
 

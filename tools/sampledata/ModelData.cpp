@@ -1,0 +1,191 @@
+#include "tools/sampledata/ModelData.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "foundation/ResourceTypes.h"
+
+namespace sampledata {
+
+namespace {
+class Bytes {
+public:
+    template <class T>
+    void Put(T v) {
+        uint8_t b[sizeof(T)];
+        std::memcpy(b, &v, sizeof(T));
+        out.insert(out.end(), b, b + sizeof(T));
+    }
+    void Text(const std::string& s) {
+        out.insert(out.end(), s.begin(), s.end());
+        out.push_back(0);
+    }
+    std::vector<uint8_t> out;
+};
+
+uint16_t To565(uint32_t rgb) {
+    return uint16_t(((rgb >> 8) & 0xF800) | ((rgb >> 5) & 0x07E0) | ((rgb >> 3) & 0x001F));
+}
+} // namespace
+
+void MeshData::Triangle(const float a[3], const float b[3], const float c[3]) {
+    const float ux = b[0] - a[0], uy = b[1] - a[1], uz = b[2] - a[2];
+    const float vx = c[0] - a[0], vy = c[1] - a[1], vz = c[2] - a[2];
+    float nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+    const float len = std::sqrt(nx * nx + ny * ny + nz * nz);
+    if (len > 0) nx /= len, ny /= len, nz /= len;
+    const float* p[3] = {a, b, c};
+    const float uv[3][2] = {{0, 0}, {1, 0}, {0, 1}};
+    for (int k = 0; k < 3; ++k) {
+        indices.push_back(uint16_t(vertices.size()));
+        vertices.push_back({p[k][0], p[k][1], p[k][2], nx, ny, nz, uv[k][0], uv[k][1]});
+    }
+}
+
+void MeshData::Box(float cx, float cy, float cz, float hx, float hy, float hz) {
+    float c[8][3];
+    for (int i = 0; i < 8; ++i) {
+        c[i][0] = cx + ((i & 1) ? hx : -hx);
+        c[i][1] = cy + ((i & 2) ? hy : -hy);
+        c[i][2] = cz + ((i & 4) ? hz : -hz);
+    }
+    // Faces wound clockwise seen from outside (the device culls the others).
+    const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    for (const auto& f : faces) {
+        Triangle(c[f[0]], c[f[1]], c[f[2]]);
+        Triangle(c[f[0]], c[f[2]], c[f[3]]);
+    }
+}
+
+void MeshData::Wedge(float length, float hw, float hh) {
+    const float nose[3] = {0, 0, length / 2};
+    const float tl[3] = {-hw, hh, -length / 2}, tr[3] = {hw, hh, -length / 2};
+    const float bl[3] = {-hw, -hh, -length / 2}, br[3] = {hw, -hh, -length / 2};
+    Triangle(nose, tr, tl);
+    Triangle(nose, bl, br);
+    Triangle(nose, tl, bl);
+    Triangle(nose, br, tr);
+    Triangle(tl, tr, br);
+    Triangle(tl, br, bl);
+}
+
+float MeshData::Radius() const {
+    float r = 0;
+    for (const MeshVertex& v : vertices) r = std::max(r, std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z));
+    return r;
+}
+
+std::vector<uint8_t> ModelBytes(const std::vector<FragmentData>& fragments) {
+    Bytes b;
+    float radius = 0;
+    for (const auto& f : fragments)
+        for (const auto& k : f.blocks) radius = std::max(radius, k.mesh.Radius());
+    b.Put<uint32_t>(1);
+    b.Put<float>(radius);
+    b.Put<uint32_t>(uint32_t(fragments.size()));
+    for (const auto& f : fragments) {
+        b.Put<uint32_t>(2);
+        b.Put<uint8_t>(0);
+        b.Text(f.texture);
+        b.Put<uint32_t>(uint32_t(f.blocks.size()));
+        for (const auto& k : f.blocks) {
+            b.Put<uint32_t>(4);
+            b.Put<uint32_t>(k.materialId);
+            b.Put<uint8_t>(k.wrap);
+            b.Put<float>(k.mesh.Radius());
+            b.Put<float>(0), b.Put<float>(0), b.Put<float>(0);
+            b.Put<uint8_t>(k.wrap);
+            for (int c = 0; c < 4; ++c) // diffuse, ambient, specular, emissive
+                for (int i = 0; i < 4; ++i)
+                    b.Put<float>(c == 0 ? k.rgba[i] : c == 1 ? k.rgba[i] * 0.5f : c == 2 ? 0.0f : 0.0f);
+            b.Put<float>(1);
+            b.Put<uint32_t>(uint32_t(k.mesh.vertices.size()));
+            for (const MeshVertex& v : k.mesh.vertices) {
+                const float f8[8] = {v.x, v.y, v.z, v.nx, v.ny, v.nz, v.u, v.v};
+                for (float x : f8) b.Put<float>(x);
+            }
+            b.Put<uint32_t>(uint32_t(k.mesh.indices.size()));
+            for (uint16_t i : k.mesh.indices) b.Put<uint16_t>(i);
+        }
+    }
+    return b.out;
+}
+
+std::vector<uint8_t> DetailModelBytes(const std::vector<std::string>& modelNames,
+                                      const std::vector<uint32_t>& vertexCounts) {
+    Bytes b;
+    b.Put<uint32_t>(3);
+    b.Put<uint32_t>(uint32_t(modelNames.size()));
+    for (uint32_t v : vertexCounts) b.Put<uint32_t>(v);
+    for (const auto& n : modelNames) {
+        b.Put<uint32_t>(1);
+        b.Put<uint8_t>(0);
+        b.Text(n);
+    }
+    return b.out;
+}
+
+std::vector<uint8_t> SkinListBytes(const std::vector<std::string>& names) {
+    Bytes b;
+    b.Put<uint32_t>(uint32_t(names.size()));
+    for (const auto& n : names) b.Text(n);
+    return b.out;
+}
+
+std::vector<uint8_t> SkinRecordBytes(const std::vector<std::vector<std::string>>& frames, uint32_t timePerFrame) {
+    Bytes b;
+    b.Put<uint32_t>(uint32_t(frames.size()));
+    for (const auto& f : frames) {
+        b.Put<uint32_t>(uint32_t(f.size()));
+        b.Put<uint32_t>(timePerFrame);
+        for (const auto& n : f) b.Text(n);
+    }
+    return b.out;
+}
+
+std::vector<uint8_t> SolidLevel(uint32_t sizeClass, uint32_t level, uint32_t rgb, bool dxt1) {
+    const uint32_t edge = 256u >> (sizeClass + level);
+    Bytes b;
+    b.Put<uint32_t>(0xEEEEEEEE);
+    b.Put<uint32_t>(sizeClass);
+    b.Put<uint32_t>(edge);
+    b.Put<uint32_t>(edge);
+    const uint16_t c = To565(rgb);
+    if (dxt1) {
+        const uint32_t blocks = std::max(1u, edge / 4) * std::max(1u, edge / 4);
+        for (uint32_t i = 0; i < blocks; ++i) {
+            b.Put<uint16_t>(c);
+            b.Put<uint16_t>(c);
+            b.Put<uint32_t>(0);
+        }
+    } else {
+        for (uint32_t i = 0; i < edge * edge; ++i) b.Put<uint16_t>(c);
+    }
+    return b.out;
+}
+
+int AddSolidTexture(ResourcePack& pack, unsigned stream, const std::string& name, uint32_t sizeClass, uint32_t rgb,
+                    bool compressed) {
+    std::vector<std::vector<uint8_t>> levels;
+    for (uint32_t l = 0; l < 4; ++l) levels.push_back(SolidLevel(sizeClass, l, rgb, compressed));
+    return pack.AddTexture(stream, name, levels, compressed ? 0 : TEXTURE_FLAG_UNCOMPRESSED);
+}
+
+void AddSimpleModel(ResourcePack& pack, unsigned stream, const std::string& code,
+                    const std::vector<FragmentData>& fragments) {
+    uint32_t vertices = 0;
+    std::vector<std::string> textures;
+    for (const auto& f : fragments) {
+        textures.push_back(f.texture);
+        for (const auto& k : f.blocks) vertices += uint32_t(k.mesh.vertices.size());
+    }
+    const std::string mod = code + ".mod";
+    pack.Add(stream, DM_FILE_RES, code + ".dm", DetailModelBytes({mod}, {vertices}));
+    pack.Add(stream, MODEL_RES, mod, ModelBytes(fragments));
+    pack.Add(stream, SKIN_LIST_RES, mod + ".skl", SkinListBytes({mod + ".skb"}));
+    std::vector<std::vector<std::string>> frames;
+    for (const auto& t : textures) frames.push_back({t});
+    pack.Add(stream, BIN_SKIN_RES, mod + ".skb", SkinRecordBytes(frames, 100));
+}
+
+} // namespace sampledata
