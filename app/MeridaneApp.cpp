@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include "app/FontManager.h"
 #include "app/FramePacing.h"
+#include "app/GameModelCatalogue.h"
 #include "app/ImageNames.h"
 #include "app/MeridaneWin.h"
 #include "app/ScreenManager.h"
@@ -20,6 +22,8 @@
 #include "platform/input/InputDevice.h"
 #include "platform/sys/Clock.h"
 #include "platform/video/Machine.h"
+#include "render/model/M3DModelResource.h"
+#include "render/projectors/M3DTextureManagerDX.h"
 #include "render/projectors/Projector2D.h"
 #include "render/projectors/Projector3D.h"
 #include "render/projectors/RendererAbstractFactory.h"
@@ -155,11 +159,16 @@ void MeridaneApp::CreateRenderer() {
     projector2D = RendererAbstractFactory::CreateProjector2D(mainWindow->GetWindow(), fullScreen);
     projector2D->SetScreenShotDirectory(TheApplicationSettings().GetScreenshotDir());
     projector3D = RendererAbstractFactory::CreateProjector3D();
-    // The texture manager and the model store come with the renderer's textures and models.
+    M3DTextureManagerDX::Register();
+    textureManager = RendererAbstractFactory::CreateTextureManager();
+    ASSERT(textureManager);
 }
 
 void MeridaneApp::CreateManagers() {
     loader = new AsyncIO;
+    M3DModelResource::SetCatalogueSource(&GameModelCatalogue);
+    modelResource = new M3DModelResource(0);
+    FontManager::SetTextureFinder([](const std::string& name) { return ModelResource()->GetTexture(name.c_str()); });
     screenManager = new ScreenManager(projector2D, projector3D);
     appManager = new ShellAppManager(screenManager);
 }
@@ -277,6 +286,12 @@ void MeridaneApp::Shutdown() {
     screenManager = nullptr;
     delete appManager;
     appManager = nullptr;
+    delete textureManager;
+    textureManager = nullptr;
+    // The store withdraws its pending reads while the loader still runs.
+    FontManager::SetTextureFinder(nullptr);
+    delete modelResource;
+    modelResource = nullptr;
     delete loader;
     loader = nullptr;
     delete projector3D;

@@ -14,6 +14,8 @@
 
 class AppManager;
 class AsyncIO;
+class M3DModelResource;
+class M3DTextureManager;
 class FramePacing;
 class MeridaneWin;
 class Projector2D;
@@ -89,6 +91,8 @@ private:
     Projector2D* projector2D = nullptr;
     Projector3D* projector3D = nullptr;
     AsyncIO* loader = nullptr;
+    M3DTextureManager* textureManager = nullptr;
+    M3DModelResource* modelResource = nullptr;
     bool fullScreen = false;
     bool inputThreadStarted = false;
     bool simThreadStarted = false;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/ApplicationSettings.h"
+#include "foundation/ApplicationSettings.h"
 #include "foundation/AsyncLoader.h"
 #include "foundation/Assert.h"
 #include "foundation/FpStream.h"

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "app/ApplicationSettings.h"
+#include "foundation/ApplicationSettings.h"
 #include "foundation/AsyncLoader.h"
 #include "foundation/Assert.h"
 #include "foundation/Trace.h"

@@ -4,7 +4,7 @@
 #include <istream>
 #include <ostream>
 
-#include "app/ApplicationSettings.h"
+#include "foundation/ApplicationSettings.h"
 #include "foundation/AsyncLoader.h"
 #include "foundation/Assert.h"
 #include "foundation/FpStream.h"

@@ -1,5 +1,6 @@
 #include <system_error>
 
+#include "tools/sampledata/ModelData.h"
 #include "tools/sampledata/SampleData.h"
 
 namespace sampledata {
@@ -15,6 +16,7 @@ void WriteGameDirectory(const fs::path& game, const fs::path& gamedata) {
     ResourcePack pack(SampleStreamNames());
     AddLoaderSamples(pack, game / "patch");
     WriteFonts(pack, game / "fonts");
+    WriteModels(pack);
     pack.Write(game);
     WriteStringTables(game / "data");
     WriteRegionTables(game / "data", game / "mod");

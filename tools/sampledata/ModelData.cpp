@@ -69,6 +69,23 @@ void MeshData::Wedge(float length, float hw, float hh) {
     Triangle(tl, br, bl);
 }
 
+void MeshData::Sphere(float radius, int rings, int segments) {
+    const float pi = 3.14159265f;
+    auto at = [&](int r, int s, float out[3]) {
+        const float th = pi * float(r) / float(rings), ph = 2 * pi * float(s) / float(segments);
+        out[0] = radius * std::sin(th) * std::cos(ph);
+        out[1] = radius * std::cos(th);
+        out[2] = radius * std::sin(th) * std::sin(ph);
+    };
+    for (int r = 0; r < rings; ++r)
+        for (int s = 0; s < segments; ++s) {
+            float a[3], b[3], c[3], d[3];
+            at(r, s, a), at(r, s + 1, b), at(r + 1, s + 1, c), at(r + 1, s, d);
+            if (r > 0) Triangle(a, b, d);
+            if (r < rings - 1) Triangle(b, c, d);
+        }
+}
+
 float MeshData::Radius() const {
     float r = 0;
     for (const MeshVertex& v : vertices) r = std::max(r, std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z));

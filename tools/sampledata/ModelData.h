@@ -23,6 +23,8 @@ struct MeshData {
     void Box(float cx, float cy, float cz, float hx, float hy, float hz);
     // Appends a wedge: a nose at +z, a flat tail of half-width hw and height hh at -z.
     void Wedge(float length, float hw, float hh);
+    // Appends a sphere of `rings` x `segments` flat facets.
+    void Sphere(float radius, int rings, int segments);
     float Radius() const;
 };
 
@@ -58,5 +60,17 @@ int AddSolidTexture(ResourcePack& pack, unsigned stream, const std::string& name
 // skin naming the fragments' textures.
 void AddSimpleModel(ResourcePack& pack, unsigned stream, const std::string& code,
                     const std::vector<FragmentData>& fragments);
+
+// The sample game's models (WriteModels.cpp): the textures they are drawn
+// with (among them the fallback "ASS0101.bmp"), the 25 engine jets and one
+// model per code of SampleModelCodes, each shaped after its kind.
+struct SampleModel {
+    std::string code;
+    const char* kind; // "fighter", "capital", "station", "gate", "planet", "chunk"
+};
+std::vector<SampleModel> SampleModels();
+void WriteModels(ResourcePack& pack);
+// The fragments of a sample model of a kind.
+std::vector<FragmentData> SampleShape(const std::string& kind);
 
 } // namespace sampledata

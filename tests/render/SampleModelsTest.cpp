@@ -1,0 +1,161 @@
+// The sample game's models: every one loads through the loader thread, and
+// three of them, drawn on the software device, match their reference pictures.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "foundation/AsyncLoader.h"
+#include "foundation/ThreadLibrary.h"
+#include "render/model/M3DDM.h"
+#include "render/model/M3DModel.h"
+#include "render/model/M3DModelResource.h"
+#include "render/model/M3DSkin.h"
+#include "render/model/M3DTextureDX.h"
+#include "render/projectors/M3DTextureManagerDX.h"
+#include "render/projectors/Projector2DDX.h"
+#include "render/projectors/Projector3DDX.h"
+#include "render/projectors/RendererAbstractFactory.h"
+#include "render/scene/M3DGroup.h"
+#include "render/scene/M3DLight.h"
+#include "render/scene/M3DRenderState.h"
+#include "render/scene/M3DRenderingList.h"
+#include "tests/fakes/TempDirectory.h"
+#include "tests/platform/RasterImage.h"
+#include "tests/render/ProjectorFixture.h"
+#include "tests/render/SceneBuilder.h"
+#include "tools/sampledata/ModelData.h"
+
+namespace {
+
+constexpr int kWidth = 160, kHeight = 120;
+constexpr int kTolerance = 6;
+constexpr int kAllowedOutliers = 96;
+
+class SampleModelsTest : public ProjectorFixture {
+protected:
+    void SetUp() override {
+        ProjectorFixture::SetUp();
+        RendererAbstractFactory::Reset();
+        M3DTextureDX::ResetFormats();
+        if (TheThreadLibrary().GetThreadID(THREAD_APP) == 0) TheThreadLibrary().RegisterAppThread();
+        sampledata::ResourcePack pack({"data/models.rsc"});
+        sampledata::WriteModels(pack);
+        pack.Write(game.Path());
+        LoaderSetup setup;
+        setup.gameDirectory = game.Path().string();
+        loader = std::make_unique<AsyncIO>(setup);
+        projector2D = std::make_unique<Projector2DDX>(window.get(), false);
+        projector3D = std::make_unique<Projector3DDX>(false);
+        manager = std::make_unique<M3DTextureManagerDX>();
+        M3DModelResource::SetCatalogueSource([] {
+            ModelCatalogue c;
+            for (const auto& m : sampledata::SampleModels()) c.types.push_back({m.code, 1, {}});
+            return c;
+        });
+        store = std::make_unique<M3DModelResource>(0);
+    }
+    void TearDown() override {
+        store.reset();
+        manager.reset();
+        loader.reset();
+        projector3D.reset();
+        projector2D.reset();
+        M3DModelResource::SetCatalogueSource(nullptr);
+        M3DTextureDX::ResetFormats();
+        RendererAbstractFactory::Reset();
+        ProjectorFixture::TearDown();
+    }
+
+    RgbImage Draw(M3DModel* model, double distance, double turnY, double turnX) {
+        M3DGroup scene;
+        auto* ship = new M3DShip;
+        scene.AddChild(ship);
+        M3DRenderableComponent* c = Component(model, Placed(0, 0, 0, turnY, turnX), model->GetRadius());
+        ship->AddChild(c);
+        M3DLight* light = RendererAbstractFactory::CreateLight();
+        light->SetType(M3DLight::DIRECTIONAL);
+        light->SetColor({1, 1, 1, 1});
+        light->SetDirection({-0.3f, -0.5f, 1.0f});
+        c->SetLight(light);
+        std::unique_ptr<M3DCamera> camera(RendererAbstractFactory::CreateCamera());
+        AimCamera(*camera, -distance, 0.25f, 0.25f, 1, 5000);
+        M3DMatrixStack stack(16);
+        stack.Push(QevDoubleMatrix());
+        scene.UpdateSphere(0, stack);
+        EXPECT_TRUE(projector3D->BeginScene());
+        const plat::Rect area{0, 0, kWidth, kHeight};
+        projector2D->GetBackSurface()->ColorFill(&area, 0);
+        projector3D->ClearZBuffer();
+        M3DRenderingList list;
+        {
+            M3DRenderState frame(RS_EN_Z_BUFFER | RS_EN_Z_BUFFER_WRITE);
+            list.Build(scene, *camera, M3DRenderingList::NEAR_PASS);
+            list.RenderScene(*camera, M3DRenderingList::NEAR_PASS);
+        }
+        EXPECT_TRUE(projector3D->EndScene());
+        list.Clear();
+        RgbImage whole = ReadSurface(projector2D->GetBackSurface());
+        RgbImage part;
+        part.width = kWidth;
+        part.height = kHeight;
+        for (int y = 0; y < kHeight; ++y)
+            part.rgb.insert(part.rgb.end(), whole.rgb.begin() + (size_t(y) * whole.width) * 3,
+                            whole.rgb.begin() + (size_t(y) * whole.width + kWidth) * 3);
+        return part;
+    }
+
+    void Compare(const RgbImage& actual, const std::string& name) {
+        const std::string reference = std::string(MERIDANE_SOURCE_DIR) + "/tests/render/golden/" + name + ".png";
+        if (const char* update = std::getenv("MERIDANE_UPDATE_GOLDEN"); update && *update == '1') {
+            ASSERT_TRUE(WritePng(reference, actual));
+            return;
+        }
+        std::string error;
+        const RgbImage expected = ReadPng(reference, error);
+        ASSERT_EQ("", error);
+        const int outliers = CountDifferences(actual, expected, kTolerance);
+        if (outliers > kAllowedOutliers) {
+            const std::string out = std::string(MERIDANE_BINARY_DIR) + "/golden-out";
+            std::filesystem::create_directories(out);
+            WritePng(out + "/" + name + ".png", actual);
+        }
+        EXPECT_LE(outliers, kAllowedOutliers) << name << ": the picture drawn is in the build tree's golden-out";
+    }
+
+    TempDir game;
+    std::unique_ptr<AsyncIO> loader;
+    std::unique_ptr<Projector2DDX> projector2D;
+    std::unique_ptr<Projector3DDX> projector3D;
+    std::unique_ptr<M3DTextureManagerDX> manager;
+    std::unique_ptr<M3DModelResource> store;
+};
+
+TEST_F(SampleModelsTest, EveryModelOfTheSampleGameLoadsWithItsSkin) {
+    const auto models = sampledata::SampleModels();
+    for (size_t i = 0; i < models.size(); ++i) {
+        M3DModel* m = store->GetModel(models[i].code.c_str(), 0, 0);
+        ASSERT_NE(nullptr, m) << models[i].code;
+        EXPECT_EQ(3u, m->GetFragmentCount()) << models[i].code;
+        for (uint32_t f = 0; f < m->GetFragmentCount(); ++f)
+            EXPECT_NE(-1, m->GetFragment(f)->GetTextureIndex()) << models[i].code;
+        M3DSkinRecord* skin = store->GetSkin(uint32_t(i), 0, 0);
+        ASSERT_NE(nullptr, skin) << models[i].code;
+        EXPECT_EQ(3u, skin->GetDefinitionCount());
+    }
+    for (uint32_t jet = 0; jet < M3DModelResource::NUMBER_OF_JET_TYPES; ++jet) {
+        M3DModel* m = store->GetAttachmentModel(jet);
+        ASSERT_NE(nullptr, m) << jet;
+        EXPECT_EQ(1u, m->GetFragmentCount());
+        EXPECT_NE(nullptr, store->GetAttachmentSkin(jet, 0));
+    }
+    EXPECT_EQ(M3DTexture::FLAG_ADDITIVE, store->GetTexture("enginea.bmp")->GetFlags());
+}
+
+TEST_F(SampleModelsTest, AFighterAStationAndAGateMakeTheirPictures) {
+    Compare(Draw(store->GetModel("SMPFTR", 0, 0), 11, 140, 25), "sample_fighter");
+    Compare(Draw(store->GetModel("SMPSTA", 0, 0), 40, 20, 30), "sample_station");
+    Compare(Draw(store->GetModel("SMPGAT", 0, 0), 70, 25, 10), "sample_gate");
+}
+
+} // namespace
