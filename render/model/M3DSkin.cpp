@@ -4,13 +4,11 @@
 #include <istream>
 #include <ostream>
 
-#include "foundation/ApplicationSettings.h"
 #include "foundation/AsyncLoader.h"
 #include "foundation/Assert.h"
 #include "foundation/FpStream.h"
 #include "foundation/Trace.h"
 #include "platform/sys/Clock.h"
-#include "platform/sys/MessageBox.h"
 #include "render/model/M3DModel.h"
 #include "render/model/M3DModelResource.h"
 
