@@ -3,11 +3,9 @@
 // and normal, and per side the hit component and its hit code. The things'
 // collision handlers read it from the side its selector names and add the
 // response (impulses and impact magnitude).
-//
-// Stand-in: the record and its accessors, which is all the located things
-// need; the collision models' issue adds its saved form.
 #include <cstdint>
 
+#include "foundation/RecordImage.h"
 #include "foundation/Vector3d.h"
 #include "world/ObjId.h"
 
@@ -15,6 +13,9 @@ class CollisionInfo {
 public:
     // The hit code of a side that was represented by its box alone.
     static constexpr int32_t BOX_HIT_CODE = 61;
+
+    // The record's saved form inside another thing's state.
+    static constexpr unsigned SAVED_SIZE = 176;
 
     CollisionInfo() { Clear(); }
 
@@ -58,6 +59,12 @@ public:
     const Vector3d<double>& GetAngularImpulse() const { return angularImpulses[side]; }
     void SetTime(double magnitude) { impactMagnitude = magnitude; }
     double GetImpactMagnitude() const { return impactMagnitude; }
+
+    // The saved form at `offset` of a record image; bytes 20..23 are filler.
+    void Write(RecordWriter& out, unsigned offset) const;
+    // Reads the saved form back. A side other than 0 or 1 (outside input)
+    // reads as 0, so the accessors never index past the two sides.
+    void Read(const RecordReader& in, unsigned offset);
 
 private:
     uint32_t side;
