@@ -7,6 +7,7 @@
 #include "sim/Action.h"
 #include "sim/Multiverse.h"
 #include "sim/PlayerUniverse.h"
+#include "sim/SendableActions.h"
 #include "world/ObjectDatabase.h"
 
 namespace {
@@ -235,6 +236,12 @@ int MultiMessenger::FileRemotePacket(int player, int packetCycle, DataBuffer* pa
             SendableAction* action = ObjectDatabase::TryCreateSendableAction(type, packet);
             if (!action)
                 break;
+            if (!SenderMayIssue(*action, player)) {
+                Trace(TRACE_SIM, "Packet %d/%d: type %d names another player's object; dropped\n", player,
+                      packetCycle, type);
+                delete action;
+                continue;
+            }
             list.AddExternal(action);
             filed += 1;
         }

@@ -1,0 +1,509 @@
+#include "sim/SendableActions.h"
+
+#include <memory>
+
+#include "foundation/AssertAs.h"
+#include "foundation/DataBuffer.h"
+#include "foundation/Trace.h"
+#include "net/Messenger.h"
+#include "sim/ActionRecordError.h"
+#include "sim/Multiverse.h"
+#include "sim/PlayerUniverse.h"
+#include "world/MoveableThing.h"
+#include "world/ObjectDatabase.h"
+#include "world/ObjectDefinition.h"
+#include "world/RecordForms.h"
+#include "world/SuperiorThing.h"
+
+namespace {
+
+// ---- Items. ----
+
+void WriteNumber(DataBuffer* buffer, const ObjId& id) {
+    const uint16_t number = uint16_t(id.Value());
+    buffer->WriteData(&number, sizeof number);
+}
+
+// A 16-bit object number, widened back to the id the object array made for
+// it. Every record names a thing, so number 0 is refused.
+ObjId ReadNumber(DataBuffer* buffer) {
+    uint16_t number = 0;
+    buffer->Read(number);
+    if (number == 0)
+        RefuseRecord(buffer, "a record names the null object");
+    return ObjId(number);
+}
+
+void WriteFullId(DataBuffer* buffer, const ObjId& id) { buffer->Write(id.Word(), 4); }
+
+// A full id: not null, made by one of the game's universes.
+ObjId ReadFullId(DataBuffer* buffer) {
+    uint32_t word = 0;
+    buffer->Read(word);
+    const ObjId id = ObjId::FromWord(word);
+    if (id.IsNull())
+        RefuseRecord(buffer, "a record names the null object");
+    if (id.GetPlayerNum() >= ObjId::GetNumPlayers())
+        RefuseRecord(buffer, "a record names an id of no universe of the game");
+    return id;
+}
+
+// ---- Looking things up. ----
+
+// What a record names may be gone, or never have been, by the time it runs
+// (a peer's or a recording's record is outside input): such a record does
+// nothing here and says so in the trace.
+template <class T>
+T* Find(PlayerUniverse* universe, const ObjId& id, const char* who) {
+    AbstractThing* thing = nullptr;
+    if (!universe->GetPointer(id, &thing) || !thing) {
+        Trace(TRACE_SIM, "%s: object %d not found in universe %d\n", who, id.Value(), universe->GetPlayerNum());
+        return nullptr;
+    }
+    T* typed = dynamic_cast<T*>(thing);
+    if (!typed)
+        Trace(TRACE_SIM, "%s: object %d is of another kind\n", who, id.Value());
+    return typed;
+}
+
+bool IdOfCurrentUniverse(const ObjId& id) { return id.GetPlayerNum() == TheCurrentUniverse().GetPlayerNum(); }
+
+// The helm's axes and selectors on a moving thing whose helm is enabled.
+void ApplyHelm(MoveableThing* ship, const Helm& helm) {
+    if (!ship->IsHelmEnabled())
+        return;
+    ship->SetHelmSettings(helm.GetPitch(), helm.GetYaw(), helm.GetRoll(), helm.GetThrottle());
+    ship->SetLateralSlide(helm.GetLateralSlide());
+    ship->SetVerticalSlide(helm.GetVerticalSlide());
+    ship->SetTrigger(helm.GetTrigger());
+    ship->SetHelmHold(helm.GetHelmHold());
+}
+
+MoveableThing* FindControlledShip(PlayerUniverse* universe, const ObjId& shipId) {
+    AbstractThing* thing = nullptr;
+    if (!universe->GetPointer(shipId, &thing) || !thing) {
+        DebugTrace("You are player #%d\n", TheMultiverse().LocalPlayerNum());
+        DebugTrace("failed to access %d (pn=%d,pu=%d,cn=%d)\n", int(shipId.Word()), shipId.GetPlayerNum(),
+                   TheCurrentUniverse().GetPlayerNum(), universe->GameCycle());
+        return nullptr;
+    }
+    auto* ship = dynamic_cast<MoveableThing*>(thing);
+    if (!ship)
+        Trace(TRACE_SIM, "Ship control: object %d does not move\n", shipId.Value());
+    return ship;
+}
+
+// The prototypes, one per type.
+ChangeShipAction changeShipPrototype(CHANGE_SHIP_ACTION_TYPE);
+ShipControlAction shipControlPrototype(SHIP_CONTROL_ACTION_TYPE);
+PlayerShipControlAction playerShipControlPrototype(PLAYER_SHIP_CONTROL_ACTION_TYPE);
+VerifyObjectAction verifyObjectPrototype(VERIFY_OBJECT_ACTION_TYPE);
+JumpgateAction jumpgateActivatePrototype(JUMPGATE_ACTIVATE_ACTION_TYPE);
+JumpgateAction jumpgateResetPrototype(JUMPGATE_RESET_ACTION_TYPE);
+LaunchAction launchSquadronPrototype(LAUNCH_SQUADRON_ACTION_TYPE);
+LaunchAction launchShipPrototype(LAUNCH_SHIP_ACTION_TYPE);
+DockInitiateAction dockInitiatePrototype(DOCK_INITIATE_ACTION_TYPE);
+DockActualAction dockActualPrototype(DOCK_ACTUAL_ACTION_TYPE);
+SendableGameEventAction sendableGameEventPrototype(SENDABLE_GAME_EVENT_ACTION_TYPE);
+ShipEjectAction shipEjectPrototype(SHIP_EJECT_ACTION_TYPE);
+AddSubordinateAction addSubordinatePrototype(ADD_SUBORDINATE_ACTION_TYPE);
+
+} // namespace
+
+// ---- Change ship. ----
+
+ChangeShipAction::ChangeShipAction(DataBuffer* buffer) : SendableAction(buffer) {
+    ASSERT(buffer != NULL);
+    shipId = ReadNumber(buffer);
+}
+
+Action* ChangeShipAction::Create(const ActionInfo& info) const {
+    const auto* record = dynamic_cast<const ChangeShipInfo*>(&info);
+    ASSERT_AS(record, "dynamic_cast<const ChangeShipInfo*>(&info)");
+    return new ChangeShipAction(*record);
+}
+
+void ChangeShipAction::Write(DataBuffer* buffer) const {
+    ASSERT(buffer != NULL);
+    WriteType(buffer);
+    WriteNumber(buffer, shipId);
+}
+
+bool ChangeShipAction::Execute(PlayerUniverse* playerUniverse) {
+    ASSERT(playerUniverse != NULL);
+    auto* ship = Find<LocationThing>(playerUniverse, shipId, "Change ship");
+    if (!ship)
+        return false;
+    const ObjectDefinition* definition = ObjectDef(ship->GetExactType());
+    const bool pilotedHere = IdOfCurrentUniverse(shipId) && playerUniverse->IsLocal();
+    const int controllerClass = pilotedHere ? definition->humanControllerClass : definition->remoteControllerClass;
+    ObjectDatabase::CreateController(controllerClass, ship);
+    return true;
+}
+
+// ---- Ship control. ----
+
+ShipControlAction::ShipControlAction(DataBuffer* buffer) : SendableAction(buffer) {
+    shipId = ReadNumber(buffer);
+    helm = Helm::FromBytes(static_cast<const uint8_t*>(buffer->ReadData(Helm::SIZE)));
+}
+
+Action* ShipControlAction::Create(const ActionInfo& info) const {
+    const auto* record = dynamic_cast<const ShipControlInfo*>(&info);
+    ASSERT_AS(record, "dynamic_cast<const ShipControlInfo*>(&info)");
+    return new ShipControlAction(*record);
+}
+
+void ShipControlAction::Write(DataBuffer* buffer) const {
+    WriteType(buffer);
+    WriteNumber(buffer, shipId);
+    uint8_t bytes[Helm::SIZE];
+    helm.ToBytes(bytes);
+    buffer->WriteData(bytes, sizeof bytes);
+}
+
+bool ShipControlAction::Execute(PlayerUniverse* universe) {
+    MoveableThing* ship = FindControlledShip(universe, shipId);
+    if (!ship)
+        return false;
+    MarkChanged(ship);
+    ApplyHelm(ship, helm);
+    return true;
+}
+
+// ---- Player ship control. ----
+
+PlayerShipControlAction::PlayerShipControlAction(DataBuffer* buffer) : SendableAction(buffer) {
+    shipId = ReadNumber(buffer);
+    helm = PlayerHelm::FromBytes(static_cast<const uint8_t*>(buffer->ReadData(PlayerHelm::SIZE)));
+}
+
+Action* PlayerShipControlAction::Create(const ActionInfo& info) const {
+    const auto* record = dynamic_cast<const PlayerShipControlInfo*>(&info);
+    ASSERT_AS(record, "dynamic_cast<const PlayerShipControlInfo*>(&info)");
+    return new PlayerShipControlAction(*record);
+}
+
+void PlayerShipControlAction::Write(DataBuffer* buffer) const {
+    WriteType(buffer);
+    WriteNumber(buffer, shipId);
+    uint8_t bytes[PlayerHelm::SIZE];
+    helm.ToBytes(bytes);
+    buffer->WriteData(bytes, sizeof bytes);
+}
+
+bool PlayerShipControlAction::Execute(PlayerUniverse* universe) {
+    MoveableThing* ship = FindControlledShip(universe, shipId);
+    if (!ship)
+        return false;
+    MarkChanged(ship);
+    ApplyHelm(ship, helm.helm);
+    return true;
+}
+
+// ---- Verify object. ----
+
+uint32_t VerifyObjectAction::TransformChecksum(LocationThing* thing) {
+    DataBuffer image;
+    WriteMatrixItem(&image, thing->GetTransform());
+    image.Rewind();
+    return ObjectDatabase::DataChecksum(image.ReadData(MATRIX_ITEM_SIZE), MATRIX_ITEM_SIZE);
+}
+
+VerifyObjectAction::VerifyObjectAction(const VerifyObjectInfo& info)
+    : SendableAction(info), objectId(info.thing->GetId()), checksum(TransformChecksum(info.thing)) {}
+
+VerifyObjectAction::VerifyObjectAction(DataBuffer* buffer) : SendableAction(buffer) {
+    objectId = ReadNumber(buffer);
+    buffer->Read(checksum);
+}
+
+Action* VerifyObjectAction::Create(const ActionInfo& info) const {
+    const auto* record = dynamic_cast<const VerifyObjectInfo*>(&info);
+    ASSERT_AS(record, "dynamic_cast<const VerifyObjectInfo*>(&info)");
+    return new VerifyObjectAction(*record);
+}
+
+void VerifyObjectAction::Write(DataBuffer* buffer) const {
+    ASSERT(buffer != NULL);
+    WriteType(buffer);
+    WriteNumber(buffer, objectId);
+    buffer->Write(checksum, 4);
+}
+
+bool VerifyObjectAction::Execute(PlayerUniverse* universe) {
+    ASSERT(universe != NULL);
+    LocationThing* thing = nullptr;
+    if (!universe->GetTypedPointer(objectId, &thing) || !thing)
+        return false;
+    if (thing->IsChanged())
+        return true;
+    if (TransformChecksum(thing) != checksum) {
+        DebugTrace("Mismatch num %d cycle %d\n", universe->GetPlayerNum(), universe->GameCycle());
+        FATAL_ERROR("Mis-Match\n");
+    }
+    return true;
+}
+
+// ---- Jump gates. ----
+
+JumpgateAction::JumpgateAction(DataBuffer* buffer) : SendableAction(buffer) {
+    if (GetType() != JUMPGATE_ACTIVATE_ACTION_TYPE && GetType() != JUMPGATE_RESET_ACTION_TYPE)
+        RefuseRecord(buffer, "a jump gate record of another type");
+    gateId = ReadNumber(buffer);
+    callerId = ReadNumber(buffer);
+    uint8_t flag = 0;
+    buffer->Read(flag);
+    if (flag > 1)
+        RefuseRecord(buffer, "a hyperspace flag other than 0 or 1");
+    fromHyperspace = flag != 0;
+}
+
+Action* JumpgateAction::Create(const ActionInfo& info) const {
+    const auto* record = dynamic_cast<const JumpgateInfo*>(&info);
+    ASSERT_AS(record, "dynamic_cast<const JumpgateInfo*>(&info)");
+    return new JumpgateAction(*record);
+}
+
+// The flag travels: without it every program but the sender would open the
+// gate towards hyperspace.
+void JumpgateAction::Write(DataBuffer* buffer) const {
+    WriteType(buffer);
+    WriteNumber(buffer, gateId);
+    WriteNumber(buffer, callerId);
+    const uint8_t flag = fromHyperspace ? 1 : 0;
+    buffer->WriteData(&flag, sizeof flag);
+}
+
+bool JumpgateAction::Execute(PlayerUniverse* universe) {
+    // The gates themselves are the game object types' business; until they
+    // exist here a gate record only checks that both things are there.
+    if (!Find<LocationThing>(universe, gateId, "Jump gate"))
+        return false;
+    if (GetType() == JUMPGATE_ACTIVATE_ACTION_TYPE && !Find<LocationThing>(universe, callerId, "Jump gate"))
+        return false;
+    return true;
+}
+
+// ---- Launch. ----
+
+LaunchAction::LaunchAction(DataBuffer* buffer) : SendableAction(buffer) {
+    bayOwnerId = ReadFullId(buffer);
+    switch (GetType()) {
+    case LAUNCH_SQUADRON_ACTION_TYPE:
+        buffer->Read(squadId);
+        shipId = nullId;
+        break;
+    case LAUNCH_SHIP_ACTION_TYPE:
+        shipId = ReadFullId(buffer);
+        squadId = -1;
+        break;
+    default:
+        RefuseRecord(buffer, "a launch record of another type");
+    }
+}
+
+Action* LaunchAction::Create(const ActionInfo& info) const {
+    switch (info.type) {
+    case LAUNCH_SQUADRON_ACTION_TYPE: {
+        const auto* record = dynamic_cast<const LaunchSquadronInfo*>(&info);
+        ASSERT_AS(record, "dynamic_cast<const LaunchSquadronInfo*>(&info)");
+        return new LaunchAction(*record);
+    }
+    case LAUNCH_SHIP_ACTION_TYPE: {
+        const auto* record = dynamic_cast<const LaunchShipInfo*>(&info);
+        ASSERT_AS(record, "dynamic_cast<const LaunchShipInfo*>(&info)");
+        return new LaunchAction(*record);
+    }
+    default:
+        // Launch-all has no prototype, so no program could read its record:
+        // it is refused here rather than sent.
+        ASSERT(false);
+        return nullptr;
+    }
+}
+
+void LaunchAction::Write(DataBuffer* buffer) const {
+    ASSERT(buffer != NULL);
+    WriteType(buffer);
+    WriteFullId(buffer, bayOwnerId);
+    if (GetType() == LAUNCH_SQUADRON_ACTION_TYPE)
+        buffer->Write(squadId, 4);
+    else
+        WriteFullId(buffer, shipId);
+}
+
+bool LaunchAction::Execute(PlayerUniverse* universe) {
+    ASSERT(universe != NULL);
+    // The bay watchers are the carriers' business; until they exist here a
+    // launch record only checks that its carrier is there.
+    return Find<PhysicalThing>(universe, bayOwnerId, "Launch") != nullptr;
+}
+
+// ---- Docking. ----
+
+DockingAction::DockingAction(DataBuffer* buffer) : SendableAction(buffer) {
+    dockeeId = ReadFullId(buffer);
+    dockerId = ReadFullId(buffer);
+}
+
+void DockingAction::Write(DataBuffer* buffer) const {
+    WriteType(buffer);
+    WriteFullId(buffer, dockeeId);
+    WriteFullId(buffer, dockerId);
+}
+
+Action* DockInitiateAction::Create(const ActionInfo& info) const {
+    const auto* record = dynamic_cast<const DockInitiateInfo*>(&info);
+    ASSERT_AS(record, "dynamic_cast<const DockInitiateInfo*>(&info)");
+    return new DockInitiateAction(*record);
+}
+
+bool DockInitiateAction::Execute(PlayerUniverse* /*universe*/) {
+    ASSERT(dockerId != nullId && dockeeId != nullId);
+    PlayerUniverse* current = TheCurrentUniversePtr();
+    if (!current || !Find<PhysicalThing>(current, dockerId, "DOCKINITATEACTION")) {
+        DebugTrace("DOCKINITATEACTION: Invalid docker\n");
+        return false;
+    }
+    return Find<PhysicalThing>(current, dockeeId, "DOCKINITATEACTION") != nullptr;
+}
+
+Action* DockActualAction::Create(const ActionInfo& info) const {
+    const auto* record = dynamic_cast<const DockActualInfo*>(&info);
+    ASSERT_AS(record, "dynamic_cast<const DockActualInfo*>(&info)");
+    return new DockActualAction(*record);
+}
+
+bool DockActualAction::Execute(PlayerUniverse* /*universe*/) {
+    ASSERT(dockerId != nullId && dockeeId != nullId);
+    PlayerUniverse* current = TheCurrentUniversePtr();
+    if (!current || !Find<PhysicalThing>(current, dockerId, "DOCKACTUALACTION")) {
+        DebugTrace("DOCKACTUALACTION: Invalid docker\n");
+        return false;
+    }
+    return Find<PhysicalThing>(current, dockeeId, "DOCKACTUALACTION") != nullptr;
+}
+
+// ---- Game event. ----
+
+SendableGameEventAction::SendableGameEventAction(const GameEventActionInfo& info)
+    : SendableAction(info), targetId(info.toId), fromId(info.fromId) {
+    ASSERT(info.event);
+    ASSERT(dynamic_cast<SendableGameEvent*>(info.event));
+    gameEvent = info.event->Clone();
+}
+
+SendableGameEventAction::SendableGameEventAction(DataBuffer* buffer) : SendableAction(buffer) {
+    ASSERT(buffer != NULL);
+    targetId = ReadNumber(buffer);
+    fromId = ReadNumber(buffer);
+    // Only a target change travels; another event's record has no length we
+    // could skip, so the record is refused rather than left half read.
+    if (buffer->Peek<uint16_t>() != TARGET_CHANGE_EVENT_TYPE)
+        RefuseRecord(buffer, "a game event record of a type that does not travel");
+    gameEvent = new TargetChangeEvent(buffer);
+}
+
+Action* SendableGameEventAction::Create(const ActionInfo& info) const {
+    return new SendableGameEventAction(static_cast<const GameEventActionInfo&>(info));
+}
+
+void SendableGameEventAction::Write(DataBuffer* buffer) const {
+    WriteType(buffer);
+    WriteNumber(buffer, targetId);
+    WriteNumber(buffer, fromId);
+    ASSERT(gameEvent);
+    gameEvent->Write(buffer);
+}
+
+bool SendableGameEventAction::Execute(PlayerUniverse* playerUniverse) {
+    ASSERT(playerUniverse != NULL);
+    LocationThing* target = nullptr;
+    if (!playerUniverse->GetPointer(targetId, &target) || !target) {
+        Trace(0, "SGEA: Target for Game Event not found\n");
+        return false;
+    }
+    ASSERT(gameEvent != NULL);
+    target->ReceiveGameEvent(gameEvent, fromId);
+    return true;
+}
+
+// ---- Eject. ----
+
+ShipEjectAction::ShipEjectAction(DataBuffer* buffer) : SendableAction(buffer) {
+    ASSERT(buffer != NULL);
+    shipId = ReadNumber(buffer);
+}
+
+Action* ShipEjectAction::Create(const ActionInfo& info) const {
+    const auto* record = dynamic_cast<const ShipEjectInfo*>(&info);
+    ASSERT_AS(record, "dynamic_cast<const ShipEjectInfo*>(&info)");
+    return new ShipEjectAction(*record);
+}
+
+void ShipEjectAction::Write(DataBuffer* buffer) const {
+    WriteType(buffer);
+    WriteNumber(buffer, shipId);
+}
+
+bool ShipEjectAction::Execute(PlayerUniverse* playerUniverse) {
+    Trace(0, "SHIPEJECT: %d", shipId.Value());
+    DebugTrace("SHIPEJECT: %d", shipId.Value());
+    Dump("SHIPEJECT: %d", shipId.Value());
+    ASSERT(playerUniverse != NULL);
+    // The fighter and its ejection pieces are the game object types'
+    // business; until they exist here the record only checks its ship.
+    return Find<PhysicalThing>(playerUniverse, shipId, "SHIPEJECT") != nullptr;
+}
+
+// ---- Add subordinate. ----
+
+AddSubordinateAction::AddSubordinateAction(DataBuffer* buffer) : SendableAction(buffer) {
+    superiorId = ReadFullId(buffer);
+    subordinateId = ReadFullId(buffer);
+}
+
+Action* AddSubordinateAction::Create(const ActionInfo& info) const {
+    const auto* record = dynamic_cast<const AddSubordinateInfo*>(&info);
+    ASSERT_AS(record, "dynamic_cast<const AddSubordinateInfo*>(&info)");
+    return new AddSubordinateAction(*record);
+}
+
+void AddSubordinateAction::Write(DataBuffer* buffer) const {
+    ASSERT(buffer != NULL);
+    WriteType(buffer);
+    WriteFullId(buffer, superiorId);
+    WriteFullId(buffer, subordinateId);
+}
+
+bool AddSubordinateAction::Execute(PlayerUniverse* universe) {
+    ASSERT(universe != NULL);
+    ASSERT(superiorId != nullId);
+    ASSERT(subordinateId != nullId);
+    auto* subordinate = Find<AbstractThing>(universe, subordinateId, "Add subordinate");
+    auto* superior = Find<SuperiorThing>(universe, superiorId, "Add subordinate");
+    if (!subordinate || !superior)
+        return false;
+    const ObjId previousId = subordinate->GetSuperiorId();
+    if (!previousId.IsNull()) {
+        auto* previous = Find<SuperiorThing>(universe, previousId, "Add subordinate");
+        if (!previous)
+            return false;
+        previous->RemoveSubordinate(subordinateId);
+    }
+    superior->AddSubordinate(subordinateId);
+    return true;
+}
+
+bool SenderMayIssue(const SendableAction& action, int player) {
+    switch (action.GetType()) {
+    case VERIFY_OBJECT_ACTION_TYPE:
+    case JUMPGATE_ACTIVATE_ACTION_TYPE:
+    case JUMPGATE_RESET_ACTION_TYPE:
+    case SENDABLE_GAME_EVENT_ACTION_TYPE:
+        return true;
+    default:
+        return action.GetPlayerNum() == player;
+    }
+}
