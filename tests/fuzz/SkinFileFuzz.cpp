@@ -3,6 +3,9 @@
 // The store's texture lookup is a stand-in here; the loader is never reached
 // by these paths (its operations trap).
 // fuzz-sources: render/model/M3DSkin.cpp foundation/FpStream.cpp foundation/AsyncRead.cpp platform/sys/Clock.cpp
+// The stand-in store is raw storage, not a constructed object, so the
+// sanitizer's check of the object's dynamic type is off for this target.
+// fuzz-flags: -fno-sanitize=vptr
 #include <unistd.h>
 
 #include <cstddef>
