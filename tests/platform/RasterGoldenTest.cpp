@@ -12,8 +12,6 @@ using namespace plat;
 
 namespace {
 
-constexpr int kTolerance = 6;        // per channel
-constexpr int kAllowedOutliers = 96; // half a percent of the pixels
 
 uint32_t Checker(int x, int y) {
     bool dark = ((x / 4) + (y / 4)) & 1;
@@ -24,22 +22,7 @@ uint32_t Checker(int x, int y) {
 class RasterGoldenTest : public RasterFixture {
 protected:
     void Compare(const std::string& name) {
-        RgbImage actual = ReadSurface(target);
-        const std::string reference = std::string(MERIDANE_SOURCE_DIR) + "/tests/platform/golden/" + name + ".png";
-        if (const char* update = std::getenv("MERIDANE_UPDATE_GOLDEN"); update && *update == '1') {
-            ASSERT_TRUE(WritePng(reference, actual));
-            return;
-        }
-        std::string error;
-        RgbImage expected = ReadPng(reference, error);
-        ASSERT_EQ("", error);
-        int outliers = CountDifferences(actual, expected, kTolerance);
-        if (outliers > kAllowedOutliers) {
-            const std::string out = std::string(MERIDANE_BINARY_DIR) + "/golden-out";
-            std::filesystem::create_directories(out);
-            WritePng(out + "/" + name + ".png", actual);
-        }
-        EXPECT_LE(outliers, kAllowedOutliers) << name << ": the picture drawn is in the build tree's golden-out";
+        ExpectMatchesGolden(ReadSurface(target), "platform", name);
     }
 
     void Camera() {

@@ -1,7 +1,10 @@
 #include "tests/platform/RasterImage.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -143,4 +146,24 @@ int CountDifferences(const RgbImage& a, const RgbImage& b, int tolerance) {
         if (d > tolerance) ++count;
     }
     return count;
+}
+
+void ExpectMatchesGolden(const RgbImage& actual, const std::string& folder, const std::string& name) {
+    constexpr int kTolerance = 6;        // per channel
+    constexpr int kAllowedOutliers = 96; // half a percent of a 160x120 picture
+    const std::string reference = std::string(MERIDANE_SOURCE_DIR) + "/tests/" + folder + "/golden/" + name + ".png";
+    if (const char* update = std::getenv("MERIDANE_UPDATE_GOLDEN"); update && *update == '1') {
+        ASSERT_TRUE(WritePng(reference, actual));
+        return;
+    }
+    std::string error;
+    const RgbImage expected = ReadPng(reference, error);
+    ASSERT_EQ("", error);
+    const int outliers = CountDifferences(actual, expected, kTolerance);
+    if (outliers > kAllowedOutliers) {
+        const std::string out = std::string(MERIDANE_BINARY_DIR) + "/golden-out";
+        std::filesystem::create_directories(out);
+        WritePng(out + "/" + name + ".png", actual);
+    }
+    EXPECT_LE(outliers, kAllowedOutliers) << name << ": the picture drawn is in the build tree's golden-out";
 }

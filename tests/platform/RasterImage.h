@@ -27,3 +27,8 @@ RgbImage ReadPng(const std::string& path, std::string& error);
 
 // Pixels whose largest channel difference exceeds `tolerance`.
 int CountDifferences(const RgbImage& a, const RgbImage& b, int tolerance);
+
+// Checks `actual` against tests/<folder>/golden/<name>.png: at most 96 pixels
+// may differ by more than 6 in a channel. A failing picture is written to the
+// build tree's golden-out; MERIDANE_UPDATE_GOLDEN=1 rewrites the reference.
+void ExpectMatchesGolden(const RgbImage& actual, const std::string& folder, const std::string& name);

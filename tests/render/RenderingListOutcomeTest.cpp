@@ -23,8 +23,6 @@
 namespace {
 
 constexpr int kWidth = 160, kHeight = 120; // a quarter of the 640x480 screen
-constexpr int kTolerance = 6;
-constexpr int kAllowedOutliers = 96;
 
 class RenderingListOutcomeTest : public ProjectorFixture {
 protected:
@@ -128,22 +126,7 @@ protected:
 TEST_F(RenderingListOutcomeTest, TwoCubesACameraAndALightMakeThePicture) {
     Build();
     DrawFrame();
-    const RgbImage actual = Drawn();
-    const std::string reference = std::string(MERIDANE_SOURCE_DIR) + "/tests/render/golden/two_cubes.png";
-    if (const char* update = std::getenv("MERIDANE_UPDATE_GOLDEN"); update && *update == '1') {
-        ASSERT_TRUE(WritePng(reference, actual));
-        return;
-    }
-    std::string error;
-    const RgbImage expected = ReadPng(reference, error);
-    ASSERT_EQ("", error);
-    const int outliers = CountDifferences(actual, expected, kTolerance);
-    if (outliers > kAllowedOutliers) {
-        const std::string out = std::string(MERIDANE_BINARY_DIR) + "/golden-out";
-        std::filesystem::create_directories(out);
-        WritePng(out + "/two_cubes.png", actual);
-    }
-    EXPECT_LE(outliers, kAllowedOutliers) << "the picture drawn is in the build tree's golden-out";
+    ExpectMatchesGolden(Drawn(), "render", "two_cubes");
 }
 
 TEST_F(RenderingListOutcomeTest, TheBlendedPassChangesOnlyTheStatesThatDiffer) {

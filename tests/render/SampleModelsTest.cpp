@@ -29,8 +29,6 @@
 namespace {
 
 constexpr int kWidth = 160, kHeight = 120;
-constexpr int kTolerance = 6;
-constexpr int kAllowedOutliers = 96;
 
 class SampleModelsTest : public ProjectorFixture {
 protected:
@@ -106,21 +104,7 @@ protected:
     }
 
     void Compare(const RgbImage& actual, const std::string& name) {
-        const std::string reference = std::string(MERIDANE_SOURCE_DIR) + "/tests/render/golden/" + name + ".png";
-        if (const char* update = std::getenv("MERIDANE_UPDATE_GOLDEN"); update && *update == '1') {
-            ASSERT_TRUE(WritePng(reference, actual));
-            return;
-        }
-        std::string error;
-        const RgbImage expected = ReadPng(reference, error);
-        ASSERT_EQ("", error);
-        const int outliers = CountDifferences(actual, expected, kTolerance);
-        if (outliers > kAllowedOutliers) {
-            const std::string out = std::string(MERIDANE_BINARY_DIR) + "/golden-out";
-            std::filesystem::create_directories(out);
-            WritePng(out + "/" + name + ".png", actual);
-        }
-        EXPECT_LE(outliers, kAllowedOutliers) << name << ": the picture drawn is in the build tree's golden-out";
+        ExpectMatchesGolden(actual, "render", name);
     }
 
     TempDir game;
