@@ -9,6 +9,7 @@
 #include "sim/ActionRecordError.h"
 #include "sim/Multiverse.h"
 #include "sim/PlayerUniverse.h"
+#include "sim/WeaponControls.h"
 #include "world/MoveableThing.h"
 #include "world/ObjectDatabase.h"
 #include "world/ObjectDefinition.h"
@@ -77,6 +78,33 @@ void ApplyHelm(MoveableThing* ship, const Helm& helm) {
     ship->SetVerticalSlide(helm.GetVerticalSlide());
     ship->SetTrigger(helm.GetTrigger());
     ship->SetHelmHold(helm.GetHelmHold());
+}
+
+// Selector 1 takes the next weapon of the group, 2 and 3 the previous one.
+void SelectWeapon(int selector, WeaponControls& weapons, void (WeaponControls::*next)(),
+                  void (WeaponControls::*previous)()) {
+    if (selector == 1)
+        (weapons.*next)();
+    else if (selector != 0)
+        (weapons.*previous)();
+}
+
+// Only the universe whose player flies the ship fires its weapons (the shots
+// travel as actions of their own); the selectors go first.
+void ApplyWeapons(MoveableThing* ship, const Helm& helm, bool withSelectors) {
+    if (!IdOfCurrentUniverse(ship->GetId()))
+        return;
+    auto* weapons = dynamic_cast<WeaponControls*>(ship);
+    if (!weapons)
+        return;
+    if (withSelectors) {
+        SelectWeapon(helm.GetPrimaryWeaponSelect(), *weapons, &WeaponControls::NextPrimaryWeapon,
+                     &WeaponControls::PreviousPrimaryWeapon);
+        SelectWeapon(helm.GetSecondaryWeaponSelect(), *weapons, &WeaponControls::NextSecondaryWeapon,
+                     &WeaponControls::PreviousSecondaryWeapon);
+    }
+    weapons->SetPrimaryFiring(helm.GetSwitch());
+    weapons->SetSecondaryFiring(helm.GetSecondSwitch());
 }
 
 MoveableThing* FindControlledShip(PlayerUniverse* universe, const ObjId& shipId) {
@@ -168,6 +196,7 @@ bool ShipControlAction::Execute(PlayerUniverse* universe) {
         return false;
     MarkChanged(ship);
     ApplyHelm(ship, helm);
+    ApplyWeapons(ship, helm, false);
     return true;
 }
 
@@ -198,6 +227,7 @@ bool PlayerShipControlAction::Execute(PlayerUniverse* universe) {
         return false;
     MarkChanged(ship);
     ApplyHelm(ship, helm.helm);
+    ApplyWeapons(ship, helm.helm, true);
     return true;
 }
 
@@ -485,11 +515,20 @@ bool AddSubordinateAction::Execute(PlayerUniverse* universe) {
     auto* superior = Find<SuperiorThing>(universe, superiorId, "Add subordinate");
     if (!subordinate || !superior)
         return false;
+    // A record from a peer may pair any two things.
+    if (!superior->IsValidSubordinate(subordinate)) {
+        Trace(TRACE_SIM, "Add subordinate: %d may not serve under %d\n", subordinateId.Value(), superiorId.Value());
+        return false;
+    }
     const ObjId previousId = subordinate->GetSuperiorId();
     if (!previousId.IsNull()) {
         auto* previous = Find<SuperiorThing>(universe, previousId, "Add subordinate");
         if (!previous)
             return false;
+        if (previous->FindSubordinate(subordinateId) < 0) {
+            Trace(TRACE_SIM, "Add subordinate: %d is not in the table of %d\n", subordinateId.Value(), previousId.Value());
+            return false;
+        }
         previous->RemoveSubordinate(subordinateId);
     }
     superior->AddSubordinate(subordinateId);
