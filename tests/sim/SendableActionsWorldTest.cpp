@@ -6,6 +6,7 @@
 #include "sim/SendableActions.h"
 #include "sim/TurretFireState.h"
 #include "sim/WeaponControls.h"
+#include "world/ObjectDefinition.h"
 #include "tests/world/LocatedWorld.h"
 
 namespace {
@@ -24,8 +25,22 @@ public:
     std::vector<std::string> log;
 };
 
-class ShipControlWeaponsTest : public LocatedWorld {
+constexpr int COMMANDER_TYPE = 130;
+
+class SendableActionsWorldTest : public LocatedWorld {
 protected:
+    SendableActionsWorldTest() {
+        commanderDef.subordinateClass = SHIP_COMPONENT_CLASS;
+        Universe().CreateRegions();
+    }
+    TestCommander* Commander() {
+        NonLocationInitialState state;
+        state.exactType = COMMANDER_TYPE;
+        state.objectId = Universe().GetExternalId();
+        auto* commander = new TestCommander(INVALID_CLASS_TYPE, &state);
+        Universe().AddNonLocationObject(commander);
+        return commander;
+    }
     ArmedMover* Armed() {
         MoveableInitialState state;
         state.exactType = TypeOf(OBB_COLLISION);
@@ -36,11 +51,13 @@ protected:
         Universe().AddLocationPointer(ship->GetId(), ship);
         return ship;
     }
+
+    SuperiorDefinition commanderDef{COMMANDER_TYPE, 99};
 };
 
 } // namespace
 
-TEST_F(ShipControlWeaponsTest, TheHelmsSwitchesFireAndItsSelectorsChooseWeapons) {
+TEST_F(SendableActionsWorldTest, TheHelmsSwitchesFireAndItsSelectorsChooseWeapons) {
     ArmedMover* ship = Armed();
     const struct {
         bool player;
@@ -66,6 +83,37 @@ TEST_F(ShipControlWeaponsTest, TheHelmsSwitchesFireAndItsSelectorsChooseWeapons)
             EXPECT_TRUE(ShipControlAction(ShipControlInfo(ship->GetId(), helm)).Execute(&Universe()));
         EXPECT_EQ(c.log, ship->log) << c.primarySelect << c.secondarySelect;
     }
+}
+
+TEST_F(SendableActionsWorldTest, RecordsNamingTheWrongKindOfThingDoNothing) {
+    TestMover* ship = Make(OBB_COLLISION, Vector3d<double>(0, 0, 0));
+    TestCommander* commander = Commander();
+    TestCommander* other = Commander();
+
+    // Nobody pilots a thing whose definition names no controller class.
+    EXPECT_FALSE(ChangeShipAction(ChangeShipInfo(ship->GetId())).Execute(&Universe()));
+    EXPECT_EQ(nullptr, ship->GetMyController());
+    // A verify or game-event record may name a commander, which has no place.
+    VerifyObjectAction verify{VerifyObjectInfo(ship)};
+    verify.objectId = commander->GetId();
+    EXPECT_FALSE(verify.Execute(&Universe()));
+    GameEventActionInfo event(SENDABLE_GAME_EVENT_ACTION_TYPE, ship->GetId(), commander->GetId(),
+                              new TargetChangeEvent(ship->GetId(), true));
+    EXPECT_FALSE(SendableGameEventAction(event).Execute(&Universe()));
+
+    // A commander may not serve under a commander of this kind.
+    EXPECT_FALSE(AddSubordinateAction(AddSubordinateInfo(commander->GetId(), other->GetId())).Execute(&Universe()));
+    EXPECT_EQ(0, commander->GetNumSubordinates());
+    // The table keeps the thing's own id, whatever component bits the record
+    // carried; moving to another commander leaves the first.
+    const ObjId withComponentBits(ship->GetId().Value(), 16);
+    EXPECT_TRUE(AddSubordinateAction(AddSubordinateInfo(commander->GetId(), withComponentBits)).Execute(&Universe()));
+    EXPECT_EQ(ship->GetId(), commander->GetSubordinateId(0));
+    EXPECT_EQ(ship->GetId().Word(), commander->GetSubordinateId(0).Word());
+    EXPECT_TRUE(AddSubordinateAction(AddSubordinateInfo(other->GetId(), ship->GetId())).Execute(&Universe()));
+    EXPECT_EQ(0, commander->GetNumSubordinates());
+    EXPECT_EQ(other->GetId(), ship->GetSuperiorId());
+    EXPECT_EQ(0, ship->GetSubordinateIndex());
 }
 
 TEST(TurretFireStateTest, BothSetsOfNamesNameTheSameStates) {
