@@ -57,8 +57,11 @@ Action* InternalGameEventAction::Create(const ActionInfo& info) const {
 
 bool InternalGameEventAction::Execute(PlayerUniverse* universe) {
     ASSERT(universe != NULL);
+    // The located lookup may only be asked of located things' ids.
+    AbstractThing* root = nullptr;
     LocationThing* target = nullptr;
-    if (!universe->GetPointer(toId, &target) || !target) {
+    if (!universe->GetPointer(toId, &root) || !dynamic_cast<LocationThing*>(root) ||
+        !universe->GetPointer(toId, &target) || !target) {
         Trace(0, "IGEA: Target for Game Event not found\n");
         return false;
     }

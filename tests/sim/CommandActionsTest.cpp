@@ -104,6 +104,10 @@ TEST_F(CommandActionsTest, AMessageForAReceiverThatIsGoneIsDropped) {
     InternalGameEventAction event(info);
     EXPECT_NE(info.event, event.gameEvent);
     EXPECT_FALSE(event.Execute(Universe()));
+    // A commander has no place: an event for it finds no target either.
+    GameEventActionInfo toCommander(INTERNAL_GAME_EVENT_ACTION_TYPE, captain->GetId(), faction->GetId(),
+                                    new NotifyGameEvent(3));
+    EXPECT_FALSE(InternalGameEventAction(toCommander).Execute(Universe()));
     GameEventActionInfo travelling(INTERNAL_GAME_EVENT_ACTION_TYPE, captain->GetId(), gone,
                                    new TargetChangeEvent(gone, true));
     EXPECT_ASSERTION(InternalGameEventAction{travelling}, "dynamic_cast<InternalGameEvent*>(info.event)");
