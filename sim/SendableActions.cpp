@@ -9,6 +9,7 @@
 #include "sim/ActionRecordError.h"
 #include "sim/Multiverse.h"
 #include "sim/PlayerUniverse.h"
+#include "sim/WeaponControls.h"
 #include "world/MoveableThing.h"
 #include "world/ObjectDatabase.h"
 #include "world/ObjectDefinition.h"
@@ -66,6 +67,17 @@ T* Find(PlayerUniverse* universe, const ObjId& id, const char* who) {
     return typed;
 }
 
+// A located thing (or a component of one) that a record names. The object
+// array's located lookup may only be asked of ids that name located things;
+// a record may name a commander.
+bool FindLocated(PlayerUniverse* universe, const ObjId& id, LocationThing** thing) {
+    *thing = nullptr;
+    AbstractThing* root = nullptr;
+    if (!universe->GetPointer(id, &root) || !dynamic_cast<LocationThing*>(root))
+        return false;
+    return universe->GetPointer(id, thing) && *thing;
+}
+
 bool IdOfCurrentUniverse(const ObjId& id) { return id.GetPlayerNum() == TheCurrentUniverse().GetPlayerNum(); }
 
 // The helm's axes and selectors on a moving thing whose helm is enabled.
@@ -77,6 +89,33 @@ void ApplyHelm(MoveableThing* ship, const Helm& helm) {
     ship->SetVerticalSlide(helm.GetVerticalSlide());
     ship->SetTrigger(helm.GetTrigger());
     ship->SetHelmHold(helm.GetHelmHold());
+}
+
+// Selector 1 takes the next weapon of the group, 2 and 3 the previous one.
+void SelectWeapon(int selector, WeaponControls& weapons, void (WeaponControls::*next)(),
+                  void (WeaponControls::*previous)()) {
+    if (selector == 1)
+        (weapons.*next)();
+    else if (selector != 0)
+        (weapons.*previous)();
+}
+
+// Only the universe whose player flies the ship fires its weapons (the shots
+// travel as actions of their own); the selectors go first.
+void ApplyWeapons(MoveableThing* ship, const Helm& helm, bool withSelectors) {
+    if (!IdOfCurrentUniverse(ship->GetId()))
+        return;
+    auto* weapons = dynamic_cast<WeaponControls*>(ship);
+    if (!weapons)
+        return;
+    if (withSelectors) {
+        SelectWeapon(helm.GetPrimaryWeaponSelect(), *weapons, &WeaponControls::NextPrimaryWeapon,
+                     &WeaponControls::PreviousPrimaryWeapon);
+        SelectWeapon(helm.GetSecondaryWeaponSelect(), *weapons, &WeaponControls::NextSecondaryWeapon,
+                     &WeaponControls::PreviousSecondaryWeapon);
+    }
+    weapons->SetPrimaryFiring(helm.GetSwitch());
+    weapons->SetSecondaryFiring(helm.GetSecondSwitch());
 }
 
 MoveableThing* FindControlledShip(PlayerUniverse* universe, const ObjId& shipId) {
@@ -137,6 +176,12 @@ bool ChangeShipAction::Execute(PlayerUniverse* playerUniverse) {
     const ObjectDefinition* definition = ObjectDef(ship->GetExactType());
     const bool pilotedHere = IdOfCurrentUniverse(shipId) && playerUniverse->IsLocal();
     const int controllerClass = pilotedHere ? definition->humanControllerClass : definition->remoteControllerClass;
+    // A peer may name a thing nobody pilots (its definition names no
+    // controller class we have).
+    if (!ObjectDatabase::HasControllerClass(controllerClass)) {
+        Trace(TRACE_SIM, "Change ship: object %d has no pilot's controller (class %d)\n", shipId.Value(), controllerClass);
+        return false;
+    }
     ObjectDatabase::CreateController(controllerClass, ship);
     return true;
 }
@@ -168,6 +213,7 @@ bool ShipControlAction::Execute(PlayerUniverse* universe) {
         return false;
     MarkChanged(ship);
     ApplyHelm(ship, helm);
+    ApplyWeapons(ship, helm, false);
     return true;
 }
 
@@ -198,6 +244,7 @@ bool PlayerShipControlAction::Execute(PlayerUniverse* universe) {
         return false;
     MarkChanged(ship);
     ApplyHelm(ship, helm.helm);
+    ApplyWeapons(ship, helm.helm, true);
     return true;
 }
 
@@ -234,7 +281,7 @@ void VerifyObjectAction::Write(DataBuffer* buffer) const {
 bool VerifyObjectAction::Execute(PlayerUniverse* universe) {
     ASSERT(universe != NULL);
     LocationThing* thing = nullptr;
-    if (!universe->GetTypedPointer(objectId, &thing) || !thing)
+    if (!FindLocated(universe, objectId, &thing))
         return false;
     if (thing->IsChanged())
         return true;
@@ -420,7 +467,7 @@ void SendableGameEventAction::Write(DataBuffer* buffer) const {
 bool SendableGameEventAction::Execute(PlayerUniverse* playerUniverse) {
     ASSERT(playerUniverse != NULL);
     LocationThing* target = nullptr;
-    if (!playerUniverse->GetPointer(targetId, &target) || !target) {
+    if (!FindLocated(playerUniverse, targetId, &target)) {
         Trace(0, "SGEA: Target for Game Event not found\n");
         return false;
     }
@@ -485,14 +532,26 @@ bool AddSubordinateAction::Execute(PlayerUniverse* universe) {
     auto* superior = Find<SuperiorThing>(universe, superiorId, "Add subordinate");
     if (!subordinate || !superior)
         return false;
+    // A record from a peer may pair any two things.
+    if (!superior->IsValidSubordinate(subordinate)) {
+        Trace(TRACE_SIM, "Add subordinate: %d may not serve under %d\n", subordinateId.Value(), superiorId.Value());
+        return false;
+    }
+    // The table keeps the thing's own id: a full id from a record may carry
+    // component bits that the thing's own id has not.
+    const ObjId ownId = subordinate->GetId();
     const ObjId previousId = subordinate->GetSuperiorId();
     if (!previousId.IsNull()) {
         auto* previous = Find<SuperiorThing>(universe, previousId, "Add subordinate");
         if (!previous)
             return false;
-        previous->RemoveSubordinate(subordinateId);
+        if (previous->FindSubordinate(ownId) < 0) {
+            Trace(TRACE_SIM, "Add subordinate: %d is not in the table of %d\n", ownId.Value(), previousId.Value());
+            return false;
+        }
+        previous->RemoveSubordinate(ownId);
     }
-    superior->AddSubordinate(subordinateId);
+    superior->AddSubordinate(ownId);
     return true;
 }
 

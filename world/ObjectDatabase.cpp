@@ -273,6 +273,8 @@ SendableAction* ObjectDatabase::TryCreateSendableAction(int type, DataBuffer* bu
     return prototype->Create(buffer);
 }
 
+bool ObjectDatabase::HasControllerClass(int type) { return RegisteredOrNull(baseControllerClasses, type) != nullptr; }
+
 void ObjectDatabase::CreateController(int type, AbstractThing* owner) {
     BaseController* prototype = Registered(baseControllerClasses, type, CONTROLLER_RANGE, "baseControllerClasses[type]");
     ASSERT(owner);

@@ -146,6 +146,8 @@ public:
 
     // Controllers, AI, update objects and weapons.
     static void CreateController(int type, AbstractThing* owner);
+    // Whether a controller class has a prototype (a number from outside).
+    static bool HasControllerClass(int type);
     static BaseController* ReadController(int type, AbstractThing* owner, DataBuffer* buffer);
     static AIStrategy* CreateStrategy(int type, const AIStrategyData* data);
     static AIStrategy* ReadStrategy(int type, DataBuffer* buffer);

@@ -22,6 +22,7 @@ protected:
     ThingTest() {
         captainDef.objectClass = CAPTAIN_CLASS;
         factionDef.objectClass = FACTION_CLASS;
+        factionDef.subordinateClass = CAPTAIN_CLASS;
         world.Universe(0).IncrementGameCycle();
     }
 
