@@ -1,6 +1,11 @@
 #include "objects/EffectActions.h"
 
 #include "foundation/Trace.h"
+#include "net/Messenger.h"
+#include "sim/Action.h"
+#include "sim/CollisionInfo.h"
+#include "world/ObjectDatabase.h"
+#include "world/PhysicalThing.h"
 
 namespace {
 
@@ -10,6 +15,14 @@ void TraceDetach(const ObjId& ownerId, const ObjId& componentId, bool deleteIt) 
 }
 
 DetachComponentSender sender = TraceDetach;
+
+void TraceHit(PhysicalThing& hit, int /*playerNum*/, const ObjId& attackerId, int /*hitSound*/,
+              CollisionInfo& record) {
+    Trace(TRACE_SIM, "Beam hit on %d by %d (%g) has no response yet\n", hit.GetId().Value(), attackerId.Value(),
+          record.GetImpactMagnitude());
+}
+
+BeamHitApplier hitApplier = TraceHit;
 
 } // namespace
 
@@ -21,4 +34,18 @@ DetachComponentSender SetDetachComponentSender(DetachComponentSender newSender) 
     const DetachComponentSender previous = sender;
     sender = newSender ? newSender : TraceDetach;
     return previous == TraceDetach ? nullptr : previous;
+}
+
+void PostEffectAction(int type, const ActionInfo& info) {
+    TheMessenger().SendAction(ObjectDatabase::CreateAction(type, info));
+}
+
+void ApplyBeamHit(PhysicalThing& hit, int playerNum, const ObjId& attackerId, int hitSound, CollisionInfo& record) {
+    hitApplier(hit, playerNum, attackerId, hitSound, record);
+}
+
+BeamHitApplier SetBeamHitApplier(BeamHitApplier applier) {
+    const BeamHitApplier previous = hitApplier;
+    hitApplier = applier ? applier : TraceHit;
+    return previous == TraceHit ? nullptr : previous;
 }
