@@ -43,6 +43,7 @@ struct DatabaseFiles {
     std::string dataPath = "data";           // the definition files and the string tables
     std::string modelFiles = "mod";          // the backgrounds' lights files
     std::string collideDirectory = "collide"; // the collision models
+    std::string fireFiles = "fires";          // the fire and explosion descriptions
     int modelLevel = 0;                       // 0: try the "k" collision models first
     bool readSwitchPoints = false;            // apply SwitchPoints.lod to the generated data
 

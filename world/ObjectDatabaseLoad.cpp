@@ -9,6 +9,7 @@
 #include "foundation/AssertAs.h"
 #include "foundation/StringDatabase.h"
 #include "foundation/Trace.h"
+#include "objects/FireDatabase.h"
 #include "objects/Weapon.h"
 #include "platform/sys/Files.h"
 #include "sim/CollisionModel.h"
@@ -83,6 +84,7 @@ DatabaseFiles DatabaseFiles::FromSettings() {
     f.dataPath = settings.GetObjectData();
     f.modelFiles = settings.GetModelFiles();
     f.collideDirectory = settings.GetCollide();
+    f.fireFiles = settings.GetFireFiles();
     f.modelLevel = settings.GetModelLevel();
     f.readSwitchPoints = settings.GetReadSwitchPoints();
     return f;
@@ -142,7 +144,7 @@ void ObjectDatabase::LoadDatabase(const DatabaseFiles& databaseFiles) {
     ReadSpaceRegionDefinitions();
     ReadHyperspaceBeaconDefinitions();
     PrepareDefinitions();
-    // The fire and explosion descriptions load here once effects exist.
+    TheFireDatabase().LoadDatabase(files.fireFiles, FireDatabase::ModelCodes());
     StringDatabase::Load(files.dataPath, {});
 }
 
@@ -155,6 +157,7 @@ void ObjectDatabase::ReleaseDatabase() {
     for (CollisionModel* model : fallApartCollisionModels)
         delete model;
     fallApartCollisionModels.clear();
+    TheFireDatabase().ReleaseDatabase();
     StringDatabase::Release();
     definitionsById.clear();
     for (ObjId& id : regionBeaconIds)

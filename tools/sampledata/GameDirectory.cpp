@@ -21,6 +21,7 @@ void WriteGameDirectory(const fs::path& game, const fs::path& gamedata) {
     WriteStringTables(game / "data");
     WriteRegionTables(game / "data", game / "mod");
     WriteImages(game);
+    WriteFireDescriptions(game / "fires");
 }
 
 } // namespace sampledata

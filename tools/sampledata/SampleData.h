@@ -61,6 +61,10 @@ void BuildHyperspaceNetwork(HyperspaceBeaconDefinition (&beacons)[NUMBER_OF_SPAC
 void WriteRegionTables(const std::filesystem::path& objectDataDirectory,
                        const std::filesystem::path& modelDirectory);
 
+// The fire and explosion descriptions (WriteFires.cpp): "FIR*.txt" and
+// "EXP*.txt" files whose applies-to lists name the generator's model codes.
+void WriteFireDescriptions(const std::filesystem::path& fireDirectory);
+
 // Writes everything into `game`; hand-written files are copied from `gamedata`.
 void WriteGameDirectory(const std::filesystem::path& game, const std::filesystem::path& gamedata);
 

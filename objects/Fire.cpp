@@ -1,0 +1,101 @@
+#include "objects/Fire.h"
+
+#include <cstring>
+
+#include "foundation/AssertAs.h"
+#include "foundation/DataBuffer.h"
+#include "objects/ComponentChain.h"
+#include "objects/FireDatabase.h"
+#include "sim/Multiverse.h"
+#include "sim/PlayerUniverse.h"
+#include "world/RecordForms.h"
+
+namespace {
+
+Fire firePrototype(FIRE_CLASS);
+FireDefinition fireDefinition(FIRE_EXACT_TYPE, FIRE_DEFINITION_ID);
+
+} // namespace
+
+FireInitialState::FireInitialState(DataBuffer* buffer) : MoveableInitialState(buffer) {
+    buffer->Read(ownerId);
+    localPosition = ReadVectorItem(buffer);
+    normal = ReadVectorItem(buffer);
+    buffer->Read(tableOffset);
+    uint8_t flag = 0;
+    buffer->Read(flag);
+    attachToOwner = flag != 0;
+}
+
+void FireInitialState::Write(DataBuffer* buffer) const {
+    MoveableInitialState::Write(buffer);
+    buffer->Write(ownerId, 4);
+    WriteVectorItem(buffer, localPosition);
+    WriteVectorItem(buffer, normal);
+    buffer->Write(tableOffset, 4);
+    buffer->WriteChar(attachToOwner ? 1 : 0, 1);
+}
+
+Fire::Fire(int classType)
+    : MoveableThing(classType), ownerId(nullId), removalCycle(0), tableOffset(0), attached(true) {}
+
+Fire::Fire(const FireInitialState* state)
+    : MoveableThing(INVALID_CLASS_TYPE, state), ownerId(state->ownerId),
+      removalCycle(TheCurrentUniverse().GameCycle() + TheFireDatabase().GetFireDuration(state->tableOffset)),
+      tableOffset(state->tableOffset), attached(state->attachToOwner) {}
+
+Fire::Fire(DataBuffer* buffer) : MoveableThing(buffer) {
+    buffer->Read(ownerId);
+    buffer->Read(removalCycle);
+    buffer->Read(tableOffset);
+    uint8_t flag = 0;
+    buffer->Read(flag);
+    attached = flag != 0;
+}
+
+void Fire::Write(DataBuffer* buffer) const {
+    ASSERT(buffer);
+    MoveableThing::Write(buffer);
+    buffer->Write(ownerId, 4);
+    buffer->Write(removalCycle, 4);
+    buffer->Write(tableOffset, 4);
+    buffer->WriteChar(attached ? 1 : 0, 1);
+}
+
+AbstractThing* Fire::CreateFromInitialState(const InitialState* info) const {
+    ASSERT_AS(dynamic_cast<const FireInitialState*>(info), "dynamic_cast<const FireInitialState*>(info)");
+    const FireInitialState& state = *static_cast<const FireInitialState*>(info);
+    ASSERT(!state.ownerId.IsNull());
+    Fire* fire = new Fire(&state);
+    fire->ApplyDefinition();
+    if (state.attachToOwner) {
+        AbstractThing* owner = nullptr;
+        ASSERT(TheCurrentUniverse().GetPointer(state.ownerId, &owner));
+        ASSERT(dynamic_cast<PhysicalThing*>(owner));
+        AppendComponent(*static_cast<PhysicalThing*>(owner), fire);
+    }
+    return fire;
+}
+
+void Fire::Update() {
+    MoveableThing::Update();
+    if (!attached || TheCurrentUniverse().GameCycle() < removalCycle)
+        return;
+    AbstractThing* myOwner = nullptr;
+    ASSERT(TheCurrentUniverse().GetPointer(ownerId, &myOwner));
+    // The owner deletes this fire within the call: nothing of it may be
+    // touched after.
+    static_cast<PhysicalThing*>(myOwner)->DestroyComponent(GetId());
+}
+
+unsigned char* Fire::WriteExtraData(DataBuffer* buffer) const {
+    buffer->Write(FIRE_RENDERCOMPONENT_TYPE, 4);
+    auto* record = static_cast<unsigned char*>(buffer->AllocateWrite(RENDER_RECORD_SIZE));
+    std::memset(record, 0, RENDER_RECORD_SIZE);
+    std::memcpy(record, &FIRE_RENDERCOMPONENT_TYPE, 4);
+    record[RENDER_OFFSET_FLAG] = 1;
+    std::memcpy(record + RENDER_OFFSET_TABLE_OFFSET, &tableOffset, 4);
+    return record;
+}
+
+int Fire::GetDurationCycles() const { return TheFireDatabase().GetFireDuration(tableOffset); }
