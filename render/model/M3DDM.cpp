@@ -40,12 +40,6 @@ bool M3DDM::Init() {
     return !read->HasFailed();
 }
 
-void M3DDM::Clear() {
-    vertexCounts.clear();
-    models.clear();
-    cells.clear();
-}
-
 void M3DDM::Reload(const char* fn) {
     Clear();
     SetName(fn);

@@ -185,6 +185,12 @@ bool M3DModel::Save(ofpstream& dm, const std::string& directory) {
 
 // ---- detail models ----
 
+void M3DDM::Clear() {
+    vertexCounts.clear();
+    models.clear();
+    cells.clear();
+}
+
 bool M3DDM::Load(ifpstream& is, unsigned size) {
     ASSERT(is.good());
     ASSERT(is.is_open());

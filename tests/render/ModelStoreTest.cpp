@@ -528,6 +528,15 @@ TEST_F(ModelStoreTest, AddingASkinToAListKeepsTheListInsideItsDirectory) {
     EXPECT_FALSE(std::filesystem::exists(tools.Path().parent_path() / "NEW.mod.skl"));
 }
 
+TEST(TextureNamesTest, TheLevelOneNameChangesTheCharacterBeforeTheExtension) {
+    for (const auto& [name, levelOne] : std::vector<std::pair<std::string, std::string>>{
+             {"hull0.bmp", "hull1.bmp"}, {"a.bmp", "1.bmp"}, {".bmp", ".bmp"}, {"", ""}}) {
+        std::string s = name;
+        LevelOneFileName(s);
+        EXPECT_EQ(levelOne, s) << name;
+    }
+}
+
 TEST(ChunkNamesTest, CodesAndUnderscoresAreFoundWithoutReadingPastTheText) {
     EXPECT_EQ(5u, FindSecondUnderscore("ab_cd_ef"));
     EXPECT_EQ(65535u, FindSecondUnderscore("ab_cdef"));
