@@ -22,16 +22,6 @@ M3DMaterial& M3DMaterial::operator=(const M3DMaterial& o) {
     return *this;
 }
 
-ofpstream& operator<<(ofpstream& os, const M3DMaterial& m) {
-    os << m.flags << m.diffuse << m.ambient << m.specular << m.emissive;
-    return os << m.power;
-}
-
-ifpstream& operator>>(ifpstream& is, M3DMaterial& m) {
-    is >> m.flags >> m.diffuse >> m.ambient >> m.specular >> m.emissive;
-    return is >> m.power;
-}
-
 namespace {
 plat::ColorF Device(const ColorValue& c) { return plat::ColorF{c.r, c.g, c.b, c.a}; }
 } // namespace

@@ -1,6 +1,8 @@
 #include "render/model/M3DModel.h"
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 #include "foundation/ApplicationSettings.h"
 #include "foundation/AsyncLoader.h"
@@ -9,6 +11,7 @@
 #include "foundation/Trace.h"
 #include "platform/sys/MessageBox.h"
 #include "render/model/M3DAbstractMesh.h"
+#include "render/model/M3DDM.h"
 #include "render/model/M3DMaterial.h"
 #include "render/model/M3DModelResource.h"
 #include "render/model/M3DMeshDX.h"
@@ -23,69 +26,13 @@
 // A drawing call whose failure is reported with the text developers know it by.
 #define CHECKED(call, text) ((call) ? (void)0 : Assert(__FILE__, __LINE__, text, nullptr, true))
 
-namespace {
-M3DMaterialBlock::MaterialMaker materialMaker = nullptr;
-M3DMaterialBlock::MeshMaker meshMaker = nullptr;
-
-M3DMaterial* MakeMaterial() { return materialMaker ? materialMaker() : RendererAbstractFactory::CreateMaterial(); }
-M3DAbstractMesh* MakeMesh() { return meshMaker ? meshMaker() : RendererAbstractFactory::CreateMesh(); }
-
-uint32_t MeshBytes(const M3DAbstractMesh& mesh) {
-    const uint32_t v = mesh.GetVertexCount() == M3DAbstractMesh::NO_VERTICES ? 0 : mesh.GetVertexCount();
-    return 8 + 32 * v + 2 * mesh.GetIndexCount();
-}
-} // namespace
-
-bool IsPlainFileName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\:") == std::string::npos;
-}
-
 // ---- material blocks ----
-
-M3DMaterialBlock::M3DMaterialBlock(M3DMaterial* m, M3DAbstractMesh* me, int32_t id)
-    : material(m), mesh(me), materialId(id) {}
-
-M3DMaterialBlock::~M3DMaterialBlock() = default;
-
-void M3DMaterialBlock::SetPartMakers(MaterialMaker material, MeshMaker mesh) {
-    materialMaker = material;
-    meshMaker = mesh;
-}
 
 bool M3DMaterialBlock::IsInViewVolume(const M3DViewVolume& volume, const QevDoubleMatrix& objectToWorld,
                                       const QevDoubleMatrix& viewMatrix, double scale) const {
     if (!hasSphere) return true;
     const Vector3d<double> centre = (sphere.centre * scale) * objectToWorld * viewMatrix;
     return volume.IsSphereVisible(centre, sphere.radius * scale, nullptr, nullptr);
-}
-
-bool M3DMaterialBlock::Load(ifpstream& is, ReadBudget& budget) {
-    if (!budget.Take(MIN_RECORD - 8)) return false;
-    uint32_t version = 0;
-    is >> version;
-    if (!is || version != VERSION) return false;
-    uint32_t id = 0;
-    float r = 0, x = 0, y = 0, z = 0;
-    is >> id >> wrapFlags >> r >> x >> y >> z;
-    materialId = int32_t(id);
-    sphere = BoundingSphere({x, y, z}, r);
-    hasSphere = true;
-    material.reset(MakeMaterial());
-    mesh.reset(MakeMesh());
-    is >> *material;
-    if (!is) return false;
-    if (!mesh->Load(is)) return false;
-    return budget.Take(MeshBytes(*mesh));
-}
-
-bool M3DMaterialBlock::Save(ofpstream& os) {
-    if (!material || !mesh) return false;
-    material->SetFlags(wrapFlags);
-    os << VERSION << uint32_t(materialId) << wrapFlags << float(sphere.radius) << float(sphere.centre.x)
-       << float(sphere.centre.y) << float(sphere.centre.z);
-    os << *material;
-    mesh->Save(os);
-    return bool(os);
 }
 
 void M3DMaterialBlock::CopyFrom(const M3DMaterialBlock& src) {
@@ -107,39 +54,6 @@ void M3DMaterialBlock::CopyFrom(const M3DMaterialBlock& src) {
 }
 
 // ---- textured fragments ----
-
-M3DTexturedFragment::~M3DTexturedFragment() = default;
-
-bool M3DTexturedFragment::Load(ifpstream& is, ReadBudget& budget) {
-    if (!budget.Take(MIN_RECORD)) return false;
-    uint32_t version = 0;
-    is >> version;
-    if (!is || version != VERSION) return false;
-    is >> flag;
-    std::string text;
-    ReadString(is, text, MAX_NAME);
-    if (!is || !budget.Take(text.size())) return false;
-    name = text;
-    M3DModelResource* store = ModelResource();
-    textureIndex = store ? store->FindTexture(name.c_str()) : -1;
-    uint32_t count = 0;
-    is >> count;
-    if (!is || !budget.Allows(count, M3DMaterialBlock::MIN_RECORD)) return false;
-    blocks.clear();
-    blocks.reserve(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        blocks.emplace_back(new M3DMaterialBlock);
-        if (!blocks.back()->Load(is, budget)) return false;
-    }
-    return true;
-}
-
-bool M3DTexturedFragment::Save(ofpstream& os) {
-    os << VERSION << flag << name.c_str() << uint32_t(blocks.size());
-    for (auto& b : blocks)
-        if (!b->Save(os)) return false;
-    return bool(os);
-}
 
 void M3DTexturedFragment::SetName(const char* n) {
     ASSERT(n);
@@ -251,22 +165,10 @@ void M3DModel::SetName(const char* fn) {
     name = fn;
 }
 
-bool M3DModel::LoadEntry(ifpstream& is, ReadBudget& budget) {
-    if (!budget.Take(6)) return false;
-    uint32_t version = 0;
-    is >> version >> entryFlag;
-    if (!is || version != ENTRY_VERSION) return false;
-    char buffer[MAX_NAME + 1];
-    is >> buffer;
-    if (!is || !budget.Take(std::strlen(buffer))) return false;
-    SetName(buffer);
-    location = m3dmDisk;
-    return true;
-}
-
 bool M3DModel::MoveToMemory() {
     ASSERT(read);
     read->Request();
+    readRequested = true;
     return true;
 }
 
@@ -278,40 +180,8 @@ void M3DModel::WaitUntilLoaded() {
 bool M3DModel::LoadNow() {
     ASSERT(read);
     read->Request();
+    readRequested = true;
     WaitUntilLoaded();
-    return true;
-}
-
-bool M3DModel::MoveToMemory(ifpstream& is, unsigned size) {
-    ASSERT(is.good());
-    ASSERT(is.is_open());
-    ReadBudget budget(size);
-    const char* why = nullptr;
-    uint32_t version = 0, count = 0;
-    float r = 0;
-    fragments.clear();
-    if (!budget.Take(12)) {
-        why = "shorter than its header";
-    } else if (!(is >> version) || version != VERSION) {
-        why = "not version 1";
-    } else if (!(is >> r >> count) || !budget.Allows(count, M3DTexturedFragment::MIN_RECORD)) {
-        why = "more fragments than bytes";
-    } else {
-        fragments.reserve(count);
-        for (uint32_t i = 0; i < count && !why; ++i) {
-            fragments.emplace_back(new M3DTexturedFragment);
-            if (!fragments.back()->Load(is, budget)) why = "a fragment does not read";
-        }
-    }
-    if (why) {
-        fragments.clear();
-        refused = true;
-        Trace(TRACE_RENDERER, "Model %s refused: %s\n", name.c_str(), why);
-        return false;
-    }
-    radius = r;
-    refused = false;
-    location = m3dmMemory;
     return true;
 }
 
@@ -336,19 +206,27 @@ void M3DModel::CopyFrom(const M3DModel& src) {
     name.clear();
 }
 
-bool M3DModel::SaveData(ofpstream& os) {
-    os << VERSION << radius << uint32_t(fragments.size());
-    for (auto& f : fragments)
-        if (!f->Save(os)) return false;
-    return bool(os);
-}
-
-bool M3DModel::Save(ofpstream& dm, const std::string& directory) {
-    if (!IsPlainFileName(name)) return false;
-    dm << ENTRY_VERSION << entryFlag << name.c_str();
-    ofpstream os((directory + "/" + name).c_str());
-    if (!os) return false;
-    return SaveData(os) && bool(dm);
+bool M3DModel::AddToSkinList(const char* dmName, unsigned level, const std::string& directory) {
+    const std::string skin = name + ".skb";
+    std::string list = name + ".skl";
+    std::vector<std::string> names;
+    if (dmName) {
+        M3DDM dm;
+        dm.SetName(dmName);
+        if (!dm.Init() || !dm.GetModel(level)) return false;
+        list = dm.GetModel(level)->GetName() + ".skl";
+        if (!IsPlainFileName(list)) return false;
+        const std::string path = directory + "/" + list;
+        std::error_code error;
+        const auto size = std::filesystem::file_size(path, error);
+        ifpstream is(path.c_str());
+        if (error || !is.good() || !M3DSkinListRead::ParseList(is, unsigned(size), names)) return false;
+        if (std::find(names.begin(), names.end(), skin) != names.end()) return true;
+    }
+    if (!IsPlainFileName(list) || skin.size() > M3DSkinListRead::MAX_NAME) return false;
+    names.push_back(skin);
+    ofpstream os((directory + "/" + list).c_str());
+    return os.good() && WriteSkinList(os, names);
 }
 
 void M3DModel::DrawFragments(bool blended) {

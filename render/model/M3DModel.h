@@ -95,6 +95,9 @@ public:
     }
 
 private:
+    static M3DMaterial* MakeMaterial();
+    static M3DAbstractMesh* MakeMesh();
+
     std::unique_ptr<M3DMaterial> material;
     std::unique_ptr<M3DAbstractMesh> mesh;
     int32_t materialId = 0;
@@ -206,6 +209,13 @@ public:
     bool Save(ofpstream& dm, const std::string& directory);
     // Writes the ".mod" form alone.
     bool SaveData(ofpstream& os);
+    // A tool's operation: adds this model's skin ("<name>.skb") to a skin
+    // list in `directory`. Without a detail model it makes "<name>.skl"
+    // naming that skin alone; with one, it appends the skin to the list of
+    // that detail model's model at `level` unless the list names it already.
+    // False when a name is not a plain file name or a list does not read or
+    // write.
+    bool AddToSkinList(const char* dmName, unsigned level, const std::string& directory);
 
     // Draws the whole model now: opaque fragments, then blended ones.
     void Draw();
@@ -226,6 +236,8 @@ public:
     const BoundingBox& GetBoundingBox() const { return box; }
     // Whether the last read of the model was refused.
     bool WasRefused() const { return refused; }
+    // Whether the model's read has been asked for (it may be done by now).
+    bool IsReadRequested() const { return readRequested; }
 
 private:
     void DrawFragments(bool blended);
@@ -237,6 +249,7 @@ private:
     float radius = 0;
     BoundingBox box{};
     bool refused = false;
+    bool readRequested = false;
     M3DModelRead* read = nullptr;
 };
 

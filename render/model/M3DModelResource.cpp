@@ -7,6 +7,7 @@
 #include "foundation/ApplicationSettings.h"
 #include "foundation/AsyncLoader.h"
 #include "foundation/Assert.h"
+#include "foundation/AssertAs.h"
 #include "foundation/Trace.h"
 #include "render/model/M3DDM.h"
 #include "render/model/M3DModel.h"
@@ -45,6 +46,7 @@ M3DModelResource::M3DModelResource() {
 M3DModelResource::M3DModelResource(int) : M3DModelResource() {
     const ModelCatalogue catalogue = Source() ? Source()() : ModelCatalogue();
     fallApart.resize(catalogue.fallApartModels);
+    fallApartSkins.resize(catalogue.fallApartModels);
     const size_t types = std::min<size_t>(catalogue.types.size(), NUMBER_OF_EXACT_TYPES);
     for (size_t i = 0; i < types; ++i) {
         const ModelCatalogueEntry& def = catalogue.types[i];
@@ -89,6 +91,7 @@ M3DModelResource::~M3DModelResource() {
     for (auto& row : skins)
         for (auto& s : row) s.records.clear();
     for (auto& s : attachmentSkins) s.records.clear();
+    fallApartSkins.clear();
     textures.clear();
     // A store that is gone is no longer handed out.
     if (instance == this) instance = nullptr;
@@ -178,7 +181,7 @@ void M3DModelResource::LoadSkins(M3DModel& model, Skins& s) {
 
 M3DModel* M3DModelResource::Bring(M3DDM& dm, uint32_t level, Skins* s) {
     M3DModel* result = dm.GetModel(level);
-    if (!result) return nullptr;
+    if (!result || result->WasRefused()) return nullptr;
     if (result->GetLocation() != m3dmMemory) {
         for (int k = 0; k < dm.GetAnimationCellCount(); ++k)
             if (M3DModel* cell = dm.GetAnimationCell(uint32_t(k))->GetModel(level))
@@ -194,15 +197,34 @@ M3DDM* M3DModelResource::GetDetailModel(int type) const {
     return type >= 0 && type < NUMBER_OF_EXACT_TYPES ? models[type].get() : nullptr;
 }
 
+void M3DModelResource::LoadTypeLevel(uint32_t type, uint32_t level) {
+    ASSERT_AS(type < uint32_t(NUMBER_OF_EXACT_TYPES), "id < NUMBER_OF_EXACT_TYPES");
+    M3DDM& dm = *models[type];
+    if (level >= dm.GetLevelCount()) return;
+    for (int k = 0; k < dm.GetAnimationCellCount(); ++k)
+        if (M3DModel* cell = dm.GetAnimationCell(uint32_t(k))->GetModel(level))
+            if (cell->GetLocation() != m3dmMemory) cell->MoveToMemory();
+    M3DModel* main = dm.GetModel(level);
+    if (level < MAX_NO_OF_DETAIL_LEVELS) LoadSkins(*main, skins[type][level]);
+    if (main->GetLocation() != m3dmMemory) main->MoveToMemory();
+}
+
 M3DModel* M3DModelResource::GetModel(int type, uint32_t level, uint8_t cell) {
     ASSERT(type != INVALID_OBJECT_TYPE);
     if (type < 0 || type >= NUMBER_OF_EXACT_TYPES) return nullptr;
-    M3DDM* dm = models[type].get();
-    if (cell != 0) dm = dm->GetAnimationCell(cell);
+    M3DDM* dm = cell == 0 ? models[type].get() : models[type]->GetAnimationCell(cell);
     if (!dm) return nullptr;
     level = ClampLevel(*dm, level);
-    Skins* s = (cell == 0 && level < MAX_NO_OF_DETAIL_LEVELS) ? &skins[type][level] : nullptr;
-    return Bring(*dm, level, s);
+    M3DModel* result = dm->GetModel(level);
+    // A refused model is not read again.
+    if (!result || result->WasRefused()) return nullptr;
+    if (result->GetLocation() != m3dmMemory) {
+        // The whole level comes in at once: the main model and every cell.
+        LoadTypeLevel(uint32_t(type), level);
+        result->MoveToMemory(); // a cell with a level its main model lacks
+        result->WaitUntilLoaded();
+    }
+    return result->WasRefused() ? nullptr : result;
 }
 
 M3DModel* M3DModelResource::GetModel(const char* code, uint32_t level, uint8_t cell) {
@@ -212,7 +234,8 @@ M3DModel* M3DModelResource::GetModel(const char* code, uint32_t level, uint8_t c
 
 M3DModel* M3DModelResource::GetFallApartModel(uint32_t index, uint32_t level) {
     if (index >= fallApart.size() || !fallApart[index]) return nullptr;
-    return Bring(*fallApart[index], ClampLevel(*fallApart[index], level), nullptr);
+    level = ClampLevel(*fallApart[index], level);
+    return Bring(*fallApart[index], level, level < MAX_NO_OF_DETAIL_LEVELS ? &fallApartSkins[index][level] : nullptr);
 }
 
 M3DModel* M3DModelResource::GetAttachmentModel(uint32_t jet) {
@@ -244,6 +267,16 @@ M3DSkinRecord* M3DModelResource::GetSkin(uint32_t type, uint32_t level, uint32_t
     return subtype < s.records.size() ? s.records[subtype].get() : nullptr;
 }
 
+M3DSkinRecord* M3DModelResource::GetFallApartSkin(uint32_t index, uint32_t level, uint32_t subtype) {
+    M3DModel* model = GetFallApartModel(index, level);
+    if (!model) return nullptr;
+    const uint32_t model_level = ClampLevel(*fallApart[index], level);
+    if (model_level >= MAX_NO_OF_DETAIL_LEVELS) return nullptr;
+    Skins& s = fallApartSkins[index][model_level];
+    LoadSkins(*model, s);
+    return subtype < s.records.size() ? s.records[subtype].get() : nullptr;
+}
+
 M3DSkinRecord* M3DModelResource::GetAttachmentSkin(uint32_t jet, uint32_t subtype) {
     if (jet >= NUMBER_OF_JET_TYPES) return nullptr;
     M3DModel* model = GetAttachmentModel(jet);
@@ -253,7 +286,9 @@ M3DSkinRecord* M3DModelResource::GetAttachmentSkin(uint32_t jet, uint32_t subtyp
 }
 
 void M3DModelResource::PreloadType(uint32_t type, uint32_t subtype) {
+    if (type >= uint32_t(NUMBER_OF_EXACT_TYPES)) return;
     for (uint32_t level = 0; level < MAX_NO_OF_DETAIL_LEVELS; ++level) {
+        LoadTypeLevel(type, level);
         M3DSkinRecord* record = GetSkin(type, level, subtype);
         if (!record) continue;
         for (uint32_t d = 0; d < record->GetDefinitionCount(); ++d) {
@@ -267,6 +302,19 @@ void M3DModelResource::PreloadType(uint32_t type, uint32_t subtype) {
             }
         }
     }
+}
+
+void M3DModelResource::PreloadTypes(const uint8_t (&table)[NUMBER_OF_EXACT_TYPES][PRELOAD_SUBTYPES]) {
+    for (uint32_t type = 0; type < uint32_t(NUMBER_OF_EXACT_TYPES); ++type)
+        for (uint32_t subtype = 0; subtype < PRELOAD_SUBTYPES; ++subtype)
+            if (table[type][subtype]) PreloadType(type, subtype);
+}
+
+void M3DModelResource::PreloadAllTextures() {
+    // A level already asked for is not asked for twice.
+    for (auto& t : textures)
+        for (uint32_t l = 0; l < uint32_t(M3DTexture::LEVELS); ++l)
+            if (t->GetLocation(l) == m3dtDisk) t->LoadFromDisk(l);
 }
 
 M3DModelResource* ModelResource() { return instance; }

@@ -10,6 +10,7 @@
 // What the store needs of the object definitions comes through a catalogue
 // function (the model codes, animation cells and chunks of each exact type),
 // so the renderer does not reach into the object database itself.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -71,9 +72,17 @@ public:
 
     // Skins of a type's model at a level, by sub-type; null when there is none.
     M3DSkinRecord* GetSkin(uint32_t type, uint32_t level, uint32_t subtype);
+    M3DSkinRecord* GetFallApartSkin(uint32_t index, uint32_t level, uint32_t subtype);
     M3DSkinRecord* GetAttachmentSkin(uint32_t jet, uint32_t subtype);
-    // Queues the reads of every level of a type and its sub-type's textures.
+
+    // Preloading ahead of a scene: queues the reads of every level of a type
+    // and of its sub-type's texture levels still on disk (skins are read at
+    // once). The table form takes every (type, sub-type) whose byte is set.
+    static constexpr uint32_t PRELOAD_SUBTYPES = 200;
     void PreloadType(uint32_t type, uint32_t subtype);
+    void PreloadTypes(const uint8_t (&table)[NUMBER_OF_EXACT_TYPES][PRELOAD_SUBTYPES]);
+    // Queues the reads of every texture level still on disk.
+    void PreloadAllTextures();
 
     // The store takes the texture over; answers its index.
     uint32_t AddTexture(M3DTexture* texture, const std::string& name = std::string());
@@ -91,8 +100,12 @@ private:
         std::vector<std::unique_ptr<M3DSkinRecord>> records;
         bool loaded = false;
     };
+    using LevelSkins = std::array<Skins, MAX_NO_OF_DETAIL_LEVELS>;
     void LoadTextures();
     uint32_t ClampLevel(const M3DDM& dm, uint32_t level) const;
+    // Queues the reads of a type's level: its cells' models and its main
+    // model, after reading the main model's skins.
+    void LoadTypeLevel(uint32_t type, uint32_t level);
     M3DModel* Bring(M3DDM& dm, uint32_t level, Skins* skins);
     void LoadSkins(M3DModel& model, Skins& skins);
 
@@ -101,6 +114,7 @@ private:
     std::unique_ptr<M3DDM> models[NUMBER_OF_EXACT_TYPES];
     std::unique_ptr<M3DDM> attachments[NUMBER_OF_JET_TYPES];
     std::vector<std::unique_ptr<M3DDM>> fallApart;
+    std::vector<LevelSkins> fallApartSkins;
     std::map<std::string, int> modelCodes;       // lower case
     std::map<std::string, uint32_t> attachmentNames; // lower case
     Skins skins[NUMBER_OF_EXACT_TYPES][MAX_NO_OF_DETAIL_LEVELS];

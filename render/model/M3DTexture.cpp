@@ -18,3 +18,19 @@ void M3DTexture::ClearUsedTextures() {
 }
 
 M3DTexture::~M3DTexture() { ClearUsedTextures(); }
+
+const char* M3DTexture::SetFileName(const char* name) {
+    ASSERT(name);
+    fileName = name;
+    return fileName.c_str();
+}
+
+const char* M3DTexture::SetAlphaFileName(const char* name) {
+    ASSERT(name);
+    alphaFileName = name;
+    return alphaFileName.c_str();
+}
+
+void LevelOneFileName(std::string& name) {
+    if (name.size() >= 5) name[name.size() - 5] = '1';
+}

@@ -7,6 +7,7 @@
 // The rendering lists keep, per list number and level, the used-texture entry
 // that stands for the texture in the list being built.
 #include <cstdint>
+#include <string>
 
 class UsedTexture;
 
@@ -51,6 +52,12 @@ public:
     void SetSizeClass(uint32_t c) { sizeClass = c; }
     uint32_t GetResourceIndex() const { return resourceIndex; }
 
+    // Names a tool may keep with a texture; the game keeps none.
+    const char* SetFileName(const char* name);
+    const char* SetAlphaFileName(const char* name);
+    const std::string& GetFileName() const { return fileName; }
+    const std::string& GetAlphaFileName() const { return alphaFileName; }
+
     UsedTexture* GetUsedTexture(int list, uint32_t level) const;
     void SetUsedTexture(int list, uint32_t level, UsedTexture* entry);
     // Forgets the entries of every list and level.
@@ -62,4 +69,10 @@ protected:
     UsedTexture* usedTextures[LISTS][LEVELS] = {};
     uint32_t resourceIndex = 0;
     uint8_t flags = 0;
+    std::string fileName, alphaFileName;
 };
+
+// Turns a texture's file name into its level-one name: the last character
+// before a four-character extension becomes '1' ("hull0.bmp" -> "hull1.bmp").
+// A name too short to have one is left as it is.
+void LevelOneFileName(std::string& name);

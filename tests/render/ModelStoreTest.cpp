@@ -8,11 +8,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "foundation/AsyncLoader.h"
 #include "foundation/FpStream.h"
 #include "foundation/ThreadLibrary.h"
 #include "platform/sys/Clock.h"
+#include "render/model/ChunkNames.h"
 #include "render/model/M3DAbstractMesh.h"
 #include "render/model/M3DDM.h"
 #include "render/model/M3DMaterial.h"
@@ -20,12 +22,14 @@
 #include "render/model/M3DModelResource.h"
 #include "render/model/M3DSkin.h"
 #include "render/model/M3DTextureDX.h"
+#include "render/model/SceneLighting.h"
 #include "render/model/SurfaceResource.h"
 #include "render/model/TextureFormatSearch.h"
 #include "render/projectors/M3DTextureManagerDX.h"
 #include "render/projectors/Projector2DDX.h"
 #include "render/projectors/Projector3DDX.h"
 #include "render/projectors/RendererAbstractFactory.h"
+#include "render/scene/M3DLight.h"
 #include "render/scene/M3DRenderState.h"
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/fakes/TempDirectory.h"
@@ -411,6 +415,153 @@ TEST_F(ModelStoreTest, LevelsMoveToVideoMemoryAndTheOldestSlotIsTakenBack) {
     EXPECT_EQ(m3dtSystemMemory, first.GetLocation(0));
     EXPECT_EQ(nullptr, manager->GetSlot(3, 0));
     textures.clear();
+}
+
+TEST_F(ModelStoreTest, AnAnimatedTypeBringsItsWholeLevelAndChunksHaveTheirSkins) {
+    WritePack();
+    for (const char* name : {"ANI0", "ANI1", "ANI2", "CHK"}) {
+        FragmentData part{"hull.bmp", {BlockData{}}};
+        part.blocks[0].mesh.Box(0, 0, 0, 1, 1, 1);
+        AddSimpleModel(pack, 0, name, {part});
+    }
+    Start();
+    M3DModelResource::SetCatalogueSource([] {
+        ModelCatalogue c;
+        c.types.resize(2);
+        c.types[0] = {"FGT", 1, {{1, "CHK"}}};
+        c.types[1] = {"ANI", 3, {{0, "FGT"}}}; // an animated type has no chunks
+        c.fallApartModels = 3;
+        return c;
+    });
+    manager = std::make_unique<M3DTextureManagerDX>();
+    store = std::make_unique<M3DModelResource>(0);
+    // "<code>0" for the type, "<code><k>" for its cells.
+    M3DDM* animated = store->GetDetailModel(1);
+    ASSERT_EQ(3, animated->GetAnimationCellCount());
+    EXPECT_EQ("ANI0", animated->GetName());
+    EXPECT_EQ("ANI2", animated->GetAnimationCell(2)->GetName());
+    EXPECT_EQ(nullptr, store->GetModel("ani", 0, 0)); // animated types are not found by code
+    M3DModel* cell = store->GetModel(1, 0, 2);
+    ASSERT_NE(nullptr, cell);
+    EXPECT_EQ(m3dmMemory, cell->GetLocation());
+    EXPECT_TRUE(animated->GetModel(0)->IsReadRequested());
+    EXPECT_TRUE(animated->GetAnimationCell(1)->GetModel(0)->IsReadRequested());
+
+    EXPECT_EQ(nullptr, store->GetFallApartModel(0, 0));
+    M3DModel* chunk = store->GetFallApartModel(1, 0);
+    ASSERT_NE(nullptr, chunk);
+    EXPECT_EQ("CHK.mod", chunk->GetName());
+    ASSERT_NE(nullptr, store->GetFallApartSkin(1, 0, 0));
+    EXPECT_EQ(1u, store->GetFallApartSkin(1, 4, 0)->GetDefinitionCount());
+    EXPECT_EQ(nullptr, store->GetFallApartSkin(1, 0, 1));
+    EXPECT_EQ(nullptr, store->GetFallApartSkin(2, 0, 0));
+    EXPECT_EQ(nullptr, store->GetFallApartSkin(99, 0, 0));
+}
+
+TEST_F(ModelStoreTest, PreloadingQueuesTheReadsOfTheTypesTheTableNames) {
+    WritePack();
+    Start();
+    MakeStore();
+    static uint8_t table[M3DModelResource::NUMBER_OF_EXACT_TYPES][M3DModelResource::PRELOAD_SUBTYPES] = {};
+    store->PreloadTypes(table);
+    EXPECT_FALSE(store->GetDetailModel(0)->GetModel(0)->IsReadRequested());
+    for (uint32_t i = 0; i < store->GetTextureCount(); ++i)
+        EXPECT_EQ(m3dtDisk, store->GetTextureByIndex(i)->GetLocation(0));
+
+    table[0][0] = 1;
+    store->PreloadTypes(table);
+    table[0][0] = 0;
+    EXPECT_TRUE(store->GetDetailModel(0)->GetModel(0)->IsReadRequested());
+    EXPECT_FALSE(store->GetDetailModel(2)->GetModel(0)->IsReadRequested());
+    for (const char* name : {"hull.bmp", "glowa.bmp"})
+        for (uint32_t level = 0; level < 4; ++level)
+            EXPECT_NE(m3dtDisk, store->GetTexture(name)->GetLocation(level)) << name << " " << level;
+    EXPECT_EQ(m3dtDisk, store->GetTexture("ASS0101.bmp")->GetLocation(0)); // in no skin of the type
+
+    store->PreloadAllTextures();
+    store->PreloadAllTextures(); // levels asked for already are not asked for again
+    for (uint32_t level = 0; level < 4; ++level)
+        EXPECT_NE(m3dtDisk, store->GetTexture("ASS0101.bmp")->GetLocation(level));
+}
+
+TEST_F(ModelStoreTest, TheSceneLightingIsAWhitePointLightAndAHalfAmbientMaterial) {
+    Start();
+    SceneLighting lighting;
+    EXPECT_EQ(M3DLight::POINT, lighting.GetLight()->GetType());
+    EXPECT_EQ(1.0f, lighting.GetLight()->GetColor().g);
+    EXPECT_EQ(1.0f, lighting.GetLight()->GetDirection().z);
+    EXPECT_EQ(0.5f, lighting.GetMaterial()->GetAmbient().r);
+    EXPECT_EQ(1.0f, lighting.GetMaterial()->GetAmbient().a);
+    EXPECT_EQ(1.0f, lighting.GetMaterial()->GetDiffuse().b);
+    EXPECT_EQ(0.0f, lighting.GetMaterial()->GetSpecular().r);
+    EXPECT_EQ(1.0f, lighting.GetMaterial()->GetPower());
+}
+
+TEST_F(ModelStoreTest, AddingASkinToAListKeepsTheListInsideItsDirectory) {
+    WritePack();
+    Start();
+    MakeStore();
+    TempDir tools;
+    const std::string out = tools.Path().string();
+    M3DModel model;
+    model.SetFileName("NEW.mod");
+    ASSERT_TRUE(model.AddToSkinList(nullptr, 0, out));
+    std::vector<std::string> names;
+    auto readList = [&](const char* file) {
+        const std::string path = out + "/" + file;
+        ifpstream is(path.c_str());
+        return M3DSkinListRead::ParseList(is, unsigned(std::filesystem::file_size(path)), names);
+    };
+    ASSERT_TRUE(readList("NEW.mod.skl"));
+    EXPECT_EQ(std::vector<std::string>{"NEW.mod.skb"}, names);
+
+    // With a detail model: the list of its model at the level gains the skin once.
+    WriteBytes(out + "/FGT.mod.skl", SkinListBytes({"FGT.mod.skb"}));
+    ASSERT_TRUE(model.AddToSkinList("FGT", 0, out));
+    ASSERT_TRUE(model.AddToSkinList("FGT", 0, out));
+    ASSERT_TRUE(readList("FGT.mod.skl"));
+    EXPECT_EQ((std::vector<std::string>{"FGT.mod.skb", "NEW.mod.skb"}), names);
+    EXPECT_FALSE(model.AddToSkinList("FGT", 3, out)); // no such level
+
+    model.SetFileName("../NEW.mod");
+    EXPECT_FALSE(model.AddToSkinList(nullptr, 0, out));
+    EXPECT_FALSE(std::filesystem::exists(tools.Path().parent_path() / "NEW.mod.skl"));
+}
+
+TEST(TextureNamesTest, TheLevelOneNameChangesTheCharacterBeforeTheExtension) {
+    for (const auto& [name, levelOne] : std::vector<std::pair<std::string, std::string>>{
+             {"hull0.bmp", "hull1.bmp"}, {"a.bmp", "1.bmp"}, {".bmp", ".bmp"}, {"", ""}}) {
+        std::string s = name;
+        LevelOneFileName(s);
+        EXPECT_EQ(levelOne, s) << name;
+    }
+}
+
+TEST(ChunkNamesTest, CodesAndUnderscoresAreFoundWithoutReadingPastTheText) {
+    EXPECT_EQ(5u, FindSecondUnderscore("ab_cd_ef"));
+    EXPECT_EQ(65535u, FindSecondUnderscore("ab_cdef"));
+    EXPECT_EQ(65535u, FindSecondUnderscore(""));
+
+    const char* list = "_ab1_cd2_x";
+    uint32_t index = 0;
+    char code[3];
+    ASSERT_TRUE(NextChunkCode(list, index, code));
+    EXPECT_EQ("ab1", std::string(code, 3));
+    ASSERT_TRUE(NextChunkCode(list, index, code));
+    EXPECT_EQ("cd2", std::string(code, 3));
+    EXPECT_EQ(8u, index);
+    EXPECT_FALSE(NextChunkCode(list, index, code)); // "_x": cut short
+    index = 10;
+    EXPECT_FALSE(NextChunkCode(list, index, code));
+    index = 1;
+    EXPECT_ASSERTION(NextChunkCode(list, index, code), "list[index] == '_'");
+
+    ChunkNameList names;
+    names.Add("cap010");
+    names.Add("cap011");
+    std::ostringstream os;
+    names.Print(os);
+    EXPECT_EQ("TotalChunks: 2\ncap010\ncap011\n", os.str());
 }
 
 } // namespace

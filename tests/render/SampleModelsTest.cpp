@@ -2,6 +2,7 @@
 // three of them, drawn on the software device, match their reference pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -48,7 +49,7 @@ protected:
         manager = std::make_unique<M3DTextureManagerDX>();
         M3DModelResource::SetCatalogueSource([] {
             ModelCatalogue c;
-            for (const auto& m : sampledata::SampleModels()) c.types.push_back({m.code, 1, {}});
+            for (const auto& m : sampledata::SampleModels()) c.types.push_back({m.code, 1, {}}); // type i: the i-th model
             return c;
         });
         store = std::make_unique<M3DModelResource>(0);
@@ -117,16 +118,27 @@ protected:
 
 TEST_F(SampleModelsTest, EveryModelOfTheSampleGameLoadsWithItsSkin) {
     const auto models = sampledata::SampleModels();
+    ASSERT_LE(models.size(), size_t(M3DModelResource::NUMBER_OF_EXACT_TYPES));
     for (size_t i = 0; i < models.size(); ++i) {
         M3DModel* m = store->GetModel(models[i].code.c_str(), 0, 0);
         ASSERT_NE(nullptr, m) << models[i].code;
         EXPECT_EQ(3u, m->GetFragmentCount()) << models[i].code;
         for (uint32_t f = 0; f < m->GetFragmentCount(); ++f)
             EXPECT_NE(-1, m->GetFragment(f)->GetTextureIndex()) << models[i].code;
-        M3DSkinRecord* skin = store->GetSkin(uint32_t(i), 0, 0);
-        ASSERT_NE(nullptr, skin) << models[i].code;
-        EXPECT_EQ(3u, skin->GetDefinitionCount());
+        // A skin per sub-type, each naming a texture per fragment.
+        for (int sub = 0; sub < models[i].subTypes; ++sub) {
+            M3DSkinRecord* skin = store->GetSkin(uint32_t(i), 0, uint32_t(sub));
+            ASSERT_NE(nullptr, skin) << models[i].code << " " << sub;
+            ASSERT_EQ(3u, skin->GetDefinitionCount());
+            for (uint32_t f = 0; f < 3; ++f) EXPECT_LE(0, skin->GetDefinition(f)->GetCurrentTexture());
+        }
+        EXPECT_EQ(nullptr, store->GetSkin(uint32_t(i), 0, uint32_t(models[i].subTypes))) << models[i].code;
     }
+    // Sub-types differ in the colour of their second fragment.
+    const uint32_t capital = uint32_t(std::find_if(models.begin(), models.end(),
+                                                   [](const auto& m) { return m.code == "cap01"; }) - models.begin());
+    EXPECT_NE(store->GetSkin(capital, 0, 0)->GetDefinition(1)->GetCurrentTexture(),
+              store->GetSkin(capital, 0, 1)->GetDefinition(1)->GetCurrentTexture());
     for (uint32_t jet = 0; jet < M3DModelResource::NUMBER_OF_JET_TYPES; ++jet) {
         M3DModel* m = store->GetAttachmentModel(jet);
         ASSERT_NE(nullptr, m) << jet;
@@ -137,9 +149,9 @@ TEST_F(SampleModelsTest, EveryModelOfTheSampleGameLoadsWithItsSkin) {
 }
 
 TEST_F(SampleModelsTest, AFighterAStationAndAGateMakeTheirPictures) {
-    Compare(Draw(store->GetModel("SMPFTR", 0, 0), 11, 140, 25), "sample_fighter");
-    Compare(Draw(store->GetModel("SMPSTA", 0, 0), 40, 20, 30), "sample_station");
-    Compare(Draw(store->GetModel("SMPGAT", 0, 0), 70, 25, 10), "sample_gate");
+    Compare(Draw(store->GetModel("ftr01", 0, 0), 11, 140, 25), "sample_fighter");
+    Compare(Draw(store->GetModel("mer01", 0, 0), 40, 20, 30), "sample_station");
+    Compare(Draw(store->GetModel("jpg01", 0, 0), 70, 25, 10), "sample_gate");
 }
 
 } // namespace

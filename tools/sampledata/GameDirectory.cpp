@@ -17,11 +17,14 @@ void WriteGameDirectory(const fs::path& game, const fs::path& gamedata) {
     AddLoaderSamples(pack, game / "patch");
     WriteFonts(pack, game / "fonts");
     WriteModels(pack);
-    pack.Write(game);
     WriteStringTables(game / "data");
     WriteRegionTables(game / "data", game / "mod");
     WriteImages(game);
     WriteFireDescriptions(game / "fires");
+    // The chunk models follow the chunk lists of the model directory, so the
+    // archive streams are written once every other writer is done.
+    WriteChunkModels(pack, game / "mod");
+    pack.Write(game);
 }
 
 } // namespace sampledata

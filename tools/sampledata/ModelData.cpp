@@ -189,7 +189,7 @@ int AddSolidTexture(ResourcePack& pack, unsigned stream, const std::string& name
 }
 
 void AddSimpleModel(ResourcePack& pack, unsigned stream, const std::string& code,
-                    const std::vector<FragmentData>& fragments) {
+                    const std::vector<FragmentData>& fragments, const std::vector<std::vector<std::string>>& skins) {
     uint32_t vertices = 0;
     std::vector<std::string> textures;
     for (const auto& f : fragments) {
@@ -199,10 +199,17 @@ void AddSimpleModel(ResourcePack& pack, unsigned stream, const std::string& code
     const std::string mod = code + ".mod";
     pack.Add(stream, DM_FILE_RES, code + ".dm", DetailModelBytes({mod}, {vertices}));
     pack.Add(stream, MODEL_RES, mod, ModelBytes(fragments));
-    pack.Add(stream, SKIN_LIST_RES, mod + ".skl", SkinListBytes({mod + ".skb"}));
-    std::vector<std::vector<std::string>> frames;
-    for (const auto& t : textures) frames.push_back({t});
-    pack.Add(stream, BIN_SKIN_RES, mod + ".skb", SkinRecordBytes(frames, 100));
+    const std::vector<std::vector<std::string>>& looks = skins.empty() ? std::vector<std::vector<std::string>>{textures} : skins;
+    // The first skin keeps the plain name; the others are numbered.
+    std::vector<std::string> names;
+    for (size_t k = 0; k < looks.size(); ++k)
+        names.push_back(k == 0 ? mod + ".skb" : mod + "." + std::to_string(k) + ".skb");
+    pack.Add(stream, SKIN_LIST_RES, mod + ".skl", SkinListBytes(names));
+    for (size_t k = 0; k < looks.size(); ++k) {
+        std::vector<std::vector<std::string>> frames;
+        for (const auto& t : looks[k]) frames.push_back({t});
+        pack.Add(stream, BIN_SKIN_RES, names[k], SkinRecordBytes(frames, 100));
+    }
 }
 
 } // namespace sampledata

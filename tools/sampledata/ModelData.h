@@ -3,6 +3,7 @@
 // without the renderer, for the sample game and for tests: simple meshes
 // (boxes, wedges, discs), one texture per part.
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -56,21 +57,34 @@ std::vector<uint8_t> SolidLevel(uint32_t sizeClass, uint32_t level, uint32_t rgb
 int AddSolidTexture(ResourcePack& pack, unsigned stream, const std::string& name, uint32_t sizeClass, uint32_t rgb,
                     bool compressed);
 
-// Adds a model of one level: "<code>.dm", "<code>.mod", its skin list and one
-// skin naming the fragments' textures.
+// Adds a model of one level: "<code>.dm", "<code>.mod", its skin list and
+// its skins. Without `skins` there is one skin naming the fragments' own
+// textures; otherwise one skin per entry, each naming a texture per fragment.
 void AddSimpleModel(ResourcePack& pack, unsigned stream, const std::string& code,
-                    const std::vector<FragmentData>& fragments);
+                    const std::vector<FragmentData>& fragments,
+                    const std::vector<std::vector<std::string>>& skins = {});
 
 // The sample game's models (WriteModels.cpp): the textures they are drawn
 // with (among them the fallback "ASS0101.bmp"), the 25 engine jets and one
-// model per code of SampleModelCodes, each shaped after its kind.
+// model per model code of the game's physical types, shaped after the kind of
+// thing it is, with a skin per sub-type.
 struct SampleModel {
     std::string code;
-    const char* kind; // "fighter", "capital", "station", "gate", "planet", "chunk"
+    // "fighter", "capital", "station", "gate", "planet", "chunk", "transport",
+    // "missile", "turret", "door", "pod", "container" or "marker".
+    const char* kind;
+    int subTypes = 1;
 };
 std::vector<SampleModel> SampleModels();
 void WriteModels(ResourcePack& pack);
-// The fragments of a sample model of a kind.
+// The fragments of a sample model of a kind; of a model code (what the
+// renderer draws and the collision models are cut from).
 std::vector<FragmentData> SampleShape(const std::string& kind);
+std::vector<FragmentData> SampleShapeOfCode(const std::string& code);
+const char* SampleKindOfCode(const std::string& code);
+// The chunk models that the chunk lists ("<code>U.chl", "<code>H.chl") of the
+// model directory name: chunk k of a code is the model "<code><k>". Runs after
+// every writer of that directory.
+void WriteChunkModels(ResourcePack& pack, const std::filesystem::path& modelDirectory);
 
 } // namespace sampledata

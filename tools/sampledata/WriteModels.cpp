@@ -1,7 +1,13 @@
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <fstream>
 #include <set>
+#include <utility>
 
 #include "tools/sampledata/ModelData.h"
+#include "world/GeneratedContent.h"
+#include "world/ObjectTypes.h"
 
 namespace sampledata {
 
@@ -49,6 +55,37 @@ std::vector<FragmentData> SampleShape(const std::string& kind) {
         hull.Sphere(100, 10, 16);
         detail.Sphere(103, 4, 8);
         glow.Box(0, 0, 0, 1, 1, 1);
+    } else if (kind == "transport") {
+        hull.Box(0, 0, 0, 2, 1.5f, 6);
+        detail.Box(0, 0, 3, 2.6f, 1.8f, 1.5f); // cargo pods
+        detail.Box(0, 0, -2, 2.6f, 1.8f, 1.5f);
+        glow.Box(0, 0, -6.3f, 1.2f, 0.8f, 0.3f);
+    } else if (kind == "missile") {
+        hull.Wedge(3, 0.2f, 0.2f);
+        detail.Box(0, 0, -1.2f, 0.5f, 0.05f, 0.3f); // fins
+        glow.Box(0, 0, -1.6f, 0.15f, 0.15f, 0.1f);
+    } else if (kind == "turret") {
+        hull.Box(0, 0, 0, 1.2f, 0.6f, 1.2f);
+        detail.Box(-0.4f, 0.3f, 1.8f, 0.15f, 0.15f, 1.4f); // two barrels
+        detail.Box(0.4f, 0.3f, 1.8f, 0.15f, 0.15f, 1.4f);
+        glow.Box(0, 0.7f, 0, 0.3f, 0.1f, 0.3f);
+    } else if (kind == "door") {
+        hull.Box(-1.5f, 0, 0, 1.4f, 3, 0.3f); // two leaves
+        hull.Box(1.5f, 0, 0, 1.4f, 3, 0.3f);
+        detail.Box(0, 3.2f, 0, 3, 0.2f, 0.4f);
+        glow.Box(0, 0, 0.35f, 0.1f, 2.8f, 0.05f);
+    } else if (kind == "pod") {
+        hull.Sphere(0.8f, 4, 6);
+        detail.Box(0, -0.6f, 0, 0.5f, 0.1f, 0.5f);
+        glow.Box(0, 0, -0.9f, 0.2f, 0.2f, 0.1f);
+    } else if (kind == "container") {
+        hull.Box(0, 0, 0, 1, 1, 1.6f);
+        detail.Box(0, 1.05f, 0, 0.8f, 0.05f, 1.4f);
+        glow.Box(0, 0, 1.65f, 0.2f, 0.2f, 0.05f);
+    } else if (kind == "marker") { // effects and invisible things: a small star
+        hull.Box(0, 0, 0, 0.5f, 0.05f, 0.05f);
+        detail.Box(0, 0, 0, 0.05f, 0.5f, 0.05f);
+        glow.Box(0, 0, 0, 0.05f, 0.05f, 0.5f);
     } else { // chunk
         hull.Wedge(2, 0.8f, 0.5f);
         detail.Box(0.3f, 0.2f, 0, 0.4f, 0.3f, 0.5f);
@@ -58,23 +95,96 @@ std::vector<FragmentData> SampleShape(const std::string& kind) {
             Part("enginea.bmp", glow, 3, 1, 1, 1)};
 }
 
-std::vector<SampleModel> SampleModels() {
-    return {{"SMPFTR", "fighter"}, {"SMPCAP", "capital"}, {"SMPSTA", "station"},
-            {"SMPGAT", "gate"},    {"SMPPLA", "planet"},  {"SMPCHK", "chunk"}};
+const char* SampleKindOfCode(const std::string& code) {
+    // The code's letters say what the thing is.
+    static const std::pair<const char*, const char*> kinds[] = {
+        {"ftr", "fighter"},   {"vft", "fighter"},     {"pce", "pod"},        {"cap", "capital"},
+        {"trn", "transport"}, {"mer", "station"},     {"mcyl", "station"},   {"orb", "station"},
+        {"rng", "station"},   {"cmp", "station"},     {"utl", "station"},    {"def", "station"},
+        {"jpg", "gate"},      {"pln", "planet"},      {"chunk", "chunk"},    {"cont", "container"},
+        {"msl", "missile"},   {"blt", "missile"},     {"bem", "missile"},    {"tur", "turret"},
+        {"gun", "turret"},    {"rack", "turret"},     {"door", "door"},      {"ddoor", "door"},
+        {"bay", "door"}};
+    std::string letters;
+    for (char c : code)
+        if (std::isalpha(static_cast<unsigned char>(c))) letters += char(std::tolower(static_cast<unsigned char>(c)));
+        else break;
+    for (const auto& [prefix, kind] : kinds)
+        if (letters == prefix) return kind;
+    return "marker";
 }
+
+std::vector<FragmentData> SampleShapeOfCode(const std::string& code) { return SampleShape(SampleKindOfCode(code)); }
+
+std::vector<SampleModel> SampleModels() {
+    std::vector<SampleModel> models;
+    std::set<std::string> seen;
+    for (int type = 0; type < NUMBER_OF_EXACT_TYPES; ++type)
+        if (const PhysicalContent* content = PhysicalTypeContent(type))
+            if (seen.insert(content->modelCode).second)
+                models.push_back({content->modelCode, SampleKindOfCode(content->modelCode), content->numSubTypes});
+    return models;
+}
+
+namespace {
+// A look per sub-type: the second fragment's texture changes colour.
+std::vector<std::vector<std::string>> SubTypeSkins(const std::vector<FragmentData>& shape, int subTypes) {
+    static const char* const paints[] = {"hullred.bmp", "hullblue.bmp", "hullgreen.bmp", "hullgold.bmp"};
+    std::vector<std::vector<std::string>> skins;
+    for (int k = 0; k < subTypes; ++k) {
+        std::vector<std::string> look;
+        for (const FragmentData& f : shape) look.push_back(f.texture);
+        look[1] = paints[k % 4];
+        skins.push_back(look);
+    }
+    return skins;
+}
+} // namespace
 
 void WriteModels(ResourcePack& pack) {
     AddSolidTexture(pack, 0, "ASS0101.bmp", 2, 0x909090, true);
     AddSolidTexture(pack, 0, "hullgrey.bmp", 2, 0xA0A8B0, true);
     AddSolidTexture(pack, 0, "hullred.bmp", 2, 0xB03020, false);
     AddSolidTexture(pack, 0, "enginea.bmp", 3, 0x60A0FF, true);
-    for (const SampleModel& m : SampleModels()) AddSimpleModel(pack, 0, m.code, SampleShape(m.kind));
+    AddSolidTexture(pack, 0, "hullblue.bmp", 2, 0x2850B0, false);
+    AddSolidTexture(pack, 0, "hullgreen.bmp", 2, 0x308838, false);
+    AddSolidTexture(pack, 0, "hullgold.bmp", 2, 0xC8A030, false);
+    for (const SampleModel& m : SampleModels()) {
+        const std::vector<FragmentData> shape = SampleShape(m.kind);
+        AddSimpleModel(pack, 0, m.code, shape, SubTypeSkins(shape, m.subTypes));
+    }
     std::set<std::string> written;
     for (const char* jet : kJets) {
         if (!written.insert(jet).second) continue;
         MeshData flame;
         flame.Wedge(2, 0.3f, 0.3f);
         AddSimpleModel(pack, 0, jet, {Part("enginea.bmp", flame, 3, 1, 1, 1)});
+    }
+}
+
+void WriteChunkModels(ResourcePack& pack, const std::filesystem::path& modelDirectory) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (!fs::is_directory(modelDirectory, error)) return;
+    std::set<std::string> written;
+    std::vector<fs::path> lists;
+    for (const fs::directory_entry& entry : fs::directory_iterator(modelDirectory, error))
+        lists.push_back(entry.path());
+    std::sort(lists.begin(), lists.end());
+    for (const fs::path& path : lists) {
+        // "<code>U.chl" (full detail) or "<code>H.chl": a header word, the
+        // chunk count, then a file per chunk.
+        const std::string file = path.filename().string();
+        if (file.size() < 6 || path.extension() != ".chl") continue;
+        const std::string code = file.substr(0, file.size() - 5);
+        std::ifstream in(path);
+        std::string header;
+        unsigned count = 0;
+        if (!(in >> header >> count)) continue;
+        for (unsigned k = 0; k < count; ++k) {
+            const std::string name = code + std::to_string(k);
+            if (written.insert(name).second) AddSimpleModel(pack, 0, name, SampleShape("chunk"));
+        }
     }
 }
 
