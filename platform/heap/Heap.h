@@ -34,8 +34,13 @@ bool IsPassThrough();
 
 namespace detail {
 // Set once the pass-through mode is chosen: the global operator new and
-// delete test it before anything else.
-extern std::atomic<bool> passingThrough;
+// delete test it before anything else. It has a cache line to itself, so
+// that no counter another thread writes slows the test down, and stays
+// inside the program (hidden), so that the test is one instruction.
+struct alignas(64) PassThroughFlag {
+    std::atomic<bool> on{false};
+};
+extern PassThroughFlag passingThrough __attribute__((visibility("hidden")));
 } // namespace detail
 // True when global operator new and delete come here (false in builds with
 // the sanitizers, which must own the allocator).
@@ -53,7 +58,7 @@ void* AllocateForCaller(size_t size, void* caller);
 // Frees a block of this heap (null is ignored). A pointer that is not a live
 // block (freed twice, or never allocated here) is reported to the error
 // output and left alone.
-void Free(void* block);
+void Free(void* block) noexcept;
 
 // What the heap knows about a live block.
 struct BlockInfo {
