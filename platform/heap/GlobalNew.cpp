@@ -65,12 +65,8 @@ void* AllocateOrNull(std::size_t size, std::size_t alignment, void* caller) noex
     }
 }
 
-// The debugging heap's road, out of line: operator new itself then needs no
-// frame, and its pass-through road is a test, a call and a return.
-__attribute__((noinline)) void* NewFromTheHeap(std::size_t size, void* caller) {
-    void* block = plat::heap::AllocateForCaller(size, caller);
-    return block ? block : WaitForMemory(size, kPlain, nullptr, 0, caller);
-}
+// When the heap has said no.
+void* NewAfterAll(std::size_t size, void* caller) { return WaitForMemory(size, kPlain, nullptr, 0, caller); }
 
 // When malloc has said no (or, unlike glibc's, given nothing for 0 bytes):
 // the long road asks again, for at least one byte. The pass-through mode
@@ -89,7 +85,7 @@ __attribute__((noinline, cold)) void* MallocAfterAll(std::size_t size) {
 // taken): against malloc's own few nanoseconds every taken jump shows,
 // while the heap's road is long enough not to mind one.
 __attribute__((always_inline)) inline void* NewBlock(std::size_t size, void* caller) {
-    if (__builtin_expect(!PassingThrough(), 0)) return NewFromTheHeap(size, caller);
+    if (__builtin_expect(!PassingThrough(), 0)) return plat::heap::AllocateForCaller(size, caller, NewAfterAll);
     if (void* block = std::malloc(size)) return block;
     return MallocAfterAll(size);
 }

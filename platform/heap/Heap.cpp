@@ -676,10 +676,12 @@ void* Allocate(size_t size, PoolId pool, const char* file, int line, void* calle
     return AllocateAnyhow(size, pool, file, line, caller);
 }
 
-void* AllocateForCaller(size_t size, void* caller) {
+void* AllocateForCaller(size_t size, void* caller, AllocationFailed orElse) {
     if (void* block = AllocateQuickly(size, nullptr, 0, caller)) return block;
-    if (mode.load(std::memory_order_relaxed) == kPassThrough) return std::malloc(size ? size : 1);
-    return AllocateAnyhow(size, kDefaultPool, nullptr, 0, caller);
+    void* block = mode.load(std::memory_order_relaxed) == kPassThrough
+                      ? std::malloc(size ? size : 1)
+                      : AllocateAnyhow(size, kDefaultPool, nullptr, 0, caller);
+    return block ? block : orElse(size, caller);
 }
 
 void* AllocateAligned(size_t size, size_t alignment, PoolId pool, const char* file, int line, void* caller) {

@@ -53,8 +53,11 @@ void* Allocate(size_t size, PoolId pool, const char* file, int line, void* calle
 void* AllocateAligned(size_t size, size_t alignment, PoolId pool, const char* file, int line,
                       void* caller = nullptr);
 // Allocate(size, kDefaultPool, nullptr, 0, caller), the global operator
-// new's common case, in fewer steps.
-void* AllocateForCaller(size_t size, void* caller);
+// new's common case, in fewer steps; where that gives null, what
+// `orElse(size, caller)` gives (operator new's wait for memory, which then
+// costs it no call of its own on the common road).
+using AllocationFailed = void* (*)(size_t size, void* caller);
+void* AllocateForCaller(size_t size, void* caller, AllocationFailed orElse);
 // Frees a block of this heap (null is ignored). A pointer that is not a live
 // block (freed twice, or never allocated here) is reported to the error
 // output and left alone.
