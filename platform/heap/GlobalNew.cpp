@@ -25,8 +25,8 @@ void operator delete[](void* block, const char*, int) noexcept { ::operator dele
 #else
 
 // The pass-through mode calls malloc and free through the global offset
-// table, without the extra jump of the procedure linkage table: that saves
-// back about what the call through operator new costs.
+// table, without the extra jump of the procedure linkage table: that wins
+// back part of what the extra call through operator new costs.
 extern "C" void* malloc(std::size_t) noexcept __attribute__((noplt));
 extern "C" void free(void*) noexcept __attribute__((noplt));
 
@@ -80,8 +80,8 @@ __attribute__((noinline, cold)) void* MallocAfterAll(std::size_t size) {
 #define CALLER __builtin_return_address(0)
 
 // The common cases, in as few steps as the heap allows: in the pass-through
-// mode straight to malloc and free, with the caller's address read only on
-// the heap's road. The pass-through road is laid out straight (no branch
+// mode straight to malloc and free (the caller's address matters only to
+// the heap). The pass-through road is laid out straight (no branch
 // taken): against malloc's own few nanoseconds every taken jump shows,
 // while the heap's road is long enough not to mind one.
 __attribute__((always_inline)) inline void* NewBlock(std::size_t size, void* caller) {
