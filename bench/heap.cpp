@@ -1,8 +1,9 @@
 // The debugging heap's new/delete against plain malloc/free: small blocks
 // allocated and released at once, and a working set of mixed sizes where
-// each step replaces one live block. Compare the pairs as ratios. Run from a
-// directory whose memmgr.ini has Passthrough=1 in [Options] to measure the
-// pass-through mode instead.
+// each step replaces one live block. Compare the pairs as ratios; on a busy
+// machine trust the SideBySide cases' `ratio`, which times both in turns on
+// the same thread. Run from a directory whose memmgr.ini has Passthrough=1 in
+// [Options] to measure the pass-through mode instead.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
