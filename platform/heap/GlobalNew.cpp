@@ -27,8 +27,10 @@ void operator delete[](void* block, const char*, int) noexcept { ::operator dele
 // The pass-through mode calls malloc and free through the global offset
 // table, without the extra jump of the procedure linkage table: that wins
 // back part of what the extra call through operator new costs.
+#ifndef __clang__
 extern "C" void* malloc(std::size_t) noexcept __attribute__((noplt));
 extern "C" void free(void*) noexcept __attribute__((noplt));
+#endif
 
 namespace {
 
