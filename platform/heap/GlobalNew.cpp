@@ -24,13 +24,21 @@ void operator delete[](void* block, const char*, int) noexcept { ::operator dele
 
 #else
 
+// The pass-through mode calls malloc and free through the global offset
+// table, without the extra jump of the procedure linkage table: that wins
+// back part of what the extra call through operator new costs.
+#ifndef __clang__
+extern "C" void* malloc(std::size_t) noexcept __attribute__((noplt));
+extern "C" void free(void*) noexcept __attribute__((noplt));
+#endif
+
 namespace {
 
 using plat::heap::kDefaultPool;
 
 constexpr std::size_t kPlain = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
 
-bool PassingThrough() { return plat::heap::detail::passingThrough.load(std::memory_order_relaxed); }
+bool PassingThrough() { return plat::heap::detail::passingThrough.on.load(std::memory_order_relaxed); }
 
 // The standard's loop: call the new-handler until memory comes or there is none.
 __attribute__((noinline)) void* WaitForMemory(std::size_t size, std::size_t alignment, const char* file, int line,
@@ -59,23 +67,34 @@ void* AllocateOrNull(std::size_t size, std::size_t alignment, void* caller) noex
     }
 }
 
+// When the heap has said no.
+void* NewAfterAll(std::size_t size, void* caller) { return WaitForMemory(size, kPlain, nullptr, 0, caller); }
+
+// When malloc has said no (or, unlike glibc's, given nothing for 0 bytes):
+// the long road asks again, for at least one byte. The pass-through mode
+// records no caller.
+__attribute__((noinline, cold)) void* MallocAfterAll(std::size_t size) {
+    return WaitForMemory(size, kPlain, nullptr, 0, nullptr);
+}
+
 } // namespace
 
 #define CALLER __builtin_return_address(0)
 
 // The common cases, in as few steps as the heap allows: in the pass-through
-// mode straight to malloc and free.
-inline void* NewBlock(std::size_t size, void* caller) {
-    void* block = PassingThrough() ? std::malloc(size ? size : 1) : plat::heap::AllocateForCaller(size, caller);
-    return block ? block : WaitForMemory(size, kPlain, nullptr, 0, caller);
+// mode straight to malloc and free (the caller's address matters only to
+// the heap). The pass-through road is laid out straight (no branch
+// taken): against malloc's own few nanoseconds every taken jump shows,
+// while the heap's road is long enough not to mind one.
+__attribute__((always_inline)) inline void* NewBlock(std::size_t size, void* caller) {
+    if (__builtin_expect(!PassingThrough(), 0)) return plat::heap::AllocateForCaller(size, caller, NewAfterAll);
+    if (void* block = std::malloc(size)) return block;
+    return MallocAfterAll(size);
 }
 
-inline void DeleteBlock(void* block) {
-    if (PassingThrough()) {
-        std::free(block);
-    } else {
-        plat::heap::Free(block);
-    }
+__attribute__((always_inline)) inline void DeleteBlock(void* block) {
+    if (__builtin_expect(!PassingThrough(), 0)) return plat::heap::Free(block);
+    std::free(block);
 }
 
 void* operator new(std::size_t size) { return NewBlock(size, CALLER); }

@@ -48,7 +48,7 @@
 namespace plat::heap {
 
 namespace detail {
-constinit std::atomic<bool> passingThrough{false};
+constinit PassThroughFlag passingThrough;
 } // namespace detail
 
 namespace {
@@ -278,7 +278,7 @@ int Mode() {
         m = SettingsAskForPassThrough() ? kPassThrough : kDebug;
         if (m == kDebug)
             processBarrier = syscall(__NR_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
-        detail::passingThrough.store(m == kPassThrough, std::memory_order_relaxed);
+        detail::passingThrough.on.store(m == kPassThrough, std::memory_order_relaxed);
         mode.store(m, std::memory_order_release);
         return m;
     }
@@ -676,10 +676,12 @@ void* Allocate(size_t size, PoolId pool, const char* file, int line, void* calle
     return AllocateAnyhow(size, pool, file, line, caller);
 }
 
-void* AllocateForCaller(size_t size, void* caller) {
+void* AllocateForCaller(size_t size, void* caller, AllocationFailed orElse) {
     if (void* block = AllocateQuickly(size, nullptr, 0, caller)) return block;
-    if (mode.load(std::memory_order_relaxed) == kPassThrough) return std::malloc(size ? size : 1);
-    return AllocateAnyhow(size, kDefaultPool, nullptr, 0, caller);
+    void* block = mode.load(std::memory_order_relaxed) == kPassThrough
+                      ? std::malloc(size ? size : 1)
+                      : AllocateAnyhow(size, kDefaultPool, nullptr, 0, caller);
+    return block ? block : orElse(size, caller);
 }
 
 void* AllocateAligned(size_t size, size_t alignment, PoolId pool, const char* file, int line, void* caller) {
@@ -710,7 +712,7 @@ void* AllocateAligned(size_t size, size_t alignment, PoolId pool, const char* fi
 
 // The short road: a block of the default pool that the thread's own cache
 // holds and will keep, no entry handler.
-void Free(void* block) {
+void Free(void* block) noexcept {
     Cache* c = self.cache; // only in the debugging mode
     if (__builtin_expect(!c, 0)) {
         if (mode.load(std::memory_order_relaxed) == kPassThrough) return std::free(block);

@@ -34,8 +34,13 @@ bool IsPassThrough();
 
 namespace detail {
 // Set once the pass-through mode is chosen: the global operator new and
-// delete test it before anything else.
-extern std::atomic<bool> passingThrough;
+// delete test it before anything else. It has a cache line to itself, so
+// that no counter another thread writes slows the test down, and stays
+// inside the program (hidden), so that the test is one instruction.
+struct alignas(64) PassThroughFlag {
+    std::atomic<bool> on{false};
+};
+extern PassThroughFlag passingThrough __attribute__((visibility("hidden")));
 } // namespace detail
 // True when global operator new and delete come here (false in builds with
 // the sanitizers, which must own the allocator).
@@ -48,12 +53,15 @@ void* Allocate(size_t size, PoolId pool, const char* file, int line, void* calle
 void* AllocateAligned(size_t size, size_t alignment, PoolId pool, const char* file, int line,
                       void* caller = nullptr);
 // Allocate(size, kDefaultPool, nullptr, 0, caller), the global operator
-// new's common case, in fewer steps.
-void* AllocateForCaller(size_t size, void* caller);
+// new's common case, in fewer steps; where that gives null, what
+// `orElse(size, caller)` gives (operator new's wait for memory, which then
+// costs it no call of its own on the common road).
+using AllocationFailed = void* (*)(size_t size, void* caller);
+void* AllocateForCaller(size_t size, void* caller, AllocationFailed orElse);
 // Frees a block of this heap (null is ignored). A pointer that is not a live
 // block (freed twice, or never allocated here) is reported to the error
 // output and left alone.
-void Free(void* block);
+void Free(void* block) noexcept;
 
 // What the heap knows about a live block.
 struct BlockInfo {

@@ -2,8 +2,13 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <cstring>
 #include <string>
@@ -11,6 +16,7 @@
 #include <vector>
 
 #include "platform/sys/Thread.h"
+#include "tests/fakes/TempDirectory.h"
 
 namespace {
 
@@ -310,6 +316,73 @@ TEST_F(HeapTest, AWalkSeesEveryBlockWhileOtherThreadsAllocate) {
     }
     stop = true;
     for (auto& th : threads) th.join();
+}
+
+// The mode is chosen at the process's first allocation, so the pass-through
+// is checked in a child started in a directory whose memmgr.ini asks for it.
+TEST(HeapPassThrough, GlobalNewAndDeleteAreMallocAndFree) {
+    if (!ReplacesGlobalNew()) GTEST_SKIP() << "the sanitizers own the allocator";
+    TempDir dir;
+    dir.Write("memmgr.ini", "[Options]\nPassthrough=1\n");
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.Path().c_str()) != 0) _exit(90);
+        setenv("MERIDANE_HEAP_PASSTHROUGH_CHILD", "1", 1);
+        execl("/proc/self/exe", "platform_tests", "--gtest_filter=HeapPassThroughChild.*", nullptr);
+        _exit(91);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status));
+    EXPECT_EQ("yes", dir.Read("child-ran"));
+}
+
+TEST(HeapPassThroughChild, GlobalNewAndDeleteAreMallocAndFree) {
+    if (!std::getenv("MERIDANE_HEAP_PASSTHROUGH_CHILD")) GTEST_SKIP() << "runs only as the child of HeapPassThrough";
+    ASSERT_TRUE(IsPassThrough());
+    size_t count = PoolCount(kDefaultPool);
+
+    // Zero bytes still give distinct blocks.
+    void* none = ::operator new(0);
+    void* another = ::operator new(0);
+    EXPECT_NE(nullptr, none);
+    EXPECT_NE(nullptr, another);
+    EXPECT_NE(none, another);
+    ::operator delete(none);
+    ::operator delete(another);
+
+    // Blocks are malloc's own, with no header in front: malloc knows them,
+    // free takes them, and the heap neither counts nor describes them.
+    void* block = ::operator new(40);
+    EXPECT_GE(malloc_usable_size(block), 40u);
+    BlockInfo info;
+    EXPECT_FALSE(GetBlockInfo(block, &info));
+    EXPECT_EQ(count, PoolCount(kDefaultPool));
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+    std::free(block);
+    void* plain = std::malloc(24);
+    ::operator delete(plain);
+#pragma GCC diagnostic pop
+
+    int* tagged = HEAP_NEW int(7);
+    EXPECT_FALSE(GetBlockInfo(tagged, &info));
+    delete tagged;
+    auto* array = new int[100]();
+    EXPECT_GE(malloc_usable_size(array), 100 * sizeof(int));
+    delete[] array;
+    struct alignas(64) Wide {
+        char bytes[64];
+    };
+    auto* wide = new Wide[3];
+    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(wide) % 64);
+    delete[] wide;
+    EXPECT_EQ(count, PoolCount(kDefaultPool));
+    std::FILE* ran = std::fopen("child-ran", "w");
+    ASSERT_NE(nullptr, ran);
+    std::fputs("yes", ran);
+    std::fclose(ran);
 }
 
 } // namespace
