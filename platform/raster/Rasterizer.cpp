@@ -1,6 +1,7 @@
 #include "platform/raster/Rasterizer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -9,6 +10,8 @@
 
 namespace plat {
 namespace {
+
+std::atomic<bool> eightAtATime{true};
 
 constexpr int kSubPixel = 16;            // 28.4 fixed point positions
 constexpr float kFarthest = 1e6f;        // pixels from the origin beyond which nothing is drawn
@@ -677,7 +680,7 @@ struct Shader {
                     e.bilinear = &*bilinear;
                 }
             }
-            if (EightAtATime(s)) eightfold = &e;
+            if (EightAtATime(s) && eightAtATime.load(std::memory_order_relaxed)) eightfold = &e;
         }
         const int first = std::max(t.yMin, rows.y0), last = std::min(t.yMax, rows.y1 - 1);
         EdgeWalker edges(t, first);
@@ -976,6 +979,8 @@ bool Rasterizer::Setup(const RasterState& s, const ScreenVertex& a, const Screen
     }
     return true;
 }
+
+bool Rasterizer::SetEightAtATime(bool on) { return eightAtATime.exchange(on); }
 
 Rasterizer::TriangleFn Rasterizer::TriangleDrawer(const RasterState& s) { return ChooseSpan(s); }
 
