@@ -284,10 +284,15 @@ inline __m128i Select(__m128i mask, __m128i yes, __m128i no) {
 inline __m128i Clamp255(__m128i v) { return _mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), _mm_set1_epi16(255)); }
 // Eight 32-bit values, all within 0..0x7FFF or sign-extended 16-bit ones, as 16-bit lanes.
 inline __m128i Narrow(__m128i lo, __m128i hi) { return _mm_packs_epi32(lo, hi); }
-// v, v + d, v + 2d, v + 3d.
-inline __m128i Ramp32(uint32_t v, uint32_t d) {
-    return _mm_setr_epi32(int(v), int(v + d), int(v + 2 * d), int(v + 3 * d));
-}
+// v, v + d, ... v + 7d in 32 bits (wrapping as the pixel path's steps),
+// four in each half, moved on eight steps at a time.
+struct Ramp {
+    __m128i lo, hi, step;
+    Ramp(uint32_t v, uint32_t d)
+        : lo(_mm_setr_epi32(int(v), int(v + d), int(v + 2 * d), int(v + 3 * d))),
+          hi(_mm_add_epi32(lo, _mm_set1_epi32(int(4 * d)))), step(_mm_set1_epi32(int(8 * d))) {}
+    void Next() { lo = _mm_add_epi32(lo, step), hi = _mm_add_epi32(hi, step); }
+};
 
 // The depth test of one state, for eight pixels: depths less 0x8000, so that
 // the signed comparisons order them as the unsigned values.
@@ -305,10 +310,9 @@ struct DepthTest {
         shift = _mm_cvtsi32_si128(s.depthShift);
     }
     // The depths of eight pixels from z on (all within 0..2^32 - 1).
-    __m128i Keys(uint32_t z, uint32_t dz) const {
-        const __m128i lo = Ramp32(z, dz), hi = _mm_add_epi32(lo, _mm_set1_epi32(int(4 * dz)));
+    __m128i Keys(const Ramp& z) const {
         const __m128i half = _mm_set1_epi32(0x8000);
-        return Narrow(_mm_sub_epi32(_mm_srl_epi32(lo, shift), half), _mm_sub_epi32(_mm_srl_epi32(hi, shift), half));
+        return Narrow(_mm_sub_epi32(_mm_srl_epi32(z.lo, shift), half), _mm_sub_epi32(_mm_srl_epi32(z.hi, shift), half));
     }
     __m128i Stored(__m128i buffer) const { return _mm_xor_si128(_mm_and_si128(buffer, mask), _mm_set1_epi16(-0x8000)); }
     __m128i Passes(__m128i keys, __m128i stored) const {
@@ -555,12 +559,13 @@ struct Shader {
         alignas(16) int16_t at[8], step[8];
         _mm_store_si128(reinterpret_cast<__m128i*>(at), lanes);
         _mm_store_si128(reinterpret_cast<__m128i*>(step), dLanes);
+        Ramp depths(z, dz), us(u, du), vs(v, dv);
         for (int first = 0; first < count; first += 8) {
             const int n = std::min(8, count - first);
             const bool whole = first + 8 <= room; // eight pixels of the row from here
             __m128i pass = _mm_cmpgt_epi16(_mm_set1_epi16(int16_t(n)), kIota), keys{}, stored{};
             if (zp) {
-                keys = e.depth.Keys(z, dz);
+                keys = e.depth.Keys(depths);
                 stored = Load16(zp, n, whole);
                 pass = _mm_and_si128(pass, e.depth.Passes(keys, e.depth.Stored(stored)));
             }
@@ -574,9 +579,7 @@ struct Shader {
                 if constexpr (Tex != kNoTexture) {
                     Channels t;
                     if (Tex == kLinearTexture && linear && e.bilinear) {
-                        const __m128i uLo = Ramp32(u, du), vLo = Ramp32(v, dv);
-                        t = e.bilinear->Sample(uLo, _mm_add_epi32(uLo, _mm_set1_epi32(int(4 * du))), vLo,
-                                               _mm_add_epi32(vLo, _mm_set1_epi32(int(4 * dv))));
+                        t = e.bilinear->Sample(us.lo, us.hi, vs.lo, vs.hi);
                     } else {
                         alignas(16) uint32_t texel[8] = {};
                         for (int i = 0; i < n; ++i)
@@ -618,7 +621,8 @@ struct Shader {
             }
             dst += 8 * (Is565 ? 2 : 4);
             if (zp) zp += 16;
-            z += 8 * dz, u += 8 * du, v += 8 * dv;
+            u += 8 * du, v += 8 * dv;
+            depths.Next(), us.Next(), vs.Next();
             for (int k = 0; k < 8; ++k) at[k] = int16_t(at[k] + 8 * step[k]);
         }
     }
@@ -693,11 +697,12 @@ struct Shader {
     // The same for a 16-bit buffer, eight at a time, depths within 32 bits.
     static bool AnyDepthPasses(const eight::DepthTest& test, const uint8_t* zp, uint32_t z, uint32_t dz, int count,
                                int room) {
-        for (int i = 0; i < count; i += 8, zp += 16, z += 8 * dz) {
+        eight::Ramp depths(z, dz);
+        for (int i = 0; i < count; i += 8, zp += 16, depths.Next()) {
             const int n = std::min(8, count - i);
             const __m128i stored = eight::Load16(zp, n, i + 8 <= room);
             const __m128i pass = _mm_and_si128(_mm_cmpgt_epi16(_mm_set1_epi16(int16_t(n)), eight::kIota),
-                                               test.Passes(test.Keys(z, dz), test.Stored(stored)));
+                                               test.Passes(test.Keys(depths), test.Stored(stored)));
             if (_mm_movemask_epi8(pass) != 0) return true;
         }
         return false;
