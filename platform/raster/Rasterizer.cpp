@@ -358,24 +358,27 @@ inline __m128i Pack565(const Channels& c) {
                         _mm_srli_epi16(c.b, 3));
 }
 
-// Bilinear samples of a 5-6-5 texture whose size is a power of two (or
-// clamped) and whose rows are addressed in 16 bits: texel positions and
-// weights for eight pixels at once, the blend channel by channel. Each
-// channel's weighted sum is the one the pixel path forms in its packed
-// fields, so the results match bit for bit.
-struct Bilinear565 {
-    const uint16_t* texels;
-    __m128i rowStep;              // 1 | texels a row << 16, for _mm_madd_epi16
-    __m128i maskU, maskV;         // wrapping masks
-    __m128i lastU, lastV;         // clamping limits
+// Bilinear samples of a texture whose size is a power of two (or clamped)
+// and whose rows are addressed in 16 bits: texel positions and weights for
+// eight pixels at once, the blend channel by channel. Each channel's weighted
+// sum is the one the pixel path forms in its packed fields, so the results
+// match bit for bit. 5-6-5 texels are blended as they are, with 5-bit
+// weights; the others widened to 8 bits a channel, with 8-bit weights.
+template <TexelFormat F>
+struct Bilinear {
+    static constexpr int kBytes = F == TexelFormat::Argb8888 || F == TexelFormat::Xrgb8888 ? 4 : 2;
+    SampledTexture texture;
+    __m128i rowStep;      // 1 | texels a row << 16, for _mm_madd_epi16
+    __m128i maskU, maskV; // wrapping masks
+    __m128i lastU, lastV; // clamping limits
     bool clampU, clampV;
 
     static bool Fits(const SampledTexture& t, bool clampU, bool clampV) {
-        return t.format == TexelFormat::Rgb565 && t.pitch % 2 == 0 && t.pitch / 2 < 32768 && t.width < 32768 &&
+        return t.format == F && t.pitch % kBytes == 0 && t.pitch / kBytes < 32768 && t.width < 32768 &&
                t.height < 32768 && (clampU || t.widthMask >= 0) && (clampV || t.heightMask >= 0);
     }
-    Bilinear565(const SampledTexture& t, bool cu, bool cv)
-        : texels(reinterpret_cast<const uint16_t*>(t.bits)), rowStep(_mm_set1_epi32(1 | ((t.pitch / 2) << 16))),
+    Bilinear(const SampledTexture& t, bool cu, bool cv)
+        : texture(t), rowStep(_mm_set1_epi32(1 | ((t.pitch / kBytes) << 16))),
           maskU(_mm_set1_epi16(int16_t(t.widthMask))), maskV(_mm_set1_epi16(int16_t(t.heightMask))),
           lastU(_mm_set1_epi16(int16_t(t.width - 1))), lastV(_mm_set1_epi16(int16_t(t.height - 1))), clampU(cu),
           clampV(cv) {}
@@ -386,6 +389,7 @@ struct Bilinear565 {
 
     template <int... I>
     inline __attribute__((always_inline)) __m128i Gather(const int32_t* at, std::integer_sequence<int, I...>) const {
+        const uint16_t* texels = reinterpret_cast<const uint16_t*>(texture.bits);
         __m128i p = _mm_setzero_si128();
         ((p = _mm_insert_epi16(p, texels[at[I]], I)), ...);
         return p;
@@ -399,9 +403,6 @@ struct Bilinear565 {
         // Coordinates are kept within +-32000 texels, so the whole parts fit 16 bits.
         const __m128i u = Narrow(_mm_srai_epi32(uLo, 16), _mm_srai_epi32(uHi, 16));
         const __m128i v = Narrow(_mm_srai_epi32(vLo, 16), _mm_srai_epi32(vHi, 16));
-        const __m128i five = _mm_set1_epi32(31);
-        const __m128i wx = Narrow(_mm_and_si128(_mm_srli_epi32(uLo, 11), five), _mm_and_si128(_mm_srli_epi32(uHi, 11), five));
-        const __m128i wy = Narrow(_mm_and_si128(_mm_srli_epi32(vLo, 11), five), _mm_and_si128(_mm_srli_epi32(vHi, 11), five));
         const __m128i one = _mm_set1_epi16(1);
         const __m128i x0 = Place(u, clampU, maskU, lastU), x1 = Place(_mm_add_epi16(u, one), clampU, maskU, lastU);
         const __m128i y0 = Place(v, clampV, maskV, lastV), y1 = Place(_mm_add_epi16(v, one), clampV, maskV, lastV);
@@ -411,21 +412,51 @@ struct Bilinear565 {
             _mm_store_si128(reinterpret_cast<__m128i*>(out) + 1, _mm_madd_epi16(_mm_unpackhi_epi16(x, y), rowStep));
         };
         index(x0, y0, at[0]), index(x1, y0, at[1]), index(x0, y1, at[2]), index(x1, y1, at[3]);
-        const __m128i w11 = _mm_srli_epi16(_mm_mullo_epi16(wx, wy), 5), w10 = _mm_sub_epi16(wx, w11),
-                      w01 = _mm_sub_epi16(wy, w11),
-                      w00 = _mm_add_epi16(_mm_sub_epi16(_mm_sub_epi16(_mm_set1_epi16(32), wx), wy), w11);
-        const __m128i w[4] = {w00, w10, w01, w11};
-        __m128i r = _mm_setzero_si128(), g = r, b = r;
-        for (int k = 0; k < 4; ++k) {
-            const __m128i p = Gather(at[k], std::make_integer_sequence<int, 8>());
-            r = _mm_add_epi16(r, _mm_mullo_epi16(_mm_srli_epi16(p, 11), w[k]));
-            g = _mm_add_epi16(g, _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(p, 5), _mm_set1_epi16(63)), w[k]));
-            b = _mm_add_epi16(b, _mm_mullo_epi16(_mm_and_si128(p, _mm_set1_epi16(31)), w[k]));
+        if constexpr (F == TexelFormat::Rgb565) {
+            const __m128i five = _mm_set1_epi32(31);
+            const __m128i wx =
+                Narrow(_mm_and_si128(_mm_srli_epi32(uLo, 11), five), _mm_and_si128(_mm_srli_epi32(uHi, 11), five));
+            const __m128i wy =
+                Narrow(_mm_and_si128(_mm_srli_epi32(vLo, 11), five), _mm_and_si128(_mm_srli_epi32(vHi, 11), five));
+            const __m128i w11 = _mm_srli_epi16(_mm_mullo_epi16(wx, wy), 5), w10 = _mm_sub_epi16(wx, w11),
+                          w01 = _mm_sub_epi16(wy, w11),
+                          w00 = _mm_add_epi16(_mm_sub_epi16(_mm_sub_epi16(_mm_set1_epi16(32), wx), wy), w11);
+            const __m128i w[4] = {w00, w10, w01, w11};
+            __m128i r = _mm_setzero_si128(), g = r, b = r;
+            for (int k = 0; k < 4; ++k) {
+                const __m128i p = Gather(at[k], std::make_integer_sequence<int, 8>());
+                r = _mm_add_epi16(r, _mm_mullo_epi16(_mm_srli_epi16(p, 11), w[k]));
+                g = _mm_add_epi16(g, _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(p, 5), _mm_set1_epi16(63)), w[k]));
+                b = _mm_add_epi16(b, _mm_mullo_epi16(_mm_and_si128(p, _mm_set1_epi16(31)), w[k]));
+            }
+            // Each sum is its channel times 32: to 8 bits as (sum * 33) >> 7 and
+            // (sum * 65) >> 9, as the high halves of one multiplication.
+            return Channels{_mm_mulhi_epu16(b, _mm_set1_epi16(33 * 512)), _mm_mulhi_epu16(g, _mm_set1_epi16(65 * 128)),
+                            _mm_mulhi_epu16(r, _mm_set1_epi16(33 * 512)), _mm_set1_epi16(255)};
+        } else {
+            const __m128i byte = _mm_set1_epi32(0xFF);
+            const __m128i fx =
+                Narrow(_mm_and_si128(_mm_srli_epi32(uLo, 8), byte), _mm_and_si128(_mm_srli_epi32(uHi, 8), byte));
+            const __m128i fy =
+                Narrow(_mm_and_si128(_mm_srli_epi32(vLo, 8), byte), _mm_and_si128(_mm_srli_epi32(vHi, 8), byte));
+            const __m128i w11 = _mm_srli_epi16(_mm_mullo_epi16(fx, fy), 8), w10 = _mm_sub_epi16(fx, w11),
+                          w01 = _mm_sub_epi16(fy, w11),
+                          w00 = _mm_add_epi16(_mm_sub_epi16(_mm_sub_epi16(_mm_set1_epi16(256), fx), fy), w11);
+            const __m128i w[4] = {w00, w10, w01, w11};
+            Channels sum{_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
+            for (int k = 0; k < 4; ++k) {
+                alignas(16) uint32_t texel[8];
+                for (int i = 0; i < 8; ++i) texel[i] = Texel<F>(texture, at[k][i], 0);
+                const Channels c = Unpack8888(_mm_load_si128(reinterpret_cast<const __m128i*>(texel)),
+                                              _mm_load_si128(reinterpret_cast<const __m128i*>(texel) + 1));
+                sum.b = _mm_add_epi16(sum.b, _mm_mullo_epi16(c.b, w[k]));
+                sum.g = _mm_add_epi16(sum.g, _mm_mullo_epi16(c.g, w[k]));
+                sum.r = _mm_add_epi16(sum.r, _mm_mullo_epi16(c.r, w[k]));
+                sum.a = _mm_add_epi16(sum.a, _mm_mullo_epi16(c.a, w[k]));
+            }
+            return Channels{_mm_srli_epi16(sum.b, 8), _mm_srli_epi16(sum.g, 8), _mm_srli_epi16(sum.r, 8),
+                            _mm_srli_epi16(sum.a, 8)};
         }
-        // Each sum is its channel times 32: to 8 bits as (sum * 33) >> 7 and
-        // (sum * 65) >> 9, as the high halves of one multiplication.
-        return Channels{_mm_mulhi_epu16(b, _mm_set1_epi16(33 * 512)), _mm_mulhi_epu16(g, _mm_set1_epi16(65 * 128)),
-                        _mm_mulhi_epu16(r, _mm_set1_epi16(33 * 512)), _mm_set1_epi16(255)};
     }
 };
 
@@ -539,7 +570,7 @@ struct Shader {
     struct Eight {
         eight::DepthTest depth;
         __m128i force[4];                    // blue, green, red, alpha forced to 255 in the combine
-        const eight::Bilinear565* bilinear; // null: texels sampled one by one
+        const eight::Bilinear<F>* bilinear; // null: texels sampled one by one
     };
     static bool EightAtATime(const RasterState& s) {
         if constexpr (Mode == kAnyBlend) {
@@ -667,7 +698,7 @@ struct Shader {
         }
         Eight e;
         const Eight* eightfold = nullptr;
-        std::optional<eight::Bilinear565> bilinear;
+        std::optional<eight::Bilinear<F>> bilinear;
         const bool depthByEight = s.depth && s.depthBytes == 2 && s.depthShift >= 16;
         if (depthByEight || EightAtATime(s)) {
             e.depth = eight::DepthTest(s);
@@ -678,8 +709,8 @@ struct Shader {
             e.force[3] = _mm_shufflelo_epi16(force, _MM_SHUFFLE(3, 3, 3, 3));
             for (__m128i& f : e.force) f = _mm_unpacklo_epi64(f, f);
             e.bilinear = nullptr;
-            if constexpr (Tex == kLinearTexture && F == TexelFormat::Rgb565) {
-                if (eight::Bilinear565::Fits(texture, s.clampU, s.clampV)) {
+            if constexpr (Tex == kLinearTexture) {
+                if (eight::Bilinear<F>::Fits(texture, s.clampU, s.clampV)) {
                     bilinear.emplace(texture, s.clampU, s.clampV);
                     e.bilinear = &*bilinear;
                 }

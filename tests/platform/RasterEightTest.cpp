@@ -13,7 +13,7 @@ using namespace plat;
 
 namespace {
 
-enum class Tex { None, Linear565, Point565, Clamped565, Linear4444, Linear8888, Odd565 };
+enum class Tex { None, Linear565, Point565, Clamped565, Linear4444, Clamped4444, Linear1555, Linear8888, Odd565 };
 
 struct Case {
     const char* name;
@@ -40,7 +40,9 @@ protected:
         Surface* texture = nullptr;
         switch (c.texture) {
         case Tex::None: break;
-        case Tex::Linear4444: texture = MakeTexture(16, Argb4444Format(), Pattern); break;
+        case Tex::Linear4444:
+        case Tex::Clamped4444: texture = MakeTexture(16, Argb4444Format(), Pattern); break;
+        case Tex::Linear1555: texture = MakeTexture(16, Argb1555Format(), Pattern); break;
         case Tex::Linear8888: texture = MakeTexture(16, Argb8888Format(), Pattern); break;
         case Tex::Odd565: texture = MakeTexture(12, Rgb565Format(), Pattern); break;
         default: texture = MakeTexture(16, Rgb565Format(), Pattern); break;
@@ -50,7 +52,7 @@ protected:
             const Filter filter = c.texture == Tex::Point565 ? Filter::Point : Filter::Linear;
             device->SetTextureStageState(0, StageState::MinFilter, uint32_t(filter));
             device->SetTextureStageState(0, StageState::MagFilter, uint32_t(filter));
-            if (c.texture == Tex::Clamped565) {
+            if (c.texture == Tex::Clamped565 || c.texture == Tex::Clamped4444) {
                 device->SetTextureStageState(0, StageState::AddressU, uint32_t(Address::Clamp));
                 device->SetTextureStageState(0, StageState::AddressV, uint32_t(Address::Clamp));
             }
@@ -127,6 +129,8 @@ const Case kCases[] = {
     {"opaque_565_clamped", true, Tex::Clamped565, 0, Compare::NotEqual, true, false},
     {"opaque_565_odd_size", true, Tex::Odd565, 0, Compare::LessEqual, true, true},
     {"alpha_565_4444", true, Tex::Linear4444, 1, Compare::GreaterEqual, true, false},
+    {"alpha_565_4444_clamped", true, Tex::Clamped4444, 1, Compare::Less, false, true},
+    {"added_565_1555", true, Tex::Linear1555, 2, Compare::LessEqual, true, false},
     {"opaque_565_untextured", true, Tex::None, 0, Compare::Always, true, true},
     {"alpha_565_untextured", true, Tex::None, 1, Compare::Less, false, false},
     {"opaque_565_equal", true, Tex::Linear565, 0, Compare::Equal, true, false},
