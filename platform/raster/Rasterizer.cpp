@@ -1,11 +1,17 @@
 #include "platform/raster/Rasterizer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
+#include <optional>
+#include <utility>
 #include <emmintrin.h>
 
 namespace plat {
 namespace {
+
+std::atomic<bool> eightAtATime{true};
 
 constexpr int kSubPixel = 16;            // 28.4 fixed point positions
 constexpr float kFarthest = 1e6f;        // pixels from the origin beyond which nothing is drawn
@@ -225,6 +231,237 @@ inline __m128i ColorLanes(const PixelIn& in) {
                           kColorFraction);
 }
 
+// Eight pixels side by side: each channel in a register of its own, one
+// 16-bit lane a pixel. The integer steps are the pixel path's, so the eight
+// come out as the pixel path would draw them one by one.
+namespace eight {
+
+const __m128i kIota = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+
+// `count` (1..8) 16-bit values from `p`; the lanes past them are 0, or
+// whatever the row holds there when `whole` says eight are in the row. A
+// block reads and writes back the pixels of its row past the span (as they
+// were): only the thread drawing a row touches it.
+inline __m128i Load16(const void* p, int count, bool whole) {
+    if (whole) return _mm_loadu_si128(static_cast<const __m128i*>(p));
+    alignas(16) uint16_t part[8] = {};
+    std::memcpy(part, p, size_t(count) * 2);
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(part));
+}
+inline void Store16(void* p, __m128i v, int count, bool whole) {
+    if (whole) return _mm_storeu_si128(static_cast<__m128i*>(p), v);
+    alignas(16) uint16_t part[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(part), v);
+    std::memcpy(p, part, size_t(count) * 2);
+}
+// The same for 32-bit values, in two registers of four.
+inline void Load32(const void* p, int count, bool whole, __m128i& lo, __m128i& hi) {
+    if (whole) {
+        lo = _mm_loadu_si128(static_cast<const __m128i*>(p));
+        hi = _mm_loadu_si128(static_cast<const __m128i*>(p) + 1);
+        return;
+    }
+    alignas(16) uint32_t part[8] = {};
+    std::memcpy(part, p, size_t(count) * 4);
+    lo = _mm_load_si128(reinterpret_cast<const __m128i*>(part));
+    hi = _mm_load_si128(reinterpret_cast<const __m128i*>(part) + 1);
+}
+inline void Store32(void* p, __m128i lo, __m128i hi, int count, bool whole) {
+    if (whole) {
+        _mm_storeu_si128(static_cast<__m128i*>(p), lo);
+        _mm_storeu_si128(static_cast<__m128i*>(p) + 1, hi);
+        return;
+    }
+    alignas(16) uint32_t part[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(part), lo);
+    _mm_store_si128(reinterpret_cast<__m128i*>(part) + 1, hi);
+    std::memcpy(p, part, size_t(count) * 4);
+}
+
+inline __m128i Select(__m128i mask, __m128i yes, __m128i no) {
+    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+inline __m128i Clamp255(__m128i v) { return _mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), _mm_set1_epi16(255)); }
+// Eight 32-bit values, all within 0..0x7FFF or sign-extended 16-bit ones, as 16-bit lanes.
+inline __m128i Narrow(__m128i lo, __m128i hi) { return _mm_packs_epi32(lo, hi); }
+// v, v + d, ... v + 7d in 32 bits (wrapping as the pixel path's steps),
+// four in each half, moved on eight steps at a time.
+struct Ramp {
+    __m128i lo, hi, step;
+    Ramp(uint32_t v, uint32_t d)
+        : lo(_mm_setr_epi32(int(v), int(v + d), int(v + 2 * d), int(v + 3 * d))),
+          hi(_mm_add_epi32(lo, _mm_set1_epi32(int(4 * d)))), step(_mm_set1_epi32(int(8 * d))) {}
+    void Next() { lo = _mm_add_epi32(lo, step), hi = _mm_add_epi32(hi, step); }
+};
+
+// The depth test of one state, for eight pixels: depths less 0x8000, so that
+// the signed comparisons order them as the unsigned values.
+struct DepthTest {
+    __m128i less, equal, greater; // all ones where the function passes on that outcome
+    __m128i mask;                 // the buffer's depth bits
+    __m128i shift;                // from 32-bit depth to the buffer's bits
+    DepthTest() = default;
+    explicit DepthTest(const RasterState& s) {
+        const uint32_t code = s.zTest ? uint32_t(s.zFunc) - 1 : 7;
+        less = _mm_set1_epi16(int16_t(code & 1 ? -1 : 0));
+        equal = _mm_set1_epi16(int16_t(code & 2 ? -1 : 0));
+        greater = _mm_set1_epi16(int16_t(code & 4 ? -1 : 0));
+        mask = _mm_set1_epi16(int16_t(s.depthMask));
+        shift = _mm_cvtsi32_si128(s.depthShift);
+    }
+    // The depths of eight pixels from z on (all within 0..2^32 - 1).
+    __m128i Keys(const Ramp& z) const {
+        const __m128i half = _mm_set1_epi32(0x8000);
+        return Narrow(_mm_sub_epi32(_mm_srl_epi32(z.lo, shift), half), _mm_sub_epi32(_mm_srl_epi32(z.hi, shift), half));
+    }
+    __m128i Stored(__m128i buffer) const { return _mm_xor_si128(_mm_and_si128(buffer, mask), _mm_set1_epi16(-0x8000)); }
+    __m128i Passes(__m128i keys, __m128i stored) const {
+        return _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_cmplt_epi16(keys, stored), less),
+                                         _mm_and_si128(_mm_cmpeq_epi16(keys, stored), equal)),
+                            _mm_and_si128(_mm_cmpgt_epi16(keys, stored), greater));
+    }
+};
+
+// Whether the depths z .. z + (count - 1) dz all lie within 32 bits, as the
+// eight-at-a-time test takes them.
+inline bool DepthsFit(int64_t z, int64_t dz, int count) {
+    const int64_t last = z + dz * (count - 1);
+    return z >= 0 && z <= 0xFFFFFFFFll && last >= 0 && last <= 0xFFFFFFFFll;
+}
+
+// ARGB values as four channels.
+struct Channels {
+    __m128i b, g, r, a;
+};
+inline Channels Unpack8888(__m128i lo, __m128i hi) {
+    const __m128i byte = _mm_set1_epi32(0xFF);
+    return Channels{Narrow(_mm_and_si128(lo, byte), _mm_and_si128(hi, byte)),
+                    Narrow(_mm_and_si128(_mm_srli_epi32(lo, 8), byte), _mm_and_si128(_mm_srli_epi32(hi, 8), byte)),
+                    Narrow(_mm_and_si128(_mm_srli_epi32(lo, 16), byte), _mm_and_si128(_mm_srli_epi32(hi, 16), byte)),
+                    Narrow(_mm_srli_epi32(lo, 24), _mm_srli_epi32(hi, 24))};
+}
+inline void Pack8888(const Channels& c, __m128i& lo, __m128i& hi) {
+    const __m128i bg = _mm_or_si128(c.b, _mm_slli_epi16(c.g, 8)), ra = _mm_or_si128(c.r, _mm_slli_epi16(c.a, 8));
+    lo = _mm_unpacklo_epi16(bg, ra);
+    hi = _mm_unpackhi_epi16(bg, ra);
+}
+// 5-6-5 pixels widened to 8 bits a channel as the pixel path widens them.
+inline Channels Unpack565(__m128i p) {
+    const __m128i r = _mm_srli_epi16(p, 11), g = _mm_and_si128(_mm_srli_epi16(p, 5), _mm_set1_epi16(63)),
+                  b = _mm_and_si128(p, _mm_set1_epi16(31));
+    return Channels{_mm_or_si128(_mm_slli_epi16(b, 3), _mm_srli_epi16(b, 2)),
+                    _mm_or_si128(_mm_slli_epi16(g, 2), _mm_srli_epi16(g, 4)),
+                    _mm_or_si128(_mm_slli_epi16(r, 3), _mm_srli_epi16(r, 2)), _mm_set1_epi16(255)};
+}
+inline __m128i Pack565(const Channels& c) {
+    return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(c.r, 3), 11), _mm_slli_epi16(_mm_srli_epi16(c.g, 2), 5)),
+                        _mm_srli_epi16(c.b, 3));
+}
+
+// Bilinear samples of a texture whose size is a power of two (or clamped)
+// and whose rows are addressed in 16 bits: texel positions and weights for
+// eight pixels at once, the blend channel by channel. Each channel's weighted
+// sum is the one the pixel path forms in its packed fields, so the results
+// match bit for bit. 5-6-5 texels are blended as they are, with 5-bit
+// weights; the others widened to 8 bits a channel, with 8-bit weights.
+template <TexelFormat F>
+struct Bilinear {
+    static constexpr int kBytes = F == TexelFormat::Argb8888 || F == TexelFormat::Xrgb8888 ? 4 : 2;
+    SampledTexture texture;
+    __m128i rowStep;      // 1 | texels a row << 16, for _mm_madd_epi16
+    __m128i maskU, maskV; // wrapping masks
+    __m128i lastU, lastV; // clamping limits
+    bool clampU, clampV;
+
+    static bool Fits(const SampledTexture& t, bool clampU, bool clampV) {
+        return t.format == F && t.pitch % kBytes == 0 && t.pitch / kBytes < 32768 && t.width < 32768 &&
+               t.height < 32768 && (clampU || t.widthMask >= 0) && (clampV || t.heightMask >= 0);
+    }
+    Bilinear(const SampledTexture& t, bool cu, bool cv)
+        : texture(t), rowStep(_mm_set1_epi32(1 | ((t.pitch / kBytes) << 16))),
+          maskU(_mm_set1_epi16(int16_t(t.widthMask))), maskV(_mm_set1_epi16(int16_t(t.heightMask))),
+          lastU(_mm_set1_epi16(int16_t(t.width - 1))), lastV(_mm_set1_epi16(int16_t(t.height - 1))), clampU(cu),
+          clampV(cv) {}
+
+    __m128i Place(__m128i p, bool clamp, __m128i mask, __m128i last) const {
+        return clamp ? _mm_min_epi16(_mm_max_epi16(p, _mm_setzero_si128()), last) : _mm_and_si128(p, mask);
+    }
+
+    template <int... I>
+    inline __attribute__((always_inline)) __m128i Gather(const int32_t* at, std::integer_sequence<int, I...>) const {
+        const uint16_t* texels = reinterpret_cast<const uint16_t*>(texture.bits);
+        __m128i p = _mm_setzero_si128();
+        ((p = _mm_insert_epi16(p, texels[at[I]], I)), ...);
+        return p;
+    }
+
+    // u and v: 16.16 texel positions of the eight pixels, four in each half.
+    inline __attribute__((always_inline)) Channels Sample(__m128i uLo, __m128i uHi, __m128i vLo, __m128i vHi) const {
+        const __m128i half = _mm_set1_epi32(0x8000);
+        uLo = _mm_sub_epi32(uLo, half), uHi = _mm_sub_epi32(uHi, half);
+        vLo = _mm_sub_epi32(vLo, half), vHi = _mm_sub_epi32(vHi, half);
+        // Coordinates are kept within +-32000 texels, so the whole parts fit 16 bits.
+        const __m128i u = Narrow(_mm_srai_epi32(uLo, 16), _mm_srai_epi32(uHi, 16));
+        const __m128i v = Narrow(_mm_srai_epi32(vLo, 16), _mm_srai_epi32(vHi, 16));
+        const __m128i one = _mm_set1_epi16(1);
+        const __m128i x0 = Place(u, clampU, maskU, lastU), x1 = Place(_mm_add_epi16(u, one), clampU, maskU, lastU);
+        const __m128i y0 = Place(v, clampV, maskV, lastV), y1 = Place(_mm_add_epi16(v, one), clampV, maskV, lastV);
+        alignas(16) int32_t at[4][8];
+        auto index = [&](__m128i x, __m128i y, int32_t* out) {
+            _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm_madd_epi16(_mm_unpacklo_epi16(x, y), rowStep));
+            _mm_store_si128(reinterpret_cast<__m128i*>(out) + 1, _mm_madd_epi16(_mm_unpackhi_epi16(x, y), rowStep));
+        };
+        index(x0, y0, at[0]), index(x1, y0, at[1]), index(x0, y1, at[2]), index(x1, y1, at[3]);
+        if constexpr (F == TexelFormat::Rgb565) {
+            const __m128i five = _mm_set1_epi32(31);
+            const __m128i wx =
+                Narrow(_mm_and_si128(_mm_srli_epi32(uLo, 11), five), _mm_and_si128(_mm_srli_epi32(uHi, 11), five));
+            const __m128i wy =
+                Narrow(_mm_and_si128(_mm_srli_epi32(vLo, 11), five), _mm_and_si128(_mm_srli_epi32(vHi, 11), five));
+            const __m128i w11 = _mm_srli_epi16(_mm_mullo_epi16(wx, wy), 5), w10 = _mm_sub_epi16(wx, w11),
+                          w01 = _mm_sub_epi16(wy, w11),
+                          w00 = _mm_add_epi16(_mm_sub_epi16(_mm_sub_epi16(_mm_set1_epi16(32), wx), wy), w11);
+            const __m128i w[4] = {w00, w10, w01, w11};
+            __m128i r = _mm_setzero_si128(), g = r, b = r;
+            for (int k = 0; k < 4; ++k) {
+                const __m128i p = Gather(at[k], std::make_integer_sequence<int, 8>());
+                r = _mm_add_epi16(r, _mm_mullo_epi16(_mm_srli_epi16(p, 11), w[k]));
+                g = _mm_add_epi16(g, _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(p, 5), _mm_set1_epi16(63)), w[k]));
+                b = _mm_add_epi16(b, _mm_mullo_epi16(_mm_and_si128(p, _mm_set1_epi16(31)), w[k]));
+            }
+            // Each sum is its channel times 32: to 8 bits as (sum * 33) >> 7 and
+            // (sum * 65) >> 9, as the high halves of one multiplication.
+            return Channels{_mm_mulhi_epu16(b, _mm_set1_epi16(33 * 512)), _mm_mulhi_epu16(g, _mm_set1_epi16(65 * 128)),
+                            _mm_mulhi_epu16(r, _mm_set1_epi16(33 * 512)), _mm_set1_epi16(255)};
+        } else {
+            const __m128i byte = _mm_set1_epi32(0xFF);
+            const __m128i fx =
+                Narrow(_mm_and_si128(_mm_srli_epi32(uLo, 8), byte), _mm_and_si128(_mm_srli_epi32(uHi, 8), byte));
+            const __m128i fy =
+                Narrow(_mm_and_si128(_mm_srli_epi32(vLo, 8), byte), _mm_and_si128(_mm_srli_epi32(vHi, 8), byte));
+            const __m128i w11 = _mm_srli_epi16(_mm_mullo_epi16(fx, fy), 8), w10 = _mm_sub_epi16(fx, w11),
+                          w01 = _mm_sub_epi16(fy, w11),
+                          w00 = _mm_add_epi16(_mm_sub_epi16(_mm_sub_epi16(_mm_set1_epi16(256), fx), fy), w11);
+            const __m128i w[4] = {w00, w10, w01, w11};
+            Channels sum{_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
+            for (int k = 0; k < 4; ++k) {
+                alignas(16) uint32_t texel[8];
+                for (int i = 0; i < 8; ++i) texel[i] = Texel<F>(texture, at[k][i], 0);
+                const Channels c = Unpack8888(_mm_load_si128(reinterpret_cast<const __m128i*>(texel)),
+                                              _mm_load_si128(reinterpret_cast<const __m128i*>(texel) + 1));
+                sum.b = _mm_add_epi16(sum.b, _mm_mullo_epi16(c.b, w[k]));
+                sum.g = _mm_add_epi16(sum.g, _mm_mullo_epi16(c.g, w[k]));
+                sum.r = _mm_add_epi16(sum.r, _mm_mullo_epi16(c.r, w[k]));
+                sum.a = _mm_add_epi16(sum.a, _mm_mullo_epi16(c.a, w[k]));
+            }
+            return Channels{_mm_srli_epi16(sum.b, 8), _mm_srli_epi16(sum.g, 8), _mm_srli_epi16(sum.r, 8),
+                            _mm_srli_epi16(sum.a, 8)};
+        }
+    }
+};
+
+} // namespace eight
+
 template <bool Is565, int Tex, int Mode, TexelFormat F>
 struct Shader {
     // Everything after the depth test: texture, combine, specular, fog,
@@ -326,6 +563,118 @@ struct Shader {
         return 0;
     }
 
+    // What a triangle's spans need to go eight pixels at a time; taken
+    // where the state has no fog, no alpha test, a multiplying texture
+    // combine, an opaque, alpha or added blend and a 16-bit depth buffer (or
+    // none). Every other state takes the pixel path.
+    struct Eight {
+        eight::DepthTest depth;
+        __m128i force[4];                    // blue, green, red, alpha forced to 255 in the combine
+        const eight::Bilinear<F>* bilinear; // null: texels sampled one by one
+    };
+    static bool EightAtATime(const RasterState& s) {
+        if constexpr (Mode == kAnyBlend) {
+            return false;
+        } else {
+            return !s.fog && !s.alphaTest && (Tex == kNoTexture || s.multiplyCombine) &&
+                   (!s.depth || (s.depthBytes == 2 && s.depthShift >= 16));
+        }
+    }
+
+    // `count` (1..16) pixels of a span from `dst` on: depth, colour lanes
+    // and texture position at the first pixel, and their steps per pixel.
+    static void Run(const RasterState& s, const Eight& e, bool linear, uint8_t* dst, uint8_t* zp, uint32_t z,
+                    uint32_t dz, __m128i lanes, __m128i dLanes, uint32_t u, uint32_t du, uint32_t v, uint32_t dv,
+                    int count, int room) {
+        using namespace eight;
+        alignas(16) int16_t at[8], step[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(at), lanes);
+        _mm_store_si128(reinterpret_cast<__m128i*>(step), dLanes);
+        Ramp depths(z, dz), us(u, du), vs(v, dv);
+        for (int first = 0; first < count; first += 8) {
+            const int n = std::min(8, count - first);
+            const bool whole = first + 8 <= room; // eight pixels of the row from here
+            __m128i pass = _mm_cmpgt_epi16(_mm_set1_epi16(int16_t(n)), kIota), keys{}, stored{};
+            if (zp) {
+                keys = e.depth.Keys(depths);
+                stored = Load16(zp, n, whole);
+                pass = _mm_and_si128(pass, e.depth.Passes(keys, e.depth.Stored(stored)));
+            }
+            if (_mm_movemask_epi8(pass) != 0) {
+                auto lane = [&](int k) {
+                    const __m128i l =
+                        _mm_add_epi16(_mm_set1_epi16(at[k]), _mm_mullo_epi16(kIota, _mm_set1_epi16(step[k])));
+                    return Clamp255(_mm_srai_epi16(l, kColorFraction));
+                };
+                Channels c{lane(0), lane(1), lane(2), lane(3)};
+                if constexpr (Tex != kNoTexture) {
+                    Channels t;
+                    if (Tex == kLinearTexture && linear && e.bilinear) {
+                        t = e.bilinear->Sample(us.lo, us.hi, vs.lo, vs.hi);
+                    } else {
+                        alignas(16) uint32_t texel[8] = {};
+                        for (int i = 0; i < n; ++i)
+                            texel[i] = Sample<F>(s, int32_t(u + uint32_t(i) * du), int32_t(v + uint32_t(i) * dv),
+                                                 Tex == kLinearTexture && linear);
+                        t = Unpack8888(_mm_load_si128(reinterpret_cast<const __m128i*>(texel)),
+                                       _mm_load_si128(reinterpret_cast<const __m128i*>(texel) + 1));
+                    }
+                    auto mul = [](__m128i x, __m128i y) { // x * y / 255
+                        return _mm_srli_epi16(_mm_mullo_epi16(x, _mm_add_epi16(y, _mm_srli_epi16(y, 7))), 8);
+                    };
+                    c = Channels{mul(t.b, _mm_or_si128(c.b, e.force[0])), mul(t.g, _mm_or_si128(c.g, e.force[1])),
+                                 mul(t.r, _mm_or_si128(c.r, e.force[2])), mul(t.a, _mm_or_si128(c.a, e.force[3]))};
+                }
+                if (s.specular) { // the sums saturate
+                    const __m128i top = _mm_set1_epi16(255);
+                    c.b = _mm_min_epi16(_mm_add_epi16(c.b, lane(4)), top);
+                    c.g = _mm_min_epi16(_mm_add_epi16(c.g, lane(5)), top);
+                    c.r = _mm_min_epi16(_mm_add_epi16(c.r, lane(6)), top);
+                }
+                if (zp && s.zWrite)
+                    Store16(zp, Select(pass, _mm_xor_si128(keys, _mm_set1_epi16(-0x8000)), stored), n, whole);
+                if constexpr (Is565) {
+                    const __m128i old = Load16(dst, n, whole);
+                    if constexpr (Mode != kOpaque) c = Blend(c, Unpack565(old));
+                    Store16(dst, Select(pass, Pack565(c), old), n, whole);
+                } else {
+                    __m128i oldLo, oldHi, lo, hi;
+                    Load32(dst, n, whole, oldLo, oldHi);
+                    if constexpr (Mode != kOpaque) {
+                        const __m128i a = c.a;
+                        c = Blend(c, Unpack8888(oldLo, oldHi));
+                        c.a = a;
+                    }
+                    Pack8888(c, lo, hi);
+                    Store32(dst, Select(_mm_unpacklo_epi16(pass, pass), lo, oldLo),
+                            Select(_mm_unpackhi_epi16(pass, pass), hi, oldHi), n, whole);
+                }
+            }
+            dst += 8 * (Is565 ? 2 : 4);
+            if (zp) zp += 16;
+            u += 8 * du, v += 8 * dv;
+            depths.Next(), us.Next(), vs.Next();
+            for (int k = 0; k < 8; ++k) at[k] = int16_t(at[k] + 8 * step[k]);
+        }
+    }
+
+    // The colour over what the target holds, all within 0..255.
+    static inline __attribute__((always_inline)) eight::Channels Blend(const eight::Channels& c,
+                                                                      const eight::Channels& d) {
+        if constexpr (Mode == kAlphaBlend) {
+            const __m128i w = _mm_add_epi16(c.a, _mm_srli_epi16(c.a, 7)), rest = _mm_sub_epi16(_mm_set1_epi16(256), w);
+            auto mix = [&](__m128i x, __m128i y) {
+                return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(x, w), _mm_mullo_epi16(y, rest)), 8);
+            };
+            return eight::Channels{mix(c.b, d.b), mix(c.g, d.g), mix(c.r, d.r), c.a};
+        } else {
+            const __m128i top = _mm_set1_epi16(255);
+            return eight::Channels{_mm_min_epi16(_mm_add_epi16(c.b, d.b), top),
+                                   _mm_min_epi16(_mm_add_epi16(c.g, d.g), top),
+                                   _mm_min_epi16(_mm_add_epi16(c.r, d.r), top), c.a};
+        }
+    }
+
     static void PixelAt(const RasterState& s, bool linear, int x, int y, uint32_t zi, const PixelIn& in) {
         uint8_t* dst = s.color + ptrdiff_t(y) * s.colorPitch + x * (Is565 ? 2 : 4);
         uint8_t* zp = s.depth ? s.depth + ptrdiff_t(y) * s.depthPitch + x * s.depthBytes : nullptr;
@@ -347,12 +696,47 @@ struct Shader {
             texture = *state.texture;
             s.texture = &texture;
         }
+        Eight e;
+        const Eight* eightfold = nullptr;
+        std::optional<eight::Bilinear<F>> bilinear;
+        const bool depthByEight = s.depth && s.depthBytes == 2 && s.depthShift >= 16;
+        if (depthByEight || EightAtATime(s)) {
+            e.depth = eight::DepthTest(s);
+            const __m128i force = s.forceLanes;
+            e.force[0] = _mm_shufflelo_epi16(force, _MM_SHUFFLE(0, 0, 0, 0));
+            e.force[1] = _mm_shufflelo_epi16(force, _MM_SHUFFLE(1, 1, 1, 1));
+            e.force[2] = _mm_shufflelo_epi16(force, _MM_SHUFFLE(2, 2, 2, 2));
+            e.force[3] = _mm_shufflelo_epi16(force, _MM_SHUFFLE(3, 3, 3, 3));
+            for (__m128i& f : e.force) f = _mm_unpacklo_epi64(f, f);
+            e.bilinear = nullptr;
+            if constexpr (Tex == kLinearTexture) {
+                if (eight::Bilinear<F>::Fits(texture, s.clampU, s.clampV)) {
+                    bilinear.emplace(texture, s.clampU, s.clampV);
+                    e.bilinear = &*bilinear;
+                }
+            }
+            if (EightAtATime(s) && eightAtATime.load(std::memory_order_relaxed)) eightfold = &e;
+        }
         const int first = std::max(t.yMin, rows.y0), last = std::min(t.yMax, rows.y1 - 1);
         EdgeWalker edges(t, first);
         for (int y = first; y <= last; ++y, edges.NextRow()) {
             int lo = s.clipX0, hi = s.clipX1 - 1;
-            if (edges.Bounds(lo, hi)) Span(s, texture, t, y, lo, hi + 1);
+            if (edges.Bounds(lo, hi)) Span(s, texture, t, y, lo, hi + 1, depthByEight ? &e.depth : nullptr, eightfold);
         }
+    }
+
+    // The same for a 16-bit buffer, eight at a time, depths within 32 bits.
+    static bool AnyDepthPasses(const eight::DepthTest& test, const uint8_t* zp, uint32_t z, uint32_t dz, int count,
+                               int room) {
+        eight::Ramp depths(z, dz);
+        for (int i = 0; i < count; i += 8, zp += 16, depths.Next()) {
+            const int n = std::min(8, count - i);
+            const __m128i stored = eight::Load16(zp, n, i + 8 <= room);
+            const __m128i pass = _mm_and_si128(_mm_cmpgt_epi16(_mm_set1_epi16(int16_t(n)), eight::kIota),
+                                               test.Passes(test.Keys(depths), test.Stored(stored)));
+            if (_mm_movemask_epi8(pass) != 0) return true;
+        }
+        return false;
     }
 
     // Whether any of `count` pixels from `zp` on passes the depth test.
@@ -366,7 +750,8 @@ struct Shader {
 
     // One row of a triangle, pixels [x0, x1).
     static inline __attribute__((always_inline)) void Span(const RasterState& s, const SampledTexture& texture,
-                                                           const TriangleSetup& t, int y, int x0, int x1) {
+                                                           const TriangleSetup& t, int y, int x0, int x1,
+                                                           const eight::DepthTest* depthByEight, const Eight* e) {
         using T = TriangleSetup;
         const bool linear = t.linear;
         const float fy = float(y) - t.y0;
@@ -387,9 +772,13 @@ struct Shader {
         uint8_t* zp = s.depth ? s.depth + ptrdiff_t(y) * s.depthPitch + x0 * s.depthBytes : nullptr;
         // Most spans of a scene drawn near to far lie wholly behind what is
         // already drawn: those end here, before any other set-up.
-        if (zp && s.zTest && !(s.depthBytes == 4 ? AnyDepthPasses<4>(s, zp, z, dz, x1 - x0)
-                                                 : AnyDepthPasses<2>(s, zp, z, dz, x1 - x0)))
-            return;
+        if (zp && s.zTest) {
+            const bool any = depthByEight && eight::DepthsFit(z, dz, x1 - x0)
+                                 ? AnyDepthPasses(*depthByEight, zp, uint32_t(z), uint32_t(dz), x1 - x0, s.clipX1 - x0)
+                             : s.depthBytes == 4 ? AnyDepthPasses<4>(s, zp, z, dz, x1 - x0)
+                                                 : AnyDepthPasses<2>(s, zp, z, dz, x1 - x0);
+            if (!any) return;
+        }
 
         // Colours: the eight planes evaluated at the start of each run, then stepped.
         const __m128 scale = _mm_set1_ps(float(1 << kColorFraction));
@@ -435,6 +824,15 @@ struct Shader {
                 u0 = u1, v0 = v1;
             }
             __m128i lanes = lanesAt(x);
+            if (e && (!zp || eight::DepthsFit(z, dz, n))) {
+                Run(s, *e, linear, dst, zp, uint32_t(z), uint32_t(dz), lanes, dLanes, uint32_t(u), uint32_t(du),
+                    uint32_t(v), uint32_t(dv), n, s.clipX1 - x);
+                dst += n * (Is565 ? 2 : 4);
+                if (zp) zp += 2 * n;
+                z += dz * n;
+                x += n;
+                continue;
+            }
             auto run = [&]<int DepthBytes>() {
                 for (int i = 0; i < n; ++i) {
                     Pixel<DepthBytes>(s, linear, dst, zp, uint32_t(z >> s.depthShift), lanes, u, v);
@@ -617,6 +1015,8 @@ bool Rasterizer::Setup(const RasterState& s, const ScreenVertex& a, const Screen
     }
     return true;
 }
+
+bool Rasterizer::SetEightAtATime(bool on) { return eightAtATime.exchange(on); }
 
 Rasterizer::TriangleFn Rasterizer::TriangleDrawer(const RasterState& s) { return ChooseSpan(s); }
 

@@ -5,7 +5,9 @@
 // rule, samples at integer pixel positions); attributes step in fixed point
 // along each span, and perspective-correct texture coordinates are divided
 // once every 16 pixels and interpolated linearly in between. A span whose
-// pixels all fail the depth test ends before any of that set-up.
+// pixels all fail the depth test ends before any of that set-up. In the
+// common states the pixels of a span go eight at a time, one 16-bit lane a
+// pixel, with the very integer steps of the one-by-one path.
 #include <emmintrin.h>
 
 #include <cstdint>
@@ -109,6 +111,10 @@ public:
                               const RowShare& rows);
     static void DrawLine(const RasterState& state, const ScreenVertex& a, const ScreenVertex& b, const RowShare& rows);
     static void DrawPoint(const RasterState& state, const ScreenVertex& a, const RowShare& rows);
+    // Spans go eight pixels at a time where the state allows it (the
+    // default), or one by one: the same pixels either way. Returns the
+    // previous setting; for tests and measurements.
+    static bool SetEightAtATime(bool on);
 };
 
 } // namespace plat
