@@ -110,6 +110,9 @@ protected:
         world.SetCurrent(0);
     }
     ~LocatedWorld() override {
+        // The fixture owns its things: a region would delete those it holds.
+        for (auto& thing : things)
+            if (thing->GetSpaceRegionId() >= 0) Region(thing->GetSpaceRegionId()).RemoveObject(thing.get());
         things.clear();
         ObjectDatabaseTestAccess::ClearCollisionModels();
     }
