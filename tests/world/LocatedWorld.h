@@ -91,7 +91,7 @@ protected:
     static constexpr int REGION = 1;
     static int TypeOf(int collisionType) { return FIRST_TYPE + collisionType; }
 
-    LocatedWorld() {
+    explicit LocatedWorld(int universes = 1) : world(universes) {
         for (int c = 0; c < NUMBER_OF_COLLISION_TYPES; ++c) {
             auto def = std::make_unique<MoveableDefinition>(TypeOf(c), c);
             def->objectClass = SHIP_COMPONENT_CLASS;
@@ -166,6 +166,6 @@ protected:
     TestMover prototype{SHIP_COMPONENT_CLASS};
     TestPhysicalController aiController{AI_DO_NOTHING_CONTROLLER_CLASS, false};
     TestPhysicalController humanController{HUMAN_FIGHTER_CONTROLLER_CLASS, true};
-    TestWorld world{1};
+    TestWorld world;
     std::vector<std::unique_ptr<TestMover>> things;
 };
