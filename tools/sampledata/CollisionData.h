@@ -12,8 +12,8 @@
 namespace sampledata {
 
 // The collision mesh of a model's fragments: every triangle (each fragment a
-// damage section of its own), turned to face outwards as the collision
-// models take it, scaled about the model's origin into [-0.5, 0.5].
+// damage section of its own), facing outwards as drawn, scaled about the
+// model's origin into [-0.5, 0.5].
 CollisionMesh CollisionMeshOf(const std::vector<FragmentData>& fragments);
 // The sample shape a model code is drawn as ("ftr03" a fighter, "cap06" a
 // capital ship, ...).

@@ -74,8 +74,8 @@ CollisionMesh CollisionMeshOf(const std::vector<FragmentData>& fragments) {
                 const MeshVertex& a = block.mesh.vertices[block.mesh.indices[i]];
                 const MeshVertex& b = block.mesh.vertices[block.mesh.indices[i + 1]];
                 const MeshVertex& c = block.mesh.vertices[block.mesh.indices[i + 2]];
-                // Drawn clockwise from outside; collision faces run the other way.
-                mesh.faces.push_back({{vertex(a), vertex(c), vertex(b)}, int(f), false});
+                // Both forms keep (b - a) x (c - a) pointing out of the hull.
+                mesh.faces.push_back({{vertex(a), vertex(b), vertex(c)}, int(f), false});
             }
     return mesh;
 }
