@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "foundation/DataBuffer.h"
@@ -375,4 +377,79 @@ TEST_F(SpaceRegionTest, AThingOfNoSizeIsSampledAtABoundedNumberOfPlaces) {
     EXPECT_EQ(1.0, still->GetSampleStep(other));
     Definition(OBB_COLLISION).size = 2.0;
     EXPECT_EQ(0.2, fast->GetSampleStep(other));
+}
+
+TEST_F(SpaceRegionTest, TheSampleStepFollowsTheSmallerRadius) {
+    TestMover* fast = Make(OBB_COLLISION, V(0, 0, 0), V(10, 0, 0));
+    TestMover* slow = Make(OBB_COLLISION, V(0, 0, 0), V(2, 0, 0));
+    TestMover* other = Make(OBB_COLLISION, V(0, 0, 0));
+    Definition(OBB_COLLISION).size = 3.0;
+    EXPECT_EQ(0.25, fast->GetSampleStep(other)); // ceil(10 / 3) = 4 steps: 0, .25, .5, .75, 1
+    EXPECT_EQ(1.0, slow->GetSampleStep(other));
+    Definition(OBB_COLLISION).size = 2.0;
+}
+
+// Lock-step: a region copied into another universe, or saved and read back
+// there, runs cycle after cycle exactly as the original does.
+TEST_F(SpaceRegionTest, ACopiedOrRestoredRegionRunsInStepWithItsOriginal) {
+    for (int i = 0; i < 30; ++i) {
+        const double d = double(i);
+        Make(i % 3 == 0 ? BOUNDING_SPHERE_COLLISION : OBB_COLLISION, V(d * 3.0, d * 0.5, -d),
+             V(std::fmod(d * 7.3, 5.0) - 2.5, std::fmod(d * 3.1, 2.0) - 1.0, 0.5));
+    }
+    Region().Update();
+    const auto records = [](SpaceRegion& region) {
+        DataBuffer bytes;
+        for (LocationThing* thing : region.Members()) thing->Write(&bytes);
+        for (LocationThing* t = region.GetHead().GetXAxisNext(); t != &region.GetTail(); t = t->GetXAxisNext())
+            bytes.Write(t->GetId(), 4);
+        return std::vector<unsigned char>(bytes.Data(), bytes.Data() + bytes.StoredDataSize());
+    };
+    for (bool restored : {false, true}) {
+        std::unique_ptr<SpaceRegion> twin;
+        if (restored) {
+            DataBuffer saved;
+            Region().Write(&saved);
+            twin = std::make_unique<NormalSpaceRegion>(&saved, world.Universe(1));
+        } else {
+            twin.reset(Region().Duplicate(world.Universe(1)));
+        }
+        world.SetCurrent(1);
+        twin->Resort();
+        for (int cycle = 0; cycle < 40; ++cycle) {
+            for (int u : {0, 1}) {
+                world.SetCurrent(u);
+                SpaceRegion& region = u == 0 ? Region() : *twin;
+                world.Universe(u).IncrementGameCycle();
+                region.Update();
+                region.Generate();
+            }
+            ASSERT_EQ(records(Region()), records(*twin)) << "cycle " << cycle << (restored ? " restored" : " copied");
+        }
+        world.SetCurrent(1);
+        // The twin's sentinels keep their entries (a region goes with its
+        // universe); the next twin takes the same ids.
+        const ObjId sentinels[2] = {twin->GetHead().GetId(), twin->GetTail().GetId()};
+        twin.reset();
+        for (const ObjId& id : sentinels) world.Universe(1).RemoveFromObjectArray(id);
+        world.SetCurrent(0);
+    }
+}
+
+TEST_F(SpaceRegionTest, TheViewpointIsThePlayersShipOrTheLastOneSeen) {
+    QevDoubleMatrix seen;
+    TestMover* ship = Make(OBB_COLLISION, V(40, 5, -3));
+    MeridanePlayer& player = Universe().GetLocalPlayer();
+    player.SetPlayerShipId(ship->GetId());
+    EXPECT_TRUE(TheMultiverse().GetPlayerTransform(&seen));
+    EXPECT_EQ(V(40, 5, -3), seen.Translation());
+    player.ClearPlayerShipId();
+    QevDoubleMatrix last;
+    EXPECT_FALSE(TheMultiverse().GetPlayerTransform(&last));
+    EXPECT_EQ(V(40, 5, -3), last.Translation());
+    // The last transform lives for the program: leave it as the identity.
+    ship->ResetToPosition(V(0, 0, 0));
+    player.SetPlayerShipId(ship->GetId());
+    TheMultiverse().GetPlayerTransform(&seen);
+    player.ClearPlayerShipId();
 }
