@@ -110,9 +110,11 @@ protected:
         world.SetCurrent(0);
     }
     ~LocatedWorld() override {
-        // The fixture owns its things: a region would delete those it holds.
+        // The fixture owns its things: a region would delete those it holds
+        // (a thing made for a region but never added has no neighbours).
         for (auto& thing : things)
-            if (thing->GetSpaceRegionId() >= 0) Region(thing->GetSpaceRegionId()).RemoveObject(thing.get());
+            if (thing->GetSpaceRegionId() >= 0 && !thing->GetNextId().IsNull())
+                Region(thing->GetSpaceRegionId()).RemoveObject(thing.get());
         things.clear();
         ObjectDatabaseTestAccess::ClearCollisionModels();
     }
