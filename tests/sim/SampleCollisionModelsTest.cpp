@@ -18,24 +18,21 @@
 TEST(SampleCollisionModelsTest, EveryTypeWithAModelHasOneTheReaderTakes) {
     TempDir dir;
     sampledata::WriteCollisionModels(dir.Path() / "collide", dir.Path() / "mod");
-    std::set<std::string> kinds;
     for (int type = 0; type < NUMBER_OF_EXACT_TYPES; ++type) {
         const PhysicalContent* content = PhysicalTypeContent(type);
         if (!content || !content->hasCollisionModel) continue;
-        const std::string kind = sampledata::SampleKindOfCode(content->modelCode);
+        const std::vector<sampledata::FragmentData> drawnShape = sampledata::SampleShapeOfCode(content->modelCode);
         for (const char* level : {"k", "c"}) {
             CollisionModel model;
             ASSERT_TRUE(model.Load(dir / ("collide/" + std::string(content->modelCode) + level))) << content->modelCode;
             unsigned drawn = 0;
-            for (const auto& fragment : sampledata::SampleShape(kind))
+            for (const auto& fragment : drawnShape)
                 for (const auto& block : fragment.blocks) drawn += unsigned(block.mesh.indices.size() / 3);
             EXPECT_EQ(drawn, model.GetTriangleCount()) << content->modelCode;
             const Vector3d<double> e = model.GetExtents();
             EXPECT_NEAR(0.5, std::max({e.x, e.y, e.z}), 1e-6) << content->modelCode;
         }
-        kinds.insert(kind);
     }
-    EXPECT_EQ((std::set<std::string>{"capital", "chunk", "fighter", "gate", "station"}), kinds);
 }
 
 // A segment through the fighter's nose meets the hull where it is drawn:

@@ -15,9 +15,6 @@ namespace sampledata {
 // damage section of its own), facing outwards as drawn, scaled about the
 // model's origin into [-0.5, 0.5].
 CollisionMesh CollisionMeshOf(const std::vector<FragmentData>& fragments);
-// The sample shape a model code is drawn as ("ftr03" a fighter, "cap06" a
-// capital ship, ...).
-std::string SampleKindOfCode(const std::string& code);
 // The codes that break into chunks, and how many chunks each has.
 std::vector<std::string> SampleFallApartCodes();
 constexpr int SAMPLE_CHUNKS = 3;

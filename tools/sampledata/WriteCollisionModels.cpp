@@ -80,16 +80,6 @@ CollisionMesh CollisionMeshOf(const std::vector<FragmentData>& fragments) {
     return mesh;
 }
 
-std::string SampleKindOfCode(const std::string& code) {
-    if (StartsWith(code, "ftr")) return "fighter";
-    if (StartsWith(code, "cap") || StartsWith(code, "trn") || StartsWith(code, "utl")) return "capital";
-    if (StartsWith(code, "orb") || StartsWith(code, "rng") || StartsWith(code, "sta") || StartsWith(code, "def"))
-        return "station";
-    if (StartsWith(code, "jpg")) return "gate";
-    if (StartsWith(code, "pln")) return "planet";
-    return "chunk";
-}
-
 std::vector<std::string> SampleFallApartCodes() {
     std::vector<std::string> codes;
     for (int type = 0; type < NUMBER_OF_EXACT_TYPES; ++type) {
@@ -103,6 +93,7 @@ std::vector<std::string> SampleFallApartCodes() {
 void WriteCollisionModels(const fs::path& collideDirectory, const fs::path& modelDirectory) {
     fs::create_directories(collideDirectory);
     fs::create_directories(modelDirectory);
+    // One model per kind of shape: the codes of a kind are drawn alike.
     std::map<std::string, std::vector<uint8_t>> byKind;
     const auto bytesOf = [&](const std::string& kind) -> const std::vector<uint8_t>& {
         auto found = byKind.find(kind);
