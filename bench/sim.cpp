@@ -65,6 +65,7 @@ public:
     ~Melee1000() {
         for (size_t u = 0; u < things.size(); ++u) {
             game.world().SetCurrentUniverse(int(u));
+            for (auto& thing : things[u]) game.Universe(int(u)).GetSpaceRegion(REGION).RemoveObject(thing.get());
             things[u].clear();
         }
         game.world().ClearCurrentUniverse();

@@ -54,6 +54,7 @@ public:
         Region().SortLists();
     }
     ~Region1000() {
+        for (auto& thing : things) Region().RemoveObject(thing.get());
         things.clear();
         ObjectDatabaseTestAccess::ClearCollisionModels();
     }

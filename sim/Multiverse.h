@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "foundation/QevDoubleMatrix.h"
 #include "foundation/Table.h"
 #include "foundation/Vector3d.h"
 #include "world/ObjectArray.h"
@@ -93,6 +94,9 @@ public:
     // The space region of the local player's ship; without a ship the last
     // one found (54 before any) and false.
     bool GetPlayerSpaceRegion(int* region);
+    // The transform of the local player's ship; without a ship the last one
+    // found (the identity before any) and false.
+    bool GetPlayerTransform(QevDoubleMatrix* mat);
 
 protected:
     // The heads-up table asked for, to be filled by HeadsUpRequest.

@@ -75,10 +75,7 @@ PlayerUniverse::PlayerUniverse(ObjectArray* objectArray, DataBuffer* buffer) : o
     nonLocationList = std::make_unique<NonLocationList>(buffer, this);
     ASSERT(nonLocationList != NULL);
     for (int i = 0; regionsBuilt && i < NUMBER_OF_SPACE_REGIONS; ++i) {
-        spaceRegionList[i] = std::make_unique<SpaceRegion>(buffer, *this);
-        if (spaceRegionList[i]->GetId() != i)
-            Refuse("region record " + std::to_string(i) + " holds region " +
-                   std::to_string(spaceRegionList[i]->GetId()));
+        spaceRegionList[i].reset(ReadSpaceRegion(i, buffer, *this));
         spaceRegionCount += 1;
     }
     for (int i = 0; i < playerCount; ++i)
@@ -126,7 +123,7 @@ void PlayerUniverse::CreateRegions() {
     ASSERT(nonLocationList != NULL);
     for (int i = 0; i < NUMBER_OF_SPACE_REGIONS; ++i) {
         if (!spaceRegionList[i])
-            spaceRegionList[i] = std::make_unique<SpaceRegion>(i, *this);
+            spaceRegionList[i].reset(MakeSpaceRegion(i, *this));
         spaceRegionCount += 1;
     }
 }
@@ -257,7 +254,7 @@ bool PlayerUniverse::FindComponent(const ObjId& objectId, const ObjId& ownerId, 
 SpaceRegion& PlayerUniverse::GetSpaceRegion(int id) {
     ASSERT(id >= 0 && id < NUMBER_OF_SPACE_REGIONS);
     if (!spaceRegionList[id] && spaceRegionCount == 0)
-        spaceRegionList[id] = std::make_unique<SpaceRegion>(id, *this);
+        spaceRegionList[id].reset(MakeSpaceRegion(id, *this));
     ASSERT(spaceRegionList[id]!=NULL);
     return *spaceRegionList[id];
 }

@@ -6,6 +6,7 @@
 // sounds to its new space region, the listener object, the destruction of a
 // thing's sounds, saving, copying), and pause and resume for the simulation
 // thread. The sound issue replaces it.
+#include "foundation/Vector3d.h"
 #include "sound/SfxManager.h"
 #include "world/ObjId.h"
 
@@ -30,9 +31,16 @@ public:
         return true;
     }
     const ObjId& GetPlayerObject() const { return playerObject; }
+    // Plays a positional sound once at a point of a region; true when taken.
+    bool PlayHereAndForget(int /*sound*/, int /*region*/, const Vector3d<double>& /*position*/) {
+        ++soundsPlayed;
+        return true;
+    }
 
     // Lets tests see a refusal.
     bool acceptsRegionChanges = true;
+    // What tests can see of the sounds played.
+    int soundsPlayed = 0;
 
 private:
     ObjId playerObject;

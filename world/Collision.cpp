@@ -29,6 +29,9 @@ namespace {
 
 using LT = LocationThing;
 
+// The most positions at which the pair walk tests a fast pair in one cycle.
+constexpr double MAX_SAMPLE_STEPS = 1024.0;
+
 // The side numbered by the swap flag names the first argument, so that side
 // 0 always describes the object the table was entered with first.
 void SetComponentIds(CollisionInfo& record, const ObjId& first, const ObjId& second) {
@@ -338,7 +341,11 @@ double LocationThing::GetSampleStep(LocationThing* other) {
     const double r = std::fmin(GetRadius(), other->GetRadius());
     if (s == 0) return 1.0;
     const double ratio = r / s;
-    return ratio < 1.0 ? 1.0 / std::ceil(1.0 / ratio) : 1.0;
+    if (!(ratio < 1.0)) return 1.0;
+    // A thing of no size (or a speed beyond any number) would need steps
+    // without end: the walk of a cycle is cut into at most this many.
+    const double steps = std::ceil(1.0 / ratio);
+    return steps <= MAX_SAMPLE_STEPS ? 1.0 / steps : 1.0 / MAX_SAMPLE_STEPS;
 }
 
 void LocationThing::TestCollisions() {

@@ -169,6 +169,9 @@ void LocationThing::Update() {
 }
 
 void LocationThing::ResolveLink(NodeLink& link, const char* text) {
+    // A link that is a pointer already stays one: a region may re-sort
+    // things that were never read or copied.
+    if (link.id == 0 && link.ptr) return;
     if (link.id == 0) {
         ASSERT_AS(dynamic_cast<ListEnd*>(this), "dynamic_cast<ListEnd*>(obj)");
         link.ptr = nullptr;

@@ -91,7 +91,7 @@ protected:
     static constexpr int REGION = 1;
     static int TypeOf(int collisionType) { return FIRST_TYPE + collisionType; }
 
-    LocatedWorld() {
+    explicit LocatedWorld(int universes = 1) : world(universes) {
         for (int c = 0; c < NUMBER_OF_COLLISION_TYPES; ++c) {
             auto def = std::make_unique<MoveableDefinition>(TypeOf(c), c);
             def->objectClass = SHIP_COMPONENT_CLASS;
@@ -110,6 +110,11 @@ protected:
         world.SetCurrent(0);
     }
     ~LocatedWorld() override {
+        // The fixture owns its things: a region would delete those it holds
+        // (a thing made for a region but never added has no neighbours).
+        for (auto& thing : things)
+            if (thing->GetSpaceRegionId() >= 0 && !thing->GetNextId().IsNull())
+                Region(thing->GetSpaceRegionId()).RemoveObject(thing.get());
         things.clear();
         ObjectDatabaseTestAccess::ClearCollisionModels();
     }
@@ -163,6 +168,6 @@ protected:
     TestMover prototype{SHIP_COMPONENT_CLASS};
     TestPhysicalController aiController{AI_DO_NOTHING_CONTROLLER_CLASS, false};
     TestPhysicalController humanController{HUMAN_FIGHTER_CONTROLLER_CLASS, true};
-    TestWorld world{1};
+    TestWorld world;
     std::vector<std::unique_ptr<TestMover>> things;
 };

@@ -231,6 +231,7 @@ TEST_F(LocationThingTest, TheControllerChainPushesPopsAndRemoves) {
     EXPECT_EQ(1, inner->events);
 
     const int cleared = TestPhysicalController::targetsCleared;
+    Region().RemoveObject(thing);
     things.clear();
     EXPECT_EQ(cleared + 1, TestPhysicalController::targetsCleared);
 }

@@ -1,5 +1,6 @@
 #include <system_error>
 
+#include "tools/sampledata/CollisionData.h"
 #include "tools/sampledata/ModelData.h"
 #include "tools/sampledata/SampleData.h"
 
@@ -19,6 +20,7 @@ void WriteGameDirectory(const fs::path& game, const fs::path& gamedata) {
     WriteModels(pack);
     WriteStringTables(game / "data");
     WriteRegionTables(game / "data", game / "mod");
+    WriteCollisionModels(game / "collide", game / "mod");
     WriteImages(game);
     WriteFireDescriptions(game / "fires");
     // The chunk models follow the chunk lists of the model directory, so the
