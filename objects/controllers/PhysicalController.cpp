@@ -156,7 +156,9 @@ void PhysicalController::SetTarget(const ObjId& target, double distance) {
     }
     if (IsHuman())
         thing->MarkTargeted();
-    Trace(0, "Targeting %s at distance %f\n", ObjectDatabase::GetObjectName(thing->GetExactType()), distance);
+    const int type = thing->GetExactType();
+    Trace(0, "Targeting %s at distance %f\n", ObjectDatabase::HasObjectName(type) ? ObjectDatabase::GetObjectName(type) : "?",
+          distance);
     PostTargetEvent(target, true);
     PhysicalController* data = Data();
     data->SetCurrentTarget(target, this);
@@ -168,8 +170,10 @@ void PhysicalController::ClearTarget() {
     const ObjId current = data->GetCurrentTarget();
     if (current == nullId)
         return;
+    // A ship that ends with its game (no universe current) only forgets.
     LocationThing* thing = nullptr;
-    if (TheCurrentUniverse().GetPointer(current, &thing) && thing) {
+    PlayerUniverse* universe = TheCurrentUniversePtr();
+    if (universe && universe->GetPointer(current, &thing) && thing) {
         PostTargetEvent(current, false);
         if (IsHuman())
             thing->UnmarkTargeted();

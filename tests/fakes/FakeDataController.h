@@ -8,6 +8,7 @@
 #include "foundation/DataBuffer.h"
 #include "net/Messenger.h"
 #include "objects/controllers/PhysicalController.h"
+#include "sim/GameEvent.h"
 #include "world/PhysicalThing.h"
 
 class FakeDataController : public PhysicalController {
@@ -35,6 +36,16 @@ public:
     BaseController* CreateFor(AbstractThing* owner) const override { return new FakeDataController(*this, owner); }
     BaseController* CreateFor(AbstractThing* owner, DataBuffer* buffer) const override {
         return new FakeDataController(owner, buffer);
+    }
+    // A pilot that locks on, or lets go of, the owner: the list of lockers.
+    void HandleGameEvent(GameEvent* event, const ObjId& senderId) override {
+        if (event->GetType() != TARGET_LOCK_EVENT_TYPE) return;
+        const uint16_t at = lockers.Find(senderId);
+        if (static_cast<TargetLockEvent*>(event)->IsLocked()) {
+            if (!at) lockers.AddToEnd(senderId);
+        } else if (at) {
+            lockers.Remove(at);
+        }
     }
     void UpdateData() override { ++updates; }
     void Think() override { ++thinks; }

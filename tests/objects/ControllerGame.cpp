@@ -87,6 +87,7 @@ void ControllerGame::SetRegionGate(int region, const ObjId& gate) {
 
 TestShip* ControllerGame::MakePiloted(const Vector3d<double>& position, FakeDataController** data) {
     TestShip* ship = Make(SHIP, position);
+    ship->SetHelmEnabled(true);
     auto* pilot = LayOn<FakeDataController>(ship, AI_DO_NOTHING_CONTROLLER_CLASS);
     if (data)
         *data = pilot;
@@ -130,6 +131,14 @@ void ControllerGame::Step(BaseController* controller) {
 std::vector<Action*> ControllerGame::Outgoing() {
     std::vector<Action*> out;
     ActionIterator it = Messenger().GetExternalActions(0, Messenger().GetLocalGameCycle() + 1);
+    for (it.First(); !it.IsDone(); it.Next())
+        out.push_back(&it.CurrentAction());
+    return out;
+}
+
+std::vector<Action*> ControllerGame::Sent() {
+    std::vector<Action*> out;
+    ActionIterator it = Messenger().GetExternalActions(0, Messenger().GetLocalGameCycle());
     for (it.First(); !it.IsDone(); it.Next())
         out.push_back(&it.CurrentAction());
     return out;

@@ -71,6 +71,26 @@ public:
     std::vector<int> calls;
 };
 
+// Hands an internal game event to the thing it is addressed to.
+class DeliverEventAction : public InternalAction {
+public:
+    explicit DeliverEventAction(ActionType type) : InternalAction(type) {}
+    explicit DeliverEventAction(const GameEventActionInfo& info)
+        : InternalAction(info), fromId(info.fromId), toId(info.toId), event(info.event->Clone()) {}
+    ~DeliverEventAction() override { delete event; }
+    Action* Create(const ActionInfo& info) const override {
+        return new DeliverEventAction(static_cast<const GameEventActionInfo&>(info));
+    }
+    int GetPlayerNum() const override { return 0; }
+    bool Execute(PlayerUniverse* universe) override {
+        AbstractThing* thing = nullptr;
+        if (universe->GetPointer(toId, &thing) && thing) thing->ReceiveGameEvent(event, fromId);
+        return true;
+    }
+    ObjId fromId, toId;
+    GameEvent* event = nullptr;
+};
+
 class ControllerGame {
 public:
     enum ExactType { SHIP = 10, PLANET = 11, PROJECTILE = 12, GATE = 13, BEACON = 14, CAPITAL = 15 };
@@ -108,6 +128,8 @@ public:
 
     // What the local player queued for the next cycle.
     std::vector<Action*> Outgoing();
+    // What the local player sent in the last cycle run.
+    std::vector<Action*> Sent();
 
     // Process-wide hooks of the simulation, as the tests set them.
     static inline bool recording = false;
@@ -127,7 +149,7 @@ private:
     PlayerShipControlAction controlPrototype{PLAYER_SHIP_CONTROL_ACTION_TYPE};
     SendableGameEventAction eventPrototype{SENDABLE_GAME_EVENT_ACTION_TYPE};
     JumpgateAction gatePrototype{JUMPGATE_ACTIVATE_ACTION_TYPE};
-    LoggedInternalAction lockPrototype{INTERNAL_GAME_EVENT_ACTION_TYPE};
+    DeliverEventAction eventDeliveryPrototype{INTERNAL_GAME_EVENT_ACTION_TYPE};
     std::vector<std::unique_ptr<TestShip>> things;
     struct SavedGate {
         int region;
