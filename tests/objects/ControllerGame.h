@@ -29,6 +29,7 @@
 #include "world/ObjectDatabase.h"
 #include "sound/SfxManager.h"
 #include "sim/PlayerUniverse.h"
+#include "sim/SpaceRegion.h"
 
 class TestShip : public MoveableThing {
 public:
@@ -173,6 +174,7 @@ T* ControllerGame::Make(int exactType, const Vector3d<double>& position, int reg
     Universe().AddLocationPointer(raw->GetId(), raw);
     raw->Move();
     Universe().GetSpaceRegion(region).AddObject(raw);
+    Universe().GetSpaceRegion(region).SortLists();
     raw->SetShowsTargetMark();
     raw->SetSelectable();
     return raw;
