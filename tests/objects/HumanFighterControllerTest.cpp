@@ -148,3 +148,122 @@ TEST_F(HumanFighterControllerTest, ThinkHandsTheHelmOverAndPostThinkSendsItOnceA
 }
 
 } // namespace
+
+namespace {
+
+HumanFighterController::CockpitSounds TestSounds(int) { return {5, 9}; }
+
+TEST_F(HumanFighterControllerTest, TheCockpitSoundStartsOnceAndTheLockWarningRepeatsEvery48Cycles) {
+    auto* sfx = new ListeningSfx2D;
+    Sfx2DManager::Adopt(sfx);
+    HumanFighterController::SetCockpitSoundSource(TestSounds);
+    game.RunCycle();
+    EXPECT_EQ(std::vector<int>{5}, sfx->calls);
+    data->lockers.AddToEnd(ObjId(3));
+    sfx->calls.clear();
+    std::vector<int> starts;
+    for (int c = 0; c < 100; ++c) {
+        const size_t before = sfx->calls.size();
+        game.RunCycle();
+        for (size_t k = before; k < sfx->calls.size(); ++k)
+            if (sfx->calls[k] == 9)
+                starts.push_back(c);
+    }
+    EXPECT_EQ((std::vector<int>{0, 49, 98}), starts);
+    EXPECT_TRUE(human->IsLockWarningOn());
+    data->lockers.RemoveAll();
+    sfx->calls.clear();
+    game.RunCycle();
+    EXPECT_EQ(std::vector<int>{-1009}, sfx->calls);
+    EXPECT_FALSE(human->IsLockWarningOn());
+    HumanFighterController::SetCockpitSoundSource(nullptr);
+}
+
+TEST_F(HumanFighterControllerTest, ATargetChangeOfTheShipLocksOrReleasesTheTarget) {
+    TestShip* other = game.MakePiloted(Vector3d<double>(0, 0, 100));
+    FakeDataController* otherPilot = dynamic_cast<FakeDataController*>(other->GetMyController());
+    game.Press(GIE_TARGETNEXT);
+    game.RunCycle(); // the pick is applied and the change sent
+    EXPECT_EQ(other->GetId(), data->GetCurrentTarget());
+    game.RunCycle(); // the change runs: the ship's controller locks the target
+    game.RunCycle(); // the lock runs
+    EXPECT_TRUE(otherPilot->GetTargetLockList().Contains(ship->GetId()));
+    game.Select();
+    human->ClearTarget();
+    for (int c = 0; c < 3; ++c) // sent, run, its release run
+        game.RunCycle();
+    EXPECT_FALSE(otherPilot->GetTargetLockList().Contains(ship->GetId()));
+}
+
+TEST_F(HumanFighterControllerTest, TheDieKeyDestroysTheTargetOnlyWithDeveloperKeysAndATarget) {
+    TestShip* other = game.Make(ControllerGame::SHIP, Vector3d<double>(0, 0, 100));
+    LoggedRuns().clear();
+    game.Press(GIE_DIEKEY);
+    game.RunCycle();
+    game.RunCycle();
+    EXPECT_TRUE(LoggedRuns().empty()) << "no target, no destroy";
+    game.Select();
+    human->SetTarget(other->GetId(), 100.0);
+    game.Press(GIE_DIEKEY);
+    game.RunCycle();
+    // An action of the simulation, run in the next cycle; it never travels.
+    for (Action* a : game.Sent())
+        EXPECT_NE(DESTROY_OBJECT_ACTION_TYPE, a->GetType());
+    game.RunCycle();
+    EXPECT_EQ(1u, LoggedRuns().size());
+}
+
+TEST_F(HumanFighterControllerTest, TheJumpKeyAsksTheRegionsGate) {
+    game.Press(GIE_OPENJUMPPOINT);
+    EXPECT_TRUE(game.Outgoing().empty()) << "no gate in the region";
+    auto* gate = game.Make<TestGate>(ControllerGame::GATE, Vector3d<double>(0, 0, 500));
+    game.SetRegionGate(ControllerGame::REGION, gate->GetId());
+    game.Press(GIE_OPENJUMPPOINT, false);
+    EXPECT_TRUE(game.Outgoing().empty()) << "only a press opens";
+    game.Press(GIE_OPENJUMPPOINT);
+    ASSERT_EQ(1u, game.Outgoing().size());
+    EXPECT_EQ(JUMPGATE_ACTIVATE_ACTION_TYPE, game.Outgoing()[0]->GetType());
+}
+
+TEST_F(HumanFighterControllerTest, SwitchingShipsLaysAFighterControllerOnTheTarget) {
+    TestShip* other = game.MakePiloted(Vector3d<double>(0, 0, 100));
+    TestShip* empty = game.Make(ControllerGame::SHIP, Vector3d<double>(0, 0, 200));
+    game.Select();
+    human->SetTarget(empty->GetId(), 200.0);
+    game.Press(GIE_SWITCHSHIPS);
+    EXPECT_EQ(human, ship->GetMyController()) << "a target without a controller cannot be flown";
+    game.RunCycle();
+    game.Select();
+    human->SetTarget(other->GetId(), 100.0);
+    game.Press(GIE_SWITCHSHIPS);
+    EXPECT_EQ(data, ship->GetMyController());
+    EXPECT_NE(nullptr, dynamic_cast<HumanFighterController*>(other->GetMyController()));
+    ObjId flown;
+    ASSERT_TRUE(TheLocalPlayer().GetPlayerShipId(&flown));
+    EXPECT_EQ(other->GetId(), flown);
+}
+
+TEST(HumanLimitedControllerTest, FliesLikeAFighterButKnowsNoGateOrDeveloperKeys) {
+    ControllerGame game;
+    FakeDataController* data = nullptr;
+    TestShip* ship = game.MakePiloted(Vector3d<double>(0, 0, 0), &data);
+    auto* limited = game.LayOn<HumanLimitedController>(ship, LIMITED_TEST_CONTROLLER_CLASS);
+    ASSERT_NE(limited, nullptr);
+    EXPECT_FALSE(data->AllowedToNavigate());
+    game.Press(GIE_THROTTLE_UP);
+    game.Press(GIE_OPENJUMPPOINT);
+    game.Press(GIE_DIEKEY);
+    game.Step(limited);
+    ASSERT_EQ(1u, game.Outgoing().size());
+    EXPECT_EQ(PLAYER_SHIP_CONTROL_ACTION_TYPE, game.Outgoing()[0]->GetType());
+    EXPECT_EQ(1.0, data->GetHelm().GetThrottle());
+    DataBuffer record;
+    limited->SetTargetingMode(4);
+    limited->Write(&record);
+    record.Rewind();
+    game.Select();
+    std::unique_ptr<BaseController> read(ObjectDatabase::ReadController(LIMITED_TEST_CONTROLLER_CLASS, ship, &record));
+    EXPECT_EQ(4, dynamic_cast<HumanLimitedController*>(read.get())->GetTargetingMode());
+}
+
+} // namespace
