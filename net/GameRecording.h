@@ -8,15 +8,8 @@
 //   u32 game cycle, u32 action count n, n sendable action records (each
 //   starting with its u16 type), u32 target id (0 for none).
 //
-// A recording is outside input: the reader checks every length, count and
-// type before it makes anything, and a record it cannot read ends the
-// recording with a message naming the cycle and the fault.
-#include <cstdint>
-#include <memory>
+// RecordingReader reads the cycle records back.
 #include <string>
-#include <vector>
-
-#include "world/ObjId.h"
 
 class DataBuffer;
 class SendableAction;
@@ -29,38 +22,9 @@ constexpr int MAX_FILES = 100;
 std::string FilePath(int n);
 // The first number whose file does not exist; 99 when all do.
 int FirstFreeNumber();
+// A recorded action record as the playback reads it: only a registered
+// sendable type; null (nothing read) for any other.
+SendableAction* ReadAction(int type, DataBuffer* buffer);
 
 } // namespace GameRecording
 
-// One cycle record, as read back.
-struct RecordedCycle {
-    uint32_t cycle = 0;
-    std::vector<std::unique_ptr<SendableAction>> actions;
-    ObjId target;
-};
-
-class RecordingReader {
-public:
-    enum Result { CYCLE_READ, END_OF_RECORDING, MALFORMED };
-
-    RecordingReader();
-    ~RecordingReader();
-    RecordingReader(const RecordingReader&) = delete;
-    RecordingReader& operator=(const RecordingReader&) = delete;
-
-    // The whole file; false with the reason when it is no recording.
-    bool LoadFile(const std::string& path, std::string* error);
-    // A recording's stream (what follows the byte count), copied.
-    void LoadStream(const uint8_t* bytes, size_t size);
-    bool IsLoaded() const { return buffer != nullptr; }
-    bool IsDone() const;
-
-    // The next cycle record. MALFORMED leaves the reason in `error` and the
-    // reader done: nothing after a bad record is trusted.
-    Result ReadCycle(RecordedCycle* out, std::string* error);
-
-private:
-    std::vector<uint8_t> bytes;
-    std::unique_ptr<DataBuffer> buffer;
-    bool failed = false;
-};

@@ -9,6 +9,8 @@
 #include "foundation/ThreadMessageTypes.h"
 #include "foundation/Trace.h"
 #include "net/GameRecording.h"
+#include "net/RecordingReader.h"
+#include "platform/sys/Files.h"
 #include "sim/Action.h"
 #include "sim/Multiverse.h"
 #include "sim/PlayerUniverse.h"
@@ -43,10 +45,10 @@ void PlaybackController::Load() {
         Trace(0, "PLAYBACK: Unable to open playback file\n");
         return;
     }
-    auto reader = std::make_unique<RecordingReader>();
+    auto reader = std::make_unique<RecordingReader>(GameRecording::ReadAction);
     std::string error;
     const std::string path = GameRecording::FilePath(vcrNumber);
-    if (!reader->LoadFile(path, &error)) {
+    if (!reader->LoadFile(plat::ResolvePath(path), &error)) {
         Trace(0, "PLAYBACK: Unable to open playback file\n");
         DebugTrace("PLAYBACK: %s %s\n", path.c_str(), error.c_str());
         return;

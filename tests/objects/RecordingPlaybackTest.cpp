@@ -8,6 +8,7 @@
 #include "foundation/DataBuffer.h"
 #include "foundation/ThreadMessageTypes.h"
 #include "net/GameRecording.h"
+#include "net/RecordingReader.h"
 #include "platform/sys/Files.h"
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/fakes/TempDirectory.h"
@@ -103,7 +104,7 @@ TEST_F(RecordingPlaybackTest, APlaybackOfARecordedGameGivesTheSameWorldEveryCycl
 
 // Reads a recording's cycle records back as the playback does.
 std::vector<RecordedCycle> ReadAll(const std::string& path) {
-    RecordingReader reader;
+    RecordingReader reader(GameRecording::ReadAction);
     std::string error;
     EXPECT_TRUE(reader.LoadFile(path, &error)) << error;
     std::vector<RecordedCycle> cycles;
