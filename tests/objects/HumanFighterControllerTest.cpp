@@ -3,7 +3,7 @@
 #include "sim/Multiverse.h"
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/fakes/LoopbackExchange.h"
-#include "tests/objects/ControllerGame.h"
+#include "tests/fakes/ControllerGame.h"
 #include "world/MeridanePlayer.h"
 
 namespace {

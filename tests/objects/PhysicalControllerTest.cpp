@@ -5,7 +5,7 @@
 #include "foundation/DataBuffer.h"
 #include "sim/ActionRecordError.h"
 #include "tests/fakes/AssertionCatcher.h"
-#include "tests/objects/ControllerGame.h"
+#include "tests/fakes/ControllerGame.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "platform/sys/Files.h"
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/fakes/TempDirectory.h"
-#include "tests/objects/ControllerGame.h"
+#include "tests/fakes/ControllerGame.h"
 
 namespace {
 

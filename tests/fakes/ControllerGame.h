@@ -117,6 +117,7 @@ public:
     C* LayOn(AbstractThing* thing, int classType);
 
     // Input as the simulation thread hands it over, before a cycle.
+    void Deliver(const GenericInputEvent& event);
     void Press(int gie, bool pressed = true);
     void Axis(int gie, double value);
     // One cycle of the simulation thread; with the world checksum after it.
@@ -139,8 +140,6 @@ public:
     static inline std::vector<int> posted;
 
 private:
-    void Deliver(const GenericInputEvent& event);
-
     MeleeGame game{1};
     std::vector<std::unique_ptr<MoveableDefinition>> definitions;
     FakeDataController dataPrototype{AI_DO_NOTHING_CONTROLLER_CLASS};

@@ -1,4 +1,4 @@
-#include "tests/objects/ControllerGame.h"
+#include "tests/fakes/ControllerGame.h"
 
 #include "foundation/InputReceivers.h"
 #include "sim/Multiverse.h"
