@@ -293,8 +293,6 @@ BaseController* ObjectDatabase::ReadController(int type, AbstractThing* owner, D
     return prototype->CreateFor(owner, buffer);
 }
 
-bool ObjectDatabase::HasControllerClass(int type) { return RegisteredOrNull(baseControllerClasses, type) != nullptr; }
-
 AIStrategy* ObjectDatabase::CreateStrategy(int type, const AIStrategyData* data) {
     return Registered(aiStrategies, type, STRATEGY_RANGE, "aiStrategies[type]")->CreateFromData(data);
 }

@@ -152,8 +152,6 @@ public:
     // Whether a controller class has a prototype (a number from outside).
     static bool HasControllerClass(int type);
     static BaseController* ReadController(int type, AbstractThing* owner, DataBuffer* buffer);
-    // Whether a controller class of that number (from a record) is registered.
-    static bool HasControllerClass(int type);
     static AIStrategy* CreateStrategy(int type, const AIStrategyData* data);
     static AIStrategy* ReadStrategy(int type, DataBuffer* buffer);
     static AITask* CreateTask(int type, const AITaskData* data);
