@@ -28,6 +28,7 @@
 #include "platform/sys/Thread.h"
 #include "sim/Multiverse.h"
 #include "sim/PlayerUniverse.h"
+#include "sim/SimulationHooks.h"
 #include "sim/WorldChecksums.h"
 #include "sound/Sfx3DManager.h"
 #include "sound/SfxManager.h"
@@ -85,6 +86,7 @@ plat::Window* Sim::mainWindow = nullptr;
 uint32_t Sim::startTime = 0;
 uint32_t Sim::cycle = 0;
 uint32_t Sim::lastInputCycle = 0;
+bool Sim::recording = false;
 bool Sim::gameStarted = false;
 bool Sim::paused = false;
 std::atomic<bool> Sim::stopRequested{false};
@@ -110,7 +112,7 @@ Sim::Sim() {
     multiverse = nullptr;
     mainWindow = nullptr;
     cycle = lastInputCycle = 0;
-    gameStarted = autoStartRequested = saveRequested = saveTrigger = lastSaveTrigger = false;
+    gameStarted = autoStartRequested = saveRequested = saveTrigger = lastSaveTrigger = recording = false;
     stopRequested = threadRunning = false;
     resetCount = 0;
     phaseTimes = {};
@@ -124,9 +126,12 @@ Sim::Sim() {
     recordIndex = 0;
     paused = false;
     InputReceivers::SetSimPoster(&Sim::PostMessage);
+    static const SimulationHooks::Hooks hooks{&Sim::IsRecording, &Sim::GetCurrentVcrNumber, &Sim::MarkActivity};
+    SimulationHooks::Install(&hooks);
 }
 
 Sim::~Sim() {
+    SimulationHooks::Install(nullptr);
     InputReceivers::SetSimPoster(nullptr);
     // A thread that never started leaves its start gate without running.
     delete thread;
@@ -362,6 +367,8 @@ void Sim::ProcessQueue() {
     }
     if (MeridanePlayer* player = TheLocalPlayerPtr())
         player->EndUserInput();
+    // The record switch holds for the whole cycle.
+    recording = saveTrigger;
     if (saveTrigger != lastSaveTrigger) {
         lastSaveTrigger = saveTrigger;
         if (saveTrigger)

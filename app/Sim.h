@@ -50,6 +50,10 @@ public:
     static bool GetCurrentVcrNumber(int* number);
     static unsigned GetResetCount() { return resetCount; }
     static void ResetIdleTimer() { lastInputCycle = cycle; }
+    // A player (or a playback) is active in this cycle.
+    static void MarkActivity() { lastInputCycle = cycle; }
+    // The record switch, set from the toggle at the start of each cycle.
+    static bool IsRecording() { return recording; }
 
     // The game's life, on the simulation thread.
     static void NewGame(int numPlayers, int localPlayerNum, int config);
@@ -98,6 +102,7 @@ private:
     static bool saveRequested;
     static bool saveTrigger;
     static bool lastSaveTrigger;
+    static bool recording;
     static unsigned resetCount;
     static int objectCountAtEnd;
     static int recordNumbers[MAX_RECORD_FILES];

@@ -2,12 +2,22 @@
 
 #include "foundation/AssertAs.h"
 #include "foundation/DataBuffer.h"
+#include "foundation/RiffDataBuffer.h"
 #include "foundation/Trace.h"
+
+#include <cstdio>
+#include <filesystem>
 #include "net/ActionExchange.h"
+#include "net/GameRecording.h"
+#include "objects/controllers/PhysicalController.h"
+#include "platform/sys/Files.h"
 #include "sim/Action.h"
 #include "sim/Multiverse.h"
 #include "sim/PlayerUniverse.h"
 #include "sim/SendableActions.h"
+#include "sim/SimulationHooks.h"
+#include "world/LocationThing.h"
+#include "world/MeridanePlayer.h"
 #include "world/ObjectDatabase.h"
 
 namespace {
@@ -97,7 +107,11 @@ MultiMessenger::MultiMessenger(int universeCount, int cycleDelay)
         universeArray[k] = std::make_unique<CycleActions>(universeCount);
 }
 
-MultiMessenger::~MultiMessenger() = default;
+MultiMessenger::~MultiMessenger() {
+    // Ending a game keeps what was recorded of it.
+    if (recording)
+        RecorderOff();
+}
 
 UniverseActionArray& MultiMessenger::Slot(int player, int cycle) {
     const int index = cycle - startOffset;
@@ -155,6 +169,10 @@ ActionIterator MultiMessenger::GetImmediateActions(int universeNum, int cycle) {
 void MultiMessenger::CollectOutgoingActions() {
     const int p = TheLocalUniverse().GetPlayerNum();
     const int L = localGameCycle;
+    if (SimulationHooks::IsRecording())
+        RecorderOn();
+    else if (recording)
+        RecorderOff();
     auto packet = std::make_unique<DataBuffer>();
     ActionIterator iterator = Slot(p, L + 1).GetExternalIterator();
     for (iterator.First(); !iterator.IsDone(); iterator.Next()) {
@@ -162,6 +180,8 @@ void MultiMessenger::CollectOutgoingActions() {
         ASSERT_AS(sendable, "dynamic_cast<const SendableAction*>(&iterator.CurrentAction())");
         sendable->Write(packet.get());
     }
+    if (recording)
+        RecordCycle(iterator, packet->StoredDataSize());
 
     // Every outgoing packet is proven readable by the receivers' code first.
     if (!packet->IsEmpty()) {
@@ -261,8 +281,77 @@ void MultiMessenger::SaveState(DataBuffer* buffer) {
 }
 
 void MultiMessenger::Reset() {
+    if (recording)
+        RecorderOff();
     for (int k = 0; k < cycleCount; ++k)
         universeArray[k]->Clear();
+}
+
+// --- Recorder --------------------------------------------------------------
+
+void MultiMessenger::RecorderOn() {
+    if (recording)
+        return;
+    Trace(0, "MULTIMESSENGER: Recorder ON\n");
+    ASSERT(recordBuffer == NULL);
+    recordBuffer = std::make_unique<RiffDataBuffer>();
+    ASSERT(recordBuffer);
+    ASSERT(recordBuffer->IsEmpty());
+    recording = true;
+    recordFileName = GameRecording::FilePath(GameRecording::FirstFreeNumber());
+}
+
+void MultiMessenger::RecorderOff() {
+    recording = false;
+    ASSERT(recordBuffer != NULL);
+    WriteRecord();
+    recordBuffer.reset();
+    Trace(0, "MULTIMESSENGER: Recorder OFF\n");
+}
+
+void MultiMessenger::WriteRecord() {
+    const std::string path = plat::ResolvePath(recordFileName);
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    const bool written = file && recordBuffer->WriteToFile(file);
+    const bool closed = file && std::fclose(file) == 0;
+    if (!written || !closed) {
+        // The recording is lost; the game goes on.
+        Trace(TRACE_SIM, "MULTIMESSENGER: a recording could not be written\n");
+        DebugTrace("MULTIMESSENGER: %s could not be written\n", path.c_str());
+    }
+}
+
+void MultiMessenger::RecordCycle(ActionIterator& outgoing, unsigned packetSize) {
+    // The cycle's record must fit the buffer: a long game goes on into the
+    // next file before the largest buffer is reached.
+    const unsigned recordSize = packetSize + 3 * 8;
+    if (recordBuffer->StoredDataSize() + recordSize + RECORD_HEADROOM > DataBuffer::MAX_BUFFER_SIZE &&
+        !recordBuffer->IsEmpty()) {
+        RecorderOff();
+        RecorderOn();
+    }
+    recordBuffer->Write(int32_t(TheLocalUniverse().GameCycle()), 4);
+    const unsigned countPosition = recordBuffer->StoredDataSize();
+    recordBuffer->Write(uint32_t(0), 4);
+    uint32_t count = 0;
+    for (outgoing.First(); !outgoing.IsDone(); outgoing.Next()) {
+        const auto& action = static_cast<const SendableAction&>(outgoing.CurrentAction());
+        if (action.GetType() == VERIFY_OBJECT_ACTION_TYPE)
+            continue;
+        Trace(TRACE_SYSTEM, "Recording %u\n", unsigned(action.GetType()));
+        action.Write(recordBuffer.get());
+        count += 1;
+    }
+    ObjId target = nullId;
+    ObjId shipId;
+    LocationThing* ship = nullptr;
+    if (TheLocalPlayer().GetPlayerShipId(&shipId) && TheLocalUniverse().GetPointer(shipId, &ship) && ship)
+        if (PhysicalController* controller = ship->GetPhysicalController())
+            target = controller->Data()->GetCurrentTarget();
+    recordBuffer->Write(target.Word(), 4);
+    recordBuffer->WriteUIntAt(countPosition, count);
 }
 
 void MultiMessenger::RestoreState(DataBuffer* buffer) {
@@ -271,6 +360,8 @@ void MultiMessenger::RestoreState(DataBuffer* buffer) {
     int32_t offset = 0, cycle = 0;
     buffer->Read(offset);
     buffer->Read(cycle);
+    if (recording)
+        RecorderOff();
     // The window follows the cycle; a saved pair that disagrees is mended.
     const int32_t expected = cycle > 2 * cycleDelay ? cycle - 2 * cycleDelay : 0;
     if (cycle < 0 || offset != expected) {

@@ -12,10 +12,12 @@
 // (the local cycle - 2 x delay) to the newest an action is filed for (the
 // local cycle + 1): 2 x delay + 2 slots, rotated as the local cycle advances.
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "net/Messenger.h"
 
+class RiffDataBuffer;
 class SendableAction;
 
 // The actions of one universe's player for one cycle.
@@ -93,7 +95,19 @@ public:
     ActionIterator GetInternalActions(int universeNum, int cycle) override;
     ActionIterator GetImmediateActions(int universeNum, int cycle) override;
 
-    // Drops every queued action.
+    // The recorder: while the simulation's record switch is on, every cycle
+    // appends the local player's outgoing actions (but checksum checks) and
+    // its ship's target to a recording, written to the first free
+    // "record%02d.vcr" when the switch goes off, the game ends or is reset,
+    // a saved game is restored, or the recording nears the largest buffer
+    // (the game then goes on into the next file).
+    virtual void RecorderOn();
+    virtual void RecorderOff();
+    virtual bool IsRecording() const { return recording; }
+    virtual void WriteRecord();
+    const std::string& GetRecordFileName() const { return recordFileName; }
+
+    // Drops every queued action; a running recording is written first.
     void Reset();
     int GetStartOffset() const { return startOffset; }
     // The packet of the last cycle collected (the local player's external
@@ -110,6 +124,10 @@ public:
 private:
     UniverseActionArray& Slot(int player, int cycle);
     UniverseActionArray& WindowSlot(int universeNum, int cycle);
+    void RecordCycle(ActionIterator& outgoing, unsigned packetSize);
+
+    // Room kept free in a recording's buffer.
+    static constexpr unsigned RECORD_HEADROOM = 64 * 1024;
 
     int cycleDelay;
     int localGameCycle = 0;
@@ -117,4 +135,7 @@ private:
     int startOffset = 0;
     std::unique_ptr<CycleActions> universeArray[MAX_CYCLE_SLOTS];
     std::unique_ptr<DataBuffer> lastPacket;
+    std::unique_ptr<RiffDataBuffer> recordBuffer;
+    bool recording = false;
+    std::string recordFileName;
 };

@@ -344,6 +344,7 @@ void PlayerUniverse::PostPlayerRecords() const {
 }
 
 uint32_t PlayerUniverse::Checksum() {
+    const AbstractThing::RecordsWithoutControllers worldStateOnly;
     DataBuffer record;
     record.Write(int32_t(gameCycle), 4);
     record.Write(int32_t(playerNum), 4);

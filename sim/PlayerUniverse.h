@@ -119,8 +119,9 @@ public:
 
     // The world checksum at the end of a cycle: the universe's counters and
     // players, then every thing's saved record (id, class, position,
-    // orientation, velocity, damage), non-location things first, then each
-    // region's members in region and membership order.
+    // orientation, velocity, damage; not its controllers), non-location
+    // things first, then each region's members in region and membership
+    // order.
     uint32_t Checksum();
 
     // Players.

@@ -14,4 +14,9 @@ void Sfx2DManager::Destroy() {
     theSfx2DManager = nullptr;
 }
 
+void Sfx2DManager::Adopt(Sfx2DManager* manager) {
+    Destroy();
+    theSfx2DManager = manager;
+}
+
 Sfx2DManager* GetSfx2DManager() { return theSfx2DManager; }

@@ -19,6 +19,13 @@ class Sfx2DManager : public SfxManager {
 public:
     static void Create();
     static void Destroy();
+    // Installs a manager of another kind (taking it over), replacing the one
+    // there is.
+    static void Adopt(Sfx2DManager* manager);
+
+    // A non-positional sound by its id; volume 0 keeps the configured one.
+    virtual void Play(int /*sound*/, int /*volume*/) {}
+    virtual void Stop(int /*sound*/) {}
 };
 
 // Null while none exists.

@@ -98,9 +98,10 @@ void AbstractThing::Write(DataBuffer* buffer) const {
     buffer->Write(id, 4);
     buffer->Write(superiorId, 4);
     buffer->Write(subordinateIndex, 4);
-    buffer->WriteChar(baseController ? 1 : 0, 1);
-    if (baseController)
-        baseController->Write(buffer);
+    const BaseController* written = controllersInRecords ? baseController : nullptr;
+    buffer->WriteChar(written ? 1 : 0, 1);
+    if (written)
+        written->Write(buffer);
 }
 
 void AbstractThing::GetInitialState(InitialState* state) const {

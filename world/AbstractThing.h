@@ -28,6 +28,22 @@ public:
     explicit AbstractThing(DataBuffer* buffer);
     AbstractThing& operator=(const AbstractThing&) = delete;
 
+    // While one lives, things write their records without their controller
+    // chains (as things without a controller). The world checksum covers
+    // what every program computes alike; which controllers drive a player's
+    // ship (a person's, a recording's, another program's) is each program's
+    // own.
+    class RecordsWithoutControllers {
+    public:
+        RecordsWithoutControllers() : previous(controllersInRecords) { controllersInRecords = false; }
+        ~RecordsWithoutControllers() { controllersInRecords = previous; }
+        RecordsWithoutControllers(const RecordsWithoutControllers&) = delete;
+        RecordsWithoutControllers& operator=(const RecordsWithoutControllers&) = delete;
+
+    private:
+        bool previous;
+    };
+
     // The shared virtual operations, in their slot order.
     virtual ~AbstractThing();
     virtual AbstractThing* Clone() const = 0;
@@ -85,6 +101,7 @@ protected:
     void SetBaseController(BaseController* controller) { baseController = controller; }
 
 private:
+    static inline bool controllersInRecords = true;
     int32_t exactType;
     int32_t stateWord;
     ObjId id;

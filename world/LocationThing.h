@@ -223,6 +223,20 @@ public:
     void ClearSelectable() { locationFlags.Clear(LOCATION_SELECTABLE); }
     void SetShowsTargetMark() { locationFlags.Set(LOCATION_SHOWS_TARGET_MARK); }
     void ClearShowsTargetMark() { locationFlags.Clear(LOCATION_SHOWS_TARGET_MARK); }
+    // The player's selection and target marks; a thing that cannot be
+    // selected, or shows no target marks, ignores them.
+    bool IsSelectable() const { return locationFlags.IsSet(LOCATION_SELECTABLE); }
+    bool IsSelected() const { return locationFlags.IsSet(LOCATION_SELECTED); }
+    void MarkSelected() {
+        if (IsSelectable()) locationFlags.Set(LOCATION_SELECTED);
+    }
+    void UnmarkSelected() { locationFlags.Clear(LOCATION_SELECTED); }
+    bool ShowsTargetMark() const { return locationFlags.IsSet(LOCATION_SHOWS_TARGET_MARK); }
+    bool IsTargeted() const { return locationFlags.IsSet(LOCATION_TARGETED); }
+    void MarkTargeted() {
+        if (ShowsTargetMark()) locationFlags.Set(LOCATION_TARGETED);
+    }
+    void UnmarkTargeted() { locationFlags.Clear(LOCATION_TARGETED); }
     bool IsInverseCacheValid() const { return locationFlags.IsSet(LOCATION_INVERSE_VALID); }
 
     // ---- The region's per-cycle passes over its things. ----

@@ -164,9 +164,10 @@ bool MeridanePlayer::RefreshController() {
     if (!shipController || !myShipId.IsNull()) {
         AbstractThing* ship = nullptr;
         if (!myShipId.IsNull() && TheLocalUniverse().GetPointer(myShipId, &ship)) {
+            // A person's controller that left the ship (a playback the
+            // player took over) must not be called again.
             BaseController* controller = ship->GetMyController();
-            if (controller && controller->IsHuman())
-                shipController = controller;
+            shipController = controller && controller->IsHuman() ? controller : nullptr;
         }
     }
     if (myShipId.IsNull()) {

@@ -158,6 +158,10 @@ namespace {
 constexpr unsigned OBJECT_NAMES_TABLE = 5;
 }
 
+bool ObjectDatabase::HasObjectName(int exactType) {
+    return exactType >= 0 && unsigned(exactType) < StringDatabase::stringTableArray[OBJECT_NAMES_TABLE].tableSize;
+}
+
 const char* ObjectDatabase::GetObjectName(int exactType) {
     return StringDatabase::GetString(OBJECT_NAMES_TABLE, static_cast<unsigned>(exactType));
 }

@@ -123,6 +123,8 @@ public:
     static int GetModelGroup(int exactType);
     // The display name of an exact type, from the object names table.
     static const char* GetObjectName(int exactType);
+    // Whether the string tables name the exact type.
+    static bool HasObjectName(int exactType);
     // The next viewer record of a buffer: a 4-byte kind, then a record of 376
     // bytes (kinds 1 and 2) or 368 bytes; answers the record's bytes.
     static const void* ReadViewerRecord(DataBuffer* buffer);

@@ -5,6 +5,7 @@
 #include "foundation/Trace.h"
 #include "net/Messenger.h"
 #include "sim/Action.h"
+#include "sim/ActionRecordError.h"
 #include "sim/Multiverse.h"
 #include "sim/PlayerUniverse.h"
 #include "world/AbstractThing.h"
@@ -213,10 +214,15 @@ AbstractController::AbstractController(AbstractThing* owner, DataBuffer* buffer)
     buffer->Read(flag);
     enabled = flag != 0;
     buffer->Read(flag);
-    if (flag) {
-        const int32_t innerType = buffer->Peek<int32_t>();
-        inner = ObjectDatabase::ReadController(innerType, owner, buffer);
-    }
+    if (flag)
+        inner = ReadInner(owner, buffer);
+}
+
+BaseController* AbstractController::ReadInner(AbstractThing* owner, DataBuffer* buffer) {
+    const int32_t innerType = buffer->Peek<int32_t>();
+    if (!ObjectDatabase::HasControllerClass(innerType))
+        RefuseRecord(buffer, "ObjectDatabase::HasControllerClass(innerType)");
+    return ObjectDatabase::ReadController(innerType, owner, buffer);
 }
 
 AbstractController::~AbstractController() { delete inner; }

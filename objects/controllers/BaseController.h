@@ -173,6 +173,11 @@ public:
     AbstractController(AbstractThing* owner, DataBuffer* buffer);
     ~AbstractController() override;
 
+    // The inner controller of a record, made by its registered class. The
+    // class type comes from the record: one no program registers refuses it
+    // (an error on a checked buffer, an assertion otherwise).
+    static BaseController* ReadInner(AbstractThing* owner, DataBuffer* buffer);
+
     void Write(DataBuffer* buffer) const override;
     void Sample() override;
     PhysicalThing* GetPhysicalOwner() override;
@@ -198,8 +203,14 @@ public:
     // Links a controller below this one; the caller unlinks the previous one.
     void SetInnerController(BaseController* controller) { inner = controller; }
     bool IsEnabled() const { return enabled; }
+    void SetEnabled(bool on = true) { enabled = on; }
 
 protected:
+    // Read from a record that goes on with a layout of the subclass's own
+    // after the base part.
+    struct BasePartOnly {};
+    AbstractController(AbstractThing* owner, DataBuffer* buffer, BasePartOnly) : BaseController(owner, buffer) {}
+    void SetInner(BaseController* controller) { inner = controller; }
     void PreThinkInner();
     void ThinkInner();
     void PostThinkInner();

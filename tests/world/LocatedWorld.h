@@ -15,7 +15,7 @@
 #include "tests/fakes/ObjectDatabaseSandbox.h"
 #include "tests/fakes/TestWorld.h"
 #include "tests/world/TestThings.h"
-#include "objects/controllers/PhysicalController.h"
+#include "tests/fakes/FakeDataController.h"
 #include "world/InitialState.h"
 #include "world/MoveableDefinition.h"
 #include "world/MoveableThing.h"
@@ -50,13 +50,13 @@ public:
 };
 
 // A controller of a located thing's chain.
-class TestPhysicalController : public PhysicalController {
+class TestPhysicalController : public FakeDataController {
 public:
-    TestPhysicalController(int classType, bool human) : PhysicalController(classType), human(human) {
+    TestPhysicalController(int classType, bool human) : FakeDataController(classType), human(human) {
         SetSampleFrequency(SAMPLE_EVERY_CYCLE);
     }
     TestPhysicalController(const TestPhysicalController& prototype, AbstractThing* owner)
-        : PhysicalController(prototype, owner), human(prototype.human) {}
+        : FakeDataController(prototype, owner), human(prototype.human) {}
 
     void Enable() override { ++enables; }
     void Write(DataBuffer* buffer) const override { BaseController::Write(buffer); }
