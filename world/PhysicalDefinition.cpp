@@ -1,11 +1,326 @@
 #include "world/PhysicalDefinition.h"
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "foundation/Assert.h"
+#include "foundation/AssertAs.h"
+#include "foundation/Trace.h"
+#include "platform/sys/Files.h"
+#include "sim/CollisionModel.h"
+#include "world/ObjectDatabase.h"
+
+// ---- The records inside the definition. ----
+
+void WeaponMount::Read(const RecordReader& data, unsigned offset) {
+    weaponType = data.Get<int32_t>(offset + OFFSET_WEAPON_TYPE);
+    primary = data.GetBool(offset + OFFSET_PRIMARY);
+    word = data.Get<uint32_t>(offset + OFFSET_WORD);
+    byte = data.Get<uint8_t>(offset + OFFSET_BYTE);
+    for (int i = 0; i < NUM_MUZZLES; ++i) {
+        data.GetXYZ<double>(offset + OFFSET_MUZZLES + 24 * i, muzzles[i]);
+        muzzleInUse[i] = data.Get<uint8_t>(offset + OFFSET_MUZZLE_IN_USE + i);
+        data.GetXYZ<double>(offset + OFFSET_DIRECTIONS + 24 * i, directions[i]);
+    }
+}
+
+void WeaponMount::Write(RecordWriter& record, unsigned offset) const {
+    record.Put<int32_t>(offset + OFFSET_WEAPON_TYPE, weaponType);
+    record.PutBool(offset + OFFSET_PRIMARY, primary);
+    record.Put<uint32_t>(offset + OFFSET_WORD, word);
+    record.Put<uint8_t>(offset + OFFSET_BYTE, byte);
+    for (int i = 0; i < NUM_MUZZLES; ++i) {
+        record.PutXYZ<double>(offset + OFFSET_MUZZLES + 24 * i, muzzles[i]);
+        record.Put<uint8_t>(offset + OFFSET_MUZZLE_IN_USE + i, muzzleInUse[i]);
+        record.PutXYZ<double>(offset + OFFSET_DIRECTIONS + 24 * i, directions[i]);
+    }
+}
+
+void LightRecord::Read(const RecordReader& data, unsigned offset) {
+    kind = data.Get<uint32_t>(offset);
+    word = data.Get<uint32_t>(offset + 4);
+    data.GetXYZ<double>(offset + 8, vector);
+    for (int i = 0; i < 3; ++i)
+        words[i] = data.Get<uint32_t>(offset + 32 + 4 * i);
+    data.GetXYZ<float>(offset + 44, first);
+    data.GetXYZ<float>(offset + 56, second);
+    last = data.Get<uint32_t>(offset + 68);
+}
+
+void LightRecord::Write(RecordWriter& record, unsigned offset) const {
+    record.Put<uint32_t>(offset, kind);
+    record.Put<uint32_t>(offset + 4, word);
+    record.PutXYZ<double>(offset + 8, vector);
+    for (int i = 0; i < 3; ++i)
+        record.Put<uint32_t>(offset + 32 + 4 * i, words[i]);
+    record.PutXYZ<float>(offset + 44, first);
+    record.PutXYZ<float>(offset + 56, second);
+    record.Put<uint32_t>(offset + 68, last);
+}
+
+void SpriteLight::Read(const RecordReader& data, unsigned offset) {
+    type = data.Get<int32_t>(offset);
+    word = data.Get<uint32_t>(offset + 4);
+    light.Read(data, offset + 8);
+    data.GetXYZ<double>(offset + 80, position);
+    for (int i = 0; i < 3; ++i)
+        words[i] = data.Get<uint32_t>(offset + 104 + 4 * i);
+    word120 = data.Get<uint32_t>(offset + 120);
+    word124 = data.Get<uint32_t>(offset + 124);
+    float128 = data.Get<float>(offset + 128);
+    word132 = data.Get<uint32_t>(offset + 132);
+    float136 = data.Get<float>(offset + 136);
+}
+
+void SpriteLight::Write(RecordWriter& record, unsigned offset) const {
+    record.Put<int32_t>(offset, type);
+    record.Put<uint32_t>(offset + 4, word);
+    light.Write(record, offset + 8);
+    record.PutXYZ<double>(offset + 80, position);
+    for (int i = 0; i < 3; ++i)
+        record.Put<uint32_t>(offset + 104 + 4 * i, words[i]);
+    record.Put<uint32_t>(offset + 120, word120);
+    record.Put<uint32_t>(offset + 124, word124);
+    record.Put<float>(offset + 128, float128);
+    record.Put<uint32_t>(offset + 132, word132);
+    record.Put<float>(offset + 136, float136);
+}
+
+// ---- The definition. ----
+
+PhysicalDefinition::FallApartRuleReader PhysicalDefinition::ruleReader = nullptr;
+
+PhysicalDefinition::PhysicalDefinition(int exactType, int definitionId) : LocationDefinition(exactType, definitionId) {
+    isPhysical = true;
+}
+
+void PhysicalDefinition::SetModelCode(const char* code) {
+    std::memset(modelCode, 0, sizeof modelCode);
+    std::strncpy(modelCode, code, sizeof modelCode - 1);
+}
+
+void PhysicalDefinition::SetSwitchPoints(const float (&model)[MODEL_SWITCH_POINTS],
+                                         const float (&texture)[TEXTURE_SWITCH_POINTS]) {
+    std::copy(std::begin(model), std::end(model), modelSwitchPoints);
+    std::copy(std::begin(texture), std::end(texture), textureSwitchPoints);
+}
+
 void PhysicalDefinition::CopyFrom(const RecordReader& data) {
-    data.GetBytes(LocationDefinition::RECORD_SIZE, physicalPart.data(), physicalPart.size());
+    mass = data.Get<double>(OFFSET_MASS);
+    ASSERT_AS(mass > 0.0, "mass > 0.0");
+    renderMode = data.Get<uint8_t>(OFFSET_RENDER_MODE);
+    // The code is a string in a fixed field: the last byte always ends it.
+    char code[MODEL_CODE_SIZE];
+    data.GetBytes(OFFSET_MODEL_CODE, code, MODEL_CODE_SIZE);
+    code[MODEL_CODE_SIZE - 1] = '\0';
+    SetModelCode(code);
+    hasCollisionModel = data.GetBool(OFFSET_HAS_COLLISION_MODEL);
+    passHitsToRoot = data.GetBool(OFFSET_PASS_HITS_TO_ROOT);
+    damagePoints = data.Get<double>(OFFSET_DAMAGE_POINTS);
+    renderFlagA = data.Get<uint8_t>(OFFSET_RENDER_FLAG_A);
+    flag193 = data.Get<uint8_t>(OFFSET_FLAG_193);
+    renderFlagB = data.Get<uint8_t>(OFFSET_RENDER_FLAG_B);
+    numSubTypes = data.Get<int32_t>(OFFSET_NUM_SUB_TYPES);
+    word200 = data.Get<uint32_t>(OFFSET_WORD_200);
+    hasWeapons = data.GetBool(OFFSET_HAS_WEAPONS);
+    flag205 = data.Get<uint8_t>(OFFSET_FLAG_205);
+    for (int i = 0; i < NUM_WEAPON_MOUNTS; ++i)
+        weaponMounts[i].Read(data, OFFSET_WEAPON_MOUNTS + i * WeaponMount::RECORD_SIZE);
+    for (int i = 0; i < MODEL_SWITCH_POINTS; ++i)
+        modelSwitchPoints[i] = data.Get<float>(OFFSET_MODEL_SWITCH_POINTS + 4 * i);
+    for (int i = 0; i < TEXTURE_SWITCH_POINTS; ++i)
+        textureSwitchPoints[i] = data.Get<float>(OFFSET_TEXTURE_SWITCH_POINTS + 4 * i);
+    light.Read(data, OFFSET_LIGHT);
+    numSpriteLights = data.Get<uint32_t>(OFFSET_SPRITE_LIGHT_COUNT);
+    // The renderer walks that many of the 20 records.
+    if (numSpriteLights > unsigned(MAX_SPRITE_LIGHTS))
+        ReleaseFatal("Invalid sprite light count %u in the definition of object type %d", numSpriteLights, exactType);
+    for (int i = 0; i < MAX_SPRITE_LIGHTS; ++i)
+        spriteLights[i].Read(data, OFFSET_SPRITE_LIGHTS + i * SpriteLight::RECORD_SIZE);
+    fallsApart = data.GetBool(OFFSET_FALLS_APART);
     LocationDefinition::CopyFrom(data);
 }
 
 void PhysicalDefinition::WriteRecord(RecordWriter& record) const {
     LocationDefinition::WriteRecord(record);
-    record.PutBytes(LocationDefinition::RECORD_SIZE, physicalPart.data(), physicalPart.size());
+    record.Put<double>(OFFSET_MASS, mass);
+    record.Put<double>(OFFSET_INVERSE_MASS, inverseMass);
+    record.Put<uint8_t>(OFFSET_RENDER_MODE, renderMode);
+    record.PutBytes(OFFSET_MODEL_CODE, modelCode, MODEL_CODE_SIZE);
+    record.PutBool(OFFSET_HAS_COLLISION_MODEL, hasCollisionModel);
+    record.PutBool(OFFSET_PASS_HITS_TO_ROOT, passHitsToRoot);
+    record.Put<double>(OFFSET_DAMAGE_POINTS, damagePoints);
+    record.Put<double>(OFFSET_INVERSE_DAMAGE_POINTS, inverseDamagePoints);
+    record.Put<uint8_t>(OFFSET_RENDER_FLAG_A, renderFlagA);
+    record.Put<uint8_t>(OFFSET_FLAG_193, flag193);
+    record.Put<uint8_t>(OFFSET_RENDER_FLAG_B, renderFlagB);
+    record.Put<int32_t>(OFFSET_NUM_SUB_TYPES, numSubTypes);
+    record.Put<uint32_t>(OFFSET_WORD_200, word200);
+    record.PutBool(OFFSET_HAS_WEAPONS, hasWeapons);
+    record.Put<uint8_t>(OFFSET_FLAG_205, flag205);
+    record.PutXYZ<double>(OFFSET_INERTIA, inertia);
+    for (int i = 0; i < NUM_WEAPON_MOUNTS; ++i)
+        weaponMounts[i].Write(record, OFFSET_WEAPON_MOUNTS + i * WeaponMount::RECORD_SIZE);
+    for (int i = 0; i < MODEL_SWITCH_POINTS; ++i)
+        record.Put<float>(OFFSET_MODEL_SWITCH_POINTS + 4 * i, modelSwitchPoints[i]);
+    for (int i = 0; i < TEXTURE_SWITCH_POINTS; ++i)
+        record.Put<float>(OFFSET_TEXTURE_SWITCH_POINTS + 4 * i, textureSwitchPoints[i]);
+    light.Write(record, OFFSET_LIGHT);
+    record.Put<uint32_t>(OFFSET_SPRITE_LIGHT_COUNT, numSpriteLights);
+    for (int i = 0; i < MAX_SPRITE_LIGHTS; ++i)
+        spriteLights[i].Write(record, OFFSET_SPRITE_LIGHTS + i * SpriteLight::RECORD_SIZE);
+    record.PutBool(OFFSET_FALLS_APART, fallsApart);
+    // The chunk and rule counts are the side files'; their pointers are never stored.
+    record.Put<uint32_t>(OFFSET_NUM_FALL_APART_CHUNKS, GetNumFallApartChunks());
+    record.Put<uint32_t>(OFFSET_NUM_FALL_APART_RULES, GetNumFallApartRules());
+}
+
+void PhysicalDefinition::Prepare() {
+    LocationDefinition::Prepare();
+    ASSERT_AS(damagePoints > 0.0, "damagePoints > 0.0");
+    isPhysical = true;
+    inverseDamagePoints = 1.0 / damagePoints;
+    inverseMass = 1.0 / mass;
+
+    // The inertia of the box that encloses the model.
+    Vector3d<double> e(halfSize, halfSize, halfSize);
+    if (GetModelFlag()) {
+        CollisionModel* model = ObjectDatabase::GetCollisionModel(exactType);
+        model->SetScale(size);
+        e = model->GetScaledExtents();
+    }
+    inertia.x = mass * (e.y * e.y + e.z * e.z) / 12.0;
+    inertia.y = mass * (e.x * e.x + e.z * e.z) / 12.0;
+    inertia.z = mass * (e.x * e.x + e.y * e.y) / 12.0;
+
+    // The side files are named after the model.
+    if (modelCode[0] == '\0')
+        return;
+    const std::string& modelFiles = ObjectDatabase::GetDatabaseFiles().modelFiles;
+    ReadFallApartRules(plat::JoinPath(modelFiles, std::string(modelCode) + ".bar"));
+    ReadFallApartChunks();
+}
+
+PhysicalDefinition::FallApartRuleReader PhysicalDefinition::SetFallApartRuleReader(FallApartRuleReader reader) {
+    FallApartRuleReader previous = ruleReader;
+    ruleReader = reader;
+    return previous;
+}
+
+bool PhysicalDefinition::ReadFallApartRules(const std::string& path) {
+    fallApartRules.clear();
+    if (ruleReader == nullptr)
+        return false;
+    return ruleReader(plat::ResolvePath(path), fallApartRules);
+}
+
+namespace {
+
+// Whitespace-separated tokens of a side file, each at most MAX_TOKEN
+// characters; a longer one, or a missing one, is a clear error naming the
+// file.
+class TokenReader {
+public:
+    TokenReader(std::ifstream& in, const std::string& path) : in(in), path(path) {}
+
+    std::string Next(const char* what) {
+        std::string token;
+        if (!(in >> token))
+            ReleaseFatal("Fall-apart file ends before the %s: %s", what, path.c_str());
+        if (token.size() > PhysicalDefinition::MAX_TOKEN)
+            ReleaseFatal("Fall-apart file's %s longer than %u characters: %s", what, PhysicalDefinition::MAX_TOKEN,
+                         path.c_str());
+        return token;
+    }
+    void SkipLabel() { Next("label"); }
+    unsigned long Unsigned(const char* what) {
+        const std::string token = Next(what);
+        char* end = nullptr;
+        errno = 0;
+        unsigned long value = std::strtoul(token.c_str(), &end, 10);
+        if (token[0] == '-' || *end != '\0' || errno == ERANGE)
+            ReleaseFatal("Fall-apart file's %s \"%s\" is not a count: %s", what, token.c_str(), path.c_str());
+        return value;
+    }
+    long Signed(const char* what) {
+        const std::string token = Next(what);
+        char* end = nullptr;
+        errno = 0;
+        long value = std::strtol(token.c_str(), &end, 10);
+        if (*end != '\0' || errno == ERANGE || value < INT32_MIN || value > INT32_MAX)
+            ReleaseFatal("Fall-apart file's %s \"%s\" is not a number: %s", what, token.c_str(), path.c_str());
+        return value;
+    }
+    double Real(const char* what) {
+        const std::string token = Next(what);
+        char* end = nullptr;
+        double value = std::strtod(token.c_str(), &end);
+        if (*end != '\0')
+            ReleaseFatal("Fall-apart file's %s \"%s\" is not a number: %s", what, token.c_str(), path.c_str());
+        // The file holds floats.
+        return double(float(value));
+    }
+
+private:
+    std::ifstream& in;
+    const std::string& path;
+};
+
+// A chunk file is named by the list and read from the model directory: a
+// name that could reach outside it is refused.
+bool IsPlainFileName(const std::string& name) {
+    return name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
+           name.find("..") == std::string::npos && name.find(':') == std::string::npos;
+}
+
+} // namespace
+
+void PhysicalDefinition::ReadFallApartChunks() {
+    fallApartChunks.clear();
+    const DatabaseFiles& files = ObjectDatabase::GetDatabaseFiles();
+    const bool highDetail = files.modelLevel != 0;
+    const std::string listPath =
+        plat::ResolvePath(plat::JoinPath(files.modelFiles, std::string(modelCode) + (highDetail ? "H.chl" : "U.chl")));
+    std::ifstream list(listPath);
+    if (!list.is_open())
+        return;
+    TokenReader listTokens(list, listPath);
+    listTokens.SkipLabel();
+    unsigned long count = listTokens.Unsigned("chunk count");
+    if (count > MAX_FALL_APART_CHUNKS) {
+        Trace(TRACE_SYSTEM, "%s names %lu fall-apart chunks: the first %u are used\n", listPath.c_str(), count,
+              MAX_FALL_APART_CHUNKS);
+        count = MAX_FALL_APART_CHUNKS;
+    }
+    fallApartChunks.resize(count);
+    for (unsigned i = 0; i < count; ++i) {
+        FallApartChunk& chunk = fallApartChunks[i];
+        const std::string fileName = listTokens.Next("chunk file name");
+        if (!IsPlainFileName(fileName))
+            ReleaseFatal("Fall-apart chunk file \"%s\" lies outside the model directory: %s", fileName.c_str(),
+                         listPath.c_str());
+        const std::string chunkPath = plat::ResolvePath(plat::JoinPath(files.modelFiles, fileName));
+        std::ifstream chi(chunkPath);
+        ASSERT_AS(chi.is_open(), "chi.is_open()");
+        chunk.name = std::string(modelCode) + std::to_string(i);
+        TokenReader tokens(chi, chunkPath);
+        tokens.SkipLabel();
+        chunk.scale = tokens.Real("scale");
+        tokens.SkipLabel();
+        chunk.centre.x = tokens.Real("centre");
+        chunk.centre.y = tokens.Real("centre");
+        chunk.centre.z = tokens.Real("centre");
+        tokens.SkipLabel();
+        const unsigned long numSubSystems = tokens.Unsigned("sub-system count");
+        ASSERT_AS(numSubSystems > 0, "fallApartChunks[i].numSubSystems > 0");
+        // A count larger than the file holds ends at its end, as a clear error.
+        for (unsigned long s = 0; s < numSubSystems; ++s) {
+            tokens.SkipLabel();
+            chunk.subSystems.push_back(int32_t(tokens.Signed("sub-system")));
+        }
+        const std::string modelName = std::string(modelCode) + std::to_string(i) + (highDetail ? "K" : "C");
+        chunk.fallApartIndex = ObjectDatabase::AddFallApartCollisionModel(modelName.c_str());
+    }
 }
