@@ -138,6 +138,9 @@ bool BlowApartObjectAction::Execute(PlayerUniverse* universe) {
     const PhysicalDefinition* def = thing->GetPhysicalDefinition();
     ASSERT_AS(def, "dynamic_cast<const PhysicalDefinition*>(def)");
     if (!def->fallsApart) {
+        // Every universe runs the explosion's creation that one of them
+        // posts: the universe of the thing's owner posts it.
+        if (universe->GetPlayerNum() != id.GetPlayerNum()) return true;
         if (explosionMaker == nullptr || newIds.empty()) {
             Trace(TRACE_SIM, "Blow-apart of %d: no explosion can be made\n", id.Value());
             return true;

@@ -67,7 +67,10 @@ PhysicalThing::ChunkSetChooser PhysicalThing::SetChunkSetChooser(ChunkSetChooser
     return previous;
 }
 
-// Uses only the record: the two things are those its sides name.
+// Uses only the record: the two things are those its sides name. The
+// impulse stored for A's side is the one B receives (the pass hands each
+// thing the record at the other's side), so it is worked out from A's
+// velocity relative to B: each thing is pushed away from the other.
 void PhysicalThing::HandleCollision(CollisionInfo& record) {
     PhysicalThing* a = CollidingThing(record.GetComponentId(),
                                       "TheCurrentUniverse().GetPointer(collisionInfo.GetComponentId(),&component)");
@@ -77,7 +80,7 @@ void PhysicalThing::HandleCollision(CollisionInfo& record) {
     const double massB = b->GetPhysicalDefinition()->mass;
     const double m = massA < massB ? massA : massB;
     const Vector3d<double> point = record.GetPoint();
-    const Vector3d<double> rel = b->GetPointVelocity(point) - a->GetPointVelocity(point);
+    const Vector3d<double> rel = a->GetPointVelocity(point) - b->GetPointVelocity(point);
     const Vector3d<double>& n = record.GetNormal();
     const Vector3d<double> normalPart = n * n.Dot(rel);
     const Vector3d<double> j = normalPart * m;

@@ -253,7 +253,8 @@ TEST_F(PhysicalThingTest, TheFrameRecordHoldsTheThingAtItsOffsets) {
 
 // ---- Collision response. ----
 
-// The impulses of one contact: J = m N, T = 1.5 m (rel - N), 0.008 |T + J|.
+// The impulses of one contact: J = m N, T = 1.5 m (rel - N), 0.008 |T + J|,
+// with rel the velocity of the side's thing relative to the other.
 TEST_F(PhysicalThingTest, TheImpulsesOfAContact) {
     const struct {
         V velocityA, velocityB, normal;
@@ -261,11 +262,11 @@ TEST_F(PhysicalThingTest, TheImpulsesOfAContact) {
         double magnitude;
     } cases[] = {
         // Head on along the normal: no tangential part.
-        {V(1, 0, 0), V(-1, 0, 0), V(1, 0, 0), V(-6, 0, 0), V(0, 0, 0), 0.008 * 3.0 * 2.0},
+        {V(1, 0, 0), V(-1, 0, 0), V(1, 0, 0), V(6, 0, 0), V(0, 0, 0), 0.008 * 3.0 * 2.0},
         // Grazing: all of it tangential.
-        {V(0, 1, 0), V(0, 0, 0), V(1, 0, 0), V(0, 0, 0), V(0, -4.5, 0), 0.008 * 4.5},
+        {V(0, 1, 0), V(0, 0, 0), V(1, 0, 0), V(0, 0, 0), V(0, 4.5, 0), 0.008 * 4.5},
         // Both.
-        {V(0, 0, 0), V(2, 2, 0), V(1, 0, 0), V(6, 0, 0), V(0, 9, 0), 0.008 * std::sqrt(36.0 + 81.0)},
+        {V(0, 0, 0), V(2, 2, 0), V(1, 0, 0), V(-6, 0, 0), V(0, -9, 0), 0.008 * std::sqrt(36.0 + 81.0)},
     };
     for (const auto& c : cases) {
         Hull* a = Make(HULL_TYPE, V(0, 0, 0), c.velocityA);
@@ -324,7 +325,9 @@ TEST_F(PhysicalThingTest, AHitThingIsSentItsImpulseAndDamage) {
     EXPECT_EQ(a->GetId(), info.attackerId);
     EXPECT_EQ(9, info.hitSound);
     EXPECT_EQ(1, info.impulseLength);
-    // The other side's: -J = (12 * -(-2)) ... b receives the impulse of side 0.
+    // b receives the impulse of side 0: 12 x 2 along x, which pushes it on
+    // away from a.
+    EXPECT_TRUE(record.GetLinearImpulse() == V(24, 0, 0));
     EXPECT_TRUE(info.linearChange == record.GetLinearImpulse() * (1.0 / 12.0 * 0.65));
     EXPECT_TRUE(info.angularChange == V(0, 0, 0));
     EXPECT_EQ(float(record.GetImpactMagnitude()), info.damage);
