@@ -17,6 +17,7 @@
 #include "sim/PlayerUniverse.h"
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/fakes/MeleeGame.h"
+#include "ai/ControllerData.h"
 #include "world/InitialState.h"
 #include "world/MoveableDefinition.h"
 #include "world/MoveableThing.h"
@@ -286,4 +287,115 @@ TEST_F(PhysicalWorldTest, ResurrectionRequestsANewFighterAfter48Cycles) {
     EXPECT_EQ(1, requests);
     EXPECT_EQ(before + 1, game.Universe(0).GetObjectCount());
     ResurectPlayerAction::SetFighterStateMaker(nullptr);
+}
+
+namespace {
+// Gives the hull in every universe a component under the same id.
+ObjId AddComponentEverywhere(PhysicalWorldTest& t, const ObjId& root) {
+    const ObjId componentId(root.Value(), 1);
+    for (int u = 0; u < 2; ++u) {
+        t.game.world().SetCurrentUniverse(u);
+        MoveableInitialState state;
+        state.exactType = HULL_TYPE;
+        state.objectId = componentId;
+        state.localTransform.SetTranslation(V(1, 0, 0));
+        state.addToUniverse = 0;
+        auto* component = new Hull(&state);
+        component->ApplyDefinition();
+        t.In(u, root)->AddComponent(component);
+    }
+    t.game.world().ClearCurrentUniverse();
+    return componentId;
+}
+} // namespace
+
+TEST_F(PhysicalWorldTest, AFreedComponentTakesTheIdDrawnWhenTheActionWasMade) {
+    DetatchComponentAction prototype(DETATCH_COMPONENT_ACTION_TYPE);
+    const ObjId root = Create(0, HULL_TYPE, V(0, 0, 0), V(0, 0, 0));
+    const ObjId componentId = AddComponentEverywhere(*this, root);
+    game.world().SetCurrentUniverse(0);
+    std::unique_ptr<Action> action(ObjectDatabase::CreateAction(
+        DETATCH_COMPONENT_ACTION_TYPE, DetatchComponentInfo(root, componentId, false)));
+    const ObjId newId = static_cast<DetatchComponentAction&>(*action).GetNewId();
+    EXPECT_NE(componentId, newId);
+    EXPECT_EQ(0u, newId.ComponentId());
+    for (int u = 0; u < 2; ++u) {
+        game.world().SetCurrentUniverse(u);
+        action->Run(&game.Universe(u));
+        Hull* freed = In(u, newId);
+        ASSERT_NE(nullptr, freed) << u;
+        EXPECT_EQ(nullptr, freed->GetParent());
+        EXPECT_EQ(nullptr, In(u, root)->GetFirstComponent());
+    }
+    game.world().ClearCurrentUniverse();
+}
+
+TEST_F(PhysicalWorldTest, ADestroyedComponentLeavesTheChain) {
+    const ObjId root = Create(0, HULL_TYPE, V(0, 0, 0), V(0, 0, 0));
+    const ObjId componentId = AddComponentEverywhere(*this, root);
+    game.world().SetCurrentUniverse(0);
+    DetatchComponentAction action(DetatchComponentInfo(root, componentId, true));
+    EXPECT_EQ(componentId, action.GetNewId());
+    for (int u = 0; u < 2; ++u) {
+        game.world().SetCurrentUniverse(u);
+        action.Run(&game.Universe(u));
+        EXPECT_EQ(nullptr, In(u, root)->GetFirstComponent());
+    }
+    game.world().ClearCurrentUniverse();
+}
+
+TEST_F(PhysicalWorldTest, DestroyingRemovesTheThingEvenWhenItIsDeadAlready) {
+    const ObjId a = Create(0, HULL_TYPE, V(0, 0, 0), V(0, 0, 0));
+    const ObjId b = Create(0, HULL_TYPE, V(30, 0, 0), V(0, 0, 0));
+    game.world().SetCurrentUniverse(0);
+    In(0, b)->ClearAlive();
+    for (const ObjId& id : {a, b, ObjId(999)}) {
+        DestroyObjectAction action{DestroyObjectInfo(id)};
+        action.Run(&game.Universe(0));
+    }
+    EXPECT_EQ(nullptr, In(0, a));
+    EXPECT_EQ(nullptr, In(0, b));
+    game.world().ClearCurrentUniverse();
+}
+
+TEST_F(PhysicalWorldTest, ControllerRecordsAreReplacedAsTheFlagsSay) {
+    const ObjId a = Create(0, HULL_TYPE, V(0, 0, 0), V(0, 0, 0));
+    game.world().SetCurrentUniverse(0);
+    {
+        UpdateObjectDataAction nothing{UpdateObjectDataInfo()};
+        nothing.Run(&game.Universe(0));
+    }
+    UpdateObjectDataInfo info;
+    info.objectId = a;
+    info.flags = 15;
+    info.targetingData = new ControllerTargetingData;
+    info.targetingData->currentTarget = ObjId(5);
+    info.targetingData->currentTargetRange = 250.0;
+    info.navigationData = new ControllerNavigationData;
+    info.dockData = new ControllerDockData;
+    info.reportedId = ObjId(6);
+    UpdateObjectDataAction action(info);
+    action.Run(&game.Universe(0));
+    EXPECT_EQ(ObjId(5), In(0, a)->GetCurrentTargetId());
+    EXPECT_EQ(250.0, In(0, a)->GetCurrentTargetRange());
+    EXPECT_EQ(ObjId(6), In(0, a)->GetReportedId());
+    game.world().ClearCurrentUniverse();
+}
+
+TEST_F(PhysicalWorldTest, ForceAndCollisionOnAThingThatIsGoneDoNothing) {
+    const ObjId a = Create(0, HULL_TYPE, V(0, 0, 0), V(0, 0, 0));
+    game.world().SetCurrentUniverse(0);
+    ApplyForceAction force(ApplyForceInfo(ObjId(999), 3, V(1, 0, 0), V(0, 0, 0)));
+    EXPECT_TRUE(force.Run(&game.Universe(0)));
+    ObjectCollideAction collide(ObjectCollideInfo(ObjId(999), V(1, 0, 0), V(0, 0, 0), 10.0f, 1, V(0, 0, 0), 0, 9, 0,
+                                                  ObjId(3)));
+    EXPECT_TRUE(collide.Run(&game.Universe(0)));
+    // On a thing that is there: the push and the hit.
+    ApplyForceAction push(ApplyForceInfo(a, 1, V(0.5, 0, 0), V(0, 0, 0)));
+    push.Run(&game.Universe(0));
+    ObjectCollideAction hit(ObjectCollideInfo(a, V(0, 0, 0), V(0, 0, 0), 10.0f, 1, V(0, 0, 0), 56, 9, 0, ObjId(3)));
+    hit.Run(&game.Universe(0));
+    EXPECT_EQ(990.0, In(0, a)->GetDamagePoints());
+    EXPECT_FALSE(hit.Info().outside);
+    game.world().ClearCurrentUniverse();
 }

@@ -371,3 +371,42 @@ TEST_F(PhysicalThingTest, AContactOnAnAxisTurnsNothingAboutIt) {
     EXPECT_TRUE(sent[0].angularChange == V(0, 0, 0));
     world.ClearPending();
 }
+
+// A one-sided pair is sent no response of its own: the record must not pass
+// on the impulses and damage of the pair handled before it.
+TEST_F(PhysicalThingTest, AOneSidedPairPassesOnNothingOfThePairBeforeIt) {
+    static std::vector<ObjectCollideInfo> sent;
+    sent.clear();
+    class Recorder : public ObjectCollideAction {
+    public:
+        using ObjectCollideAction::ObjectCollideAction;
+        Action* Create(const ActionInfo& info) const override {
+            sent.emplace_back(static_cast<const ObjectCollideInfo&>(info));
+            return ObjectCollideAction::Create(info);
+        }
+    } prototype(OBJECT_COLLIDE_ACTION_TYPE);
+    defs.plain.oneSidedCollision = true;
+    ObjectDatabaseTestAccess::SetCollisionModel(PLAIN_TYPE, defs.model.get());
+    Hull* probe = Make(PLAIN_TYPE, V(0, 0, 0), V(0.5, 0, 0));
+    Hull* hull = Make(HULL_TYPE, V(3, 0, 0));
+    SpaceRegion& region = Universe().GetSpaceRegion(REGION);
+    for (Hull* thing : {probe, hull}) {
+        thing->Move();
+        region.AddObject(thing);
+    }
+    CollisionInfo& shared = SpaceRegion::PassRecord();
+    shared.SetSide(0);
+    shared.SetVelocity(V(100, 0, 0));
+    shared.SetSide(1);
+    shared.SetVelocity(V(100, 0, 0));
+    shared.SetTime(99.0);
+    region.Resort();
+    probe->TestCollisions();
+    ASSERT_EQ(1u, sent.size());
+    EXPECT_EQ(hull->GetId(), sent[0].id);
+    EXPECT_EQ(0.0f, sent[0].damage);
+    EXPECT_TRUE(sent[0].linearChange == V(0, 0, 0));
+    for (Hull* thing : {probe, hull})
+        region.RemoveObject(thing);
+    world.ClearPending();
+}
