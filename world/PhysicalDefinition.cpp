@@ -1,9 +1,6 @@
 #include "world/PhysicalDefinition.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 
 #include "foundation/Assert.h"
 #include "foundation/AssertAs.h"
@@ -217,64 +214,11 @@ bool PhysicalDefinition::ReadFallApartRules(const std::string& path) {
 }
 
 namespace {
-
-// Whitespace-separated tokens of a side file, each at most MAX_TOKEN
-// characters; a longer one, or a missing one, is a clear error naming the
-// file.
-class TokenReader {
-public:
-    TokenReader(std::ifstream& in, const std::string& path) : in(in), path(path) {}
-
-    std::string Next(const char* what) {
-        std::string token;
-        if (!(in >> token))
-            ReleaseFatal("Fall-apart file ends before the %s: %s", what, path.c_str());
-        if (token.size() > PhysicalDefinition::MAX_TOKEN)
-            ReleaseFatal("Fall-apart file's %s longer than %u characters: %s", what, PhysicalDefinition::MAX_TOKEN,
-                         path.c_str());
-        return token;
-    }
-    void SkipLabel() { Next("label"); }
-    unsigned long Unsigned(const char* what) {
-        const std::string token = Next(what);
-        char* end = nullptr;
-        errno = 0;
-        unsigned long value = std::strtoul(token.c_str(), &end, 10);
-        if (token[0] == '-' || *end != '\0' || errno == ERANGE)
-            ReleaseFatal("Fall-apart file's %s \"%s\" is not a count: %s", what, token.c_str(), path.c_str());
-        return value;
-    }
-    long Signed(const char* what) {
-        const std::string token = Next(what);
-        char* end = nullptr;
-        errno = 0;
-        long value = std::strtol(token.c_str(), &end, 10);
-        if (*end != '\0' || errno == ERANGE || value < INT32_MIN || value > INT32_MAX)
-            ReleaseFatal("Fall-apart file's %s \"%s\" is not a number: %s", what, token.c_str(), path.c_str());
-        return value;
-    }
-    double Real(const char* what) {
-        const std::string token = Next(what);
-        char* end = nullptr;
-        double value = std::strtod(token.c_str(), &end);
-        if (*end != '\0')
-            ReleaseFatal("Fall-apart file's %s \"%s\" is not a number: %s", what, token.c_str(), path.c_str());
-        // The file holds floats.
-        return double(float(value));
-    }
-
-private:
-    std::ifstream& in;
-    const std::string& path;
-};
-
-// A chunk file is named by the list and read from the model directory: a
-// name that could reach outside it is refused.
-bool IsPlainFileName(const std::string& name) {
-    return name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
-           name.find("..") == std::string::npos && name.find(':') == std::string::npos;
+std::string ReadText(const std::string& path, bool& found) {
+    const auto bytes = plat::ReadWholeFile(path);
+    found = bytes.has_value();
+    return found ? std::string(bytes->begin(), bytes->end()) : std::string();
 }
-
 } // namespace
 
 void PhysicalDefinition::ReadFallApartChunks() {
@@ -283,43 +227,31 @@ void PhysicalDefinition::ReadFallApartChunks() {
     const bool highDetail = files.modelLevel != 0;
     const std::string listPath =
         plat::ResolvePath(plat::JoinPath(files.modelFiles, std::string(modelCode) + (highDetail ? "H.chl" : "U.chl")));
-    std::ifstream list(listPath);
-    if (!list.is_open())
+    bool found = false;
+    const std::string list = ReadText(listPath, found);
+    if (!found)
         return;
-    TokenReader listTokens(list, listPath);
-    listTokens.SkipLabel();
-    unsigned long count = listTokens.Unsigned("chunk count");
-    if (count > MAX_FALL_APART_CHUNKS) {
+    unsigned long count = 0;
+    std::vector<std::string> names;
+    std::string error;
+    if (!ChunkListReader::ReadList(list, MAX_FALL_APART_CHUNKS, count, names, error))
+        ReleaseFatal("Invalid fall-apart chunk list, %s: %s", error.c_str(), listPath.c_str());
+    if (count > MAX_FALL_APART_CHUNKS)
         Trace(TRACE_SYSTEM, "%s names %lu fall-apart chunks: the first %u are used\n", listPath.c_str(), count,
               MAX_FALL_APART_CHUNKS);
-        count = MAX_FALL_APART_CHUNKS;
-    }
-    fallApartChunks.resize(count);
-    for (unsigned i = 0; i < count; ++i) {
+    fallApartChunks.resize(names.size());
+    for (unsigned i = 0; i < names.size(); ++i) {
         FallApartChunk& chunk = fallApartChunks[i];
-        const std::string fileName = listTokens.Next("chunk file name");
-        if (!IsPlainFileName(fileName))
-            ReleaseFatal("Fall-apart chunk file \"%s\" lies outside the model directory: %s", fileName.c_str(),
+        if (!ChunkListReader::IsPlainFileName(names[i]))
+            ReleaseFatal("Fall-apart chunk file \"%s\" lies outside the model directory: %s", names[i].c_str(),
                          listPath.c_str());
-        const std::string chunkPath = plat::ResolvePath(plat::JoinPath(files.modelFiles, fileName));
-        std::ifstream chi(chunkPath);
-        ASSERT_AS(chi.is_open(), "chi.is_open()");
+        const std::string chunkPath = plat::ResolvePath(plat::JoinPath(files.modelFiles, names[i]));
+        const std::string text = ReadText(chunkPath, found);
+        ASSERT_AS(found, "chi.is_open()");
         chunk.name = std::string(modelCode) + std::to_string(i);
-        TokenReader tokens(chi, chunkPath);
-        tokens.SkipLabel();
-        chunk.scale = tokens.Real("scale");
-        tokens.SkipLabel();
-        chunk.centre.x = tokens.Real("centre");
-        chunk.centre.y = tokens.Real("centre");
-        chunk.centre.z = tokens.Real("centre");
-        tokens.SkipLabel();
-        const unsigned long numSubSystems = tokens.Unsigned("sub-system count");
-        ASSERT_AS(numSubSystems > 0, "fallApartChunks[i].numSubSystems > 0");
-        // A count larger than the file holds ends at its end, as a clear error.
-        for (unsigned long s = 0; s < numSubSystems; ++s) {
-            tokens.SkipLabel();
-            chunk.subSystems.push_back(int32_t(tokens.Signed("sub-system")));
-        }
+        if (!ChunkListReader::ReadChunk(text, chunk, error))
+            ReleaseFatal("Invalid fall-apart chunk file, %s: %s", error.c_str(), chunkPath.c_str());
+        ASSERT_AS(!chunk.subSystems.empty(), "fallApartChunks[i].numSubSystems > 0");
         const std::string modelName = std::string(modelCode) + std::to_string(i) + (highDetail ? "K" : "C");
         chunk.fallApartIndex = ObjectDatabase::AddFallApartCollisionModel(modelName.c_str());
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/Vector3d.h"
+#include "world/ChunkListReader.h"
 #include "world/LocationDefinition.h"
 
 // One place on the hull where a weapon sits; 216 bytes in a record.
@@ -72,17 +73,6 @@ struct SpriteLight {
     void Write(RecordWriter& record, unsigned offset) const;
 };
 
-// A piece the thing breaks into: named "<model code><index>", placed and
-// scaled by its chunk file, with the sub-systems it carries away and its
-// collision model among the fall-apart ones.
-struct FallApartChunk {
-    std::string name;
-    double scale = 0;
-    Vector3d<double> centre{0, 0, 0};
-    std::vector<int32_t> subSystems;
-    int32_t fallApartIndex = -1;
-};
-
 // A rule of the type's fall-apart rule base: when it applies (the chunks
 // still there, the chunk that was damaged) and which groups of chunks come off
 // together.
@@ -103,8 +93,6 @@ public:
     static constexpr int TEXTURE_SWITCH_POINTS = 4;
     static constexpr int MAX_SPRITE_LIGHTS = 20;
     static constexpr unsigned MODEL_CODE_SIZE = 20;
-    // The chunk names, tokens and side-file lines fit 100-character buffers.
-    static constexpr unsigned MAX_TOKEN = 99;
     // The rules' flags name chunks 0 to 9.
     static constexpr unsigned MAX_FALL_APART_CHUNKS = FallApartRule::MAX_CHUNKS;
 

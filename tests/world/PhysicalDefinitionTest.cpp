@@ -303,7 +303,7 @@ TEST_F(PhysicalDefinitionTest, BadChunkFilesAreClearErrors) {
         EXPECT_FATAL(def.Prepare(), c.message);
     }
     WriteModelFile("abU.chl", "chunks 1 " + std::string(100, 'x'));
-    EXPECT_FATAL(def.Prepare(), "name longer than 99 characters");
+    EXPECT_FATAL(def.Prepare(), "name is longer than 99 characters");
 }
 
 TEST_F(PhysicalDefinitionTest, AChunkModelThatCannotBeLoadedStopsTheProgram) {
