@@ -399,3 +399,30 @@ TEST_F(PhysicalWorldTest, ForceAndCollisionOnAThingThatIsGoneDoNothing) {
     EXPECT_FALSE(hit.Info().outside);
     game.world().ClearCurrentUniverse();
 }
+
+// A thing and its components break in the walk order of the tree, each
+// into a container under the next of the ids the action drew.
+TEST_F(PhysicalWorldTest, EachBrokenPartOfATreeTakesTheNextId) {
+    static std::vector<ContainerSetup> made;
+    made.clear();
+    PhysicalThing::SetContainerMaker([](const ContainerSetup& setup) { made.push_back(setup); });
+    const ObjId root = Create(0, BREAKING_TYPE, V(0, 0, 0), V(0, 0, 0));
+    game.world().SetCurrentUniverse(0);
+    MoveableInitialState state;
+    state.exactType = BREAKING_TYPE;
+    state.objectId = ObjId(root.Value(), 1);
+    state.addToUniverse = 0;
+    auto* component = new Hull(&state);
+    component->ApplyDefinition();
+    In(0, root)->AddComponent(component);
+    EXPECT_EQ(2, In(0, root)->CountBlowApartContainers());
+    std::unique_ptr<Action> action(
+        ObjectDatabase::CreateAction(BLOW_APART_OBJECT_ACTION_TYPE, BlowApartObjectInfo(root, -1)));
+    const std::vector<ObjId> ids = static_cast<BlowApartObjectAction&>(*action).GetNewIds();
+    ASSERT_EQ(2u, ids.size());
+    action->Run(&game.Universe(0));
+    game.world().ClearCurrentUniverse();
+    ASSERT_EQ(2u, made.size());
+    EXPECT_EQ(ids[0], made[0].id);
+    EXPECT_EQ(ids[1], made[1].id);
+}

@@ -169,8 +169,9 @@ TEST_F(PhysicalThingTest, AHitCostsTheThingTheSectionsShareOfTheDamage) {
         const double sectionBefore = c.sectionIndex >= 0 ? hull->GetDamageSections()[c.sectionIndex].value : 0;
         hull->ApplyHit(ObjId(9), 10.0f, 0, c.section);
         EXPECT_DOUBLE_EQ(before - c.thingLoses, hull->GetDamagePoints()) << c.section;
-        if (c.sectionIndex >= 0)
+        if (c.sectionIndex >= 0) {
             EXPECT_DOUBLE_EQ(sectionBefore - 10.0, hull->GetDamageSections()[c.sectionIndex].value);
+        }
     }
     // Without sections every hit costs the whole damage.
     Hull* plain = Make(PLAIN_TYPE, V(0, 0, 0));
