@@ -95,6 +95,7 @@ public:
     }
     ~BoxRegion() {
         game.world().SetCurrentUniverse(0);
+        for (auto& box : boxes) game.Universe(0).GetSpaceRegion(REGION).RemoveObject(box.get());
         boxes.clear();
         game.world().ClearCurrentUniverse();
         ObjectDatabaseTestAccess::ClearCollisionModels();

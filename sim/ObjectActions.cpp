@@ -34,7 +34,8 @@ void BuildThing(InitialState* state) {
 
 // ---- Creation. ----
 
-CreateObjectAction::CreateObjectAction(const LocationInitialState& state) : InternalAction(ActionInfo(state)) {
+CreateObjectAction::CreateObjectAction(const LocationInitialState& state)
+    : InternalAction(ActionInfo(CREATE_OBJECT_ACTION_TYPE)) {
     auto* copy = static_cast<LocationInitialState*>(state.Clone());
     initialState = copy;
     DrawIdIfMissing(*copy);
@@ -61,7 +62,8 @@ bool CreateObjectAction::Execute(PlayerUniverse* universe) {
     return true;
 }
 
-CreateNonLocationAction::CreateNonLocationAction(const InitialState& state) : InternalAction(ActionInfo(state)) {
+CreateNonLocationAction::CreateNonLocationAction(const InitialState& state)
+    : InternalAction(ActionInfo(CREATE_NON_LOCATION_ACTION_TYPE)) {
     initialState = state.Clone();
     DrawIdIfMissing(*initialState);
     ASSERT_AS(initialState != nullptr, "initialState != NULL");

@@ -132,7 +132,9 @@ Vector3d<double> PhysicalThing::GetPointVelocity(const Vector3d<double>& point) 
 
 int PhysicalThing::ChooseChunkSet(int damagedChunk) {
     const PhysicalDefinition* def = GetPhysicalDefinition();
-    return chunkSetChooser && def ? chunkSetChooser(*def, damagedChunk) : -1;
+    return chunkSetChooser && def
+               ? chunkSetChooser(def->fallApartRules, def->GetNumFallApartChunks(), damagedChunk)
+               : -1;
 }
 
 int PhysicalThing::CountBlowApartContainers() const {

@@ -88,6 +88,7 @@ void SpriteLight::Write(RecordWriter& record, unsigned offset) const {
 // ---- The definition. ----
 
 PhysicalDefinition::FallApartRuleReader PhysicalDefinition::ruleReader = nullptr;
+PhysicalDefinition::FallApartChunkReader PhysicalDefinition::chunkReader = nullptr;
 
 PhysicalDefinition::PhysicalDefinition(int exactType, int definitionId) : LocationDefinition(exactType, definitionId) {
     isPhysical = true;
@@ -206,51 +207,35 @@ PhysicalDefinition::FallApartRuleReader PhysicalDefinition::SetFallApartRuleRead
     return previous;
 }
 
+PhysicalDefinition::FallApartChunkReader PhysicalDefinition::SetFallApartChunkReader(FallApartChunkReader reader) {
+    FallApartChunkReader previous = chunkReader;
+    chunkReader = reader;
+    return previous;
+}
+
 bool PhysicalDefinition::ReadFallApartRules(const std::string& path) {
     fallApartRules.clear();
     if (ruleReader == nullptr)
         return false;
-    return ruleReader(plat::ResolvePath(path), fallApartRules);
+    return ruleReader(plat::ResolvePath(path), &fallApartRules);
 }
-
-namespace {
-std::string ReadText(const std::string& path, bool& found) {
-    const auto bytes = plat::ReadWholeFile(path);
-    found = bytes.has_value();
-    return found ? std::string(bytes->begin(), bytes->end()) : std::string();
-}
-} // namespace
 
 void PhysicalDefinition::ReadFallApartChunks() {
     fallApartChunks.clear();
-    const DatabaseFiles& files = ObjectDatabase::GetDatabaseFiles();
-    const bool highDetail = files.modelLevel != 0;
-    const std::string listPath =
-        plat::ResolvePath(plat::JoinPath(files.modelFiles, std::string(modelCode) + (highDetail ? "H.chl" : "U.chl")));
-    bool found = false;
-    const std::string list = ReadText(listPath, found);
-    if (!found)
+    if (chunkReader == nullptr)
         return;
-    unsigned long count = 0;
-    std::vector<std::string> names;
-    std::string error;
-    if (!ChunkListReader::ReadList(list, MAX_FALL_APART_CHUNKS, count, names, error))
-        ReleaseFatal("Invalid fall-apart chunk list, %s: %s", error.c_str(), listPath.c_str());
-    if (count > MAX_FALL_APART_CHUNKS)
-        Trace(TRACE_SYSTEM, "%s names %lu fall-apart chunks: the first %u are used\n", listPath.c_str(), count,
-              MAX_FALL_APART_CHUNKS);
-    fallApartChunks.resize(names.size());
-    for (unsigned i = 0; i < names.size(); ++i) {
+    const DatabaseFiles& files = ObjectDatabase::GetDatabaseFiles();
+    if (!chunkReader(files.modelFiles, modelCode, files.modelLevel, &fallApartChunks))
+        return;
+    // The rules name chunks 0 to 9.
+    if (fallApartChunks.size() > size_t(MAX_FALL_APART_CHUNKS)) {
+        Trace(TRACE_SYSTEM, "Model %s has %zu fall-apart chunks: the first %d are used\n", modelCode,
+              fallApartChunks.size(), MAX_FALL_APART_CHUNKS);
+        fallApartChunks.resize(MAX_FALL_APART_CHUNKS);
+    }
+    const bool highDetail = files.modelLevel != 0;
+    for (size_t i = 0; i < fallApartChunks.size(); ++i) {
         FallApartChunk& chunk = fallApartChunks[i];
-        if (!ChunkListReader::IsPlainFileName(names[i]))
-            ReleaseFatal("Fall-apart chunk file \"%s\" lies outside the model directory: %s", names[i].c_str(),
-                         listPath.c_str());
-        const std::string chunkPath = plat::ResolvePath(plat::JoinPath(files.modelFiles, names[i]));
-        const std::string text = ReadText(chunkPath, found);
-        ASSERT_AS(found, "chi.is_open()");
-        chunk.name = std::string(modelCode) + std::to_string(i);
-        if (!ChunkListReader::ReadChunk(text, chunk, error))
-            ReleaseFatal("Invalid fall-apart chunk file, %s: %s", error.c_str(), chunkPath.c_str());
         ASSERT_AS(!chunk.subSystems.empty(), "fallApartChunks[i].numSubSystems > 0");
         const std::string modelName = std::string(modelCode) + std::to_string(i) + (highDetail ? "K" : "C");
         chunk.fallApartIndex = ObjectDatabase::AddFallApartCollisionModel(modelName.c_str());

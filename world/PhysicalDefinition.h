@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "foundation/Vector3d.h"
-#include "world/ChunkListReader.h"
 #include "world/LocationDefinition.h"
 
 // One place on the hull where a weapon sits; 216 bytes in a record.
@@ -73,17 +72,34 @@ struct SpriteLight {
     void Write(RecordWriter& record, unsigned offset) const;
 };
 
-// A rule of the type's fall-apart rule base: when it applies (the chunks
-// still there, the chunk that was damaged) and which groups of chunks come off
-// together.
-struct FallApartRule {
-    static constexpr int MAX_CHUNKS = 10;
+// The fall-apart records: the same as the fall-apart readers' (the rule
+// base of "<code>.bar" and the chunks of the chunk list), which fill them.
+constexpr int MAX_FALL_APART_CHUNKS = 10;
 
+// One group of chunks that come off together.
+struct FallApartRuleList {
+    std::vector<int32_t> items;
+};
+
+struct FallApartRule {
     bool canBreakApart = false;
-    uint8_t ifHas[MAX_CHUNKS] = {};
+    // Flag k is set when chunk k is named by "ifhas:".
+    uint8_t ifHas[MAX_FALL_APART_CHUNKS] = {};
+    // The rule applies whatever chunk was damaged.
     bool ignoreDamaged = false;
-    uint8_t damaged[MAX_CHUNKS] = {};
-    std::vector<std::vector<int32_t>> lists;
+    // Flag k is set when chunk k is named by "damaged:".
+    uint8_t damaged[MAX_FALL_APART_CHUNKS] = {};
+    std::vector<FallApartRuleList> lists;
+};
+
+// One chunk as its chunk file describes it.
+struct FallApartChunk {
+    std::string name; // the model code and the chunk's index
+    double scale = 0.0;
+    Vector3d<double> centre{0, 0, 0};
+    std::vector<int32_t> subSystems;
+    // The chunk's collision model among the fall-apart ones; -1 until loaded.
+    int32_t fallApartIndex = -1;
 };
 
 class PhysicalDefinition : public LocationDefinition {
@@ -93,8 +109,6 @@ public:
     static constexpr int TEXTURE_SWITCH_POINTS = 4;
     static constexpr int MAX_SPRITE_LIGHTS = 20;
     static constexpr unsigned MODEL_CODE_SIZE = 20;
-    // The rules' flags name chunks 0 to 9.
-    static constexpr unsigned MAX_FALL_APART_CHUNKS = FallApartRule::MAX_CHUNKS;
 
     static constexpr unsigned OFFSET_MASS = 136;
     static constexpr unsigned OFFSET_INVERSE_MASS = 144;
@@ -129,8 +143,13 @@ public:
     static_assert(OFFSET_SPRITE_LIGHTS + MAX_SPRITE_LIGHTS * SpriteLight::RECORD_SIZE == OFFSET_FALLS_APART);
     static_assert(OFFSET_NUM_FALL_APART_RULES + 8 + 4 == RECORD_SIZE);
 
-    // Reads a ".bar" rule file into the rules; false when it does not open.
-    using FallApartRuleReader = bool (*)(const std::string& path, std::vector<FallApartRule>& rules);
+    // The readers of the side files. The rule file: false (no rules) when it
+    // cannot be read. The chunk list of a model code in the model directory
+    // for a model level, with its chunk files: false (no chunks) when there
+    // is no list. Both end the program on a file outside its format.
+    using FallApartRuleReader = bool (*)(const std::string& path, std::vector<FallApartRule>* rules);
+    using FallApartChunkReader = bool (*)(const std::string& modelDirectory, const std::string& modelCode,
+                                          int modelLevel, std::vector<FallApartChunk>* chunks);
 
     PhysicalDefinition(int exactType, int definitionId);
     ~PhysicalDefinition() override = default;
@@ -149,11 +168,12 @@ public:
     // The rule base of "<model files>/<model code>.bar"; false (and no rules)
     // when the file does not open.
     bool ReadFallApartRules(const std::string& path);
-    // The reader of the rule files; without one a type has no rules.
-    static FallApartRuleReader SetFallApartRuleReader(FallApartRuleReader reader);
-    // The chunk list "<model files>/<model code>H.chl" (U at model level 0),
-    // its chunk files and the chunks' collision models; no list, no chunks.
+    // The chunks of "<model files>/<model code>H.chl" (U at model level 0)
+    // and their collision models ("<code><i>K", C at level 0).
     void ReadFallApartChunks();
+    // The readers; without them a type has no rules or no chunks.
+    static FallApartRuleReader SetFallApartRuleReader(FallApartRuleReader reader);
+    static FallApartChunkReader SetFallApartChunkReader(FallApartChunkReader reader);
 
     unsigned GetNumFallApartChunks() const { return unsigned(fallApartChunks.size()); }
     unsigned GetNumFallApartRules() const { return unsigned(fallApartRules.size()); }
@@ -186,4 +206,5 @@ public:
 
 private:
     static FallApartRuleReader ruleReader;
+    static FallApartChunkReader chunkReader;
 };

@@ -16,6 +16,7 @@ class BayWatcher;
 class CollisionInfo;
 class MoveableThing;
 class PhysicalDefinition;
+struct FallApartRule;
 class PhysicalInitialState;
 
 // The section types a collision model can mark its triangles with.
@@ -190,7 +191,7 @@ public:
     // Who makes the containers and who picks the rule: the container and the
     // rule base are built elsewhere. Without a maker nothing is made.
     using ContainerMaker = void (*)(const ContainerSetup& setup);
-    using ChunkSetChooser = int (*)(const PhysicalDefinition& def, int damagedChunk);
+    using ChunkSetChooser = int (*)(const std::vector<FallApartRule>& rules, unsigned numChunks, int damagedChunk);
     static ContainerMaker SetContainerMaker(ContainerMaker maker);
     static ChunkSetChooser SetChunkSetChooser(ChunkSetChooser chooser);
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "foundation/RecordImage.h"
@@ -41,6 +42,7 @@ protected:
         ObjectDatabaseTestAccess::ClearCollisionModels();
         ObjectDatabase::UseDatabaseFiles(saved);
         PhysicalDefinition::SetFallApartRuleReader(nullptr);
+        PhysicalDefinition::SetFallApartChunkReader(nullptr);
     }
 
     void UseLevel(int level) {
@@ -57,14 +59,6 @@ protected:
         std::filesystem::create_directories(dir.Path() / "collide");
         std::ofstream(dir / ("collide/" + name + ".col"), std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    }
-    void WriteModelFile(const std::string& name, const std::string& text) {
-        std::filesystem::create_directories(dir.Path() / "mod");
-        dir.Write("mod/" + name, text);
-    }
-    // A chunk file: scale, centre and the sub-systems.
-    static std::string Chunk(const char* centre, const char* subSystems) {
-        return std::string("scale: 1.0\ncentre: ") + centre + "\nsubsystems: " + subSystems + "\n";
     }
 
     TempDir dir;
@@ -207,9 +201,9 @@ TEST_F(PhysicalDefinitionTest, WithAModelTheInertiaIsThatOfItsScaledBox) {
 TEST_F(PhysicalDefinitionTest, TheRuleFileIsNamedAfterTheModel) {
     static std::string asked;
     asked.clear();
-    PhysicalDefinition::SetFallApartRuleReader([](const std::string& path, std::vector<FallApartRule>& rules) {
+    PhysicalDefinition::SetFallApartRuleReader([](const std::string& path, std::vector<FallApartRule>* rules) {
         asked = path;
-        rules.resize(2);
+        rules->resize(2);
         return true;
     });
     TestPhysicalDefinition def(120, "ab");
@@ -218,97 +212,85 @@ TEST_F(PhysicalDefinitionTest, TheRuleFileIsNamedAfterTheModel) {
     EXPECT_EQ(2u, def.GetNumFallApartRules());
 }
 
-TEST_F(PhysicalDefinitionTest, LevelZeroReadsTheUListAndLoadsTheCModels) {
-    WriteModelFile("abU.chl", "chunks 2 abA.txt abB.txt\n");
-    WriteModelFile("abH.chl", "chunks 1 abA.txt\n");
-    WriteModelFile("abA.txt", Chunk("0.2 0.0 -0.1", "2 sub 3 sub 7"));
-    WriteModelFile("abB.txt", Chunk("-0.2 0.5 0.1", "1 sub -4"));
+namespace {
+// A chunk reader that answers `chunks` chunks (none without a list) and
+// remembers what it was asked.
+struct FakeChunks {
+    static inline std::string directory, code;
+    static inline int level = -1;
+    static inline int chunks = 0;
+    static inline int subSystems = 1;
+    static bool Read(const std::string& modelDirectory, const std::string& modelCode, int modelLevel,
+                     std::vector<FallApartChunk>* out) {
+        directory = modelDirectory;
+        code = modelCode;
+        level = modelLevel;
+        if (chunks == 0) return false;
+        out->resize(size_t(chunks));
+        for (FallApartChunk& chunk : *out)
+            chunk.subSystems.assign(size_t(subSystems), 3);
+        return true;
+    }
+};
+} // namespace
+
+TEST_F(PhysicalDefinitionTest, LevelZeroLoadsTheCModelsOfTheChunks) {
+    PhysicalDefinition::SetFallApartChunkReader(FakeChunks::Read);
+    FakeChunks::chunks = 2;
+    FakeChunks::subSystems = 1;
     WriteModel("ab0C");
     WriteModel("ab1C");
     TestPhysicalDefinition def(120, "ab");
     def.Prepare();
+    EXPECT_EQ(dir / "mod", FakeChunks::directory);
+    EXPECT_EQ("ab", FakeChunks::code);
+    EXPECT_EQ(0, FakeChunks::level);
     ASSERT_EQ(2u, def.GetNumFallApartChunks());
-    const FallApartChunk& first = def.fallApartChunks[0];
-    EXPECT_EQ("ab0", first.name);
-    EXPECT_EQ(1.0, first.scale);
-    EXPECT_EQ(double(0.2f), first.centre.x);
-    EXPECT_EQ(double(-0.1f), first.centre.z);
-    EXPECT_EQ((std::vector<int32_t>{3, 7}), first.subSystems);
-    EXPECT_EQ(0, first.fallApartIndex);
-    EXPECT_EQ("ab1", def.fallApartChunks[1].name);
-    EXPECT_EQ((std::vector<int32_t>{-4}), def.fallApartChunks[1].subSystems);
+    EXPECT_EQ(0, def.fallApartChunks[0].fallApartIndex);
     EXPECT_EQ(1, def.fallApartChunks[1].fallApartIndex);
     EXPECT_NE(nullptr, ObjectDatabase::GetFallApartCollisionModel(1));
 }
 
-TEST_F(PhysicalDefinitionTest, OtherLevelsReadTheHListAndLoadTheKModels) {
+TEST_F(PhysicalDefinitionTest, OtherLevelsLoadTheKModels) {
     UseLevel(2);
-    WriteModelFile("abU.chl", "chunks 2 abA.txt abB.txt\n");
-    WriteModelFile("abH.chl", "chunks 1 abA.txt\n");
-    WriteModelFile("abA.txt", Chunk("0 0 0", "1 sub 3"));
+    PhysicalDefinition::SetFallApartChunkReader(FakeChunks::Read);
+    FakeChunks::chunks = 1;
+    FakeChunks::subSystems = 1;
     WriteModel("ab0K");
     TestPhysicalDefinition def(120, "ab");
     def.Prepare();
+    EXPECT_EQ(2, FakeChunks::level);
     ASSERT_EQ(1u, def.GetNumFallApartChunks());
     EXPECT_EQ(0, def.fallApartChunks[0].fallApartIndex);
 }
 
-TEST_F(PhysicalDefinitionTest, ACountOfZeroGivesNoChunksWhateverFollows) {
-    WriteModelFile("abU.chl", "chunks 0 abA.txt\n");
+TEST_F(PhysicalDefinitionTest, WithoutAListOrAReaderThereAreNoChunks) {
     TestPhysicalDefinition def(120, "ab");
+    def.Prepare();
+    EXPECT_EQ(0u, def.GetNumFallApartChunks());
+    PhysicalDefinition::SetFallApartChunkReader(FakeChunks::Read);
+    FakeChunks::chunks = 0;
     def.Prepare();
     EXPECT_EQ(0u, def.GetNumFallApartChunks());
 }
 
-TEST_F(PhysicalDefinitionTest, ChunkNamesCarryTheirIndexInFull) {
-    std::string list = "chunks 13";
-    for (int i = 0; i < 13; ++i)
-        list += " c.txt";
-    WriteModelFile("abU.chl", list);
-    WriteModelFile("c.txt", Chunk("0 0 0", "1 sub 1"));
+TEST_F(PhysicalDefinitionTest, MoreThanTenChunksKeepTheFirstTen) {
+    PhysicalDefinition::SetFallApartChunkReader(FakeChunks::Read);
+    FakeChunks::chunks = 13;
+    FakeChunks::subSystems = 1;
     for (int i = 0; i < 10; ++i)
         WriteModel("ab" + std::to_string(i) + "C");
     TestPhysicalDefinition def(120, "ab");
     def.Prepare();
-    // The rules name chunks 0 to 9: the rest of the list is left out.
-    ASSERT_EQ(10u, def.GetNumFallApartChunks());
-    EXPECT_EQ("ab3", def.fallApartChunks[3].name);
-    EXPECT_EQ("ab9", def.fallApartChunks[9].name);
-    EXPECT_EQ("ab12", "ab" + std::to_string(12)); // as the names are made
+    EXPECT_EQ(10u, def.GetNumFallApartChunks());
 }
 
-TEST_F(PhysicalDefinitionTest, BadChunkFilesAreClearErrors) {
+TEST_F(PhysicalDefinitionTest, AChunkWithoutSubSystemsOrModelStopsTheProgram) {
+    PhysicalDefinition::SetFallApartChunkReader(FakeChunks::Read);
+    FakeChunks::chunks = 1;
+    FakeChunks::subSystems = 0;
     TestPhysicalDefinition def(120, "ab");
-    WriteModelFile("c.txt", Chunk("0 0 0", "0"));
-    WriteModelFile("abU.chl", "chunks 1 c.txt");
     EXPECT_ASSERTION(def.Prepare(), "fallApartChunks[i].numSubSystems > 0");
-    WriteModelFile("abU.chl", "chunks 1 missing.txt");
-    EXPECT_ASSERTION(def.Prepare(), "chi.is_open()");
-    const struct {
-        const char* list;
-        const char* chunk;
-        const char* message;
-    } cases[] = {
-        {"chunks 1 ../c.txt", "", "lies outside the model directory"},
-        {"chunks 1 sub/c.txt", "", "lies outside the model directory"},
-        {"chunks 1 c.txt", "scale: 1 centre: 0 0", "ends before the centre"},
-        {"chunks 1 c.txt", "scale: x", "is not a number"},
-        {"chunks 1 c.txt", "scale: 1 centre: 0 0 0 n: 3 s 1 s 2", "ends before the label"},
-        {"chunks -1", "", "is not a count"},
-        {"chunks", "", "ends before the chunk count"},
-    };
-    for (const auto& c : cases) {
-        WriteModelFile("abU.chl", c.list);
-        WriteModelFile("c.txt", c.chunk);
-        EXPECT_FATAL(def.Prepare(), c.message);
-    }
-    WriteModelFile("abU.chl", "chunks 1 " + std::string(100, 'x'));
-    EXPECT_FATAL(def.Prepare(), "name is longer than 99 characters");
-}
-
-TEST_F(PhysicalDefinitionTest, AChunkModelThatCannotBeLoadedStopsTheProgram) {
-    WriteModelFile("abU.chl", "chunks 1 c.txt");
-    WriteModelFile("c.txt", Chunk("0 0 0", "1 s 1"));
-    TestPhysicalDefinition def(120, "ab");
+    FakeChunks::subSystems = 1;
     EXPECT_FATAL(def.Prepare(), "Error loading collision model ab0C.");
 }
