@@ -4,6 +4,7 @@
 #include "foundation/AssertAs.h"
 #include "foundation/Trace.h"
 #include "sim/PlayerUniverse.h"
+#include "sound/Sfx3DManager.h"
 #include "world/PhysicalThing.h"
 
 namespace {
@@ -23,6 +24,15 @@ PhysicalThing* PhysicalTarget(PlayerUniverse* universe, const ObjId& id, const c
     auto* physical = dynamic_cast<PhysicalThing*>(thing);
     if (physical == nullptr) Trace(TRACE_SIM, "%s: object %d is not physical\n", who, id.Value());
     return physical;
+}
+
+// The universe's sound manager plays the hit once it plays positional sounds.
+template <class Manager>
+bool PlayHit(Manager& manager, int sound, int spaceRegionId, const Vector3d<double>& where) {
+    if constexpr (requires { manager.PlayHereAndForget(sound, spaceRegionId, where); })
+        return manager.PlayHereAndForget(sound, spaceRegionId, where);
+    else
+        return true;
 }
 
 } // namespace
@@ -84,8 +94,15 @@ bool ObjectCollideAction::Execute(PlayerUniverse* universe) {
     }
     LocationThing* thing = nullptr;
     if (!universe->GetPointer(collideInfo.id, &thing)) return true;
-    if (universe->IsLocal() && collideInfo.id.IsLocalUniverse() && hitSoundPlayer)
-        hitSoundPlayer(*universe, collideInfo.hitSound, thing->GetSpaceRegionId(), collideInfo.hitPoint);
+    if (universe->IsLocal() && collideInfo.id.IsLocalUniverse()) {
+        if (hitSoundPlayer)
+            hitSoundPlayer(*universe, collideInfo.hitSound, thing->GetSpaceRegionId(), collideInfo.hitPoint);
+        else
+            ASSERT_AS(PlayHit(universe->SoundManager(), collideInfo.hitSound, thing->GetSpaceRegionId(),
+                              collideInfo.hitPoint),
+                      "universe->SoundManager().PlayHereAndForget(collideInfo.hitSound,thing->GetSpaceRegionId() , "
+                      "collideInfo.hitPoint)");
+    }
     if (!thing->IsPhysical()) return true;
     auto* physical = dynamic_cast<PhysicalThing*>(thing);
     ASSERT_AS(physical, "dynamic_cast<PhysicalThing*>(thing)");

@@ -70,8 +70,8 @@ public:
     bool Execute(PlayerUniverse* universe) override;
     const ObjectCollideInfo& Info() const { return collideInfo; }
 
-    // Plays a hit sound where it happened (the local universe's sound
-    // manager, once it plays positional sounds).
+    // Plays a hit sound where it happened instead of the universe's sound
+    // manager (tests).
     using HitSoundPlayer = void (*)(PlayerUniverse& universe, int sound, int spaceRegionId,
                                     const Vector3d<double>& where);
     static HitSoundPlayer SetHitSoundPlayer(HitSoundPlayer player);

@@ -426,3 +426,28 @@ TEST_F(PhysicalWorldTest, EachBrokenPartOfATreeTakesTheNextId) {
     EXPECT_EQ(ids[0], made[0].id);
     EXPECT_EQ(ids[1], made[1].id);
 }
+
+// The local universe plays the hit sound of its own player's things only;
+// the push and the damage reach every thing.
+TEST_F(PhysicalWorldTest, OnlyTheLocalPlayersHitsAreHeard) {
+    static int heard = 0;
+    heard = 0;
+    ObjectCollideAction::SetHitSoundPlayer([](PlayerUniverse&, int sound, int region, const V&) {
+        EXPECT_EQ(9, sound);
+        EXPECT_EQ(REGION, region);
+        ++heard;
+    });
+    const ObjId own = Create(0, HULL_TYPE, V(0, 0, 0), V(0, 0, 0));
+    const ObjId other = Create(1, HULL_TYPE, V(40, 0, 0), V(0, 0, 0));
+    for (int u = 0; u < 2; ++u) {
+        game.world().SetCurrentUniverse(u);
+        for (const ObjId& id : {own, other}) {
+            ObjectCollideAction hit(ObjectCollideInfo(id, V(0, 0, 0), V(0, 0, 0), 5.0f, 1, V(0, 0, 0), 56, 9, 0, own));
+            hit.Run(&game.Universe(u));
+            EXPECT_EQ(995.0, In(u, id)->GetDamagePoints());
+        }
+    }
+    game.world().ClearCurrentUniverse();
+    EXPECT_EQ(1, heard); // the local universe (0), its own player's thing
+    ObjectCollideAction::SetHitSoundPlayer(nullptr);
+}
