@@ -351,7 +351,7 @@ void PhysicalThing::WriteState(DataBuffer* buffer) {
 }
 
 unsigned char* PhysicalThing::WriteExtraData(DataBuffer* buffer) {
-    const uint32_t type = PHYSICAL_RENDERCOMPONENT_TYPE;
+    const int32_t type = PHYSICAL_RENDERCOMPONENT_TYPE;
     buffer->Write(type, 4);
     auto* record = static_cast<unsigned char*>(buffer->AllocateWrite(RenderComponentData::SIZE));
     std::memset(record, 0, RenderComponentData::SIZE);

@@ -22,12 +22,10 @@ class PhysicalInitialState;
 // The section types a collision model can mark its triangles with.
 constexpr int NUMBER_OF_DAMAGEABLE_SECTION_TYPES = 122;
 
-// The render-component types of the frame records.
-enum RenderComponentType {
-    PHYSICAL_RENDERCOMPONENT_TYPE = 0,
-    FALLAPART_RENDERCOMPONENT_TYPE = 1,
-    FIRE_RENDERCOMPONENT_TYPE = 2,
-};
+// The render-component types of the frame records (the fire's, 2, stands
+// with the fire).
+constexpr int32_t PHYSICAL_RENDERCOMPONENT_TYPE = 0;
+constexpr int32_t FALLAPART_RENDERCOMPONENT_TYPE = 1;
 
 // The frame record the renderer reads for a thing and for each of its
 // components (little-endian; offsets in bytes). The fall-apart chunk and the
