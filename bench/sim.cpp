@@ -29,6 +29,7 @@ public:
         for (auto* def : {&boxDef, &sphereDef}) {
             def->objectClass = SHIP_COMPONENT_CLASS;
             def->size = 40.0;
+            def->mass = def->damagePoints = 1.0;
         }
         boxDef.collisionType = OBB_COLLISION;
         boxDef.hasCollisionModel = true;

@@ -46,6 +46,10 @@ const char* StringDatabase::GetString(unsigned arrayIndex, unsigned stringIndex)
     return stringTableArray[arrayIndex].keys[stringIndex].c_str();
 }
 
+unsigned StringDatabase::GetTableSize(unsigned arrayIndex) {
+    return arrayIndex < MAX_ARRAY_TYPES ? stringTableArray[arrayIndex].tableSize : 0;
+}
+
 bool StringDatabase::FindString(unsigned arrayIndex, const char* string, unsigned* index) {
     ASSERT(arrayIndex < MAX_ARRAY_TYPES);
     ASSERT(string);

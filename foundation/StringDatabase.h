@@ -31,6 +31,8 @@ public:
     static void Release();
 
     static const char* GetString(unsigned arrayIndex, unsigned stringIndex);
+    // The number of strings of a table (0 before loading).
+    static unsigned GetTableSize(unsigned arrayIndex);
     static bool FindString(unsigned arrayIndex, const char* string, unsigned* index);
     static const char* GetSubTypeString(int et, int st);
 

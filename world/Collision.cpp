@@ -381,6 +381,15 @@ void LocationThing::TestCollisions() {
         const bool swapped = swapFlag;
         record.SetSide(swapped ? 1 : 0);
         if (first->HasOneSidedCollision()) {
+            // Nothing works out a response for such a pair: it must not
+            // pass on the impulses and damage of the pair before it.
+            for (int side = 0; side < 2; ++side) {
+                record.SetSide(side);
+                record.SetVelocity(Vector3d<double>(0, 0, 0));
+                record.SetAngularVelocity(Vector3d<double>(0, 0, 0));
+            }
+            record.SetTime(0.0);
+            record.SetSide(swapped ? 1 : 0);
             first->CheckCollision(second, record);
             continue;
         }

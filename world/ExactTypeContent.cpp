@@ -618,8 +618,14 @@ const PhysicalContent::SwitchPoints& SwitchPointsOf(int exactType) {
 }
 
 void ApplyPhysicalContent(PhysicalDefinition& def) {
-    // The physical part of the record comes with the physical definitions;
-    // until then the switch points are what the stand-in holds.
+    if (const PhysicalContent* row = PhysicalTypeContent(def.exactType)) {
+        def.SetModelCode(row->modelCode);
+        // The collision-model flag waits for the sample game's collision
+        // models of these types: with it set, loading needs their files.
+        def.mass = row->mass;
+        def.damagePoints = row->damagePoints;
+        def.numSubTypes = row->numSubTypes;
+    }
     const PhysicalContent::SwitchPoints& points = SwitchPointsOf(def.exactType);
     def.SetSwitchPoints(points.model, points.texture);
 }

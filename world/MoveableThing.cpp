@@ -452,6 +452,23 @@ void MoveableThing::Destroy() {
     PhysicalThing::Destroy();
 }
 
+// ---- Frame output and breaking apart, along the chain. ----
+
+void MoveableThing::WriteState(DataBuffer* buffer) {
+    PhysicalThing::WriteState(buffer);
+    if (nextComponent) nextComponent->WriteState(buffer);
+}
+
+void MoveableThing::UpdateRenderData(unsigned char* record) {
+    PhysicalThing::UpdateRenderData(record);
+    record[RenderComponentData::OFFSET_ZERO] = nextComponent ? 1 : 0;
+}
+
+void MoveableThing::BlowApart(int damagedChunk, ContainerIds& ids) {
+    PhysicalThing::BlowApart(damagedChunk, ids);
+    if (nextComponent) nextComponent->BlowApart(damagedChunk, ids);
+}
+
 void MoveableThing::PropagateTag(unsigned char* tags) {
     PhysicalThing::PropagateTag(tags);
     if (nextComponent) nextComponent->PropagateTag(tags);

@@ -63,7 +63,10 @@ public:
     bool DestroyComponent(const ObjId& id) override;
     unsigned AddAccelerationImpulse(uint8_t cycles, const Vector3d<double>& linear,
                                     const Vector3d<double>& angular) override;
+    void WriteState(DataBuffer* buffer) override;
+    void UpdateRenderData(unsigned char* record) override;
     void SetScale(double newScale) override;
+    void BlowApart(int damagedChunk, ContainerIds& ids) override;
 
     // ---- Its own slots. ----
     virtual void MotionStep();

@@ -54,6 +54,7 @@ ControllerGame::ControllerGame() {
         def->size = 2.0;
         def->baseMaxSpeed = 10.0;
         def->baseMaxAcceleration = 1.0;
+        def->mass = def->damagePoints = 1.0;
         def->Prepare();
         definitions.push_back(std::move(def));
     }

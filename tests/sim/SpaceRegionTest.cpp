@@ -317,6 +317,7 @@ TEST_F(SpaceRegionTest, ProjectilesFarAwayAndHyperspaceBeaconsNotPickedOutAreNot
     MoveableDefinition beaconDef(HyperSpaceRegion::HYPERSPACE_BEACON_EXACT_TYPE, 99);
     beaconDef.objectClass = SHIP_COMPONENT_CLASS;
     beaconDef.size = 2.0;
+    beaconDef.mass = beaconDef.damagePoints = 1.0;
     beaconDef.Prepare();
     MoveableInitialState state;
     state.exactType = HyperSpaceRegion::HYPERSPACE_BEACON_EXACT_TYPE;

@@ -239,6 +239,7 @@ TEST_F(CollisionTest, ADefinitionWithAModelTakesItsExtentsFromTheModel) {
     ObjectDatabaseTestAccess::SetCollisionModel(121, &model);
     MoveableDefinition def(121, 1);
     def.hasCollisionModel = true;
+    def.mass = def.damagePoints = 1;
     def.size = 10;
     def.Prepare();
     EXPECT_DOUBLE_EQ(5.5, def.extents.x);

@@ -99,6 +99,7 @@ protected:
             def->size = 2.0;
             def->baseMaxSpeed = 10.0;
             def->baseMaxAcceleration = 1.0;
+            def->mass = def->damagePoints = 1.0;
             if (c <= TESTABLE_BUT_NOT_COLLIDEABLE) {
                 models.push_back(std::make_unique<CollisionModel>(Vector3d<double>(0.5, 0.5, 0.5)));
                 ObjectDatabaseTestAccess::SetCollisionModel(TypeOf(c), models.back().get());

@@ -26,7 +26,7 @@ TEST(ObjectDatabase, StaticRegistrationsOfThePrototypesBuiltSoFar) {
         // Energy beams and their emitters (classes 4, 5, exact types 11-13),
         // explosions (class 9, exact types 75, 76) and fires (class 10, exact type 136).
         // The human fighter, playback and limited controllers (24, 29, 30).
-        {Registry::Classes, 37, 4},       {Registry::Definitions, 142, 6},   {Registry::Actions, 38, 18},
+        {Registry::Classes, 37, 4},       {Registry::Definitions, 142, 6},   {Registry::Actions, 38, 27},
         {Registry::Controllers, 31, 3},   {Registry::Strategies, 23, 0},     {Registry::Tasks, 15, 0},
         {Registry::UpdateObjects, 1, 0},  {Registry::WeaponClasses, 5, 0},   {Registry::WeaponDefinitions, 12, 0},
     };

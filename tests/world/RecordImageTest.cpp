@@ -114,6 +114,7 @@ TEST(MoveableDefinition, ImageRoundTripAndPrepare) {
     def.jets[15].second = Vector3d<float>(1.5f, -2.0f, 0.25f);
     def.baseMaxAcceleration = 0.5;
     def.baseMaxSpeed = 30.0;
+    def.mass = def.damagePoints = 1.0;
 
     RecordImage image(def.GetSize());
     RecordWriter writer = image.Writer();

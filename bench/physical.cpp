@@ -1,0 +1,136 @@
+// Physical things colliding: one universe whose region holds 500 moving
+// boxes in a closed cube small enough that they meet often. Each cycle runs
+// the region's collision pass, the collision response of every pair that
+// touches and, a cycle later, the collide actions that push the things apart
+// and cost them damage. Reports cycles per second and the collisions handled
+// per cycle.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "bench/BouncingThings.h"
+#include "net/Messenger.h"
+#include "sim/CollisionModel.h"
+#include "sim/PhysicalActions.h"
+#include "sim/PlayerUniverse.h"
+#include "sim/SpaceRegion.h"
+#include "tests/fakes/MeleeGame.h"
+#include "world/InitialState.h"
+#include "world/MoveableDefinition.h"
+
+namespace {
+
+using namespace bench;
+
+constexpr int NUM_BOXES = 500;
+constexpr double BOX_CUBE = 400.0;
+
+// Bounces off the walls of the small cube; collisions are the physical
+// things' own.
+class Box : public MoveableThing {
+public:
+    explicit Box(const MoveableInitialState* state) : MoveableThing(INVALID_CLASS_TYPE, state) {}
+    void Update() override {
+        MoveableThing::Update();
+        const Vector3d<double>& p = GetPosition();
+        Vector3d<double> v = GetLinearVelocity();
+        if (std::fabs(p.x) > BOX_CUBE / 2 && p.x * v.x > 0) v.x = -v.x;
+        if (std::fabs(p.y) > BOX_CUBE / 2 && p.y * v.y > 0) v.y = -v.y;
+        if (std::fabs(p.z) > BOX_CUBE / 2 && p.z * v.z > 0) v.z = -v.z;
+        SetLinearVelocity(v);
+    }
+    AbstractThing* Clone() const override { return nullptr; }
+    AbstractThing* CreateFromInitialState(const InitialState* /*state*/) const override { return nullptr; }
+    AbstractThing* CreateFromBuffer(DataBuffer* /*buffer*/) const override { return nullptr; }
+    InitialState* CreateInitialStateFromBuffer(DataBuffer* /*buffer*/) const override { return nullptr; }
+    InitialState* CreateInitialState() const override { return nullptr; }
+};
+
+// Counts the collisions that reach their things.
+class CountedCollide : public ObjectCollideAction {
+public:
+    using ObjectCollideAction::ObjectCollideAction;
+    Action* Create(const ActionInfo& info) const override {
+        return new CountedCollide(static_cast<const ObjectCollideInfo&>(info));
+    }
+    bool Execute(PlayerUniverse* universe) override {
+        ++handled;
+        return ObjectCollideAction::Execute(universe);
+    }
+    static inline long handled = 0;
+};
+
+class BoxRegion {
+public:
+    BoxRegion() : game(1) {
+        ObjectDatabaseTestAccess::SetCollisionModel(BOX_TYPE, &model);
+        def.objectClass = SHIP_COMPONENT_CLASS;
+        def.collisionType = OBB_COLLISION;
+        def.size = 20.0;
+        def.hasCollisionModel = true;
+        def.damageable = true;
+        def.mass = 100.0;
+        def.damagePoints = 1e12; // nothing dies
+        def.baseMaxSpeed = 100.0;
+        def.baseMaxAcceleration = 10.0;
+        def.Prepare();
+        game.world().SetCurrentUniverse(0);
+        Lcg random;
+        for (int i = 0; i < NUM_BOXES; ++i) {
+            MoveableInitialState state;
+            state.exactType = BOX_TYPE;
+            state.objectId = game.Universe(0).GetExternalId();
+            state.spaceRegionId = REGION;
+            state.transform.SetTranslation(
+                Vector3d<double>(random.Next(BOX_CUBE), random.Next(BOX_CUBE), random.Next(BOX_CUBE)));
+            state.velocity = Vector3d<double>(random.Next(6), random.Next(6), random.Next(6));
+            boxes.push_back(std::make_unique<Box>(&state));
+            boxes.back()->ApplyDefinition();
+            boxes.back()->Move();
+            game.Universe(0).AddObject(boxes.back().get());
+        }
+        game.Universe(0).GetSpaceRegion(REGION).SortLists();
+        game.world().ClearCurrentUniverse();
+    }
+    ~BoxRegion() {
+        game.world().SetCurrentUniverse(0);
+        for (auto& box : boxes) game.Universe(0).GetSpaceRegion(REGION).RemoveObject(box.get());
+        boxes.clear();
+        game.world().ClearCurrentUniverse();
+        ObjectDatabaseTestAccess::ClearCollisionModels();
+    }
+
+    MeleeGame game;
+    CountedCollide collidePrototype{OBJECT_COLLIDE_ACTION_TYPE};
+    CollisionModel model{Vector3d<double>(0.5, 0.5, 0.5)};
+    MoveableDefinition def{BOX_TYPE, 1};
+    std::vector<std::unique_ptr<Box>> boxes;
+};
+
+// 1,000 cycles of the region.
+void CollidingBoxes(benchmark::State& state) {
+    long handled = 0;
+    long cycles = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto region = std::make_unique<BoxRegion>();
+        CountedCollide::handled = 0;
+        state.ResumeTiming();
+        for (int c = 0; c < 1000; ++c)
+            region->game.RunCycle();
+        state.PauseTiming();
+        handled += CountedCollide::handled;
+        cycles += 1000;
+        region.reset();
+        state.ResumeTiming();
+    }
+    state.counters["cycles/s"] = benchmark::Counter(double(cycles), benchmark::Counter::kIsRate);
+    state.counters["collisions/cycle"] = double(handled) / double(cycles);
+    state.counters["collisions"] = double(handled) / double(state.iterations());
+}
+BENCHMARK(CollidingBoxes)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+BENCHMARK_MAIN();
