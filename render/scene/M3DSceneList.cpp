@@ -1,5 +1,6 @@
 #include "render/scene/M3DSceneList.h"
 
+#include <cstring>
 #include <stdexcept>
 
 #include "foundation/AssertAs.h"
@@ -32,8 +33,10 @@ struct M3DSceneList::Reader {
         uint32_t word = 0;
         int32_t race = 0;
         try {
-            buffer->Read(word);
-            buffer->Read(race);
+            // One 8-byte item: the id's word and the race.
+            const auto* bytes = static_cast<const unsigned char*>(buffer->ReadData(8));
+            std::memcpy(&word, bytes, 4);
+            std::memcpy(&race, bytes + 4, 4);
         } catch (const DataBufferError& e) {
             throw BadPacket(std::string("object header: ") + e.what());
         }
@@ -106,7 +109,7 @@ bool M3DSceneList::ProcessBuffer(DataBuffer* buffer, ObjId observerId) {
         }
     } catch (const BadPacket& e) {
         lastError = e.what();
-        Trace(TRACE_RENDERER, "Scene list: frame dropped, %s\n", e.what());
+        Trace(TRACE_RENDERER, "Scene list: frame dropped, %.70s\n", e.what());
         return false;
     }
     return true;
