@@ -5,6 +5,7 @@
 // fills it from the definitions; tests and tools may install a source of
 // their own (the renderer never needs the whole definition).
 #include <cstdint>
+#include <vector>
 
 #include "foundation/Vector3d.h"
 
@@ -24,6 +25,26 @@ struct RenderJetInfo {
     uint32_t flags = 0;
     Vector3d<float> position{0, 0, 0};
     Vector3d<float> size{0, 0, 0};
+};
+
+// A blinking light of a type: a camera-facing sprite that may drive a point light.
+struct RenderSpriteLight {
+    int colourIndex = -1; // 0..3; -1: no device light
+    int priority = 0;
+    float red = 1, green = 1, blue = 1;
+    float range = 0, falloff = 0, attenuation0 = 1, attenuation1 = 0, attenuation2 = 0, theta = 0, phi = 0;
+    Vector3d<double> position{0, 0, 0};
+    uint32_t riseTime = 0, fallTime = 0, offTime = 0, holdTime = 0; // milliseconds
+    float size = 1;
+    int startPhase = 0; // 0..3
+    float initialFactor = 1;
+    float minimumBrightness = 0, maximumBrightness = 1;
+};
+
+// One of a plasma projectile's two balls: where it sits and what it shows.
+struct RenderPlasmaBall {
+    Vector3d<double> offset{0, 0, 0};
+    int attachmentType = 0;
 };
 
 struct RenderTypeInfo {
@@ -51,6 +72,9 @@ struct RenderTypeInfo {
     int jetBehaviour = JET_BEHAVIOUR_NONE;
     bool isMoveable = false;
     RenderJetInfo jets[NUM_JETS];
+    std::vector<RenderSpriteLight> spriteLights;
+    RenderPlasmaBall plasmaBalls[2];
+    bool isProjectile = false;
 };
 
 constexpr int RENDER_EXACT_TYPES = 142;

@@ -11,6 +11,9 @@
 #include "render/scene/M3DBehaviour.h"
 #include "render/scene/M3DBehaviours.h"
 #include "render/scene/M3DCamera.h"
+#include "render/scene/M3DEffects.h"
+#include "render/scene/M3DLight.h"
+#include "platform/sys/Clock.h"
 #include "render/scene/M3DRenderableKinds.h"
 #include "render/scene/M3DSceneList.h"
 #include "render/scene/ObjectRenderRecord.h"
@@ -77,12 +80,19 @@ ObjectRenderRecordWriter Rec(int type, uint32_t id, bool next = false, bool chil
 
 class WorldSceneTest : public ::testing::Test {
 protected:
-    void SetUp() override { previous = SetRenderTypeSource(FakeTypes); }
+    void SetUp() override {
+        previous = SetRenderTypeSource(FakeTypes);
+        for (int i = 0; i < 7; ++i) {
+            makers[i] = RendererAbstractFactory::SetBehaviourMaker(1u << i, nullptr);
+            RendererAbstractFactory::SetBehaviourMaker(1u << i, makers[i]);
+        }
+    }
     void TearDown() override {
         SetRenderTypeSource(previous);
-        for (unsigned kind = 1; kind <= 64; kind <<= 1) RendererAbstractFactory::SetBehaviourMaker(kind, nullptr);
+        for (int i = 0; i < 7; ++i) RendererAbstractFactory::SetBehaviourMaker(1u << i, makers[i]);
         M3DRenderableComponent::Controls() = {};
     }
+    RendererAbstractFactory::BehaviourMaker makers[7] = {};
 
     M3DRenderableComponent* Top(M3DShip* ship, uint32_t i = 0) {
         return dynamic_cast<M3DRenderableComponent*>(ship->GetChild(i));
@@ -261,6 +271,8 @@ TEST_F(WorldSceneTest, BehavioursComeFromTheMaskAndNoMoreThanFiveAreKept) {
     EXPECT_EQ(nullptr, RendererAbstractFactory::CreateBehaviour(128, RenderTypeOf(MOVING)));
     std::unique_ptr<M3DBehaviour> beam(RendererAbstractFactory::CreateBehaviour(4, RenderTypeOf(HULL)));
     EXPECT_NE(nullptr, dynamic_cast<M3DBeamBehavior*>(beam.get()));
+    std::unique_ptr<M3DBehaviour> sprite(RendererAbstractFactory::CreateBehaviour(64, RenderTypeOf(HULL)));
+    EXPECT_NE(nullptr, dynamic_cast<M3DSpriteBehavior*>(sprite.get()));
 
     M3DRenderableComponent moving(RenderTypeOf(MOVING));
     EXPECT_EQ(2u, moving.GetBehaviourCount());
@@ -374,6 +386,65 @@ TEST_F(WorldSceneTest, ABeamTurnsItsFlatSideToTheCamera) {
     EXPECT_NEAR(0, m.Row(2).z, 1e-9);
     EXPECT_NEAR(1, std::fabs(m.Row(1).z), 1e-9);
     EXPECT_TRUE(c.GetStateFlags() & M3DRenderableComponent::RC_UNSCALED);
+}
+
+TEST_F(WorldSceneTest, ASpriteLightRidesOnItsOwnerAndBlinksOnTheEffectClock) {
+    plat::ScopedManualClock clock(1000);
+    RenderSpriteLight r;
+    r.colourIndex = -1; // a sprite alone (a device light needs the 3D projector)
+    r.range = 50;
+    r.position = {0, 0, 2};
+    r.riseTime = 100, r.holdTime = 200, r.fallTime = 300, r.offTime = 400;
+    r.size = 4;
+    r.minimumBrightness = 0.5f, r.maximumBrightness = 1.0f;
+    M3DSpriteLightComponent light(r, plat::TimeGetTime());
+    EXPECT_EQ(1000u, light.GetPeriod());
+    EXPECT_EQ(21, light.GetType());
+    EXPECT_EQ(nullptr, light.GetLight());
+    light.Update(plat::TimeGetTime()); // no owner yet: nothing, no fault
+    M3DRenderableComponent owner;
+    owner.SetObjectToWorld(Placed(10, 0, 0, 90));
+    light.SetOwner(&owner, plat::TimeGetTime());
+    EXPECT_NEAR(12, light.GetObjectToWorld().Translation().x, 1e-9); // turned with its owner
+    EXPECT_NEAR(0.5 * 4, light.GetScale(), 1e-6);                  // t = 0: minimum
+    struct Step {
+        uint32_t at;
+        double scale;
+    };
+    // The hold is shorter than the fall: the fall starts part-way down.
+    const Step steps[] = {{50, 3.0}, {100, 4.0}, {250, 4.0}, {301, 4 * (1 - 0.5 * 201 / 300.0)}, {400, 2.0},
+                          {700, 0},  {1000, 2.0}, {1100, 4.0}};
+    for (const Step& s : steps) {
+        clock->Set(1000 + s.at);
+        light.Update(plat::TimeGetTime());
+        EXPECT_NEAR(s.scale, light.GetScale(), 1e-5) << "at " << s.at;
+    }
+    // A phase moves the start back.
+    r.startPhase = 2;
+    M3DSpriteLightComponent late(r, 5000);
+    EXPECT_EQ(5000u - 400u, late.GetStartTime());
+    r.priority = 1000; // above the setting: no device light
+    r.colourIndex = 1;
+    M3DSpriteLightComponent dim(r, 0);
+    EXPECT_EQ(19, dim.GetType());
+    EXPECT_EQ(nullptr, dim.GetLight());
+    r.colourIndex = 7;
+    EXPECT_EQ(21, M3DSpriteLightComponent(r, 0).GetType());
+}
+
+TEST_F(WorldSceneTest, PlasmaBallsRideOnTheProjectile) {
+    RenderTypeInfo def;
+    def.isProjectile = true;
+    def.plasmaBalls[0].offset = {0, 0, 1};
+    def.plasmaBalls[1].offset = {0, 0, -1};
+    M3DRenderableComponent projectile;
+    auto* plasma = new M3DPlasmaBehavior(&def);
+    projectile.AddBehaviour(plasma);
+    projectile.SetObjectToWorld(Placed(5, 0, 0, 90));
+    plasma->PlaceBalls();
+    EXPECT_NEAR(6, plasma->GetBall(0)->GetObjectToWorld().Translation().x, 1e-9);
+    EXPECT_NEAR(4, plasma->GetBall(1)->GetObjectToWorld().Translation().x, 1e-9);
+    EXPECT_TRUE(plasma->GetBall(0)->GetStateFlags() & M3DRenderableComponent::RC_BILLBOARD);
 }
 
 } // namespace
