@@ -12,6 +12,10 @@ class M3DCamera;
 class M3DLight;
 class M3DMaterial;
 class M3DAbstractMesh;
+class M3DRenderableComponent;
+class M3DBehaviour;
+class ObjectRenderRecord;
+struct RenderTypeInfo;
 
 class RendererAbstractFactory {
 public:
@@ -26,6 +30,24 @@ public:
     static M3DAbstractMesh* CreateMesh(); // defined with the meshes
     static M3DCamera* CreateCamera();     // defined with the device camera
     static M3DLight* CreateLight();       // defined with the lights
+
+    // The component that suits a type and its frame record, and a plain one
+    // (for behaviours' own geometry). Independent of the renderer setting;
+    // defined with the component kinds.
+    static M3DRenderableComponent* CreateRenderableComponent(const RenderTypeInfo* def, const ObjectRenderRecord& c);
+    static M3DRenderableComponent* CreateRenderableComponent();
+    // The behaviour one bit of a definition's behaviour mask names; null for
+    // anything but a single known bit. Defined with the behaviours.
+    static M3DBehaviour* CreateBehaviour(unsigned kind, const RenderTypeInfo* def);
+
+    // The behaviours that live with the effects (plasma, gate flash, vortex,
+    // sprite light, sprite) register their makers by bit; answers the one replaced.
+    using BehaviourMaker = M3DBehaviour* (*)(const RenderTypeInfo* def);
+    static BehaviourMaker SetBehaviourMaker(unsigned kind, BehaviourMaker maker);
+
+    // The plasma effect's component lives with the effects, which register its maker here.
+    using PlasmaMaker = M3DRenderableComponent* (*)(const RenderTypeInfo* def);
+    static PlasmaMaker SetPlasmaMaker(PlasmaMaker maker);
 
     // The DirectX texture manager lives with the texture classes, which
     // register its maker here.
@@ -42,4 +64,5 @@ private:
     static bool requestedProjector2D;
     static bool requestedProjector3D;
     static TextureManagerMaker textureManagerMaker;
+    static PlasmaMaker plasmaMaker;
 };

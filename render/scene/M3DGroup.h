@@ -52,22 +52,21 @@ private:
     uint16_t growthStep = GROWTH_STEP;
 };
 
-// One ship of a scene list; the scene list fills its words from the frame packet.
+// The node of one object in a scene list: a group of the object's top
+// components, which are placed in world coordinates (the ship has no
+// transform of its own and keeps no sphere).
 class M3DShip : public M3DGroup {
 public:
     M3DShip() = default;
     // Updates every child and reports no change.
     bool UpdateSphere(double time, M3DMatrixStack& stack) override;
 
-    ObjId GetObjId() const { return objId; }
-    void SetObjId(ObjId id) { objId = id; }
-    uint32_t GetWord() const { return word; }
-    void SetWord(uint32_t w) { word = w; }
-    int32_t GetIndex() const { return index; }
-    void SetIndex(int32_t i) { index = i; }
+    ObjId GetId() const { return id; }
+    void SetId(ObjId i) { id = i; }
+    int32_t GetRaceType() const { return raceType; }
+    void SetRaceType(int32_t r) { raceType = r; }
 
 private:
-    ObjId objId;
-    uint32_t word = 0;
-    int32_t index = -1;
+    ObjId id;
+    int32_t raceType = -1;
 };

@@ -44,6 +44,7 @@ public:
     const Vector3d<double>& GetLightPosition() const { return position; }
     const Vector3d<float>& GetDirection() const { return direction; }
     int32_t GetPriority() const { return priority; }
+    float GetRange() const { return range; }
     bool IsSwitchedOn() const { return switchedOn; }
     bool IsDisabled() const { return disabled; }
 
