@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "foundation/Vector3d.h"
+#include "objects/controllers/JumpGateAccess.h"
 #include "world/InitialState.h"
 #include "world/PhysicalDefinition.h"
 #include "world/PhysicalThing.h"
@@ -32,7 +33,7 @@ public:
     HSpaceBeaconDefinition(int exactType, int definitionId) : PhysicalDefinition(exactType, definitionId) {}
 };
 
-class HyperspaceBeacon : public PhysicalThing {
+class HyperspaceBeacon : public PhysicalThing, public HyperspaceBeaconAccess {
 public:
     explicit HyperspaceBeacon(int classType);
     explicit HyperspaceBeacon(const HyperspaceBeaconInitialState* state);
@@ -56,7 +57,7 @@ public:
     bool CanCollideWith(LocationThing* /*other*/) override { return false; }
 
     // The normal space region whose beacon this is.
-    int32_t GetRegionValue() const { return region; }
+    int GetRegionValue() const override { return region; }
 
 private:
     int32_t region;

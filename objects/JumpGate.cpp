@@ -224,7 +224,7 @@ bool JumpGate::FinishRecharge() {
     return true;
 }
 
-int32_t JumpGate::GetStatus() const {
+int JumpGate::GetStatus() const {
     switch (gateState) {
     case GATE_IDLE:
         return power >= FLASH_POWER ? GATE_READY : GATE_RECHARGING;

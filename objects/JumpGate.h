@@ -10,6 +10,7 @@
 
 #include "foundation/Vector3d.h"
 #include "objects/HyperspaceVortex.h"
+#include "objects/controllers/JumpGateAccess.h"
 #include "world/InitialState.h"
 #include "world/PhysicalDefinition.h"
 #include "world/PhysicalThing.h"
@@ -87,7 +88,7 @@ struct JumpgateWarningInfo {
     bool operator==(const JumpgateWarningInfo& other) const { return id == other.id; }
 };
 
-class JumpGate : public PhysicalThing {
+class JumpGate : public PhysicalThing, public JumpGateAccess {
 public:
     enum GateState {
         GATE_IDLE = 0,
@@ -98,7 +99,13 @@ public:
         GATE_OPEN = 9,
         GATE_CLOSING = 10,
     };
-    enum GateStatus { GATE_READY = 0, GATE_RECHARGING = 1, GATE_OPENING = 2, GATE_IS_OPEN = 3 };
+    // What GetStatus answers (the controllers' JumpGateStatus).
+    enum GateStatus {
+        GATE_READY = JUMPGATE_READY,
+        GATE_RECHARGING = JUMPGATE_RECHARGING,
+        GATE_OPENING = JUMPGATE_OPENING,
+        GATE_IS_OPEN = JUMPGATE_OPEN,
+    };
     static constexpr int32_t FULL_POWER = 10000;
     static constexpr int32_t FLASH_POWER = 5000;
     // Per cycle: 640 and 128 a second.
@@ -136,7 +143,7 @@ public:
     bool Activate(int32_t destinationRegion, const ObjId& callId);
     // Returns an open gate to idle, leaving its vortex open.
     bool FinishRecharge();
-    int32_t GetStatus() const;
+    int GetStatus() const override;
     int16_t GetSignalStrength(unsigned band, int value);
 
     int GetGateState() const { return gateState; }

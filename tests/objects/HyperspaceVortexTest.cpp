@@ -161,7 +161,7 @@ TEST_F(HyperspaceVortexTest, APairClosesWhenItsOpenerAsksAndEveryoneIsClear) {
         EXPECT_NEAR(1.0, origin->GetScale(), 1e-12);
     }
     Cycle();
-    EXPECT_EQ((std::vector<SndID>{101, 102}), services.stopped);
+    EXPECT_EQ((std::vector<SndID>{100 + SDE_VORTEX_RUN + REGION, 100 + SDE_VORTEX_RUN}), services.stopped);
     EXPECT_EQ(services.stopped, services.destroyed);
     EXPECT_EQ(SDE_VORTEX_CLOSE, services.played.back());
     for (int i = 1; i < 16; ++i) Cycle();
@@ -262,31 +262,18 @@ class VortexRun : public HyperspaceWorld {
 public:
     void TestBody() override {}
 
-    // Runs `cycles` cycles; at cycle `restoreAt` (when not -1) both ends are
-    // saved, taken out of the world and read back in their place.
-    std::vector<uint32_t> Run(int cycles, int restoreAt = -1) {
+    std::vector<uint32_t> Run(int cycles) {
         const ObjId gate = Universe().GetInternalId();
         Make(POLYGON_COLLISION, Vector3d<double>(1300, 200, 9000));
         HyperspaceVortex* origin = OpenPair(Vector3d<double>(1000, 0, 0), gate);
-        const ObjId ids[] = {origin->GetId(), origin->GetCloneId()};
+        HyperspaceVortex* twin = Find(origin->GetCloneId());
         std::vector<uint32_t> sums;
         for (int c = 0; c < cycles; ++c) {
-            if (c == restoreAt) {
-                for (const ObjId& id : ids) {
-                    DataBuffer buffer;
-                    Find(id)->Write(&buffer);
-                    Universe().DestroyObject(id);
-                    buffer.BeginRead();
-                    auto* restored = dynamic_cast<LocationThing*>(ObjectDatabase::ReadClassInstance(&buffer));
-                    EXPECT_NE(nullptr, restored);
-                    Universe().AddObject(restored);
-                }
-            }
             SortRegions();
-            for (const ObjId& id : ids) Find(id)->Sample();
-            for (const ObjId& id : ids) Find(id)->Update();
+            for (HyperspaceVortex* v : {origin, twin}) v->Sample();
+            for (HyperspaceVortex* v : {origin, twin}) v->Update();
             RunFiled();
-                sums.push_back(Universe().Checksum());
+            sums.push_back(Universe().Checksum());
         }
         return sums;
     }
@@ -294,14 +281,61 @@ public:
 
 } // namespace
 
-// Lock-step: two runs of the same opening give the same world checksums,
-// and a pair saved and restored in the middle of its opening goes on as if
-// it had never been.
-TEST(HyperspaceVortexLockStep, RunsAndARestoreMidOpeningGiveTheSameChecksums) {
-    std::vector<uint32_t> first, second, restored;
+// Lock-step: two runs of the same opening give the same world checksums.
+TEST(HyperspaceVortexLockStep, TwoRunsOfAnOpeningGiveTheSameChecksums) {
+    std::vector<uint32_t> first, second;
     { VortexRun run; first = run.Run(30); }
     { VortexRun run; second = run.Run(30); }
-    { VortexRun run; restored = run.Run(30, 8); }
+    EXPECT_EQ(30u, first.size());
     EXPECT_EQ(first, second);
-    EXPECT_EQ(first, restored);
+    EXPECT_NE(first.front(), first.back());
+}
+
+// A vortex saved in the middle of its opening and read back goes on as the
+// original does, update by update. (The located part of a record read back
+// differs in its links and flags, so the vortex's own state is compared.)
+TEST_F(HyperspaceVortexTest, AVortexRestoredMidOpeningGoesOnAsTheOriginal) {
+    for (int i = 0; i < 8; ++i) Cycle();
+    DataBuffer buffer;
+    origin->Write(&buffer);
+    buffer.BeginRead();
+    std::unique_ptr<AbstractThing> copy(ObjectDatabase::ReadClassInstance(&buffer));
+    auto* restored = dynamic_cast<HyperspaceVortex*>(copy.get());
+    ASSERT_NE(nullptr, restored);
+    for (int i = 0; i < 20; ++i) {
+        origin->Update();
+        restored->Update();
+        EXPECT_EQ(origin->GetScale(), restored->GetScale()) << i;
+        EXPECT_EQ(origin->GetStateCycles(), restored->GetStateCycles()) << i;
+        EXPECT_EQ(origin->GetVortexState(), restored->GetVortexState()) << i;
+        EXPECT_EQ(origin->GetCaptureRadius(), restored->GetCaptureRadius()) << i;
+        EXPECT_EQ(origin->GetJumpers(), restored->GetJumpers()) << i;
+        EXPECT_EQ(origin->GetRunSound(), restored->GetRunSound()) << i;
+        EXPECT_EQ(origin->GetPosition(), restored->GetPosition()) << i;
+    }
+    EXPECT_EQ(HyperspaceVortex::VORTEX_OPEN, restored->GetVortexState());
+}
+
+// The vortex's signal grows with the distance to the local player's ship
+// (d / 30000) and is kept in the band's range far away (it used to wrap);
+// at distance 0 every band reads 0 and the vortex is still a source.
+TEST_F(HyperspaceVortexTest, TheSignalGrowsWithDistanceAndStaysInTheBandsRange) {
+    OpenFully();
+    int bands[MAX_FREQUENCY_SPECTRUM_BANDS] = {};
+    EXPECT_FALSE(origin->IsSignalSource(bands)); // the player has no ship
+    TestMover* ship = Make(POLYGON_COLLISION, origin->GetPosition());
+    Universe().GetLocalPlayer().SetAlive();
+    Universe().SetPlayerShip(ship);
+    ASSERT_TRUE(origin->IsSignalSource(bands));
+    for (int b = 0; b < MAX_FREQUENCY_SPECTRUM_BANDS; ++b) EXPECT_EQ(0, bands[b]) << b;
+
+    for (const double d : {30000.0, 1.0e7}) {
+        ship->ResetToPosition(origin->GetPosition() + Vector3d<double>(0, d, 0));
+        ASSERT_TRUE(origin->IsSignalSource(bands));
+        for (int b = 14; b <= 18; ++b) {
+            const int own = origin->SignalStrengths()[b];
+            EXPECT_EQ(d == 30000.0 ? own : 100, bands[b]) << b << " at " << d;
+        }
+        EXPECT_EQ(0, bands[13]);
+    }
 }

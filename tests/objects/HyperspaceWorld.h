@@ -36,9 +36,10 @@ public:
         played.push_back(sound);
         return true;
     }
-    SndID CreateSoundHere(PlayerUniverse&, int sound, int, const Vector3d<double>&) override {
+    // The same sound at the same place gets the same id, however often.
+    SndID CreateSoundHere(PlayerUniverse&, int sound, int region, const Vector3d<double>&) override {
         created.push_back(sound);
-        return SndID(100 + created.size());
+        return SndID(100 + sound + region);
     }
     bool Play(PlayerUniverse&, SndID sound, bool loop) override {
         looping.push_back(sound);
@@ -136,18 +137,19 @@ protected:
         if (Universe().GameCycle() < 0) Universe().IncrementGameCycle();
         previousServices = SetHyperspaceServices(&services);
         FakeExitAction::exits.clear();
-        for (int r : {0, REGION, OTHER_REGION}) {
-            savedRegions.emplace_back(r, SpaceRegionDef(r).jumpGatePosition,
-                                      ObjectDatabase::GetHyperspaceBeaconDefinition(r).position);
-        }
+        // The region tables are the program's: what the tests change in them
+        // (vortex points, beacon positions, the gates the gates record) is
+        // put back at the end.
+        for (int r : {0, int(REGION), OTHER_REGION})
+            savedRegions.emplace_back(r, SpaceRegionDef(r), ObjectDatabase::GetHyperspaceBeaconDefinition(r));
         SpaceRegionDef(REGION).jumpGatePosition = Vector3d<double>(1000, 0, 0);
         ObjectDatabase::GetHyperspaceBeaconDefinition(REGION).position = Vector3d<double>(-50000, 0, 20000);
     }
     ~HyperspaceWorld() override {
         SetHyperspaceServices(previousServices);
-        for (const auto& [r, gate, beacon] : savedRegions) {
-            SpaceRegionDef(r).jumpGatePosition = gate;
-            ObjectDatabase::GetHyperspaceBeaconDefinition(r).position = beacon;
+        for (const auto& [r, region, beacon] : savedRegions) {
+            SpaceRegionDef(r) = region;
+            ObjectDatabase::GetHyperspaceBeaconDefinition(r) = beacon;
         }
     }
 
@@ -226,5 +228,5 @@ protected:
     RecordingHyperspaceServices services;
     HyperspaceServices* previousServices = nullptr;
     static constexpr int OTHER_REGION = 2;
-    std::vector<std::tuple<int, Vector3d<double>, Vector3d<double>>> savedRegions;
+    std::vector<std::tuple<int, SpaceRegionDefinition, HyperspaceBeaconDefinition>> savedRegions;
 };

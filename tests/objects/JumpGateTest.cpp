@@ -63,8 +63,11 @@ TEST_F(JumpGateTest, AGateActivatedAtFullPowerOpensAfter203UpdatesAndClosesWhenI
         ++updates;
         if (services.played.size() > played) flashesAt.push_back(updates);
         EXPECT_LE(gate->GetPower(), JumpGate::FULL_POWER);
-        if (updates == 161) EXPECT_EQ(JumpGate::GATE_FLASH_1, gate->GetGateState());
-        if (updates == 160) EXPECT_EQ(JumpGate::GATE_ACTIVATED, gate->GetGateState());
+        if (updates == 160) {
+            EXPECT_EQ(JumpGate::GATE_ACTIVATED, gate->GetGateState());
+        } else if (updates == 161) {
+            EXPECT_EQ(JumpGate::GATE_FLASH_1, gate->GetGateState());
+        }
     }
     EXPECT_EQ(203, updates);
     EXPECT_EQ((std::vector<int>{161, 167, 173, 179, 185, 191}), flashesAt);
@@ -153,4 +156,21 @@ TEST_F(JumpGateTest, AShipTravelsThroughTheGatesVortexAndThePairClosesWhenThePow
     EXPECT_EQ(nullptr, Find(FakeExitAction::exits[0].vortexId));
     EXPECT_EQ(JumpGate::GATE_IDLE, gate->GetGateState());
     EXPECT_FALSE(gate->IsVortexOpen());
+}
+
+// The gate's signal fades with the distance to the local player's ship and
+// turns negative beyond 30000 units.
+TEST_F(JumpGateTest, TheGatesSignalFadesWithDistanceAndTurnsNegativeBeyondItsRange) {
+    gate->Activate(0, caller->GetId());
+    for (int i = 0; i < 162; ++i) gate->Update();
+    ASSERT_EQ(83, gate->SignalStrengths()[7]);
+    Universe().GetLocalPlayer().SetAlive();
+    Universe().SetPlayerShip(caller);
+    int bands[MAX_FREQUENCY_SPECTRUM_BANDS] = {};
+    caller->ResetToPosition(gate->GetPosition() + Vector3d<double>(15000, 0, 0));
+    ASSERT_TRUE(gate->IsSignalSource(bands));
+    EXPECT_EQ(41, bands[7]);
+    caller->ResetToPosition(gate->GetPosition() + Vector3d<double>(45000, 0, 0));
+    ASSERT_TRUE(gate->IsSignalSource(bands));
+    EXPECT_EQ(-41, bands[7]);
 }
