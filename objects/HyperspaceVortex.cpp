@@ -36,7 +36,7 @@ constexpr double MOUTH_SECOND_ANGLE = 18.0;
 constexpr int SIGNAL_BANDS[] = {14, 15, 16, 17, 18};
 constexpr double SIGNAL_FACTORS[] = {30.0, 38.0, 45.0, 38.0, 30.0};
 constexpr double SIGNAL_DISTANCE = 30000.0;
-// The hit part and the surplus damage of a ship thrown back.
+// The hit part of a ship thrown back.
 constexpr int32_t THROWN_BACK_HIT_PART = 61;
 
 double Sign(double v) { return v < 0.0 ? -1.0 : 1.0; }
