@@ -6,6 +6,7 @@
 #include "foundation/DataBuffer.h"
 #include "foundation/Trace.h"
 #include "net/Messenger.h"
+#include "objects/JumpGate.h"
 #include "sim/ActionRecordError.h"
 #include "sim/Multiverse.h"
 #include "sim/PlayerUniverse.h"
@@ -323,12 +324,20 @@ void JumpgateAction::Write(DataBuffer* buffer) const {
 }
 
 bool JumpgateAction::Execute(PlayerUniverse* universe) {
-    // The gates themselves are the game object types' business; until they
-    // exist here a gate record only checks that both things are there.
-    if (!Find<LocationThing>(universe, gateId, "Jump gate"))
+    auto* gate = Find<LocationThing>(universe, gateId, "Jump gate");
+    if (!gate)
         return false;
     if (GetType() == JUMPGATE_ACTIVATE_ACTION_TYPE && !Find<LocationThing>(universe, callerId, "Jump gate"))
         return false;
+    // A record may name a thing that is no gate: it opens nothing.
+    auto* jumpGate = dynamic_cast<JumpGate*>(gate);
+    if (!jumpGate)
+        return true;
+    // Results ignored: a gate that is busy (or not open) stays as it is.
+    if (GetType() == JUMPGATE_ACTIVATE_ACTION_TYPE)
+        jumpGate->Activate(fromHyperspace ? jumpGate->GetSpaceRegionId() : 0, callerId);
+    else
+        jumpGate->FinishRecharge();
     return true;
 }
 

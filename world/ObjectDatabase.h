@@ -96,6 +96,8 @@ public:
     static const TravelDistanceTable& TravelDistances() { return travelDistance; }
     static void SetRegionBeaconId(int regionId, ObjId id);
     static ObjId GetRegionBeaconId(int regionId);
+    // The region a beacon marks; -1 when the id names nothing of the current universe.
+    static int GetBeaconRegion(const ObjId& beaconId);
     static void SetRegionJumpGateId(int regionId, ObjId id);
     // Appends every region from `from` to `to`, both included, to the route;
     // false (and nothing appended) when they are the same region.

@@ -72,8 +72,28 @@ void ListEmpty(T* const (&table)[N], const char* what, std::vector<std::string>&
     for (int i = 0; i < N; ++i)
         if (table[i] == nullptr)
             empty.push_back(i);
-    if (!empty.empty())
-        lines.push_back(std::string(what) + " " + Ranges(empty));
+    if (empty.empty())
+        return;
+    // One trace line holds 100 characters: a long list of ranges goes on
+    // over as many lines as it needs, each naming what it lists.
+    constexpr size_t MAX_LINE = 72;
+    const std::string ranges = Ranges(empty);
+    std::string line = std::string(what) + " ";
+    size_t start = 0;
+    while (start < ranges.size()) {
+        size_t end = ranges.find(", ", start);
+        if (end == std::string::npos) end = ranges.size();
+        const std::string range = ranges.substr(start, end - start);
+        const bool first = line.size() == std::strlen(what) + 1;
+        if (!first && line.size() + 2 + range.size() > MAX_LINE) {
+            lines.push_back(line);
+            line = std::string(what) + " " + range;
+        } else {
+            line += (first ? "" : ", ") + range;
+        }
+        start = end == ranges.size() ? end : end + 2;
+    }
+    lines.push_back(line);
 }
 
 } // namespace

@@ -6,8 +6,11 @@
 #include "foundation/AssertAs.h"
 #include "foundation/Scalar.h"
 #include "foundation/Trace.h"
+#include "objects/HyperspaceBeacon.h"
 #include "platform/archive/Archive.h"
 #include "platform/sys/Files.h"
+#include "sim/Multiverse.h"
+#include "sim/PlayerUniverse.h"
 #include "world/ObjectDatabase.h"
 #include "world/ObjectDefinition.h"
 #include "world/PhysicalDefinition.h"
@@ -120,6 +123,15 @@ void ObjectDatabase::SetRegionBeaconId(int regionId, ObjId id) {
 ObjId ObjectDatabase::GetRegionBeaconId(int regionId) {
     ASSERT_AS(regionId > INVALID_SPACE_REGION && regionId < NUMBER_OF_SPACE_REGIONS, REGION_ID_RANGE);
     return regionBeaconIds[regionId];
+}
+
+int ObjectDatabase::GetBeaconRegion(const ObjId& beaconId) {
+    ASSERT_AS(beaconId != nullId, "id != nullId");
+    AbstractThing* thing = nullptr;
+    if (!TheCurrentUniverse().GetPointer(beaconId, &thing)) return -1;
+    const auto* beacon = dynamic_cast<const HyperspaceBeacon*>(thing);
+    ASSERT_AS(beacon, "dynamic_cast<const HyperspaceBeacon*>(thing)");
+    return beacon->GetRegionValue();
 }
 
 void ObjectDatabase::SetRegionJumpGateId(int regionId, ObjId id) {

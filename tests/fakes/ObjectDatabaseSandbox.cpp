@@ -38,6 +38,7 @@ struct ObjectDatabaseTestAccess::Snapshot {
     std::array<UpdateObject*, NUMBER_OF_UPDATE_OBJECT_TYPES> updateObjects;
     std::array<Weapon*, NUMBER_OF_WEAPON_CLASS_TYPES> weaponClasses;
     std::array<WeaponDefinition*, NUMBER_OF_WEAPON_TYPES> weaponDefinitions;
+    std::array<ObjId, NUMBER_OF_SPACE_REGIONS> regionBeaconIds;
 };
 
 ObjectDatabaseTestAccess::ObjectDatabaseTestAccess()
@@ -45,7 +46,11 @@ ObjectDatabaseTestAccess::ObjectDatabaseTestAccess()
                          TakeAll(ObjectDatabase::actionClasses), TakeAll(ObjectDatabase::baseControllerClasses),
                          TakeAll(ObjectDatabase::aiStrategies), TakeAll(ObjectDatabase::aiTasks),
                          TakeAll(ObjectDatabase::updateObjects), TakeAll(ObjectDatabase::weaponClasses),
-                         TakeAll(ObjectDatabase::weaponDefinitions)}) {}
+                         TakeAll(ObjectDatabase::weaponDefinitions), {}}) {
+    // The beacons a test creates enter the region table: it is restored at the end.
+    std::copy(std::begin(ObjectDatabase::regionBeaconIds), std::end(ObjectDatabase::regionBeaconIds),
+              saved->regionBeaconIds.begin());
+}
 
 ObjectDatabaseTestAccess::~ObjectDatabaseTestAccess() {
     PutBack(ObjectDatabase::registeredClasses, saved->classes);
@@ -57,6 +62,7 @@ ObjectDatabaseTestAccess::~ObjectDatabaseTestAccess() {
     PutBack(ObjectDatabase::updateObjects, saved->updateObjects);
     PutBack(ObjectDatabase::weaponClasses, saved->weaponClasses);
     PutBack(ObjectDatabase::weaponDefinitions, saved->weaponDefinitions);
+    std::copy(saved->regionBeaconIds.begin(), saved->regionBeaconIds.end(), std::begin(ObjectDatabase::regionBeaconIds));
 }
 
 int ObjectDatabaseTestAccess::Filled(Registry registry) {

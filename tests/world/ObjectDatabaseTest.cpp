@@ -24,9 +24,10 @@ TEST(ObjectDatabase, StaticRegistrationsOfThePrototypesBuiltSoFar) {
         int registered;
     } expected[] = {
         // Energy beams and their emitters (classes 4, 5, exact types 11-13),
-        // explosions (class 9, exact types 75, 76) and fires (class 10, exact type 136).
+        // explosions (class 9, exact types 75, 76) and fires (class 10, exact type 136);
+        // points (1, 8), jump gates (22, 58), vortices (23, 65) and beacons (24, 118).
         // The human fighter, playback and limited controllers (24, 29, 30).
-        {Registry::Classes, 37, 4},       {Registry::Definitions, 142, 6},   {Registry::Actions, 38, 27},
+        {Registry::Classes, 37, 8},       {Registry::Definitions, 142, 10},  {Registry::Actions, 38, 27},
         {Registry::Controllers, 31, 3},   {Registry::Strategies, 23, 0},     {Registry::Tasks, 15, 0},
         {Registry::UpdateObjects, 1, 0},  {Registry::WeaponClasses, 5, 0},   {Registry::WeaponDefinitions, 12, 0},
     };

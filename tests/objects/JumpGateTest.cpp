@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "foundation/DataBuffer.h"
+#include "tests/fakes/AssertionCatcher.h"
+#include "tests/objects/HyperspaceWorld.h"
+#include "world/ObjectDatabase.h"
+
+namespace {
+
+class JumpGateTest : public HyperspaceWorld {
+protected:
+    JumpGateTest() {
+        JumpGateInitialState state;
+        state.exactType = KORDAN_JUMPGATE1_EXACT_TYPE;
+        state.objectId = Universe().GetInternalId();
+        state.spaceRegionId = REGION;
+        state.transform.SetTranslation(Vector3d<double>(1000, 0, 2000));
+        gate = dynamic_cast<JumpGate*>(ObjectDatabase::CreateClassInstance(JUMP_GATE_CLASS, &state));
+        // In front of the gate's vortex (which faces -z), just beyond the
+        // depth of its mouth while it opens.
+        caller = Make(POLYGON_COLLISION, Vector3d<double>(1000, 0, -4800));
+    }
+
+    // One cycle: every vortex and the gate sample and update, then the
+    // actions filed run.
+    void Cycle() {
+        std::vector<HyperspaceVortex*> vortices;
+        for (const ObjId& id : {gate->GetVortexId(), vortexClone})
+            if (HyperspaceVortex* v = id.IsNull() ? nullptr : Find(id)) vortices.push_back(v);
+        SortRegions();
+        for (HyperspaceVortex* v : vortices) v->Sample();
+        gate->Sample();
+        for (HyperspaceVortex* v : vortices) v->Update();
+        gate->Update();
+        RunFiled();
+        // The destroy action's work (the test world's only marks them).
+        for (HyperspaceVortex* v : vortices)
+            if (!v->IsAlive()) Universe().DestroyObject(v->GetId());
+        if (HyperspaceVortex* origin = gate->GetVortexId().IsNull() ? nullptr : Find(gate->GetVortexId()))
+            vortexClone = origin->GetCloneId();
+        checksums.push_back(Universe().Checksum());
+    }
+
+    JumpGate* gate = nullptr;
+    TestMover* caller = nullptr;
+    ObjId vortexClone;
+    std::vector<uint32_t> checksums;
+};
+
+} // namespace
+
+TEST_F(JumpGateTest, AGateActivatedAtFullPowerOpensAfter203UpdatesAndClosesWhenItsPowerIsSpent) {
+    EXPECT_EQ(JumpGate::GATE_READY, gate->GetStatus());
+    ASSERT_TRUE(gate->Activate(0, caller->GetId()));
+    EXPECT_FALSE(gate->Activate(0, caller->GetId()));
+    int updates = 0;
+    std::vector<int> flashesAt;
+    while (gate->GetGateState() != JumpGate::GATE_OPEN && updates < 400) {
+        const size_t played = services.played.size();
+        gate->Update();
+        ++updates;
+        if (services.played.size() > played) flashesAt.push_back(updates);
+        EXPECT_LE(gate->GetPower(), JumpGate::FULL_POWER);
+        if (updates == 160) {
+            EXPECT_EQ(JumpGate::GATE_ACTIVATED, gate->GetGateState());
+        } else if (updates == 161) {
+            EXPECT_EQ(JumpGate::GATE_FLASH_1, gate->GetGateState());
+        }
+    }
+    EXPECT_EQ(203, updates);
+    EXPECT_EQ((std::vector<int>{161, 167, 173, 179, 185, 191}), flashesAt);
+    EXPECT_EQ(5000, gate->GetPower());
+    EXPECT_EQ(JumpGate::GATE_IS_OPEN, gate->GetStatus());
+    int open = 0;
+    while (gate->GetGateState() == JumpGate::GATE_OPEN) {
+        gate->Update();
+        ++open;
+    }
+    EXPECT_EQ(625, open);
+    EXPECT_EQ(JumpGate::GATE_CLOSING, gate->GetGateState());
+    EXPECT_EQ(0, gate->GetPower());
+    EXPECT_EQ(JumpGate::GATE_RECHARGING, gate->GetStatus());
+    // No vortex was asked for, so none is there: the gate goes idle.
+    gate->Update();
+    EXPECT_EQ(JumpGate::GATE_IDLE, gate->GetGateState());
+    EXPECT_EQ(JumpGate::RECHARGE_PER_CYCLE, gate->GetPower());
+}
+
+TEST_F(JumpGateTest, TheFlashesAndTheSurgeRadiateFadingSignals) {
+    gate->Activate(0, caller->GetId());
+    for (int i = 0; i < 161; ++i) gate->Update();
+    ASSERT_EQ(JumpGate::GATE_FLASH_1, gate->GetGateState());
+    gate->Update(); // stateCycles 1 of 6: five sixths left
+    EXPECT_EQ(83, gate->SignalStrengths()[7]);
+    EXPECT_EQ(41, gate->SignalStrengths()[5]);
+    for (int i = 0; i < 6 * 6 - 1; ++i) gate->Update();
+    ASSERT_EQ(JumpGate::GATE_SURGE, gate->GetGateState());
+    gate->Update();
+    EXPECT_EQ(83, gate->SignalStrengths()[7]);
+    EXPECT_EQ(16, gate->SignalStrengths()[3]);
+}
+
+TEST_F(JumpGateTest, FinishRechargeReturnsAnOpenGateToIdleAndLeavesItsVortex) {
+    EXPECT_FALSE(gate->FinishRecharge());
+    gate->Activate(0, caller->GetId());
+    while (gate->GetGateState() != JumpGate::GATE_OPEN) Cycle();
+    Cycle(); // the first sample asks for the pair
+    ASSERT_TRUE(gate->IsVortexOpen());
+    EXPECT_TRUE(gate->FinishRecharge());
+    EXPECT_EQ(JumpGate::GATE_IDLE, gate->GetGateState());
+    EXPECT_TRUE(gate->IsVortexOpen());
+    EXPECT_NE(nullptr, Find(gate->GetVortexId()));
+}
+
+TEST_F(JumpGateTest, ASavedGateReadsBackWithoutItsWarningsAndSignal) {
+    gate->Activate(0, caller->GetId());
+    for (int i = 0; i < 170; ++i) gate->Update();
+    DataBuffer buffer;
+    gate->Write(&buffer);
+    buffer.BeginRead();
+    std::unique_ptr<AbstractThing> copy(ObjectDatabase::ReadClassInstance(&buffer));
+    auto* restored = dynamic_cast<JumpGate*>(copy.get());
+    ASSERT_NE(nullptr, restored);
+    EXPECT_TRUE(buffer.IsReadDone());
+    EXPECT_EQ(gate->GetGateState(), restored->GetGateState());
+    EXPECT_EQ(gate->GetStateCycles(), restored->GetStateCycles());
+    EXPECT_EQ(gate->GetPower(), restored->GetPower());
+    EXPECT_TRUE(restored->WarningList().empty());
+    for (int b = 0; b < MAX_FREQUENCY_SPECTRUM_BANDS; ++b) EXPECT_EQ(0, restored->SignalStrengths()[b]);
+}
+
+// The journey out of the region: the gate opens, asks for the pair, the
+// origin captures the caller, the gate's power runs out, it asks the pair to
+// close once the ship has arrived, and the pair goes; the gate is idle again.
+TEST_F(JumpGateTest, AShipTravelsThroughTheGatesVortexAndThePairClosesWhenThePowerRunsOut) {
+    gate->Activate(0, caller->GetId());
+    int cycles = 0, exitCycle = 0;
+    while (gate->GetGateState() != JumpGate::GATE_IDLE && cycles < 2000) {
+        Cycle();
+        ++cycles;
+        if (exitCycle == 0 && !FakeExitAction::exits.empty()) exitCycle = cycles;
+        // The ship arrives after 63 cycles in transit (the vortex
+        // controller's work).
+        if (exitCycle != 0 && cycles == exitCycle + 63) {
+            HyperspaceVortex* origin = Find(FakeExitAction::exits.back().vortexId);
+            ASSERT_NE(nullptr, origin);
+            origin->RemoveShipInTransit(caller->GetId());
+        }
+    }
+    ASSERT_EQ(1u, FakeExitAction::exits.size());
+    EXPECT_EQ(caller->GetId(), FakeExitAction::exits[0].id);
+    EXPECT_GT(exitCycle, 203 + 16);
+    EXPECT_LT(cycles, 2000);
+    EXPECT_EQ(nullptr, Find(FakeExitAction::exits[0].vortexId));
+    EXPECT_EQ(JumpGate::GATE_IDLE, gate->GetGateState());
+    EXPECT_FALSE(gate->IsVortexOpen());
+}
+
+// The gate's signal fades with the distance to the local player's ship and
+// turns negative beyond 30000 units.
+TEST_F(JumpGateTest, TheGatesSignalFadesWithDistanceAndTurnsNegativeBeyondItsRange) {
+    gate->Activate(0, caller->GetId());
+    for (int i = 0; i < 162; ++i) gate->Update();
+    ASSERT_EQ(83, gate->SignalStrengths()[7]);
+    Universe().GetLocalPlayer().SetAlive();
+    Universe().SetPlayerShip(caller);
+    int bands[MAX_FREQUENCY_SPECTRUM_BANDS] = {};
+    caller->ResetToPosition(gate->GetPosition() + Vector3d<double>(15000, 0, 0));
+    ASSERT_TRUE(gate->IsSignalSource(bands));
+    EXPECT_EQ(41, bands[7]);
+    caller->ResetToPosition(gate->GetPosition() + Vector3d<double>(45000, 0, 0));
+    ASSERT_TRUE(gate->IsSignalSource(bands));
+    EXPECT_EQ(-41, bands[7]);
+}
