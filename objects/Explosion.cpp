@@ -1,6 +1,7 @@
 #include "objects/Explosion.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "foundation/AssertAs.h"
 #include "foundation/DataBuffer.h"
@@ -206,13 +207,14 @@ AbstractThing* Explosion::CreateFromInitialState(const InitialState* info) const
     ASSERT_AS(dynamic_cast<const ExplosionInitialState*>(info), "dynamic_cast<const ExplosionInitialState*>(info)");
     const auto* exInfo = static_cast<const ExplosionInitialState*>(info);
     ASSERT(exInfo);
-    auto* explosion = new Explosion(exInfo);
+    auto made = std::make_unique<Explosion>(exInfo);
     // An explosion burns on its owner: without one it would neither make
     // fires nor ever end, so a missing owner is refused.
     AbstractThing* owner = nullptr;
     ASSERT_AS(!exInfo->ownerId.IsNull() && TheCurrentUniverse().GetPointer(exInfo->ownerId, &owner), "false");
     ASSERT(dynamic_cast<PhysicalThing*>(owner));
-    explosion->ApplyDefinition();
+    made->ApplyDefinition();
+    Explosion* explosion = made.release();
     AppendComponent(*static_cast<PhysicalThing*>(owner), explosion);
     explosion->GetLocalTransform().SetTranslation(Vector3d<double>(0, 0, 0));
     explosion->SetUpLayers(*static_cast<PhysicalThing*>(owner));

@@ -37,8 +37,12 @@ class LoggedInternalAction : public InternalAction {
 public:
     explicit LoggedInternalAction(ActionType type) : InternalAction(type) {}
     explicit LoggedInternalAction(const TaggedInfo& info) : InternalAction(info), tag(info.tag) {}
+    LoggedInternalAction(const ActionInfo& info, int tag) : InternalAction(info), tag(tag) {}
+    // The game's own code can file this type with its real record (a
+    // destroy from a controller): logged as tag 0.
     Action* Create(const ActionInfo& info) const override {
-        return new LoggedInternalAction(static_cast<const TaggedInfo&>(info));
+        const auto* tagged = dynamic_cast<const TaggedInfo*>(&info);
+        return new LoggedInternalAction(info, tagged ? tagged->tag : 0);
     }
     int GetPlayerNum() const override { return 0; }
     bool Execute(PlayerUniverse* universe) override { return LogRun(universe, tag); }

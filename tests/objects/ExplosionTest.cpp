@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
@@ -222,10 +223,12 @@ TEST_F(ExplosionTest, ARestoredRecordWhoseBurningFireIsMissingIsRefused) {
     // Cut the chain out of a second record: the same bytes with the first
     // component replaced by the end mark are what a broken save holds.
     Explosion bare(*e);
+    // The fires stay alive, off the chain, while the record names them.
+    std::vector<std::unique_ptr<MoveableThing>> offChain;
     while (MoveableThing* c = bare.GetFirstComponent()) {
         bare.SetFirstComponent(c->TakeNextComponent());
         c->AttachToParent(nullptr);
-        delete c;
+        offChain.emplace_back(c);
     }
     DataBuffer broken;
     EXPECT_THROW(

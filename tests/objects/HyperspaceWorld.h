@@ -146,6 +146,7 @@ protected:
         ObjectDatabase::GetHyperspaceBeaconDefinition(REGION).position = Vector3d<double>(-50000, 0, 20000);
     }
     ~HyperspaceWorld() override {
+        EndWorld();
         SetHyperspaceServices(previousServices);
         for (const auto& [r, region, beacon] : savedRegions) {
             SpaceRegionDef(r) = region;

@@ -94,6 +94,8 @@ struct PhysicalGame {
         breaking.fallApartChunks[1].centre = V(-0.25, 0.5, 0);
     }
     ~PhysicalGame() {
+        // The universes go while the definitions their things need are here.
+        game.world().DestroyUniverses();
         ObjectDatabaseTestAccess::ClearCollisionModels();
         PhysicalThing::SetContainerMaker(nullptr);
         BlowApartObjectAction::SetExplosionMaker(nullptr);

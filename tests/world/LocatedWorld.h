@@ -110,13 +110,22 @@ protected:
         }
         world.SetCurrent(0);
     }
-    ~LocatedWorld() override {
+    ~LocatedWorld() override { EndWorld(); }
+
+    // Ends the universes while every definition is still there: a region
+    // deletes the things it still holds, and finds them through their types.
+    // A fixture whose definitions are its own members calls it first.
+    void EndWorld() {
+        if (ended)
+            return;
+        ended = true;
         // The fixture owns its things: a region would delete those it holds
         // (a thing made for a region but never added has no neighbours).
         for (auto& thing : things)
             if (thing->GetSpaceRegionId() >= 0 && !thing->GetNextId().IsNull())
                 Region(thing->GetSpaceRegionId()).RemoveObject(thing.get());
         things.clear();
+        world.multiverse().DestroyUniverses();
         ObjectDatabaseTestAccess::ClearCollisionModels();
     }
 
@@ -170,5 +179,6 @@ protected:
     TestPhysicalController aiController{AI_DO_NOTHING_CONTROLLER_CLASS, false};
     TestPhysicalController humanController{HUMAN_FIGHTER_CONTROLLER_CLASS, true};
     TestWorld world;
+    bool ended = false;
     std::vector<std::unique_ptr<TestMover>> things;
 };
