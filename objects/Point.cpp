@@ -1,5 +1,7 @@
 #include "objects/Point.h"
 
+#include <memory>
+
 #include "foundation/AssertAs.h"
 #include "foundation/DataBuffer.h"
 #include "sim/Multiverse.h"
@@ -48,8 +50,9 @@ AbstractThing* Point::CreateFromInitialState(const InitialState* info) const {
     const auto* state = dynamic_cast<const PointInitialState*>(info);
     ASSERT_AS(state, "dynamic_cast<const PointInitialState*>(info)");
     ASSERT(state);
-    Point* point = new Point(state);
-    point->ApplyDefinition();
+    auto made = std::make_unique<Point>(state);
+    made->ApplyDefinition();
+    Point* point = made.release();
     // Always entered: a point exists to be found by the region's lists.
     TheCurrentUniverse().AddObject(point);
     return point;
