@@ -86,6 +86,7 @@ void Define() {
     ship.size = 2.0;
     ship.baseMaxSpeed = 10.0;
     ship.baseMaxAcceleration = 1.0;
+    ship.mass = ship.damagePoints = 1.0;
     ship.Prepare();
     commander.subordinateClass = SHIP_COMPONENT_CLASS;
     done = true;
