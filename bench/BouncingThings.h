@@ -18,16 +18,17 @@ constexpr int SPHERE_TYPE = 11;
 
 class Mover : public MoveableThing {
 public:
-    explicit Mover(const MoveableInitialState* state) : MoveableThing(INVALID_CLASS_TYPE, state) {}
+    explicit Mover(const MoveableInitialState* state, double edge = CUBE)
+        : MoveableThing(INVALID_CLASS_TYPE, state), edge(edge) {}
 
-    // Bounces off the walls of the cube.
+    // Bounces off the walls of a cube of the given edge, about the origin.
     void Update() override {
         MoveableThing::Update();
         const Vector3d<double>& p = GetPosition();
         Vector3d<double> v = GetLinearVelocity();
-        if (std::fabs(p.x) > CUBE / 2 && p.x * v.x > 0) v.x = -v.x;
-        if (std::fabs(p.y) > CUBE / 2 && p.y * v.y > 0) v.y = -v.y;
-        if (std::fabs(p.z) > CUBE / 2 && p.z * v.z > 0) v.z = -v.z;
+        if (std::fabs(p.x) > edge / 2 && p.x * v.x > 0) v.x = -v.x;
+        if (std::fabs(p.y) > edge / 2 && p.y * v.y > 0) v.y = -v.y;
+        if (std::fabs(p.z) > edge / 2 && p.z * v.z > 0) v.z = -v.z;
         SetLinearVelocity(v);
     }
     AbstractThing* Clone() const override { return nullptr; }
@@ -36,6 +37,9 @@ public:
     InitialState* CreateInitialStateFromBuffer(DataBuffer* /*buffer*/) const override { return nullptr; }
     InitialState* CreateInitialState() const override { return nullptr; }
     void WriteUpdate(DataBuffer* /*buffer*/) override {}
+
+private:
+    double edge;
 };
 
 // The same sequence on every machine.

@@ -33,31 +33,6 @@ namespace {
 using namespace bench;
 using F = Vector3d<float>;
 
-// A box bouncing inside a cube of its own edge.
-class Box : public MoveableThing {
-public:
-    Box(const MoveableInitialState* state, double edge) : MoveableThing(INVALID_CLASS_TYPE, state), edge(edge) {}
-
-    void Update() override {
-        MoveableThing::Update();
-        const Vector3d<double>& p = GetPosition();
-        Vector3d<double> v = GetLinearVelocity();
-        if (std::fabs(p.x) > edge / 2 && p.x * v.x > 0) v.x = -v.x;
-        if (std::fabs(p.y) > edge / 2 && p.y * v.y > 0) v.y = -v.y;
-        if (std::fabs(p.z) > edge / 2 && p.z * v.z > 0) v.z = -v.z;
-        SetLinearVelocity(v);
-    }
-    AbstractThing* Clone() const override { return nullptr; }
-    AbstractThing* CreateFromInitialState(const InitialState* /*state*/) const override { return nullptr; }
-    AbstractThing* CreateFromBuffer(DataBuffer* /*buffer*/) const override { return nullptr; }
-    InitialState* CreateInitialStateFromBuffer(DataBuffer* /*buffer*/) const override { return nullptr; }
-    InitialState* CreateInitialState() const override { return nullptr; }
-    void WriteUpdate(DataBuffer* /*buffer*/) override {}
-
-private:
-    double edge;
-};
-
 // The region owns its boxes.
 class BoxRegion {
 public:
@@ -80,7 +55,7 @@ public:
             state.transform.SetTranslation(Vector3d<double>(random.Next(edge), random.Next(edge), random.Next(edge)));
             state.velocity = Vector3d<double>(random.Next(10), random.Next(10), random.Next(10));
             state.angularVelocity = Vector3d<double>(random.Next(4), random.Next(4), random.Next(4));
-            auto* box = new Box(&state, edge);
+            auto* box = new Mover(&state, edge);
             universe.AddLocationPointer(box->GetId(), box);
             box->Move();
             Region().AddObject(box);

@@ -26,27 +26,6 @@ using namespace bench;
 constexpr int NUM_BOXES = 500;
 constexpr double BOX_CUBE = 400.0;
 
-// Bounces off the walls of the small cube; collisions are the physical
-// things' own.
-class Box : public MoveableThing {
-public:
-    explicit Box(const MoveableInitialState* state) : MoveableThing(INVALID_CLASS_TYPE, state) {}
-    void Update() override {
-        MoveableThing::Update();
-        const Vector3d<double>& p = GetPosition();
-        Vector3d<double> v = GetLinearVelocity();
-        if (std::fabs(p.x) > BOX_CUBE / 2 && p.x * v.x > 0) v.x = -v.x;
-        if (std::fabs(p.y) > BOX_CUBE / 2 && p.y * v.y > 0) v.y = -v.y;
-        if (std::fabs(p.z) > BOX_CUBE / 2 && p.z * v.z > 0) v.z = -v.z;
-        SetLinearVelocity(v);
-    }
-    AbstractThing* Clone() const override { return nullptr; }
-    AbstractThing* CreateFromInitialState(const InitialState* /*state*/) const override { return nullptr; }
-    AbstractThing* CreateFromBuffer(DataBuffer* /*buffer*/) const override { return nullptr; }
-    InitialState* CreateInitialStateFromBuffer(DataBuffer* /*buffer*/) const override { return nullptr; }
-    InitialState* CreateInitialState() const override { return nullptr; }
-};
-
 // Counts the collisions that reach their things.
 class CountedCollide : public ObjectCollideAction {
 public:
@@ -85,7 +64,7 @@ public:
             state.transform.SetTranslation(
                 Vector3d<double>(random.Next(BOX_CUBE), random.Next(BOX_CUBE), random.Next(BOX_CUBE)));
             state.velocity = Vector3d<double>(random.Next(6), random.Next(6), random.Next(6));
-            boxes.push_back(std::make_unique<Box>(&state));
+            boxes.push_back(std::make_unique<Mover>(&state, BOX_CUBE));
             boxes.back()->ApplyDefinition();
             boxes.back()->Move();
             game.Universe(0).AddObject(boxes.back().get());
@@ -105,7 +84,7 @@ public:
     CountedCollide collidePrototype{OBJECT_COLLIDE_ACTION_TYPE};
     CollisionModel model{Vector3d<double>(0.5, 0.5, 0.5)};
     MoveableDefinition def{BOX_TYPE, 1};
-    std::vector<std::unique_ptr<Box>> boxes;
+    std::vector<std::unique_ptr<Mover>> boxes;
 };
 
 // 1,000 cycles of the region.

@@ -21,12 +21,12 @@ void CaptureSimMessage(int type, intptr_t, int, int) { ControllerGame::posted.pu
 
 const SimulationHooks::Hooks testHooks{IsRecordingHook, VcrNumberHook, ActivityHook};
 
-struct TypeSpec {
+struct TypeRow {
     int exactType;
     int generic;
     int general;
 };
-constexpr TypeSpec TYPES[] = {
+constexpr TypeRow TYPES[] = {
     {ControllerGame::SHIP, SHIP_GENERIC_TYPE, FIGHTER_GENERAL_TYPE},
     {ControllerGame::PLANET, PLANET_GENERIC_TYPE, JUNK_GENERAL_TYPE},
     {ControllerGame::PROJECTILE, WEAPON_GENERIC_TYPE, PROJECTILE_GENERAL_TYPE},
@@ -46,11 +46,11 @@ ControllerGame::ControllerGame() {
     InputReceivers::SetSimPoster(CaptureSimMessage);
     TargetCycleMemory::Reset();
     TargetCycleMemory::command = TargetCycleMemory::TARGET_NEXT;
-    for (const TypeSpec& spec : TYPES) {
-        auto def = std::make_unique<MoveableDefinition>(spec.exactType, spec.exactType);
+    for (const TypeRow& row : TYPES) {
+        auto def = std::make_unique<MoveableDefinition>(row.exactType, row.exactType);
         def->objectClass = SHIP_COMPONENT_CLASS;
-        def->genericType = spec.generic;
-        def->generalType = spec.general;
+        def->genericType = row.generic;
+        def->generalType = row.general;
         def->size = 2.0;
         def->baseMaxSpeed = 10.0;
         def->baseMaxAcceleration = 1.0;

@@ -81,11 +81,11 @@ protected:
                 for (TransformedVertex& p : v) {
                     const uint32_t color = MakeColor(unsigned(next(0, 255)), unsigned(next(0, 255)),
                                                      unsigned(next(0, 255)), unsigned(next(0, 255)));
-                    const uint32_t spec = MakeColor(unsigned(next(0, 120)), unsigned(next(0, 120)),
-                                                    unsigned(next(0, 120)), 255);
+                    const uint32_t specular = MakeColor(unsigned(next(0, 120)), unsigned(next(0, 120)),
+                                                        unsigned(next(0, 120)), 255);
                     // Depths reach a little past both ends, where they are clamped.
                     p = TransformedVertex{next(-10, 77), next(-8, 61), next(-0.05f, 1.05f), next(0.2f, 2),
-                                          color,         spec,         next(-1.5f, 2.5f),   next(-1.5f, 2.5f)};
+                                          color,         specular,     next(-1.5f, 2.5f),   next(-1.5f, 2.5f)};
                 }
                 ASSERT_EQ(Result::Ok,
                           device->DrawPrimitive(Primitive::TriangleList, VertexLayout::Transformed, v, 3, 0));
