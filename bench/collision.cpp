@@ -42,6 +42,7 @@ public:
         boxDef.collisionType = OBB_COLLISION;
         boxDef.hasCollisionModel = true;
         ObjectDatabaseTestAccess::SetCollisionModel(BOX_TYPE, &boxModel);
+        boxDef.mass = boxDef.damagePoints = 1.0;
         boxDef.Prepare();
         // 1,000 boxes to a cube of CUBE: the same density at every count.
         const double edge = CUBE * std::cbrt(count / 1000.0);
