@@ -4,6 +4,7 @@
 #include "foundation/AssertAs.h"
 #include "foundation/Trace.h"
 #include "sim/PlayerUniverse.h"
+#include "sim/WeaponControls.h"
 #include "sound/Sfx3DManager.h"
 #include "world/PhysicalThing.h"
 
@@ -112,6 +113,23 @@ bool ObjectCollideAction::Execute(PlayerUniverse* universe) {
     return true;
 }
 
+// ---- Turret fire state. ----
+
+Action* SetTurretFireStateAction::Create(const ActionInfo& info) const {
+    const auto* fireState = dynamic_cast<const SetTurretFireStateInfo*>(&info);
+    ASSERT_AS(fireState, "dynamic_cast<const SetTurretFireStateInfo*>(&_info)");
+    return new SetTurretFireStateAction(*fireState);
+}
+
+// Guns whose ship was destroyed while the action was on its way are passed
+// over. Things without weapons have no trigger to set.
+bool SetTurretFireStateAction::Execute(PlayerUniverse* universe) {
+    PhysicalThing* guns = PhysicalTarget(universe, info.turretId, "SetTurretFireStateAction");
+    if (guns == nullptr) return true;
+    if (auto* weapons = dynamic_cast<WeaponControls*>(guns)) weapons->SetPrimaryFiring(info.firing != 0);
+    return true;
+}
+
 // ---- Controller records. ----
 
 UpdateObjectDataAction::~UpdateObjectDataAction() {
@@ -149,4 +167,5 @@ namespace {
 ApplyForceAction applyForcePrototype(APPLY_FORCE_ACTION_TYPE);
 ObjectCollideAction objectCollidePrototype(OBJECT_COLLIDE_ACTION_TYPE);
 UpdateObjectDataAction updateObjectDataPrototype(UPDATE_OBJECT_DATA_ACTION_TYPE);
+SetTurretFireStateAction setTurretFireStatePrototype(SET_TURRET_FIRE_STATE_ACTION_TYPE);
 } // namespace

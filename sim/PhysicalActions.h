@@ -81,6 +81,33 @@ private:
     static HitSoundPlayer hitSoundPlayer;
 };
 
+// A turret's guns start or stop firing: their wish to fire travels as an
+// action so that their weapons change at an action cycle. The second byte
+// is kept for the record's form; nothing reads it.
+class SetTurretFireStateInfo : public ActionInfo {
+public:
+    SetTurretFireStateInfo(const ObjId& turretId, uint8_t firing, uint8_t spare = 0)
+        : ActionInfo(SET_TURRET_FIRE_STATE_ACTION_TYPE), turretId(turretId), firing(firing), spare(spare) {}
+
+    ObjId turretId;
+    uint8_t firing;
+    uint8_t spare;
+};
+
+// Sets the trigger of the guns' primary weapon.
+class SetTurretFireStateAction : public InternalAction {
+public:
+    explicit SetTurretFireStateAction(ActionType type) : InternalAction(type), info(nullId, 0) {}
+    explicit SetTurretFireStateAction(const SetTurretFireStateInfo& info) : InternalAction(info), info(info) {}
+    Action* Create(const ActionInfo& info) const override;
+    int GetPlayerNum() const override { return info.turretId.GetPlayerNum(); }
+    bool Execute(PlayerUniverse* universe) override;
+    const SetTurretFireStateInfo& Info() const { return info; }
+
+private:
+    SetTurretFireStateInfo info;
+};
+
 // New controller records for a thing: which of them the flags say.
 class UpdateObjectDataInfo : public ActionInfo {
 public:

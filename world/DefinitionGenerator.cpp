@@ -82,6 +82,7 @@ void ObjectDatabase::BuildObjectDefinitions() {
             ApplyPhysicalContent(*physical);
         if (auto* moveable = dynamic_cast<MoveableDefinition*>(def))
             ApplyMotionContent(*moveable);
+        ApplyTurretContent(*def);
     }
     ReadSwitchPoints();
 

@@ -60,6 +60,9 @@ const PhysicalContent::SwitchPoints& SwitchPointsOf(int exactType);
 void ApplyPhysicalContent(PhysicalDefinition& def);
 // Motion limits, authored per second and stored per cycle.
 void ApplyMotionContent(MoveableDefinition& def);
+// The turrets' and their guns' own fields: turn rates, the guns a turret
+// carries and where, and the guns' weapon; nothing for other definitions.
+void ApplyTurretContent(ObjectDefinition& def);
 
 // The twelve weapon types' values.
 struct WeaponContent {

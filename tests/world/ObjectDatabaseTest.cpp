@@ -27,7 +27,8 @@ TEST(ObjectDatabase, StaticRegistrationsOfThePrototypesBuiltSoFar) {
         // explosions (class 9, exact types 75, 76) and fires (class 10, exact type 136);
         // points (1, 8), jump gates (22, 58), vortices (23, 65) and beacons (24, 118).
         // The human fighter, playback and limited controllers (24, 29, 30).
-        {Registry::Classes, 37, 8},       {Registry::Definitions, 142, 10},  {Registry::Actions, 38, 27},
+        // Turrets and their guns (classes 11, 12; 11 turret and 3 gun types; action 37).
+        {Registry::Classes, 37, 10},      {Registry::Definitions, 142, 24},  {Registry::Actions, 38, 28},
         {Registry::Controllers, 31, 3},   {Registry::Strategies, 23, 0},     {Registry::Tasks, 15, 0},
         {Registry::UpdateObjects, 1, 0},  {Registry::WeaponClasses, 5, 0},   {Registry::WeaponDefinitions, 12, 0},
     };
