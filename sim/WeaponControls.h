@@ -2,10 +2,8 @@
 // What a ship-control record does with a ship's weapons: the two fire
 // switches and the two weapon selectors of the helm. A thing with a weapon
 // set answers these (each does nothing when it has no weapons); the
-// ship-control actions reach them through this interface.
-//
-// Stand-in seam: the physical thing's weapon set is not built yet; once it
-// is, PhysicalThing implements this interface with its weapon-set members.
+// ship-control actions reach them through this interface, which
+// PhysicalThing implements with its weapon set.
 class WeaponControls {
 public:
     virtual void SetPrimaryFiring(bool firing) = 0;

@@ -82,3 +82,80 @@ void MoveableInitialState::Write(DataBuffer* buffer) const {
     WriteVectorItem(buffer, angularVelocity);
     WriteMatrixItem(buffer, localTransform);
 }
+
+namespace {
+
+// Where each field of the creation records stands in the 336-byte image.
+enum MoveableImageOffset : unsigned {
+    IMAGE_TYPE = 4,
+    IMAGE_OBJECT_ID = 8,
+    IMAGE_SUPERIOR_ID = 12,
+    IMAGE_EXACT_TYPE = 16,
+    IMAGE_STATE_WORD = 20,
+    IMAGE_LOCATION_FLAG = 24,
+    IMAGE_ADD_TO_UNIVERSE = 25,
+    IMAGE_USE_INTERNAL_ID = 28,
+    IMAGE_OBJECT_KEY = 32,
+    IMAGE_SUPERIOR_KEY = 34,
+    IMAGE_SPACE_REGION = 36,
+    IMAGE_RACE_TYPE = 40,
+    IMAGE_TRANSFORM = 48,
+    IMAGE_SCALE = 152,
+    IMAGE_PHYSICAL_TAG = 160,
+    IMAGE_PHYSICAL_VALUE = 168,
+    IMAGE_PHYSICAL_FLAG = 176,
+    IMAGE_VELOCITY = 184,
+    IMAGE_ANGULAR_VELOCITY = 208,
+    IMAGE_LOCAL_TRANSFORM = 232,
+};
+static_assert(IMAGE_TRANSFORM + MATRIX_ITEM_SIZE == IMAGE_SCALE);
+static_assert(IMAGE_LOCAL_TRANSFORM + MATRIX_ITEM_SIZE == MoveableInitialState::IMAGE_SIZE);
+
+} // namespace
+
+void MoveableInitialState::WriteImage(RecordWriter& image) const {
+    image.Put<uint32_t>(0, 0);
+    image.Put<int32_t>(IMAGE_TYPE, type);
+    image.Put<uint32_t>(IMAGE_OBJECT_ID, objectId.Word());
+    image.Put<uint32_t>(IMAGE_SUPERIOR_ID, superiorId.Word());
+    image.Put<int32_t>(IMAGE_EXACT_TYPE, exactType);
+    image.Put<int32_t>(IMAGE_STATE_WORD, stateWord);
+    image.Put<uint8_t>(IMAGE_LOCATION_FLAG, locationFlag);
+    image.Put<uint8_t>(IMAGE_ADD_TO_UNIVERSE, addToUniverse);
+    image.Put<uint32_t>(IMAGE_USE_INTERNAL_ID, useInternalId);
+    image.Put<uint16_t>(IMAGE_OBJECT_KEY, objectKey);
+    image.Put<uint16_t>(IMAGE_SUPERIOR_KEY, superiorKey);
+    image.Put<int32_t>(IMAGE_SPACE_REGION, spaceRegionId);
+    image.Put<int32_t>(IMAGE_RACE_TYPE, raceType);
+    PutMatrix(image, IMAGE_TRANSFORM, transform);
+    image.Put<double>(IMAGE_SCALE, scale);
+    image.Put<uint32_t>(IMAGE_PHYSICAL_TAG, physicalTag);
+    image.Put<double>(IMAGE_PHYSICAL_VALUE, physicalValue);
+    image.Put<uint8_t>(IMAGE_PHYSICAL_FLAG, physicalFlag);
+    image.PutXYZ<double>(IMAGE_VELOCITY, velocity);
+    image.PutXYZ<double>(IMAGE_ANGULAR_VELOCITY, angularVelocity);
+    PutMatrix(image, IMAGE_LOCAL_TRANSFORM, localTransform);
+}
+
+void MoveableInitialState::ReadImage(const RecordReader& image) {
+    type = image.Get<int32_t>(IMAGE_TYPE);
+    objectId = ObjId::FromWord(image.Get<uint32_t>(IMAGE_OBJECT_ID));
+    superiorId = ObjId::FromWord(image.Get<uint32_t>(IMAGE_SUPERIOR_ID));
+    exactType = image.Get<int32_t>(IMAGE_EXACT_TYPE);
+    stateWord = image.Get<int32_t>(IMAGE_STATE_WORD);
+    locationFlag = image.Get<uint8_t>(IMAGE_LOCATION_FLAG);
+    addToUniverse = image.Get<uint8_t>(IMAGE_ADD_TO_UNIVERSE);
+    useInternalId = image.Get<uint32_t>(IMAGE_USE_INTERNAL_ID);
+    objectKey = image.Get<uint16_t>(IMAGE_OBJECT_KEY);
+    superiorKey = image.Get<uint16_t>(IMAGE_SUPERIOR_KEY);
+    spaceRegionId = image.Get<int32_t>(IMAGE_SPACE_REGION);
+    raceType = image.Get<int32_t>(IMAGE_RACE_TYPE);
+    transform = GetMatrix(image, IMAGE_TRANSFORM);
+    scale = image.Get<double>(IMAGE_SCALE);
+    physicalTag = image.Get<uint32_t>(IMAGE_PHYSICAL_TAG);
+    physicalValue = image.Get<double>(IMAGE_PHYSICAL_VALUE);
+    physicalFlag = image.Get<uint8_t>(IMAGE_PHYSICAL_FLAG);
+    image.GetXYZ<double>(IMAGE_VELOCITY, velocity);
+    image.GetXYZ<double>(IMAGE_ANGULAR_VELOCITY, angularVelocity);
+    localTransform = GetMatrix(image, IMAGE_LOCAL_TRANSFORM);
+}

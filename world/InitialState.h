@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "foundation/QevDoubleMatrix.h"
+#include "foundation/RecordImage.h"
 #include "foundation/Vector3d.h"
 #include "sim/ActionInfo.h"
 #include "world/ObjId.h"
@@ -65,6 +66,14 @@ public:
     explicit MoveableInitialState(DataBuffer* buffer);
     void Write(DataBuffer* buffer) const override;
     InitialState* Clone() const override { return new MoveableInitialState(*this); }
+
+    // The record's image as the 32-bit program laid it out, 336 bytes: the
+    // weapons keep their shot records in saved weapons as such images, with
+    // their own fields after it. The vtable slot (the first 4 bytes) is
+    // written as 0 and not read.
+    static constexpr unsigned IMAGE_SIZE = 336;
+    void WriteImage(RecordWriter& image) const;
+    void ReadImage(const RecordReader& image);
 
     Vector3d<double> velocity;
     Vector3d<double> angularVelocity;

@@ -118,6 +118,8 @@ ObjectDefinition* ObjectDatabase::GetObjectDefinition(int type) {
     return Registered(objectDefinitions, type, EXACT_RANGE, "objectDefinitions[type]");
 }
 
+ObjectDefinition* ObjectDatabase::FindObjectDefinition(int type) { return RegisteredOrNull(objectDefinitions, type); }
+
 WeaponDefinition* ObjectDatabase::GetWeaponDefinition(int type) {
     return Registered(weaponDefinitions, type, WEAPON_TYPE_RANGE, "weaponDefinitions[type]");
 }
@@ -330,6 +332,11 @@ Weapon* ObjectDatabase::CreateWeapon(AbstractThing* owner, int weaponType, int p
     Weapon* prototype =
         Registered(weaponClasses, def->weaponClassType, WEAPON_CLASS_OF_DEF, "weaponClasses[def->weaponClassType]");
     return prototype->CreateFor(owner, placementIndex, def);
+}
+
+bool ObjectDatabase::HasWeaponClassFor(int weaponType) {
+    const WeaponDefinition* def = RegisteredOrNull(weaponDefinitions, weaponType);
+    return def && RegisteredOrNull(weaponClasses, def->weaponClassType) != nullptr;
 }
 
 Weapon* ObjectDatabase::ReadWeapon(AbstractThing* owner, int weaponType, DataBuffer* buffer) {

@@ -120,6 +120,9 @@ public:
     // Look-ups.
     static ObjectDefinition* GetObjectDefinition(int type);
     static WeaponDefinition* GetWeaponDefinition(int type);
+    // The definition of an exact type (a number that may come from outside),
+    // null when there is none.
+    static ObjectDefinition* FindObjectDefinition(int type);
     static CollisionModel* GetCollisionModel(int type);
     static CollisionModel* GetFallApartCollisionModel(int index);
     static int GetModelGroup(int exactType);
@@ -162,6 +165,9 @@ public:
     static UpdateObject* ReadUpdateObject(DataBuffer* buffer);
     static Weapon* CreateWeapon(AbstractThing* owner, int weaponType, int placementIndex);
     static Weapon* ReadWeapon(AbstractThing* owner, int weaponType, DataBuffer* buffer);
+    // Whether a weapon type (a number from outside) has a definition whose
+    // weapon class has a prototype.
+    static bool HasWeaponClassFor(int weaponType);
 
 private:
     friend class ObjectDatabaseTestAccess;

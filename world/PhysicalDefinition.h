@@ -36,6 +36,15 @@ struct WeaponMount {
 
     void Read(const RecordReader& data, unsigned offset);
     void Write(RecordWriter& record, unsigned offset) const;
+
+    // What the weapons read of a mount: its barrels (offsets), whether they
+    // fire one per shot in turn, where each sits, whether its shots are aimed
+    // at the target, and the limits of the aim angles.
+    int NumOffsets() const { return int(int32_t(word)); }
+    bool AlternateFire() const { return byte != 0; }
+    const Vector3d<double>& OffsetPosition(int i) const { return muzzles[i]; }
+    bool OffsetTracking(int i) const { return muzzleInUse[i] != 0; }
+    const Vector3d<double>& OffsetAngleLimits(int i) const { return directions[i]; }
 };
 
 // A light the renderer makes for the type; 72 bytes in a record.

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstring>
+#include <memory>
 
 #include "foundation/AssertAs.h"
 #include "foundation/Constants.h"
 #include "foundation/DataBuffer.h"
 #include "foundation/StringDatabase.h"
 #include "foundation/Trace.h"
+#include "objects/WeaponInfo.h"
 #include "objects/controllers/PhysicalController.h"
 #include "sim/CollisionModel.h"
 #include "objects/controllers/BaseController.h"
@@ -32,6 +34,12 @@ constexpr int FIRE_EXACT_TYPE = 136;
 // The signal strengths the frame record has room for, one byte each.
 constexpr int SIGNAL_BANDS = 32;
 
+// The definition of a type whose things carry a weapon set; null for others.
+const PhysicalDefinition* ArmedDefinition(int exactType) {
+    const auto* def = dynamic_cast<const PhysicalDefinition*>(ObjectDatabase::FindObjectDefinition(exactType));
+    return def && def->hasWeapons ? def : nullptr;
+}
+
 // The controller remembers who hit its thing last, once it can.
 template <class Controller>
 void RecordAttacker(Controller* controller, const ObjId& attackerId) {
@@ -49,13 +57,16 @@ PhysicalThing::PhysicalThing(int classType, const PhysicalInitialState* state)
       transitValue(0), physicalTag(state->physicalTag), physicalFlag(state->physicalFlag), targetId(nullId),
       reportedId(nullId) {
     ASSERT_AS(scale > 0.0, "scale > 0.0");
+    if (const PhysicalDefinition* def = ArmedDefinition(GetExactType()))
+        weapons = new WeaponInfo(def->weaponMounts, this);
 }
 
 PhysicalThing::PhysicalThing(const PhysicalThing& other)
     : LocationThing(other), scale(other.scale), firstComponent(nullptr), damagePoints(other.damagePoints),
       transitValue(other.transitValue), physicalTag(other.physicalTag), physicalFlag(other.physicalFlag),
       damageSections(other.damageSections), dockData(other.dockData), navigationData(other.navigationData),
-      targetingData(other.targetingData), targetId(other.targetId), reportedId(nullId) {
+      targetingData(other.targetingData), targetId(other.targetId), reportedId(nullId),
+      weapons(other.weapons ? new WeaponInfo(*other.weapons) : nullptr) {
     if (other.firstComponent) {
         AbstractThing* component = other.firstComponent->Clone();
         ASSERT_AS(dynamic_cast<MoveableThing*>(component), "dynamic_cast<MoveableThing*>(component)");
@@ -74,6 +85,11 @@ PhysicalThing::PhysicalThing(DataBuffer* buffer)
     buffer->Read(transitValue);
     buffer->Read(physicalTag);
     buffer->Read(physicalFlag);
+    // Held until the record is read whole, so that a refused rest of it
+    // does not leak the set.
+    std::unique_ptr<WeaponInfo> readWeapons;
+    if (ArmedDefinition(GetExactType()))
+        readWeapons = std::make_unique<WeaponInfo>(this, buffer);
     uint32_t numSections = 0;
     buffer->Read(numSections);
     // Each section is one item of the record: a count beyond what is left
@@ -96,9 +112,13 @@ PhysicalThing::PhysicalThing(DataBuffer* buffer)
     uint32_t endMark = 0;
     buffer->Read(endMark);
     ASSERT_AS(endMark == END_MARK, "no pending update objects in the record");
+    weapons = readWeapons.release();
 }
 
-PhysicalThing::~PhysicalThing() { delete firstComponent; }
+PhysicalThing::~PhysicalThing() {
+    delete firstComponent;
+    delete weapons;
+}
 
 void PhysicalThing::Write(DataBuffer* buffer) const {
     ASSERT_AS(buffer, "buffer");
@@ -108,6 +128,7 @@ void PhysicalThing::Write(DataBuffer* buffer) const {
     buffer->WriteData(&transitValue, sizeof transitValue);
     buffer->Write(physicalTag, 4);
     buffer->WriteChar(char(physicalFlag), 1);
+    if (weapons) weapons->Write(buffer);
     const uint32_t numSections = uint32_t(damageSections.size());
     buffer->Write(numSections, 4);
     for (const DamageSectionRecord& section : damageSections) {
@@ -132,7 +153,9 @@ void PhysicalThing::GetInitialState(InitialState* state) const {
 
 void PhysicalThing::Sample() {
     if (firstComponent) firstComponent->Sample();
-    if (!TestFlag14()) LocationThing::Sample();
+    if (TestFlag14()) return;
+    if (weapons) weapons->Update(*this);
+    LocationThing::Sample();
 }
 
 void PhysicalThing::ReceiveGameEvent(GameEvent* event, const ObjId& senderId) {
@@ -224,6 +247,36 @@ void PhysicalThing::SetScale(double newScale) {
     scale = newScale;
     if (firstComponent) firstComponent->SetScale(newScale);
 }
+
+// ---- Weapons. ----
+
+void PhysicalThing::SetPrimaryFiring(bool firing) {
+    if (weapons) weapons->FirePrimary(firing, *this);
+}
+
+void PhysicalThing::SetSecondaryFiring(bool firing) {
+    if (weapons) weapons->FireSecondary(firing, *this);
+}
+
+void PhysicalThing::NextPrimaryWeapon() {
+    if (weapons) weapons->NextPrimary();
+}
+
+void PhysicalThing::PreviousPrimaryWeapon() {
+    if (weapons) weapons->PreviousPrimary();
+}
+
+void PhysicalThing::NextSecondaryWeapon() {
+    if (weapons) weapons->NextSecondary();
+}
+
+void PhysicalThing::PreviousSecondaryWeapon() {
+    if (weapons) weapons->PreviousSecondary();
+}
+
+double PhysicalThing::GetPrimaryCharge() const { return weapons ? weapons->GetPrimaryCharge() : 0.0; }
+
+double PhysicalThing::GetSecondaryCharge() const { return weapons ? weapons->GetSecondaryCharge() : 0.0; }
 
 // ---- Definition and damage. ----
 

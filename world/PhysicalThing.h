@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ai/ControllerData.h"
+#include "sim/WeaponControls.h"
 #include "world/JetState.h"
 #include "world/LocationThing.h"
 
@@ -18,6 +19,7 @@ class MoveableThing;
 class PhysicalDefinition;
 struct FallApartRule;
 class PhysicalInitialState;
+class WeaponInfo;
 
 // The section types a collision model can mark its triangles with.
 constexpr int NUMBER_OF_DAMAGEABLE_SECTION_TYPES = 122;
@@ -107,7 +109,7 @@ struct ObjectHeader {
 };
 static_assert(sizeof(ObjectHeader) == 8);
 
-class PhysicalThing : public LocationThing {
+class PhysicalThing : public LocationThing, public WeaponControls {
 public:
     explicit PhysicalThing(int classType);
     PhysicalThing(int classType, const PhysicalInitialState* state);
@@ -217,6 +219,19 @@ public:
     // The display name of a section type (string table 2), "" when unknown.
     static const char* SectionTypeName(int sectionType);
 
+    // The weapon set, made from the definition's weapon mounts when it has
+    // weapons; null otherwise. Trigger and selection commands and the charge
+    // levels do nothing (answer 0) without one.
+    WeaponInfo* GetWeaponInfo() const { return weapons; }
+    void SetPrimaryFiring(bool firing) override;
+    void SetSecondaryFiring(bool firing) override;
+    void NextPrimaryWeapon() override;
+    void PreviousPrimaryWeapon() override;
+    void NextSecondaryWeapon() override;
+    void PreviousSecondaryWeapon() override;
+    double GetPrimaryCharge() const;
+    double GetSecondaryCharge() const;
+
     MoveableThing* GetFirstComponent() const { return firstComponent; }
     void SetFirstComponent(MoveableThing* component) { firstComponent = component; }
     // The root of the component tree this thing belongs to.
@@ -238,6 +253,7 @@ private:
     ControllerTargetingData targetingData;
     ObjId targetId;
     ObjId reportedId;
+    WeaponInfo* weapons = nullptr;
 
     static ContainerMaker containerMaker;
     static ChunkSetChooser chunkSetChooser;

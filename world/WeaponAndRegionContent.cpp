@@ -4,6 +4,7 @@
 #include "foundation/Assert.h"
 #include "foundation/Constants.h"
 #include "objects/Weapon.h"
+#include "objects/WeaponDefinitions.h"
 #include "world/GeneratedContent.h"
 #include "world/SpaceRegionTables.h"
 
@@ -17,6 +18,9 @@ constexpr int SDE_QUELVAR_CANNONS = 3;
 constexpr int SDE_BEAM_START_SOUND = 15;
 constexpr int SDE_BASTIDE_CANNON_FIRE = 17;
 constexpr int SDE_VANE_MISSILE_LAUNCH = 18;
+
+// The exact type of the missile rack the rack weapon carries.
+constexpr int VANE_MISSILE_RACK_TYPE = 38;
 
 // clang-format off
 // weapon type, generator name, record size, reported type, class, projectile, recharge per second,
@@ -56,8 +60,19 @@ void ApplyWeaponContent(WeaponDefinition& def, const WeaponContent& content) {
     def.weaponClassType = content.weaponClassType;
     def.projectileType = content.projectileType;
     def.fireSound = content.fireSound;
-    if (content.rechargePerSecond < 0)
-        return; // the missile weapons' refire and the beams' angles belong to their own classes
+    if (content.rechargePerSecond < 0) {
+        // The missile weapons' refire (and the rack's type and place) belong
+        // to their own classes; the beams' aim limits stay zero.
+        const int reloadDelay = static_cast<int>(content.refireMilliseconds * GAME_CYCLES_PER_MILLISECOND);
+        if (auto* rack = dynamic_cast<MissileRackWeaponDefinition*>(&def)) {
+            rack->reloadDelay = reloadDelay;
+            rack->rack.rackType = VANE_MISSILE_RACK_TYPE;
+            rack->rack.rackPosition = Vector3d<double>(0, 0.0615508, 0.064);
+        } else if (auto* missile = dynamic_cast<MissileWeaponDefinition*>(&def)) {
+            missile->reloadDelay = reloadDelay;
+        }
+        return;
+    }
     def.refireCycles = static_cast<int>(content.refireMilliseconds * GAME_CYCLES_PER_MILLISECOND);
     def.rechargePerCycle = static_cast<int>(content.rechargePerSecond * GAME_CYCLE_TIME);
     def.energyPerShot = content.energyPerShot;

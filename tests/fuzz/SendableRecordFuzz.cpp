@@ -47,7 +47,7 @@ struct MisMatch {};
     __builtin_trap();
 }
 
-class Ship : public MoveableThing, public WeaponControls {
+class Ship : public MoveableThing {
 public:
     explicit Ship(const MoveableInitialState* state) : MoveableThing(INVALID_CLASS_TYPE, state) {}
     AbstractThing* Clone() const override { return nullptr; }

@@ -11,8 +11,8 @@
 
 namespace {
 
-// A mover with a weapon set that logs what the helm asks of it.
-class ArmedMover : public TestMover, public WeaponControls {
+// A mover that logs what the helm asks of its weapon set.
+class ArmedMover : public TestMover {
 public:
     using TestMover::TestMover;
     void SetPrimaryFiring(bool firing) override { log.push_back(firing ? "primary on" : "primary off"); }

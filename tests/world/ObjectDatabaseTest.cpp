@@ -28,9 +28,11 @@ TEST(ObjectDatabase, StaticRegistrationsOfThePrototypesBuiltSoFar) {
         // points (1, 8), jump gates (22, 58), vortices (23, 65) and beacons (24, 118).
         // The human fighter, playback and limited controllers (24, 29, 30).
         // Turrets and their guns (classes 11, 12; 11 turret and 3 gun types; action 37).
-        {Registry::Classes, 37, 10},      {Registry::Definitions, 142, 24},  {Registry::Actions, 38, 28},
+        // Projectiles (class 3, exact types 1-7) with their actions and the beam's (1, 24, 25);
+        // the plasma cannons and the beam weapon (weapon classes 0-2) and the twelve weapon definitions.
+        {Registry::Classes, 37, 11},      {Registry::Definitions, 142, 31},  {Registry::Actions, 38, 31},
         {Registry::Controllers, 31, 3},   {Registry::Strategies, 23, 0},     {Registry::Tasks, 15, 0},
-        {Registry::UpdateObjects, 1, 0},  {Registry::WeaponClasses, 5, 0},   {Registry::WeaponDefinitions, 12, 0},
+        {Registry::UpdateObjects, 1, 0},  {Registry::WeaponClasses, 5, 3},   {Registry::WeaponDefinitions, 12, 12},
     };
     for (const auto& e : expected) {
         EXPECT_EQ(e.slots, ObjectDatabaseSandbox::Slots(e.registry));
@@ -71,6 +73,9 @@ struct Gun : Weapon {
         return new Gun();
     }
     Weapon* CreateFromBuffer(AbstractThing*, DataBuffer*) const override { return new Gun(); }
+    void Update(PhysicalThing&) override {}
+    Weapon* Clone() const override { return new Gun(); }
+    void Fire(PhysicalThing&, bool) override {}
     mutable int lastIndex = -1;
     mutable const WeaponDefinition* lastDefinition = nullptr;
 };
