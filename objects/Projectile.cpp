@@ -362,7 +362,10 @@ void Projectile::Strike() {
         return;
     const ProjectileDefinition& def = Definition();
     HandleCollision(*nearestHit);
-    const int damage = struck->GetGeneralType() == def.specialGeneralType ? def.specialDamage : def.damage;
+    // A definition without a special type (-1) has no special damage, even
+    // against a thing whose own general type is not set.
+    const bool special = def.specialGeneralType != -1 && struck->GetGeneralType() == def.specialGeneralType;
+    const int damage = special ? def.specialDamage : def.damage;
     // The struck thing's response takes the damage from the record's impact
     // value; the impulses stay the projectile's.
     nearestHit->SetTime(double(damage));

@@ -1,0 +1,351 @@
+// Cannon shots in a running game of two universes: a ship fires while its
+// trigger is held, the shots fly, strike the nearest thing in their path and
+// damage it in every universe; two runs of the same game compute the same
+// worlds cycle by cycle.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "net/Messenger.h"
+#include "objects/EnergyBeam.h"
+#include "objects/EnergyBeamWeapon.h"
+#include "objects/PlasmaCannon.h"
+#include "objects/Projectile.h"
+#include "objects/WeaponInfo.h"
+#include "sim/CollisionModel.h"
+#include "sim/CollisionModelWriter.h"
+#include "sim/Multiverse.h"
+#include "sim/ObjectActions.h"
+#include "sim/PhysicalActions.h"
+#include "sim/PlayerUniverse.h"
+#include "sim/WeaponActions.h"
+#include "tests/fakes/MeleeGame.h"
+#include "world/InitialState.h"
+#include "world/MoveableDefinition.h"
+#include "world/MoveableThing.h"
+#include "world/ObjectDatabase.h"
+#include "world/ObjectTypes.h"
+
+namespace {
+
+using V = Vector3d<double>;
+
+constexpr int HULL_TYPE = 40;
+constexpr int SHOT_TYPE = 1;
+constexpr int REGION = 3;
+constexpr int EMITTER_TYPE = 13;
+
+// A hull that only marks itself dead when destroyed (the game's destroy
+// action is a logged one here).
+class Hull : public MoveableThing {
+public:
+    explicit Hull(int classType) : MoveableThing(classType) {}
+    explicit Hull(const MoveableInitialState* state) : MoveableThing(FIGHTER_CLASS, state) {}
+    Hull(const Hull&) = default;
+    explicit Hull(DataBuffer* buffer) : MoveableThing(buffer) {}
+
+    AbstractThing* Clone() const override { return new Hull(*this); }
+    AbstractThing* CreateFromInitialState(const InitialState* state) const override {
+        return new Hull(static_cast<const MoveableInitialState*>(state));
+    }
+    AbstractThing* CreateFromBuffer(DataBuffer* buffer) const override { return new Hull(buffer); }
+    InitialState* CreateInitialStateFromBuffer(DataBuffer* buffer) const override {
+        return new MoveableInitialState(buffer);
+    }
+    InitialState* CreateInitialState() const override { return new MoveableInitialState; }
+    void Destroy() override { ClearAlive(); }
+};
+
+std::unique_ptr<CollisionModel> BoxModel() {
+    CollisionMesh mesh;
+    mesh.AddBox(Vector3d<float>(0, 0, 0), Vector3d<float>(0.5f, 0.5f, 0.5f), 56);
+    const auto bytes = WriteCollisionModel(mesh);
+    auto model = std::make_unique<CollisionModel>();
+    std::string error;
+    EXPECT_TRUE(model->Read(bytes.data(), bytes.size(), error)) << error;
+    return model;
+}
+
+// Two universes with armed hulls, cannon shots and the actions they need.
+// Impact fires are created through a logged action.
+struct ShotWorld {
+    ShotWorld() : game(2), model(BoxModel()) {
+        ObjectDatabaseTestAccess::SetCollisionModel(HULL_TYPE, model.get());
+        hull.objectClass = FIGHTER_CLASS;
+        hull.collisionType = OBB_COLLISION;
+        hull.size = 4.0;
+        hull.baseMaxSpeed = 100.0;
+        hull.baseMaxAcceleration = 10.0;
+        hull.hasCollisionModel = true;
+        hull.damageable = true;
+        hull.mass = 12.0;
+        hull.damagePoints = 1000.0;
+        hull.hasWeapons = true;
+        WeaponMount& gun = hull.weaponMounts[0];
+        gun.weaponType = 0;
+        gun.word = 1;
+        gun.muzzles[0] = V(0, 0, 3);
+        hull.Prepare();
+
+        shot.objectClass = PROJECTILE_CLASS;
+        shot.collisionType = VECTOR_COLLISION;
+        shot.size = 1.0;
+        shot.mass = shot.damagePoints = 1.0;
+        shot.speed = 140.0;
+        shot.lifetime = 40;
+        shot.damage = 25;
+        shot.impactStrength = 0.1;
+        shot.Prepare();
+
+        // A beam weapon on the secondary group.
+        WeaponMount& beamMount = hull.weaponMounts[1];
+        beamMount.weaponType = 8;
+        beamMount.primary = false;
+        beamMount.word = 1;
+        beamMount.muzzles[0] = V(0, 1, 2);
+        beamWeapon.weaponType = 8;
+        beamWeapon.weaponClassType = ENERGY_BEAM_WEAPON_CLASS;
+        beamWeapon.projectileType = EMITTER_TYPE;
+        beamWeapon.maxAimAngles = V(30, 30, 30);
+        emitter.objectClass = ENERGY_BEAM_EMITTER_CLASS_TYPE;
+        emitter.collisionType = NO_COLLISION;
+        emitter.size = 1.0;
+        emitter.mass = emitter.damagePoints = 1.0;
+        emitter.fullBeamLength = 100.0;
+        emitter.hitStrength = 1.0;
+        emitter.Prepare();
+        beam.objectClass = ENERGY_BEAM_CLASS_TYPE;
+        beam.isLocationThing = true;
+        beam.collisionType = BEAM_COLLISION;
+        beam.size = 1.0;
+
+        cannon.weaponType = 0;
+        cannon.weaponClassType = PLASMA_CANNON_WEAPON_CLASS;
+        cannon.projectileType = SHOT_TYPE;
+        cannon.rechargePerCycle = 6;
+        cannon.energyPerShot = 100;
+        cannon.maxEnergy = 600;
+        cannon.refireCycles = 4;
+    }
+    ~ShotWorld() {
+        game.world().DestroyUniverses();
+        ObjectDatabaseTestAccess::ClearCollisionModels();
+    }
+
+    // A hull in both universes under one id of universe 0.
+    ObjId Create(const V& position) {
+        game.world().SetCurrentUniverse(0);
+        const ObjId id = game.Universe(0).GetInternalId();
+        for (int u = 0; u < 2; ++u) {
+            game.world().SetCurrentUniverse(u);
+            MoveableInitialState state;
+            state.exactType = HULL_TYPE;
+            state.objectId = id;
+            state.transform.SetTranslation(position);
+            state.spaceRegionId = REGION;
+            auto* thing = new Hull(&state);
+            thing->ApplyDefinition();
+            thing->Move();
+            game.Universe(u).AddObject(thing);
+        }
+        game.world().ClearCurrentUniverse();
+        return id;
+    }
+    Hull* In(int u, const ObjId& id) {
+        Hull* thing = nullptr;
+        game.Universe(u).GetTypedPointer(id, &thing);
+        return thing;
+    }
+    // The trigger is pulled in the universe of the ship's player.
+    void Trigger(const ObjId& ship, bool on) {
+        game.world().SetCurrentUniverse(ship.GetPlayerNum());
+        In(ship.GetPlayerNum(), ship)->SetPrimaryFiring(on);
+        game.world().ClearCurrentUniverse();
+    }
+    void RunCycles(int cycles) {
+        for (int c = 0; c < cycles; ++c) {
+            ASSERT_TRUE(game.RunCycle());
+            for (int u = 0; u < 2; ++u)
+                sums[u][game.Universe(u).GameCycle()] = game.world().UniverseChecksum(u);
+        }
+    }
+
+    MeleeGame game;
+    std::unique_ptr<CollisionModel> model;
+    Hull hullPrototype{FIGHTER_CLASS};
+    Projectile projectilePrototype{PROJECTILE_CLASS};
+    PlasmaCannon cannonPrototype{PLASMA_CANNON_WEAPON_CLASS};
+    LoggedInternalAction createPrototype{CREATE_OBJECT_ACTION_TYPE};
+    CreateProjectilesAction projectilesPrototype{CREATE_PROJECTILES_ACTION_TYPE};
+    ObjectCollideAction collidePrototype{OBJECT_COLLIDE_ACTION_TYPE};
+    BeamEmitter emitterPrototype{ENERGY_BEAM_EMITTER_CLASS_TYPE};
+    EnergyBeam beamPrototype{ENERGY_BEAM_CLASS_TYPE};
+    EnergyBeamWeapon beamWeaponPrototype{ENERGY_BEAM_WEAPON_CLASS};
+    CreateEnergyBeamAction createBeamPrototype{CREATE_ENERGY_BEAM_ACTION_TYPE};
+    SetEnergyBeamLengthAction beamLengthPrototype{SET_ENERGY_BEAM_LENGTH_ACTION_TYPE};
+    DetatchComponentAction detachPrototype{DETATCH_COMPONENT_ACTION_TYPE};
+    MoveableDefinition hull{HULL_TYPE, 1};
+    BeamEmitterDefinition emitter{EMITTER_TYPE, 3};
+    EnergyBeamDefinition beam{ENERGY_BEAM_EXACT_TYPE, 4};
+    EnergyBeamWeaponDefinition beamWeapon{8};
+    ProjectileDefinition shot{SHOT_TYPE, 2};
+    PlasmaCannonDefinition cannon{0};
+    std::map<int, uint32_t> sums[2];
+};
+
+// The ship at the origin faces +Z; two targets stand in its line of fire.
+struct Duel : ShotWorld {
+    Duel() {
+        RunCycles(Messenger::CYCLE_DELAY + 1); // every universe runs from here on
+        ship = Create(V(0, 0, 0));
+        near = Create(V(0, 0, 40));
+        far = Create(V(0, 0, 80));
+    }
+    ObjId ship, near, far;
+};
+
+} // namespace
+
+TEST(ShotsInFlight, AHeldTriggerFiresShotsThatStrikeTheNearestThingInEveryUniverse) {
+    Duel duel;
+    duel.Trigger(duel.ship, true);
+    duel.RunCycles(20);
+    duel.Trigger(duel.ship, false);
+    duel.RunCycles(90);
+    const double nearDamage = duel.In(0, duel.near)->GetDamagePoints();
+    EXPECT_LT(nearDamage, 1000.0) << "the near target was struck";
+    EXPECT_EQ(0.0, std::fmod(1000.0 - nearDamage, 25.0)) << "by whole shots";
+    for (int u = 0; u < 2; ++u) {
+        EXPECT_EQ(nearDamage, duel.In(u, duel.near)->GetDamagePoints()) << u;
+        EXPECT_EQ(1000.0, duel.In(u, duel.far)->GetDamagePoints()) << "the far one is behind it";
+        EXPECT_EQ(1000.0, duel.In(u, duel.ship)->GetDamagePoints()) << "a ship's own shots never strike it";
+    }
+    const auto* cannon = dynamic_cast<PlasmaCannon*>(duel.In(0, duel.ship)->GetWeaponInfo()->GetPrimaryWeapon(0));
+    EXPECT_EQ(600, cannon->GetEnergyLevel()) << "recharged once the trigger was released";
+}
+
+TEST(ShotsInFlight, TwoRunsOfTheSameFightComputeTheSameWorlds) {
+    auto play = [](int holdCycles) {
+        Duel duel;
+        duel.Trigger(duel.ship, true);
+        duel.RunCycles(holdCycles);
+        duel.Trigger(duel.ship, false);
+        duel.RunCycles(40);
+        std::vector<uint32_t> sums;
+        for (int u = 0; u < 2; ++u)
+            for (const auto& [cycle, sum] : duel.sums[u])
+                sums.push_back(sum);
+        return sums;
+    };
+    const std::vector<uint32_t> first = play(12);
+    EXPECT_EQ(first, play(12));
+    EXPECT_NE(first, play(4)) << "a different fight differs";
+}
+
+namespace {
+
+struct BeamDuel : Duel {
+    EnergyBeamWeapon& Weapon() {
+        return *dynamic_cast<EnergyBeamWeapon*>(In(0, ship)->GetWeaponInfo()->GetSecondaryWeapon(0));
+    }
+    void Beam(bool on) {
+        game.world().SetCurrentUniverse(0);
+        In(0, ship)->SetSecondaryFiring(on);
+        game.world().ClearCurrentUniverse();
+    }
+    // The ship's emitter in a universe, or null.
+    BeamEmitter* Emitter(int u) { return dynamic_cast<BeamEmitter*>(In(u, ship)->GetFirstComponent()); }
+};
+
+} // namespace
+
+TEST(BeamWeapon, APressMakesTheEmitterHoldingSteersItAndAReleaseDetachesIt) {
+    BeamDuel duel;
+    duel.Beam(true);
+    EXPECT_TRUE(duel.Weapon().IsBeamActive());
+    const ObjId emitterId = duel.Weapon().GetEmitterRecord().objectId;
+    EXPECT_EQ(duel.ship.Value(), emitterId.Value()) << "the emitter is a component of the ship";
+    EXPECT_NE(0, emitterId.ComponentId());
+    EXPECT_EQ(1.0, duel.Weapon().GetChargeLevel());
+    duel.RunCycles(2);
+    ASSERT_NE(nullptr, duel.Emitter(0));
+    EXPECT_EQ(emitterId, duel.Emitter(0)->GetId());
+    EXPECT_EQ(duel.Emitter(0), duel.Weapon().GetEmitter()) << "found by a held update";
+    EXPECT_TRUE(duel.Emitter(0)->GetLocalPosition() == V(0, 1, 2));
+
+    duel.Beam(false);
+    EXPECT_FALSE(duel.Weapon().IsBeamActive());
+    EXPECT_EQ(nullptr, duel.Weapon().GetEmitter());
+    duel.Beam(false); // a second release does nothing
+    duel.RunCycles(2);
+    EXPECT_EQ(nullptr, duel.Emitter(0)) << "detached";
+    // The other universe runs the same actions later.
+    duel.RunCycles(Messenger::CYCLE_DELAY + 2);
+    EXPECT_EQ(nullptr, duel.Emitter(1));
+    EXPECT_EQ(1.0, duel.Weapon().GetChargeLevel()) << "a beam spends no energy";
+}
+
+// A release before any held update found the emitter detaches it by the
+// record's id once it is there.
+TEST(BeamWeapon, AReleaseBeforeTheEmitterWasFoundStillDetachesIt) {
+    BeamDuel duel;
+    duel.Beam(true);
+    duel.Beam(false);
+    EXPECT_FALSE(duel.Weapon().IsBeamActive());
+    duel.RunCycles(1);
+    duel.RunCycles(2);
+    EXPECT_EQ(nullptr, duel.Emitter(0));
+    duel.RunCycles(Messenger::CYCLE_DELAY + 2);
+    EXPECT_EQ(nullptr, duel.Emitter(1));
+}
+
+TEST(BeamWeapon, TheWeaponsRecordHoldsTheEmitterRecordImage) {
+    BeamDuel duel;
+    duel.Beam(true);
+    DataBuffer buffer;
+    duel.Weapon().Write(&buffer);
+    buffer.BeginRead();
+    std::unique_ptr<Weapon> read(ObjectDatabase::ReadWeapon(duel.In(0, duel.ship), 8, &buffer));
+    EXPECT_TRUE(buffer.IsReadDone());
+    auto* copy = dynamic_cast<EnergyBeamWeapon*>(read.get());
+    ASSERT_NE(nullptr, copy);
+    EXPECT_TRUE(copy->IsBeamActive());
+    EXPECT_EQ(nullptr, copy->GetEmitter());
+    EXPECT_TRUE(copy->GetMaxAimAngles() == V(30, 30, 30));
+    RecordImage a(EnergyBeamWeapon::IMAGE_SIZE), b(EnergyBeamWeapon::IMAGE_SIZE);
+    RecordWriter wa = a.Writer(), wb = b.Writer();
+    EnergyBeamWeapon::WriteImage(duel.Weapon().GetEmitterRecord(), wa);
+    EnergyBeamWeapon::WriteImage(copy->GetEmitterRecord(), wb);
+    EXPECT_EQ(0, std::memcmp(a.Bytes(), b.Bytes(), a.Size()));
+    EXPECT_EQ(duel.Weapon().GetEmitterRecord().beamId, copy->GetEmitterRecord().beamId);
+    duel.Beam(false);
+    duel.RunCycles(2);
+}
+
+// Beams aim at the world origin (nothing moves the aim point): seen from
+// ships at these places, the angles are limited to 30 on every axis.
+TEST(BeamWeapon, AimAnglesAreLimitedPerAxis) {
+    BeamDuel duel;
+    const struct {
+        V place;
+        V expected;
+    } cases[] = {
+        {V(0, 0, -10), V(0, 0, 0)},     // straight ahead
+        {V(0, -10, 0), V(-30, 0, 0)},   // -90 above, limited
+        {V(-10, 0, -10), V(0, 30, -30)}, // 60 and -90, limited
+        {V(0, 0, 0), V(0, 0, 0)},       // at the origin itself
+    };
+    for (const auto& c : cases) {
+        Hull* ship = duel.In(0, duel.Create(c.place));
+        auto* weapon = dynamic_cast<EnergyBeamWeapon*>(ship->GetWeaponInfo()->GetSecondaryWeapon(0));
+        const V angles = weapon->ComputeAimAngles(*ship);
+        EXPECT_NEAR(c.expected.x, angles.x, 1e-9) << c.place.x << " " << c.place.y << " " << c.place.z;
+        EXPECT_NEAR(c.expected.y, angles.y, 1e-9) << c.place.x << " " << c.place.y << " " << c.place.z;
+        EXPECT_NEAR(c.expected.z, angles.z, 1e-9) << c.place.x << " " << c.place.y << " " << c.place.z;
+    }
+}
