@@ -80,8 +80,10 @@ void ObjectDatabase::BuildObjectDefinitions() {
             ApplyLocationContent(*located);
         if (auto* physical = dynamic_cast<PhysicalDefinition*>(def))
             ApplyPhysicalContent(*physical);
-        if (auto* moveable = dynamic_cast<MoveableDefinition*>(def))
+        if (auto* moveable = dynamic_cast<MoveableDefinition*>(def)) {
             ApplyMotionContent(*moveable);
+            ApplyProjectileContent(*moveable);
+        }
         ApplyTurretContent(*def);
     }
     ReadSwitchPoints();

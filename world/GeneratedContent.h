@@ -82,6 +82,9 @@ const WeaponContent& WeaponTypeContent(int weaponType);
 // The order in which the generator fills the weapon definitions.
 const std::vector<int>& WeaponFillOrder();
 void ApplyWeaponContent(WeaponDefinition& def, const WeaponContent& content);
+// What the cannons' shots do: muzzle speed (per second), lifetime, damage,
+// impact and the plasma ball the renderer draws. Nothing for other types.
+void ApplyProjectileContent(MoveableDefinition& def);
 
 // The 172 regions: background, gate, planet. Lights come from the
 // backgrounds' lights files.
