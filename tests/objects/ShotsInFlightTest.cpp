@@ -23,9 +23,11 @@
 #include "sim/ObjectActions.h"
 #include "sim/PhysicalActions.h"
 #include "sim/PlayerUniverse.h"
+#include "sim/SpaceRegion.h"
 #include "sim/WeaponActions.h"
 #include "tests/fakes/MeleeGame.h"
 #include "world/InitialState.h"
+#include "world/ObjectArray.h"
 #include "world/MoveableDefinition.h"
 #include "world/MoveableThing.h"
 #include "world/ObjectDatabase.h"
@@ -348,4 +350,54 @@ TEST(BeamWeapon, AimAnglesAreLimitedPerAxis) {
         EXPECT_NEAR(c.expected.y, angles.y, 1e-9) << c.place.x << " " << c.place.y << " " << c.place.z;
         EXPECT_NEAR(c.expected.z, angles.z, 1e-9) << c.place.x << " " << c.place.y << " " << c.place.z;
     }
+}
+
+// The things of a universe saved with shots in flight come back the same:
+// the shots, and the ship with its weapon set, its cannon's energy and shot
+// record (what a restored game reads, record by record).
+TEST(ShotsInFlight, ShotsAndArmedShipsSavedInFlightReadBackTheSame) {
+    Duel duel;
+    duel.Trigger(duel.ship, true);
+    duel.RunCycles(10);
+    duel.game.world().SetCurrentUniverse(0);
+    int shots = 0, things = 0;
+    for (LocationThing* thing : duel.game.Universe(0).GetSpaceRegion(REGION).Members()) {
+        DataBuffer saved;
+        thing->Write(&saved);
+        saved.BeginRead();
+        std::unique_ptr<AbstractThing> read(ObjectDatabase::ReadClassInstance(&saved));
+        ASSERT_NE(nullptr, read);
+        EXPECT_TRUE(saved.IsReadDone());
+        // A thing outside its universe writes its own links differently: a
+        // record read back writes what it read.
+        DataBuffer once;
+        read->Write(&once);
+        once.BeginRead();
+        std::unique_ptr<AbstractThing> twice(ObjectDatabase::ReadClassInstance(&once));
+        DataBuffer again;
+        twice->Write(&again);
+        ASSERT_EQ(once.StoredDataSize(), again.StoredDataSize());
+        EXPECT_EQ(0, std::memcmp(once.Data(), again.Data(), once.StoredDataSize()));
+        if (auto* shot = dynamic_cast<Projectile*>(read.get())) {
+            ++shots;
+            auto* original = dynamic_cast<Projectile*>(thing);
+            EXPECT_EQ(nullptr, shot->GetNearestHit());
+            EXPECT_EQ(original->GetOwnerId(), shot->GetOwnerId());
+            EXPECT_EQ(original->GetBirthCycle(), shot->GetBirthCycle());
+            EXPECT_TRUE(original->GetLaunchVector() == shot->GetLaunchVector());
+            EXPECT_EQ(original->IsLaunched(), shot->IsLaunched());
+        }
+        if (auto* hull = dynamic_cast<Hull*>(read.get()); hull && hull->GetWeaponInfo()) {
+            const auto* cannon = dynamic_cast<PlasmaCannon*>(hull->GetWeaponInfo()->GetPrimaryWeapon(0));
+            const auto* original =
+                dynamic_cast<PlasmaCannon*>(static_cast<Hull*>(thing)->GetWeaponInfo()->GetPrimaryWeapon(0));
+            EXPECT_EQ(original->GetEnergyLevel(), cannon->GetEnergyLevel());
+            EXPECT_EQ(original->GetLastFireCycle(), cannon->GetLastFireCycle());
+            EXPECT_EQ(original->IsFiring(), cannon->IsFiring());
+        }
+        ++things;
+    }
+    EXPECT_GT(shots, 0);
+    EXPECT_EQ(shots + 3, things);
+    duel.game.world().ClearCurrentUniverse();
 }
