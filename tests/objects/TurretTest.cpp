@@ -209,8 +209,8 @@ TEST_F(TurretTest, AWrongRecordOrDefinitionIsRefused) {
 
 namespace {
 
-// Guns with a weapon set: they keep what their primary trigger is set to.
-class ArmedMover : public TestMover, public WeaponControls {
+// Guns that keep what their primary trigger is set to.
+class ArmedMover : public TestMover {
 public:
     using TestMover::TestMover;
     void SetPrimaryFiring(bool on) override { primary.push_back(on); }
