@@ -17,6 +17,7 @@
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/world/LocatedWorld.h"
 #include "world/ObjectArray.h"
+#include "world/GeneratedContent.h"
 #include "world/ObjectDatabase.h"
 #include "world/PhysicalDefinition.h"
 
@@ -387,4 +388,14 @@ TEST_F(CannonTest, TheCreationRecordIsWrittenWhole) {
     EXPECT_EQ(ship->GetId(), read.ownerId);
     EXPECT_EQ(ObjId(321), read.offsetIds[1]);
     EXPECT_TRUE(read.offsetAngles[1] == Qev3dAngle(3, 4, 5));
+}
+
+TEST_F(CannonTest, TheGeneratorGivesTheShotsTheirFlight) {
+    ApplyProjectileContent(shotDef);
+    EXPECT_DOUBLE_EQ(560.0 / 16.0, shotDef.speed) << "per cycle";
+    EXPECT_EQ(48, shotDef.lifetime);
+    EXPECT_GT(shotDef.damage, 0);
+    EXPECT_GT(shotDef.plasmaLayers[1].size, shotDef.plasmaLayers[0].size);
+    MoveableDefinition other{SHOT_TYPE + 20, 9003};
+    ApplyProjectileContent(other); // not a shot: nothing to do
 }
