@@ -8,7 +8,6 @@
 #include "foundation/Geometry.h"
 #include "foundation/RandomNumberGenerator.h"
 #include "foundation/RecordImage.h"
-#include "objects/ComponentChain.h"
 #include "objects/EffectActions.h"
 #include "objects/Fire.h"
 #include "objects/FireDatabase.h"
@@ -166,7 +165,7 @@ AbstractThing* BeamEmitter::CreateFromInitialState(const InitialState* state) co
         ASSERT_AS(TheCurrentUniverse().FindComponent(emitterState->rootObjectId, emitterState->ownerId, &theOwner),
                   "TheCurrentUniverse().FindComponent(emitterState->objectId,emitterState->ownerId,&theOwner)");
         ASSERT(dynamic_cast<PhysicalThing*>(theOwner));
-        AppendComponent(*static_cast<PhysicalThing*>(theOwner), emitter);
+        static_cast<PhysicalThing*>(theOwner)->AddComponent(emitter);
     }
     emitter->ApplyDefinition();
     return emitter;
@@ -246,8 +245,8 @@ void BeamEmitter::ProcessHit() {
     auto* hit = static_cast<PhysicalThing*>(hitObj);
     HandleCollision(collisionInfo);
     const ObjId rootId = GetRootObjectId();
-    ApplyBeamHit(*hit, GetId().GetPlayerNum(), rootId.IsNull() ? GetId() : rootId, Definition().hitSound,
-                 collisionInfo);
+    hit->TestCollision(static_cast<unsigned char>(GetId().GetPlayerNum()), rootId.IsNull() ? GetId() : rootId,
+                       Definition().hitSound, collisionInfo);
     ASSERT(GetId().IsCurrentUniverse());
 
     // The spark is part of the world: every universe makes it, whoever

@@ -7,12 +7,12 @@
 #include "foundation/DataBuffer.h"
 #include "foundation/Geometry.h"
 #include "foundation/Trace.h"
-#include "objects/ComponentChain.h"
 #include "objects/EffectActions.h"
 #include "objects/Fire.h"
 #include "objects/FireDatabase.h"
 #include "sim/CollisionModel.h"
 #include "sim/Multiverse.h"
+#include "sim/ObjectActions.h"
 #include "sim/PlayerUniverse.h"
 #include "world/ObjectDatabase.h"
 #include "world/RecordForms.h"
@@ -32,6 +32,34 @@ void WriteDouble(DataBuffer* buffer, double value) { buffer->WriteData(&value, s
 // Tracker flags in the record.
 constexpr uint8_t TRACKER_CREATED = 1;
 constexpr uint8_t TRACKER_ACTIVE = 2;
+
+// The explosion of a thing blown apart that does not fall apart: at the
+// thing, a quarter of its size, burning by an entry picked for its type
+// with draws every universe makes alike. None without an entry.
+LocationInitialState* MakeBlowApartExplosion(PhysicalThing& thing, const ObjId& id) {
+    const uint32_t h = (uint32_t(thing.GetId().Value()) * 2654435761u) ^
+                       (uint32_t(TheCurrentUniverse().GameCycle()) * 40503u) ^ 0x5bd1u;
+    RandomNumberGenerator random(h & 0xFFFF, (h >> 16) & 0xFFFF, (h >> 8) & 0xFFFF);
+    const int entry = TheFireDatabase().PickExplosion(thing.GetExactType(), random);
+    if (entry == 0) return nullptr;
+    const double radius = thing.GetRadius();
+    auto* state = new ExplosionInitialState;
+    state->exactType = BlowApartObjectAction::EXPLOSION_EXACT_TYPE;
+    state->objectId = id;
+    state->position = thing.GetPosition();
+    state->transform.SetTranslation(thing.GetPosition());
+    state->scale = radius * 0.25;
+    state->spaceRegionId = thing.GetSpaceRegionId();
+    state->ownerId = thing.GetId();
+    state->firstFlag = 1;
+    state->innerRadius = radius * 0.25;
+    state->outerRadius = radius;
+    state->secondFlag = 1;
+    state->explosionIndex = entry;
+    return state;
+}
+
+const bool explosionMakerInstalled = (BlowApartObjectAction::SetExplosionMaker(&MakeBlowApartExplosion), true);
 
 } // namespace
 
@@ -215,7 +243,7 @@ AbstractThing* Explosion::CreateFromInitialState(const InitialState* info) const
     ASSERT(dynamic_cast<PhysicalThing*>(owner));
     made->ApplyDefinition();
     Explosion* explosion = made.release();
-    AppendComponent(*static_cast<PhysicalThing*>(owner), explosion);
+    static_cast<PhysicalThing*>(owner)->AddComponent(explosion);
     explosion->GetLocalTransform().SetTranslation(Vector3d<double>(0, 0, 0));
     explosion->SetUpLayers(*static_cast<PhysicalThing*>(owner));
     return explosion;
@@ -296,7 +324,7 @@ void Explosion::Sample() {
     if (elapsed >= timeToRemoveShip) {
         if (!ownerRemovalSent) {
             ownerRemovalSent = true;
-            SendDetachComponent(ownerId, GetId(), false);
+            PostEffectAction(DETATCH_COMPONENT_ACTION_TYPE, DetatchComponentInfo(ownerId, GetId(), false));
         } else if (!ownerId.IsNull()) {
             AbstractThing* owner = nullptr;
             if (universe.GetPointer(ownerId, &owner)) {
@@ -309,7 +337,7 @@ void Explosion::Sample() {
         if (ownerId.IsNull()) {
             Destroy();
         } else {
-            SendDetachComponent(ownerId, GetId(), true);
+            PostEffectAction(DETATCH_COMPONENT_ACTION_TYPE, DetatchComponentInfo(ownerId, GetId(), true));
             ownerId = nullId;
         }
     }
@@ -360,7 +388,7 @@ void Explosion::AddFires(int now) {
             if (found < 0)
                 break;
             FireTracker& tracker = explosionTrackers[i][found];
-            AppendComponent(*this, tracker.fire);
+            AddComponent(tracker.fire);
             tracker.active = true;
             tracker.removalCycle = now + tracker.fire->GetDurationCycles() + int((u + 0.5) * 32.0);
             Trace(TRACE_SIM, "FIRE ADDED: %d %d %d\n", i, found, tracker.removalCycle);

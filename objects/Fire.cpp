@@ -4,7 +4,6 @@
 
 #include "foundation/AssertAs.h"
 #include "foundation/DataBuffer.h"
-#include "objects/ComponentChain.h"
 #include "objects/FireDatabase.h"
 #include "sim/Multiverse.h"
 #include "sim/PlayerUniverse.h"
@@ -72,7 +71,7 @@ AbstractThing* Fire::CreateFromInitialState(const InitialState* info) const {
         AbstractThing* owner = nullptr;
         ASSERT(TheCurrentUniverse().GetPointer(state.ownerId, &owner));
         ASSERT(dynamic_cast<PhysicalThing*>(owner));
-        AppendComponent(*static_cast<PhysicalThing*>(owner), fire);
+        static_cast<PhysicalThing*>(owner)->AddComponent(fire);
     }
     return fire;
 }
@@ -88,14 +87,22 @@ void Fire::Update() {
     static_cast<PhysicalThing*>(myOwner)->DestroyComponent(GetId());
 }
 
-unsigned char* Fire::WriteExtraData(DataBuffer* buffer) const {
+unsigned char* Fire::WriteExtraData(DataBuffer* buffer) {
+    ASSERT_AS(buffer, "buffer");
     buffer->Write(FIRE_RENDERCOMPONENT_TYPE, 4);
     auto* record = static_cast<unsigned char*>(buffer->AllocateWrite(RENDER_RECORD_SIZE));
     std::memset(record, 0, RENDER_RECORD_SIZE);
-    std::memcpy(record, &FIRE_RENDERCOMPONENT_TYPE, 4);
+    std::memcpy(record + RenderComponentData::OFFSET_TYPE, &FIRE_RENDERCOMPONENT_TYPE, 4);
     record[RENDER_OFFSET_FLAG] = 1;
     std::memcpy(record + RENDER_OFFSET_TABLE_OFFSET, &tableOffset, 4);
     return record;
+}
+
+void Fire::UpdateRenderData(unsigned char* record) {
+    int32_t type = 0;
+    std::memcpy(&type, record + RenderComponentData::OFFSET_TYPE, 4);
+    ASSERT_AS(type == FIRE_RENDERCOMPONENT_TYPE, "component->GetType() == FIRE_RENDERCOMPONENT_TYPE");
+    MoveableThing::UpdateRenderData(record);
 }
 
 int Fire::GetDurationCycles() const { return TheFireDatabase().GetFireDuration(tableOffset); }

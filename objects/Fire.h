@@ -40,10 +40,10 @@ public:
 
 class Fire : public MoveableThing {
 public:
-    // The render record that follows the type word.
-    static constexpr unsigned RENDER_RECORD_SIZE = 376;
-    static constexpr unsigned RENDER_OFFSET_FLAG = 368;
-    static constexpr unsigned RENDER_OFFSET_TABLE_OFFSET = 372;
+    // The fire's own bytes of its (long) render record.
+    static constexpr unsigned RENDER_RECORD_SIZE = RenderComponentData::LONG_SIZE;
+    static constexpr unsigned RENDER_OFFSET_FLAG = RenderComponentData::OFFSET_EXTRA_WORD;
+    static constexpr unsigned RENDER_OFFSET_TABLE_OFFSET = RenderComponentData::OFFSET_EXTRA_WORD + 4;
 
     explicit Fire(int classType);
     explicit Fire(const FireInitialState* state);
@@ -61,12 +61,12 @@ public:
         return new FireInitialState(buffer);
     }
     InitialState* CreateInitialState() const override { return new FireInitialState; }
-    void WriteUpdate(DataBuffer* /*buffer*/) override {}
-
     // Writes the render-component type and reserves the fire's render
     // record, its own bytes set (the rest is the physical thing's to fill);
     // answers the record.
-    unsigned char* WriteExtraData(DataBuffer* buffer) const;
+    unsigned char* WriteExtraData(DataBuffer* buffer) override;
+    void UpdateRenderData(unsigned char* record) override;
+
     // The longest layer of the fire's entry, in cycles (0 when the offset
     // names no entry).
     int GetDurationCycles() const;

@@ -122,7 +122,7 @@ BlowApartObjectAction::BlowApartObjectAction(const BlowApartObjectInfo& info)
     PhysicalThing* thing = nullptr;
     if (!universe.GetTypedPointer(id, &thing) || thing == nullptr) return;
     const PhysicalDefinition* def = thing->GetPhysicalDefinition();
-    const int needed = def && def->fallsApart ? thing->CountBlowApartContainers() : 1;
+    const int needed = def && def->fallsApart ? thing->CountBlowApartIds(damagedChunk) : 1;
     for (int i = 0; i < needed; ++i)
         newIds.push_back(universe.GetInternalId());
 }
@@ -148,6 +148,10 @@ bool BlowApartObjectAction::Execute(PlayerUniverse* universe) {
             return true;
         }
         LocationInitialState* explosion = explosionMaker(*thing, newIds.front());
+        if (explosion == nullptr) {
+            Trace(TRACE_SIM, "Blow-apart of %d: no explosion entry\n", id.Value());
+            return true;
+        }
         TheMessenger().SendImmediateAction(ObjectDatabase::CreateAction(CREATE_OBJECT_ACTION_TYPE, *explosion));
         delete explosion;
         return true;

@@ -87,7 +87,7 @@ public:
     // The creation record of the explosion that replaces a thing, filled as
     // the explosion's class wants it: a location record of exact type 75 at
     // the thing, with a quarter of its radius as scale and the given id.
-    // The caller deletes it.
+    // The caller deletes it; null when no explosion can be made.
     using ExplosionMaker = LocationInitialState* (*)(PhysicalThing& thing, const ObjId& id);
     static ExplosionMaker SetExplosionMaker(ExplosionMaker maker);
 

@@ -320,7 +320,7 @@ bool ParseChunkList(std::string_view text, std::vector<std::string>* names, std:
     return true;
 }
 
-bool ParseChunkFile(std::string_view text, FallApartChunk* chunk, std::string* error) {
+bool ParseChunkFile(std::string_view text, FallApartChunkRecord* chunk, std::string* error) {
     Tokens tokens(text);
     std::string_view label;
     double centre[3] = {};
@@ -356,7 +356,7 @@ std::string ChunkCollisionModelName(const std::string& modelCode, int index, int
 }
 
 bool ReadFallApartChunks(const std::string& modelDirectory, const std::string& modelCode, int modelLevel,
-                         std::vector<FallApartChunk>* chunks) {
+                         std::vector<FallApartChunkRecord>* chunks) {
     chunks->clear();
     const std::string listPath = ChunkListPath(modelDirectory, modelCode, modelLevel);
     const std::optional<std::string> list = plat::ReadWholeTextFile(listPath);
@@ -369,7 +369,7 @@ bool ReadFallApartChunks(const std::string& modelDirectory, const std::string& m
         const std::string path = plat::JoinPath(modelDirectory, names[i]);
         const std::optional<std::string> text = plat::ReadWholeTextFile(path);
         if (!text) ReleaseFatal("The chunk file %s of %s cannot be read.", path.c_str(), listPath.c_str());
-        FallApartChunk chunk;
+        FallApartChunkRecord chunk;
         if (!ParseChunkFile(*text, &chunk, &error))
             ReleaseFatal("Invalid chunk file %s: %s.", path.c_str(), error.c_str());
         chunk.name = ChunkName(modelCode, int(i));
@@ -378,7 +378,7 @@ bool ReadFallApartChunks(const std::string& modelDirectory, const std::string& m
     return true;
 }
 
-void LoadChunkCollisionModels(const std::string& modelCode, int modelLevel, std::vector<FallApartChunk>& chunks,
+void LoadChunkCollisionModels(const std::string& modelCode, int modelLevel, std::vector<FallApartChunkRecord>& chunks,
                               int (*load)(const char* collisionName)) {
     for (size_t i = 0; i < chunks.size(); ++i)
         chunks[i].fallApartIndex = load(ChunkCollisionModelName(modelCode, int(i), modelLevel).c_str());

@@ -37,8 +37,9 @@ struct FallApartRule {
     std::vector<FallApartRuleList> lists;
 };
 
-// One chunk as its chunk file describes it.
-struct FallApartChunk {
+// One chunk as its chunk file describes it (the chunk thing that flies off
+// is another: FallApartChunk).
+struct FallApartChunkRecord {
     std::string name; // the model code and the chunk's index
     double scale = 0.0;
     Vector3d<double> centre{0, 0, 0};
@@ -69,7 +70,7 @@ int ChooseChunkSet(const std::vector<FallApartRule>& rules, unsigned numChunks, 
 // could leave the model directory is refused.
 bool ParseChunkList(std::string_view text, std::vector<std::string>* names, std::string* error);
 // One chunk file's scale, centre and sub-systems; false with what is wrong.
-bool ParseChunkFile(std::string_view text, FallApartChunk* chunk, std::string* error);
+bool ParseChunkFile(std::string_view text, FallApartChunkRecord* chunk, std::string* error);
 
 // The chunk list of a model code in the model directory for a model level.
 std::string ChunkListPath(const std::string& modelDirectory, const std::string& modelCode, int modelLevel);
@@ -84,6 +85,6 @@ std::string ChunkCollisionModelName(const std::string& modelCode, int index, int
 // read, ends the program naming it. Collision models are not loaded here:
 // LoadChunkCollisionModels does that with the object database's loader.
 bool ReadFallApartChunks(const std::string& modelDirectory, const std::string& modelCode, int modelLevel,
-                         std::vector<FallApartChunk>* chunks);
-void LoadChunkCollisionModels(const std::string& modelCode, int modelLevel, std::vector<FallApartChunk>& chunks,
+                         std::vector<FallApartChunkRecord>* chunks);
+void LoadChunkCollisionModels(const std::string& modelCode, int modelLevel, std::vector<FallApartChunkRecord>& chunks,
                               int (*load)(const char* collisionName));

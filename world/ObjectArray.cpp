@@ -225,10 +225,14 @@ bool ObjectArray::IsLocationThingPtr(AbstractThing* obj) {
     return obj == nullptr || ObjectDef(obj->GetExactType())->isLocationThing;
 }
 
+// A base is set when a thing is made under its id: the count of an earlier
+// thing with that index is no longer its own, and every universe making the
+// thing must number its components alike.
 void ObjectArray::SetBaseComponentId(const ObjId& root) {
     componentCounters[baseComponentId] = 0;
     baseComponentId = root.Value();
     ASSERT(baseComponentId > 0);
+    componentCounters[baseComponentId] = 0;
 }
 
 // The component part of an id has 12 bits while the counter has 16: the

@@ -13,6 +13,7 @@
 #include "sim/PhysicalActions.h"
 #include "sim/PlayerUniverse.h"
 #include "world/MoveableThing.h"
+#include "world/FallApartPlan.h"
 #include "world/FallApartRules.h"
 #include "world/ObjectDatabase.h"
 #include "world/PhysicalDefinition.h"
@@ -146,16 +147,32 @@ int PhysicalThing::CountBlowApartContainers() const {
     return count;
 }
 
+int PhysicalThing::CountBlowApartIds(int damagedChunk) {
+    const PhysicalDefinition* def = GetPhysicalDefinition();
+    int count = 0;
+    if (def && def->GetNumFallApartChunks() > 0) {
+        const int rule = ChooseChunkSet(damagedChunk);
+        bool held[MAX_FALL_APART_CHUNKS] = {};
+        if (rule >= 0 && rule < int(def->fallApartRules.size()))
+            for (int i = 0; i < MAX_FALL_APART_CHUNKS; ++i)
+                held[i] = def->fallApartRules[size_t(rule)].ifHas[i] != 0;
+        count = 1 + CountBreakApartIds(def->fallApartRules, def->GetNumFallApartChunks(), rule, held);
+    }
+    for (MoveableThing* c = firstComponent; c; c = c->GetNextComponent())
+        count += c->CountBlowApartIds(damagedChunk);
+    return count;
+}
+
 void PhysicalThing::BlowApart(int damagedChunk, ContainerIds& ids) {
     const PhysicalDefinition* def = GetPhysicalDefinition();
     if (def && def->GetNumFallApartChunks() > 0) {
         ContainerSetup setup;
         setup.brokenExactType = GetExactType();
         setup.rule = ChooseChunkSet(damagedChunk);
-        const std::vector<FallApartChunk>& chunks = def->fallApartChunks;
+        const std::vector<FallApartChunkRecord>& chunks = def->fallApartChunks;
         setup.numChunks = int(chunks.size());
         Vector3d<double> low(1, 1, 1), high(-1, -1, -1);
-        for (const FallApartChunk& chunk : chunks) {
+        for (const FallApartChunkRecord& chunk : chunks) {
             low = Vector3d<double>(std::min(low.x, chunk.centre.x), std::min(low.y, chunk.centre.y),
                                    std::min(low.z, chunk.centre.z));
             high = Vector3d<double>(std::max(high.x, chunk.centre.x), std::max(high.y, chunk.centre.y),
@@ -182,7 +199,7 @@ void PhysicalThing::BlowApart(int damagedChunk, ContainerIds& ids) {
         if (setup.id.IsNull())
             Trace(TRACE_SIM, "Blow-apart of %d without a container id: no container\n", GetId().Value());
         else if (containerMaker)
-            containerMaker(setup);
+            containerMaker(setup, ids);
     }
     if (firstComponent) firstComponent->BlowApart(damagedChunk, ids);
 }

@@ -235,7 +235,7 @@ void PhysicalDefinition::ReadFallApartChunks() {
     }
     const bool highDetail = files.modelLevel != 0;
     for (size_t i = 0; i < fallApartChunks.size(); ++i) {
-        FallApartChunk& chunk = fallApartChunks[i];
+        FallApartChunkRecord& chunk = fallApartChunks[i];
         ASSERT_AS(!chunk.subSystems.empty(), "fallApartChunks[i].numSubSystems > 0");
         const std::string modelName = std::string(modelCode) + std::to_string(i) + (highDetail ? "K" : "C");
         chunk.fallApartIndex = ObjectDatabase::AddFallApartCollisionModel(modelName.c_str());

@@ -129,7 +129,7 @@ public:
     // is no list. Both end the program on a file outside its format.
     using FallApartRuleReader = bool (*)(const std::string& path, std::vector<FallApartRule>* rules);
     using FallApartChunkReader = bool (*)(const std::string& modelDirectory, const std::string& modelCode,
-                                          int modelLevel, std::vector<FallApartChunk>* chunks);
+                                          int modelLevel, std::vector<FallApartChunkRecord>* chunks);
 
     PhysicalDefinition(int exactType, int definitionId);
     ~PhysicalDefinition() override = default;
@@ -182,7 +182,7 @@ public:
     uint32_t numSpriteLights = 0;
     SpriteLight spriteLights[MAX_SPRITE_LIGHTS];
     bool fallsApart = false;
-    std::vector<FallApartChunk> fallApartChunks;
+    std::vector<FallApartChunkRecord> fallApartChunks;
     std::vector<FallApartRule> fallApartRules;
 
 private:

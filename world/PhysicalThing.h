@@ -187,10 +187,14 @@ public:
     // The number of containers a blow-apart of this thing makes: one for it
     // and for each component whose type has chunks.
     int CountBlowApartContainers() const;
+    // The ids a blow-apart of this thing hands out: one per container, and
+    // for each container the ids its first break under its rule takes.
+    virtual int CountBlowApartIds(int damagedChunk);
 
     // Who makes the containers and who picks the rule: the container and the
-    // rule base are built elsewhere. Without a maker nothing is made.
-    using ContainerMaker = void (*)(const ContainerSetup& setup);
+    // rule base are built elsewhere. Without a maker nothing is made. The
+    // maker breaks the fresh container at once, with the ids that follow.
+    using ContainerMaker = void (*)(const ContainerSetup& setup, ContainerIds& ids);
     using ChunkSetChooser = int (*)(const std::vector<FallApartRule>& rules, unsigned numChunks, int damagedChunk);
     static ContainerMaker SetContainerMaker(ContainerMaker maker);
     static ChunkSetChooser SetChunkSetChooser(ChunkSetChooser chooser);

@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else if (error.empty() || !names.empty()) {
         __builtin_trap();
     }
-    FallApartChunk chunk;
+    FallApartChunkRecord chunk;
     error.clear();
     if (ParseChunkFile(text, &chunk, &error)) {
         if (chunk.subSystems.empty() || !std::isfinite(chunk.scale) || !std::isfinite(chunk.centre.x) ||

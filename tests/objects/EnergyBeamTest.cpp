@@ -5,7 +5,7 @@
 
 #include "foundation/DataBuffer.h"
 #include "net/MultiMessenger.h"
-#include "objects/EffectActions.h"
+#include "sim/PhysicalActions.h"
 #include "objects/EnergyBeam.h"
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/objects/EffectWorld.h"
@@ -19,14 +19,9 @@ struct Hit {
     ObjId hit;
     ObjId attacker;
     int sound;
-    double magnitude;
-    Vector3d<double> angular;
+    float damage;
 };
 std::vector<Hit> hits;
-
-void RecordHit(PhysicalThing& hit, int /*playerNum*/, const ObjId& attackerId, int hitSound, CollisionInfo& record) {
-    hits.push_back({hit.GetId(), attackerId, hitSound, record.GetImpactMagnitude(), record.GetAngularImpulse()});
-}
 
 // The actions the emitter posts, recorded as they are made.
 class RecordingAction : public InternalAction {
@@ -38,6 +33,8 @@ public:
             lengths.push_back(length->length);
         if (const auto* spark = dynamic_cast<const FireInitialState*>(&info))
             sparks.push_back(*spark);
+        if (const auto* hit = dynamic_cast<const ObjectCollideInfo*>(&info))
+            hits.push_back({hit->id, hit->attackerId, hit->hitSound, hit->damage});
         return new RecordingAction(info);
     }
     int GetPlayerNum() const override { return 0; }
@@ -65,7 +62,6 @@ protected:
         lengths.clear();
         sparks.clear();
         hits.clear();
-        previousApplier = SetBeamHitApplier(RecordHit);
         LoadFires({{"FIRa.txt", FireFile(1.0, "default")}});
 
         owner = Make(POLYGON_COLLISION, Vector3d<double>(0, 0, 0));
@@ -84,7 +80,6 @@ protected:
         beam.reset(dynamic_cast<EnergyBeam*>(ObjectDatabase::CreateClassInstance(ENERGY_BEAM_CLASS_TYPE, &beamState)));
     }
     ~EnergyBeamTest() override {
-        SetBeamHitApplier(previousApplier);
         if (beam) {
             Universe().RemoveObject(beam.get());
             Universe().RemoveFromObjectArray(beam->GetId());
@@ -113,7 +108,7 @@ protected:
     EnergyBeam beamPrototype{ENERGY_BEAM_CLASS_TYPE};
     RecordingAction lengthAction{SET_ENERGY_BEAM_LENGTH_ACTION_TYPE};
     RecordingAction createAction{CREATE_OBJECT_ACTION_TYPE};
-    BeamHitApplier previousApplier = nullptr;
+    RecordingAction collideAction{OBJECT_COLLIDE_ACTION_TYPE};
     TestMover* owner = nullptr;
     TestMover* target = nullptr;
     BeamEmitter* emitter = nullptr;
@@ -175,8 +170,8 @@ TEST_F(EnergyBeamTest, AHitPushesDamagesAndSparksInEveryUniverse) {
     EXPECT_EQ(target->GetId(), hits[0].hit);
     EXPECT_EQ(owner->GetId(), hits[0].attacker);
     EXPECT_EQ(4, hits[0].sound);
-    EXPECT_EQ(60.0, hits[0].magnitude);
-    EXPECT_EQ(360000.0, hits[0].angular.z) << "k = (10 x 60)^2 along the beam";
+    EXPECT_EQ(60.0f, hits[0].damage);
+    EXPECT_EQ(360000.0, emitter->GetCollisionInfo().GetAngularImpulse().z) << "k = (10 x 60)^2 along the beam";
     // No local player's ship is anywhere: the spark is made all the same.
     ASSERT_EQ(1u, sparks.size());
     EXPECT_EQ(FIRE_EXACT_TYPE, sparks[0].exactType);

@@ -8,7 +8,7 @@
 #include "foundation/DataBuffer.h"
 #include "net/MultiMessenger.h"
 #include "sim/CollisionModelWriter.h"
-#include "objects/EffectActions.h"
+#include "sim/ObjectActions.h"
 #include "objects/Explosion.h"
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/objects/EffectWorld.h"
@@ -22,9 +22,21 @@ struct Detach {
     bool deleteIt;
 };
 std::vector<Detach> detaches;
-void RecordDetach(const ObjId& owner, const ObjId& component, bool deleteIt) {
-    detaches.push_back({owner, component, deleteIt});
-}
+
+// The detach requests the explosion sends, recorded as they are made.
+class DetachRecorder : public InternalAction {
+public:
+    explicit DetachRecorder(ActionType type) : InternalAction(type) {}
+    explicit DetachRecorder(const ActionInfo& info) : InternalAction(info) {}
+    Action* Create(const ActionInfo& info) const override {
+        const auto* detach = dynamic_cast<const DetatchComponentInfo*>(&info);
+        EXPECT_NE(nullptr, detach);
+        if (detach) detaches.push_back({detach->objectId, detach->componentId, detach->destroy != 0});
+        return new DetachRecorder(info);
+    }
+    int GetPlayerNum() const override { return 0; }
+    bool Execute(PlayerUniverse* /*universe*/) override { return true; }
+};
 
 std::string ExplosionFile(const std::string& timeToRemoveShip, const std::string& layers) {
     return "appliesTo: box01\ntimeToRemoveShip: " + timeToRemoveShip + "\n" + layers;
@@ -39,7 +51,6 @@ public:
     ExplosionWorld() {
         explosionDefinition.objectClass = EXPLOSION_CLASS;
         explosionDefinition.size = 4.0;
-        previousSender = SetDetachComponentSender(RecordDetach);
         // The owner's model has the triangles the fires are placed on.
         CollisionMesh mesh;
         mesh.AddBox(Vector3d<float>(0, 0, 0), Vector3d<float>(0.5f, 0.25f, 0.25f), 5);
@@ -49,7 +60,6 @@ public:
         ObjectDatabaseTestAccess::SetCollisionModel(TypeOf(POLYGON_COLLISION), &surface);
         detaches.clear();
     }
-    ~ExplosionWorld() override { SetDetachComponentSender(previousSender); }
     void TestBody() override {}
     uint32_t Checksum() { return Universe().Checksum(); }
 
@@ -97,7 +107,7 @@ public:
     CollisionModel surface;
     ExplosionDefinition explosionDefinition{75, 304000};
     Explosion explosionPrototype{EXPLOSION_CLASS};
-    DetachComponentSender previousSender = nullptr;
+    DetachRecorder detachRecorder{DETATCH_COMPONENT_ACTION_TYPE};
     TestMover* owner = nullptr;
 };
 

@@ -103,7 +103,7 @@ TEST_F(FireTest, TheRenderRecordCarriesTheEntryOffset) {
     DataBuffer buffer;
     unsigned char* record = fire->WriteExtraData(&buffer);
     int32_t type = 0, offset = 0;
-    std::memcpy(&type, record, 4);
+    std::memcpy(&type, record + RenderComponentData::OFFSET_TYPE, 4);
     std::memcpy(&offset, record + Fire::RENDER_OFFSET_TABLE_OFFSET, 4);
     EXPECT_EQ(FIRE_RENDERCOMPONENT_TYPE, type);
     EXPECT_EQ(1, record[Fire::RENDER_OFFSET_FLAG]);

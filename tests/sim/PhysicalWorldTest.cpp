@@ -88,7 +88,7 @@ struct PhysicalGame {
             def->Prepare();
         }
         breaking.fallsApart = true;
-        FallApartChunk chunk;
+        FallApartChunkRecord chunk;
         chunk.centre = V(0.25, 0, 0);
         breaking.fallApartChunks = {chunk, chunk};
         breaking.fallApartChunks[1].centre = V(-0.25, 0.5, 0);
@@ -97,8 +97,8 @@ struct PhysicalGame {
         // The universes go while the definitions their things need are here.
         game.world().DestroyUniverses();
         ObjectDatabaseTestAccess::ClearCollisionModels();
-        PhysicalThing::SetContainerMaker(nullptr);
-        BlowApartObjectAction::SetExplosionMaker(nullptr);
+        PhysicalThing::SetContainerMaker(previousContainerMaker);
+        BlowApartObjectAction::SetExplosionMaker(previousExplosionMaker);
     }
 
     // Makes a hull in universe `maker` and runs the creation on every universe.
@@ -142,6 +142,9 @@ struct PhysicalGame {
     MoveableDefinition breaking{BREAKING_TYPE, 2};
     MoveableDefinition explosion{EXPLOSION_TYPE, 3};
     std::map<int, uint32_t> sums[2];
+    // The program's makers, put back at the end.
+    PhysicalThing::ContainerMaker previousContainerMaker = PhysicalThing::SetContainerMaker(nullptr);
+    BlowApartObjectAction::ExplosionMaker previousExplosionMaker = BlowApartObjectAction::SetExplosionMaker(nullptr);
 };
 
 class PhysicalWorldTest : public testing::Test, public PhysicalGame {};
@@ -237,7 +240,7 @@ TEST_F(PhysicalWorldTest, AThingWithoutChunksAsksForAnExplosionUnderTheIdOfTheAc
 TEST_F(PhysicalWorldTest, AThingWithChunksBreaksIntoAContainerUnderTheSameIdEverywhere) {
     static std::vector<ContainerSetup> made;
     made.clear();
-    PhysicalThing::SetContainerMaker([](const ContainerSetup& setup) { made.push_back(setup); });
+    PhysicalThing::SetContainerMaker([](const ContainerSetup& setup, ContainerIds&) { made.push_back(setup); });
     const ObjId a = Create(0, BREAKING_TYPE, V(10, 0, 0), V(1, 0, 0));
     const V where = In(0, a)->GetPosition();
     game.world().SetCurrentUniverse(0);
@@ -407,7 +410,7 @@ TEST_F(PhysicalWorldTest, ForceAndCollisionOnAThingThatIsGoneDoNothing) {
 TEST_F(PhysicalWorldTest, EachBrokenPartOfATreeTakesTheNextId) {
     static std::vector<ContainerSetup> made;
     made.clear();
-    PhysicalThing::SetContainerMaker([](const ContainerSetup& setup) { made.push_back(setup); });
+    PhysicalThing::SetContainerMaker([](const ContainerSetup& setup, ContainerIds&) { made.push_back(setup); });
     const ObjId root = Create(0, BREAKING_TYPE, V(0, 0, 0), V(0, 0, 0));
     game.world().SetCurrentUniverse(0);
     MoveableInitialState state;

@@ -66,7 +66,7 @@ TEST(SampleCollisionModelsTest, CodesThatFallApartHaveChunksModelsAndRules) {
     ASSERT_FALSE(codes.empty());
     for (const std::string& code : codes) {
         for (int level : {0, 1}) {
-            std::vector<FallApartChunk> chunks;
+            std::vector<FallApartChunkRecord> chunks;
             ASSERT_TRUE(ReadFallApartChunks((dir.Path() / "mod").string(), code, level, &chunks)) << code;
             ASSERT_EQ(size_t(sampledata::SAMPLE_CHUNKS), chunks.size());
             for (int i = 0; i < sampledata::SAMPLE_CHUNKS; ++i) {

@@ -154,7 +154,7 @@ TEST(FallApartRulesTest, AChunkListNamesAtMostTenChunksAllInsideTheModelDirector
 }
 
 TEST(FallApartRulesTest, AChunkFileGivesScaleCentreAndSubSystems) {
-    FallApartChunk chunk;
+    FallApartChunkRecord chunk;
     std::string error;
     ASSERT_TRUE(ParseChunkFile("scale 1.0\ncentre 0.2 0.0 -0.1\ncount 2\nsub 3\nsub 7\n", &chunk, &error)) << error;
     EXPECT_EQ(1.0, chunk.scale);
@@ -189,7 +189,7 @@ TEST(FallApartRulesTest, ChunksAreNamedByCodeAndIndexAndTheLevelPicksTheFiles) {
     EXPECT_EQ("mod/abH.chl", ChunkListPath("mod", "ab", 2));
 
     TempDir dir;
-    std::vector<FallApartChunk> chunks;
+    std::vector<FallApartChunkRecord> chunks;
     EXPECT_FALSE(ReadFallApartChunks(dir.Path().string(), "ab", 0, &chunks));
     dir.Write("abU.chl", "list 2 ab-left.txt ab-right.txt\n");
     dir.Write("ab-left.txt", "scale 1 centre 0 0 0 count 1 sub 3\n");

@@ -221,13 +221,13 @@ struct FakeChunks {
     static inline int chunks = 0;
     static inline int subSystems = 1;
     static bool Read(const std::string& modelDirectory, const std::string& modelCode, int modelLevel,
-                     std::vector<FallApartChunk>* out) {
+                     std::vector<FallApartChunkRecord>* out) {
         directory = modelDirectory;
         code = modelCode;
         level = modelLevel;
         if (chunks == 0) return false;
         out->resize(size_t(chunks));
-        for (FallApartChunk& chunk : *out)
+        for (FallApartChunkRecord& chunk : *out)
             chunk.subSystems.assign(size_t(subSystems), 3);
         return true;
     }
