@@ -324,7 +324,7 @@ const LocationContent LOCATIONS[] = {
     {130, 210.0,                       BOX,       true,   true,   true,   false},
     {131, 230.0,                       BOX,       true,   true,   true,   false},
     {134, 1.0,                         SPHERE,    false,  false,  false,  false}, // fall-apart chunk
-    {135, 8.0,                         SPHERE,    true,   true,   true,   false}, // container
+    {135, 1.0,                         SPHERE,    true,   true,   true,   false}, // container
     {136, 10.0,                        NONE,      false,  false,  false,  false}, // fire
 };
 // clang-format on
@@ -571,7 +571,7 @@ const PhysicalContent PHYSICALS[] = {
     {130, "trn13", true, 7.4088e+06, 1302, 3},
     {131, "trn14", true, 9.7336e+06, 1518, 3},
     {134, "chunk", false, 50, 50, 1},
-    {135, "cont01", true, 10240, 50, 1},
+    {135, "cont01", true, FLT_MAX, FLT_MAX, 1},
     {136, "fire01", false, 1, 1, 1},
 };
 // clang-format on

@@ -122,3 +122,30 @@ TEST_F(FireTest, AFireNeedsAnOwner) {
     EXPECT_ASSERTION(ObjectDatabase::CreateClassInstance(FIRE_CLASS, &wrong),
                      "dynamic_cast<const FireInitialState*>(info)");
 }
+
+TEST_F(FireTest, AFireRidesItsOwnersFrameRecordInTheLongForm) {
+    Fire* fire = MakeFire(2);
+    DataBuffer frame;
+    owner->WriteState(&frame);
+    frame.BeginRead();
+    int32_t kind = -1;
+    frame.Read(kind);
+    EXPECT_EQ(PHYSICAL_RENDERCOMPONENT_TYPE, kind);
+    frame.ReadData(RenderComponentData::SIZE);
+    frame.Read(kind);
+    EXPECT_EQ(FIRE_RENDERCOMPONENT_TYPE, kind);
+    const auto* record = static_cast<const unsigned char*>(frame.ReadData(RenderComponentData::LONG_SIZE));
+    EXPECT_TRUE(frame.IsReadDone());
+    uint32_t number = 0;
+    int32_t type = 0, offset = 0;
+    std::memcpy(&number, record + RenderComponentData::OFFSET_OBJECT_NUMBER, 4);
+    std::memcpy(&type, record + RenderComponentData::OFFSET_TYPE, 4);
+    std::memcpy(&offset, record + Fire::RENDER_OFFSET_TABLE_OFFSET, 4);
+    EXPECT_EQ(uint32_t(fire->GetId().Value()), number);
+    EXPECT_EQ(FIRE_RENDERCOMPONENT_TYPE, type);
+    EXPECT_EQ(1, record[Fire::RENDER_OFFSET_FLAG]);
+    EXPECT_EQ(2, offset);
+    int32_t exactType = 0;
+    std::memcpy(&exactType, record + RenderComponentData::OFFSET_EXACT_TYPE, 4);
+    EXPECT_EQ(FIRE_EXACT_TYPE, exactType) << "the physical thing's fields are filled in too";
+}
