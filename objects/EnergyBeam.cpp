@@ -47,6 +47,19 @@ QevDoubleMatrix SurfaceFrame(const Vector3d<double>& p, const Vector3d<double>& 
 
 // ---- Creation records ----
 
+BeamEmitterInitialState::BeamEmitterInitialState(int type, int placement, const PhysicalThing& owner)
+    : ownerId(owner.GetId()), rootObjectId(owner.GetRootObjectId()), beamId(nullId) {
+    exactType = type;
+    raceType = EMITTER_RACE_TYPE;
+    const auto* def = dynamic_cast<const PhysicalDefinition*>(ObjectDef(owner.GetExactType()));
+    ASSERT_AS(def, "dynamic_cast<const PhysicalDefinition*>(objDef)");
+    ASSERT(placement >= 0 && placement < PhysicalDefinition::NUM_WEAPON_MOUNTS);
+    // The mount's word is the number of its muzzles (offsets).
+    const WeaponMount& mount = def->weaponMounts[placement];
+    ASSERT_AS(mount.word == 1, "def->weaponPlacements[number].numOffsets == 1");
+    localTransform.SetTranslation(mount.muzzles[0]);
+}
+
 BeamEmitterInitialState::BeamEmitterInitialState(DataBuffer* buffer) : MoveableInitialState(buffer) {
     buffer->Read(ownerId);
     buffer->Read(rootObjectId);

@@ -36,8 +36,15 @@ public:
 
 class BeamEmitterInitialState : public MoveableInitialState {
 public:
+    // The race type the emitters of beam weapons carry.
+    static constexpr int32_t EMITTER_RACE_TYPE = 8;
+
     BeamEmitterInitialState() = default;
     BeamEmitterInitialState(const BeamEmitterInitialState& other) = default;
+    // The emitter of a beam weapon at weapon place `placement` of its owner
+    // (which must have a single muzzle there), placed at that muzzle. The
+    // emitter's own id and the beam's are the caller's to draw.
+    BeamEmitterInitialState(int exactType, int placement, const PhysicalThing& owner);
     explicit BeamEmitterInitialState(DataBuffer* buffer);
     void Write(DataBuffer* buffer) const override;
     InitialState* Clone() const override { return new BeamEmitterInitialState(*this); }

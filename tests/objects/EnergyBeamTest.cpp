@@ -209,3 +209,20 @@ TEST_F(EnergyBeamTest, ASavedEmitterKeepsItsLengthBookkeeping) {
     EXPECT_EQ(30.0, restored->GetCollisionInfo().GetPoint().z);
     EXPECT_TRUE(buffer.IsReadDone());
 }
+
+TEST_F(EnergyBeamTest, ABeamWeaponsEmitterSitsAtTheSingleMuzzleOfItsPlace) {
+    MoveableDefinition& ownerDefinition = Definition(POLYGON_COLLISION);
+    ownerDefinition.weaponMounts[2].word = 1;
+    ownerDefinition.weaponMounts[2].muzzles[0] = Vector3d<double>(1, 2, 3);
+    ownerDefinition.weaponMounts[3].word = 2;
+    const BeamEmitterInitialState state(EMITTER_TYPE, 2, *owner);
+    EXPECT_EQ(EMITTER_TYPE, state.exactType);
+    EXPECT_EQ(owner->GetId(), state.ownerId);
+    EXPECT_EQ(owner->GetRootObjectId(), state.rootObjectId);
+    EXPECT_TRUE(state.beamId.IsNull());
+    EXPECT_EQ(8, state.raceType);
+    EXPECT_TRUE(state.localTransform.Translation() == Vector3d<double>(1, 2, 3));
+    EXPECT_ASSERTION(BeamEmitterInitialState(EMITTER_TYPE, 3, *owner), "def->weaponPlacements[number].numOffsets == 1");
+    ownerDefinition.weaponMounts[2] = WeaponMount();
+    ownerDefinition.weaponMounts[3] = WeaponMount();
+}
