@@ -26,6 +26,19 @@ BeamEmitterDefinition emitterDefinition(13, 300000);
 EnergyBeamDefinition beamDefinition(ENERGY_BEAM_EXACT_TYPE, 300001);
 BeamEmitterDefinition bastideEmitterDefinition(12, 300002);
 
+// The values the game's two beam weapons' emitters are generated with: a hit
+// plays the first explosion sound and strikes with 60, the beam reaches 7000.
+constexpr int32_t SDE_EXPLOSION1 = 4;
+bool SetEmitterContent() {
+    for (BeamEmitterDefinition* def : {&emitterDefinition, &bastideEmitterDefinition}) {
+        def->hitSound = SDE_EXPLOSION1;
+        def->hitStrength = 60.0;
+        def->fullBeamLength = 7000.0;
+    }
+    return true;
+}
+const bool emitterContentSet = SetEmitterContent();
+
 // The scale of a spark where a beam hits.
 constexpr double SPARK_SCALE = 300.0;
 

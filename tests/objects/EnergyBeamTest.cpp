@@ -226,3 +226,17 @@ TEST_F(EnergyBeamTest, ABeamWeaponsEmitterSitsAtTheSingleMuzzleOfItsPlace) {
     ownerDefinition.weaponMounts[2] = WeaponMount();
     ownerDefinition.weaponMounts[3] = WeaponMount();
 }
+
+// The program's own emitter definitions carry the generated values into
+// the definition file.
+TEST(BeamEmitterDefinitions, TheGameBeamsStrikeWith60AndReach7000) {
+    for (int type : {12, 13}) {
+        const auto* def = dynamic_cast<const BeamEmitterDefinition*>(ObjectDatabase::GetObjectDefinition(type));
+        ASSERT_NE(nullptr, def) << type;
+        EXPECT_EQ(4, def->hitSound);
+        EXPECT_EQ(60.0, def->hitStrength);
+        EXPECT_EQ(7000.0, def->fullBeamLength);
+        EXPECT_EQ(-1, def->fireSound) << "no generated fire sound";
+        EXPECT_EQ(NO_COLLISION, def->collisionType);
+    }
+}
