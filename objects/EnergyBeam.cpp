@@ -67,10 +67,9 @@ BeamEmitterInitialState::BeamEmitterInitialState(int type, int placement, const 
     const auto* def = dynamic_cast<const PhysicalDefinition*>(ObjectDef(owner.GetExactType()));
     ASSERT_AS(def, "dynamic_cast<const PhysicalDefinition*>(objDef)");
     ASSERT(placement >= 0 && placement < PhysicalDefinition::NUM_WEAPON_MOUNTS);
-    // The mount's word is the number of its muzzles (offsets).
     const WeaponMount& mount = def->weaponMounts[placement];
-    ASSERT_AS(mount.word == 1, "def->weaponPlacements[number].numOffsets == 1");
-    localTransform.SetTranslation(mount.muzzles[0]);
+    ASSERT_AS(mount.NumOffsets() == 1, "def->weaponPlacements[number].numOffsets == 1");
+    localTransform.SetTranslation(mount.OffsetPosition(0));
 }
 
 BeamEmitterInitialState::BeamEmitterInitialState(DataBuffer* buffer) : MoveableInitialState(buffer) {
