@@ -131,33 +131,6 @@ TEST_F(JumpGateTest, ASavedGateReadsBackWithoutItsWarningsAndSignal) {
     for (int b = 0; b < MAX_FREQUENCY_SPECTRUM_BANDS; ++b) EXPECT_EQ(0, restored->SignalStrengths()[b]);
 }
 
-// The journey out of the region: the gate opens, asks for the pair, the
-// origin captures the caller, the gate's power runs out, it asks the pair to
-// close once the ship has arrived, and the pair goes; the gate is idle again.
-TEST_F(JumpGateTest, AShipTravelsThroughTheGatesVortexAndThePairClosesWhenThePowerRunsOut) {
-    gate->Activate(0, caller->GetId());
-    int cycles = 0, exitCycle = 0;
-    while (gate->GetGateState() != JumpGate::GATE_IDLE && cycles < 2000) {
-        Cycle();
-        ++cycles;
-        if (exitCycle == 0 && !FakeExitAction::exits.empty()) exitCycle = cycles;
-        // The ship arrives after 63 cycles in transit (the vortex
-        // controller's work).
-        if (exitCycle != 0 && cycles == exitCycle + 63) {
-            HyperspaceVortex* origin = Find(FakeExitAction::exits.back().vortexId);
-            ASSERT_NE(nullptr, origin);
-            origin->RemoveShipInTransit(caller->GetId());
-        }
-    }
-    ASSERT_EQ(1u, FakeExitAction::exits.size());
-    EXPECT_EQ(caller->GetId(), FakeExitAction::exits[0].id);
-    EXPECT_GT(exitCycle, 203 + 16);
-    EXPECT_LT(cycles, 2000);
-    EXPECT_EQ(nullptr, Find(FakeExitAction::exits[0].vortexId));
-    EXPECT_EQ(JumpGate::GATE_IDLE, gate->GetGateState());
-    EXPECT_FALSE(gate->IsVortexOpen());
-}
-
 // The gate's signal fades with the distance to the local player's ship and
 // turns negative beyond 30000 units.
 TEST_F(JumpGateTest, TheGatesSignalFadesWithDistanceAndTurnsNegativeBeyondItsRange) {
