@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "foundation/DataBuffer.h"
+#include "foundation/RecordImage.h"
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/objects/HyperspaceWorld.h"
 #include "world/ObjectDatabase.h"
@@ -146,4 +147,28 @@ TEST_F(JumpGateTest, TheGatesSignalFadesWithDistanceAndTurnsNegativeBeyondItsRan
     caller->ResetToPosition(gate->GetPosition() + Vector3d<double>(45000, 0, 0));
     ASSERT_TRUE(gate->IsSignalSource(bands));
     EXPECT_EQ(-41, bands[7]);
+}
+
+// The warning lights are sprite lights: the definition writes each with the
+// sprite light's defaults at its offset (the light's two float triples at
+// 52 and 64) and reads a changed one back.
+TEST_F(JumpGateTest, TheWarningLightsAreSpriteLightsOfTheDefinitionRecord) {
+    JumpGateDefinition& def = gateDefinition;
+    def.warningLights[11].position = Vector3d<double>(1, 2, 3);
+    def.warningLights[11].type = 4;
+    RecordImage image(def.GetSize());
+    RecordWriter writer = image.Writer();
+    def.WriteRecord(writer);
+    const RecordReader r = image.Reader();
+    const unsigned first = JumpGateDefinition::OFFSET_WARNING_LIGHTS;
+    EXPECT_EQ(-1, r.Get<int32_t>(first));
+    EXPECT_EQ(1.0, r.Get<double>(first + 16));
+    EXPECT_EQ(1.0f, r.Get<float>(first + 56));
+    EXPECT_EQ(1.0f, r.Get<float>(first + 68));
+    EXPECT_EQ(2u, r.Get<uint32_t>(first + 124));
+    def.warningLights[11] = SpriteLight();
+    def.CopyFrom(r);
+    EXPECT_EQ(4, def.warningLights[11].type);
+    EXPECT_EQ(Vector3d<double>(1, 2, 3), def.warningLights[11].position);
+    EXPECT_EQ(-1, def.warningLights[10].type);
 }
