@@ -126,7 +126,8 @@ public:
     int32_t GetLinkedRegion() const override { return jumpers; }
     // A vortex is not moved or damaged by a hit: the hit is passed on as a
     // collide action of no force and no damage.
-    void TestCollision(unsigned char playerNumber, const ObjId& attackerId, int hitSound, CollisionInfo& record);
+    void TestCollision(unsigned char playerNumber, const ObjId& attackerId, int hitSound,
+                       CollisionInfo& record) override;
 
     // Asks the pair to close: the first call marks both, the second (once
     // no ship is in transit) starts the closing. Only the opener may ask.

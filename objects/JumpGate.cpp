@@ -30,23 +30,6 @@ constexpr int WARNING_REFRESH_CYCLES = 80;
 constexpr int NEAR_WARNING_CYCLES = 80;
 constexpr int FAR_WARNING_CYCLES = 160;
 
-// A sprite light record as its constructors leave it.
-std::array<unsigned char, JumpGateDefinition::LIGHT_RECORD_SIZE> DefaultLightRecord() {
-    std::array<unsigned char, JumpGateDefinition::LIGHT_RECORD_SIZE> bytes{};
-    RecordWriter record(bytes.data(), unsigned(bytes.size()));
-    record.Put<int32_t>(0, -1);
-    record.Put<int32_t>(4, 8);
-    record.Put<int32_t>(8, 0);
-    record.Put<int32_t>(12, 8);
-    record.Put<double>(16, 1.0); // the light's vector (1, 0, 0)
-    record.Put<float>(56, 0.0f), record.Put<float>(60, 1.0f), record.Put<float>(64, 0.0f);
-    record.Put<float>(68, 0.0f), record.Put<float>(72, 1.0f), record.Put<float>(76, 0.0f);
-    record.Put<int32_t>(124, 2);
-    record.Put<float>(128, 1.0f);
-    record.Put<float>(136, 1.0f);
-    return bytes;
-}
-
 LocationThing* LocalPlayerShip() {
     PlayerUniverse& universe = TheCurrentUniverse();
     ObjId shipId;
@@ -65,7 +48,6 @@ JumpGateDefinition::JumpGateDefinition(int exactType, int definitionId) : Physic
         ring.stageCount = 6;
         ring.size = 600.0;
     }
-    for (auto& light : warningLights) light = DefaultLightRecord();
 }
 
 void JumpGateDefinition::CopyFrom(const RecordReader& data) {
@@ -87,7 +69,7 @@ void JumpGateDefinition::CopyFrom(const RecordReader& data) {
               "numberOfWarningLights <= MAX_NUMBER_OF_WARNING_LIGHTS");
     gap2 = data.Get<uint32_t>(OFFSET_GAP_2);
     for (unsigned i = 0; i < unsigned(MAX_NUMBER_OF_WARNING_LIGHTS); ++i)
-        data.GetBytes(OFFSET_WARNING_LIGHTS + i * LIGHT_RECORD_SIZE, warningLights[i].data(), LIGHT_RECORD_SIZE);
+        warningLights[i].Read(data, OFFSET_WARNING_LIGHTS + i * LIGHT_RECORD_SIZE);
     lightType = data.Get<uint32_t>(OFFSET_LIGHT_TYPE);
     for (unsigned i = 0; i < 4; ++i) lightColor[i] = data.Get<float>(OFFSET_LIGHT_COLOR + 4 * i);
     lightRange = data.Get<float>(OFFSET_LIGHT_RANGE);
@@ -119,8 +101,7 @@ void JumpGateDefinition::WriteRecord(RecordWriter& record) const {
     record.Put<int32_t>(OFFSET_NUMBER_OF_WARNING_LIGHTS, numberOfWarningLights);
     record.Put<uint32_t>(OFFSET_GAP_2, gap2);
     for (unsigned i = 0; i < unsigned(MAX_NUMBER_OF_WARNING_LIGHTS); ++i)
-        for (unsigned b = 0; b < LIGHT_RECORD_SIZE; ++b)
-            record.Put<uint8_t>(OFFSET_WARNING_LIGHTS + i * LIGHT_RECORD_SIZE + b, warningLights[i][b]);
+        warningLights[i].Write(record, OFFSET_WARNING_LIGHTS + i * LIGHT_RECORD_SIZE);
     record.Put<uint32_t>(OFFSET_LIGHT_TYPE, lightType);
     for (unsigned i = 0; i < 4; ++i) record.Put<float>(OFFSET_LIGHT_COLOR + 4 * i, lightColor[i]);
     record.Put<float>(OFFSET_LIGHT_RANGE, lightRange);

@@ -4,7 +4,6 @@
 // flashes and a surge, asks for a vortex pair, holds it open while its power
 // lasts, then asks the pair to close and recharges. It also warns the things
 // around it, more often the nearer they come.
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -46,7 +45,7 @@ public:
     static constexpr unsigned OFFSET_NUMBER_OF_WARNING_LIGHTS = 8264;
     static constexpr unsigned OFFSET_GAP_2 = 8268;
     static constexpr unsigned OFFSET_WARNING_LIGHTS = 8272;
-    static constexpr unsigned LIGHT_RECORD_SIZE = 144;
+    static constexpr unsigned LIGHT_RECORD_SIZE = SpriteLight::RECORD_SIZE;
     static constexpr unsigned OFFSET_LIGHT_TYPE = 10000;
     static constexpr unsigned OFFSET_LIGHT_COLOR = 10004;
     static constexpr unsigned OFFSET_LIGHT_RANGE = 10020;
@@ -73,8 +72,8 @@ public:
     GateFlashRing flashRings[4];
     int32_t numberOfWarningLights = 8;
     uint32_t gap2 = 0;
-    // The sprite lights' records, read by the renderer only: kept as they stand.
-    std::array<unsigned char, LIGHT_RECORD_SIZE> warningLights[MAX_NUMBER_OF_WARNING_LIGHTS];
+    // The warning lights, drawn as sprite lights by the renderer.
+    SpriteLight warningLights[MAX_NUMBER_OF_WARNING_LIGHTS];
     uint32_t lightType = 0;
     float lightColor[4] = {};
     float lightRange = 0.0f;

@@ -66,7 +66,8 @@ PhysicalThing::PhysicalThing(const PhysicalThing& other)
       transitValue(other.transitValue), physicalTag(other.physicalTag), physicalFlag(other.physicalFlag),
       damageSections(other.damageSections), dockData(other.dockData), navigationData(other.navigationData),
       targetingData(other.targetingData), targetId(other.targetId), reportedId(nullId),
-      weapons(other.weapons ? new WeaponInfo(*other.weapons) : nullptr) {
+      weapons(other.weapons ? new WeaponInfo(*other.weapons) : nullptr),
+      pendingUpdates(other.pendingUpdates) {
     if (other.firstComponent) {
         AbstractThing* component = other.firstComponent->Clone();
         ASSERT_AS(dynamic_cast<MoveableThing*>(component), "dynamic_cast<MoveableThing*>(component)");
@@ -76,7 +77,7 @@ PhysicalThing::PhysicalThing(const PhysicalThing& other)
 
 // The physical part: scale, damage points, transit value, tag, discard
 // flag, the damage sections, then the first component's record or the end
-// mark, and the end of the (empty) list of pending update objects.
+// mark, the pending update objects' records and the end mark.
 PhysicalThing::PhysicalThing(DataBuffer* buffer)
     : LocationThing(buffer), firstComponent(nullptr), targetId(nullId), reportedId(nullId) {
     ASSERT_AS(buffer, "buffer");
@@ -109,9 +110,9 @@ PhysicalThing::PhysicalThing(DataBuffer* buffer)
     } else {
         firstComponent = ObjectDatabase::ReadMoveableInstance(buffer);
     }
+    pendingUpdates.Read(buffer, END_MARK);
     uint32_t endMark = 0;
     buffer->Read(endMark);
-    ASSERT_AS(endMark == END_MARK, "no pending update objects in the record");
     weapons = readWeapons.release();
 }
 
@@ -139,6 +140,7 @@ void PhysicalThing::Write(DataBuffer* buffer) const {
     }
     if (firstComponent) firstComponent->Write(buffer);
     else buffer->Write(END_MARK, 4);
+    pendingUpdates.Write(buffer);
     buffer->Write(END_MARK, 4);
 }
 
@@ -171,6 +173,7 @@ void PhysicalThing::ReceiveReport(Report* report) {
 }
 
 void PhysicalThing::Update() {
+    pendingUpdates.Run(*this);
     if (firstComponent) firstComponent->Update();
     LocationThing::Update();
 }

@@ -10,6 +10,7 @@
 
 #include "ai/ControllerData.h"
 #include "sim/WeaponControls.h"
+#include "objects/UpdateObject.h"
 #include "world/JetState.h"
 #include "world/LocationThing.h"
 
@@ -216,6 +217,13 @@ public:
     void SetDamagePoints(double points) { damagePoints = points; }
     float GetTransitValue() const { return transitValue; }
     void SetTransitValue(double value) { transitValue = float(value); }
+    // The transit value is the scale change per cycle the renderer
+    // extrapolates; the vortex journey sets it by this name.
+    void SetScaleRate(double rate) { SetTransitValue(rate); }
+    // Puts an update object at the head of the pending list, which owns it;
+    // Update applies it each cycle until it is done.
+    void PushPendingRecord(UpdateObject* object) { pendingUpdates.Push(object); }
+    const PendingUpdates& GetPendingUpdates() const { return pendingUpdates; }
     bool DiscardsComponents() const { return physicalFlag != 0; }
     const ObjId& GetReportedId() const { return reportedId; }
     void SetReportedId(const ObjId& id) { reportedId = id; }
@@ -258,6 +266,7 @@ private:
     ObjId targetId;
     ObjId reportedId;
     WeaponInfo* weapons = nullptr;
+    PendingUpdates pendingUpdates;
 
     static ContainerMaker containerMaker;
     static ChunkSetChooser chunkSetChooser;

@@ -1,7 +1,9 @@
 #pragma once
 // A located world for the hyperspace things' tests: the located test world
 // with the point, beacon, vortex and gate prototypes and definitions
-// registered in its sandbox, sized as the definition generator writes them.
+// registered in its sandbox, sized as the definition generator writes them,
+// the vortex controller and update, and either the journey's real exit,
+// enter and close actions or stand-ins that only note what they were asked.
 #include <memory>
 #include <set>
 #include <tuple>
@@ -14,6 +16,8 @@
 #include "objects/HyperspaceVortex.h"
 #include "objects/JumpGate.h"
 #include "objects/Point.h"
+#include "objects/controllers/VortexController.h"
+#include "sim/HyperspaceActions.h"
 #include "tests/world/LocatedWorld.h"
 #include "world/ObjectDatabase.h"
 #include "world/ObjectTypes.h"
@@ -69,9 +73,9 @@ public:
     std::vector<Hit> hits;
 };
 
-// Stand-ins of the journey's actions (the lifecycle actions' issue builds
-// the real ones): creation makes the thing of its record; an exit is kept
-// for the test to look at; a close request closes the vortex it names.
+// Stand-ins of the journey's actions: creation makes the thing of its
+// record; an exit is kept for the test to look at and only puts the ship in
+// transit; a close request closes the vortex it names.
 class FakeCreateObjectAction : public InternalAction {
 public:
     explicit FakeCreateObjectAction(ActionType type) : InternalAction(type) {}
@@ -124,7 +128,17 @@ public:
 
 class HyperspaceWorld : public LocatedWorld {
 protected:
-    HyperspaceWorld() {
+    enum class JourneyActions { STAND_INS, REAL };
+
+    explicit HyperspaceWorld(JourneyActions journey = JourneyActions::STAND_INS) {
+        if (journey == JourneyActions::REAL) {
+            journeyActions.push_back(std::make_unique<ExitSpaceRegionAction>(EXIT_SPACE_REGION_ACTION_TYPE));
+            journeyActions.push_back(std::make_unique<EnterSpaceRegionAction>(ENTER_SPACE_REGION_ACTION_TYPE));
+            journeyActions.push_back(std::make_unique<CloseVortexAction>(CLOSE_VORTEX_ACTION_TYPE));
+        } else {
+            journeyActions.push_back(std::make_unique<FakeExitAction>(EXIT_SPACE_REGION_ACTION_TYPE));
+            journeyActions.push_back(std::make_unique<FakeCloseVortexAction>(CLOSE_VORTEX_ACTION_TYPE));
+        }
         Define(pointDefinition, POINT_CLASS, POINT_GENERAL_TYPE, 1.0);
         Define(beaconDefinition, HYPERSPACE_BEACON_CLASS, BEACON_GENERAL_TYPE, 2.0);
         Define(vortexDefinition, HYPERSPACE_VORTEX_CLASS, JUMP_POINT_GENERAL_TYPE, 9000.0);
@@ -224,8 +238,9 @@ protected:
     JumpGate gatePrototype{JUMP_GATE_CLASS};
     JumpGateDefinition gateDefinition{KORDAN_JUMPGATE1_EXACT_TYPE, JUMP_GATE_DEFINITION_ID};
     FakeCreateObjectAction createAction{CREATE_OBJECT_ACTION_TYPE};
-    FakeExitAction exitAction{EXIT_SPACE_REGION_ACTION_TYPE};
-    FakeCloseVortexAction closeAction{CLOSE_VORTEX_ACTION_TYPE};
+    VortexController vortexControllerPrototype{VORTEX_CONTROLLER_CLASS};
+    VortexUpdateObject vortexUpdatePrototype{VORTEX_UPDATE_OBJECT_TYPE};
+    std::vector<std::unique_ptr<Action>> journeyActions;
     RecordingHyperspaceServices services;
     HyperspaceServices* previousServices = nullptr;
     static constexpr int OTHER_REGION = 2;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "foundation/DataBuffer.h"
+#include "foundation/RecordImage.h"
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/objects/HyperspaceWorld.h"
 #include "world/ObjectDatabase.h"
@@ -131,33 +132,6 @@ TEST_F(JumpGateTest, ASavedGateReadsBackWithoutItsWarningsAndSignal) {
     for (int b = 0; b < MAX_FREQUENCY_SPECTRUM_BANDS; ++b) EXPECT_EQ(0, restored->SignalStrengths()[b]);
 }
 
-// The journey out of the region: the gate opens, asks for the pair, the
-// origin captures the caller, the gate's power runs out, it asks the pair to
-// close once the ship has arrived, and the pair goes; the gate is idle again.
-TEST_F(JumpGateTest, AShipTravelsThroughTheGatesVortexAndThePairClosesWhenThePowerRunsOut) {
-    gate->Activate(0, caller->GetId());
-    int cycles = 0, exitCycle = 0;
-    while (gate->GetGateState() != JumpGate::GATE_IDLE && cycles < 2000) {
-        Cycle();
-        ++cycles;
-        if (exitCycle == 0 && !FakeExitAction::exits.empty()) exitCycle = cycles;
-        // The ship arrives after 63 cycles in transit (the vortex
-        // controller's work).
-        if (exitCycle != 0 && cycles == exitCycle + 63) {
-            HyperspaceVortex* origin = Find(FakeExitAction::exits.back().vortexId);
-            ASSERT_NE(nullptr, origin);
-            origin->RemoveShipInTransit(caller->GetId());
-        }
-    }
-    ASSERT_EQ(1u, FakeExitAction::exits.size());
-    EXPECT_EQ(caller->GetId(), FakeExitAction::exits[0].id);
-    EXPECT_GT(exitCycle, 203 + 16);
-    EXPECT_LT(cycles, 2000);
-    EXPECT_EQ(nullptr, Find(FakeExitAction::exits[0].vortexId));
-    EXPECT_EQ(JumpGate::GATE_IDLE, gate->GetGateState());
-    EXPECT_FALSE(gate->IsVortexOpen());
-}
-
 // The gate's signal fades with the distance to the local player's ship and
 // turns negative beyond 30000 units.
 TEST_F(JumpGateTest, TheGatesSignalFadesWithDistanceAndTurnsNegativeBeyondItsRange) {
@@ -173,4 +147,28 @@ TEST_F(JumpGateTest, TheGatesSignalFadesWithDistanceAndTurnsNegativeBeyondItsRan
     caller->ResetToPosition(gate->GetPosition() + Vector3d<double>(45000, 0, 0));
     ASSERT_TRUE(gate->IsSignalSource(bands));
     EXPECT_EQ(-41, bands[7]);
+}
+
+// The warning lights are sprite lights: the definition writes each with the
+// sprite light's defaults at its offset (the light's two float triples at
+// 52 and 64) and reads a changed one back.
+TEST_F(JumpGateTest, TheWarningLightsAreSpriteLightsOfTheDefinitionRecord) {
+    JumpGateDefinition& def = gateDefinition;
+    def.warningLights[11].position = Vector3d<double>(1, 2, 3);
+    def.warningLights[11].type = 4;
+    RecordImage image(def.GetSize());
+    RecordWriter writer = image.Writer();
+    def.WriteRecord(writer);
+    const RecordReader r = image.Reader();
+    const unsigned first = JumpGateDefinition::OFFSET_WARNING_LIGHTS;
+    EXPECT_EQ(-1, r.Get<int32_t>(first));
+    EXPECT_EQ(1.0, r.Get<double>(first + 16));
+    EXPECT_EQ(1.0f, r.Get<float>(first + 56));
+    EXPECT_EQ(1.0f, r.Get<float>(first + 68));
+    EXPECT_EQ(2u, r.Get<uint32_t>(first + 124));
+    def.warningLights[11] = SpriteLight();
+    def.CopyFrom(r);
+    EXPECT_EQ(4, def.warningLights[11].type);
+    EXPECT_EQ(Vector3d<double>(1, 2, 3), def.warningLights[11].position);
+    EXPECT_EQ(-1, def.warningLights[10].type);
 }

@@ -27,13 +27,14 @@ TEST(ObjectDatabase, StaticRegistrationsOfThePrototypesBuiltSoFar) {
         // explosions (class 9, exact types 75, 76) and fires (class 10, exact type 136);
         // fall-apart chunks (34, 134) and containers (35, 135);
         // points (1, 8), jump gates (22, 58), vortices (23, 65) and beacons (24, 118).
-        // The human fighter, playback and limited controllers (24, 29, 30).
+        // The human fighter, vortex, playback and limited controllers (24, 28, 29, 30).
+        // The vortex update (0); the journey's exit, enter and close actions (13-15).
         // Turrets and their guns (classes 11, 12; 11 turret and 3 gun types; action 37).
         // Projectiles (class 3, exact types 1-7) with their actions and the beam's (1, 24, 25);
         // the plasma cannons and the beam weapon (weapon classes 0-2) and the twelve weapon definitions.
-        {Registry::Classes, 37, 13},      {Registry::Definitions, 142, 33},  {Registry::Actions, 38, 31},
-        {Registry::Controllers, 31, 3},   {Registry::Strategies, 23, 0},     {Registry::Tasks, 15, 0},
-        {Registry::UpdateObjects, 1, 0},  {Registry::WeaponClasses, 5, 3},   {Registry::WeaponDefinitions, 12, 12},
+        {Registry::Classes, 37, 13},      {Registry::Definitions, 142, 33},  {Registry::Actions, 38, 34},
+        {Registry::Controllers, 31, 4},   {Registry::Strategies, 23, 0},     {Registry::Tasks, 15, 0},
+        {Registry::UpdateObjects, 1, 1},  {Registry::WeaponClasses, 5, 3},   {Registry::WeaponDefinitions, 12, 12},
     };
     for (const auto& e : expected) {
         EXPECT_EQ(e.slots, ObjectDatabaseSandbox::Slots(e.registry));
@@ -64,6 +65,10 @@ struct Updater : UpdateObject {
         buffer->Read(type);
         return new Updater();
     }
+    UpdateObject* Clone() const override { return new Updater(); }
+    void Apply(PhysicalThing&) override {}
+    bool IsDone() const override { return true; }
+    void Write(DataBuffer*) const override {}
 };
 struct Gun : Weapon {
     using Weapon::Weapon;
