@@ -1,8 +1,8 @@
 #pragma once
 // The ships that bays, bay queues, launch dummies and bay watchers hold,
 // and the checked reading of the ship records nested in their own records.
-// Until the ship class is built, a small abstract stand-in names what the
-// carriers ask of a ship (its squadron).
+// Stand-in: until the ship class is built, a small abstract class names what
+// the carriers ask of a ship (its squadron).
 #include <cstdint>
 #include <vector>
 

@@ -36,8 +36,8 @@ StationRotatingRingDefinition damagedTransferRingDef(62, 103103, RING_SPIN * 0.2
 // Half-extents of a type's model at the definition's size; a type without
 // a collision model counts as the cube of its half size.
 Vector3d<double> ModelHalfExtents(int exactType) {
-    const auto* def = dynamic_cast<const LocationDefinition*>(ObjectDef(exactType));
-    CollisionModel* model = ObjectDatabase::GetCollisionModel(exactType);
+    const auto* def = dynamic_cast<const PhysicalDefinition*>(ObjectDef(exactType));
+    CollisionModel* model = def && def->GetModelFlag() ? ObjectDatabase::GetCollisionModel(exactType) : nullptr;
     if (model == nullptr) {
         const double h = def ? def->halfSize : 0.0;
         return Vector3d<double>(h, h, h);

@@ -150,7 +150,7 @@ protected:
     // A free double door of the station's outer kind, made as a bay makes
     // it: a component id of a root drawn from the universe.
     DoubleDoor* MakeDoubleDoor(int doorType = STATION_OUTER_DOOR_EXACT_TYPE, int axis = 1) {
-        ObjectArray::SetBaseComponentId(Universe().GetInternalId());
+        UseBase(Universe().GetInternalId());
         DoubleDoorInitialState state{QevDoubleMatrix()};
         state.exactType = DOUBLE_DOOR_EXACT_TYPE;
         state.scale = 1.0;
@@ -179,7 +179,7 @@ protected:
     // when asked; the bay registers with the carrier's watcher.
     ShipBay* AddBay(BayCarrier* carrier, const Vector3d<double>& at, bool withDoor, int mode = 1,
                     int doorOpenCycles = 3, int idleCycles = 4, int releaseCycles = 10) {
-        ObjectArray::SetBaseComponentId(carrier->GetId());
+        UseBase(carrier->GetId());
         DoubleDoorInitialState door{QevDoubleMatrix()};
         door.exactType = DOUBLE_DOOR_EXACT_TYPE;
         door.scale = 1.0;
@@ -222,8 +222,19 @@ protected:
         state.squadronId = squadron;
         state.addToUniverse = 0;
         if (id) *id = state.objectId;
+        base = state.objectId;
         RegisterShipWithBayAction action(RegisterShipWithBayInfo(carrier->GetId(), &state));
         action.Execute(&Universe());
+    }
+
+    // Components take the ids of the root being built; making another root
+    // the base starts the previous one's count again, so the base moves
+    // only when the root changes.
+    void UseBase(const ObjId& root) {
+        if (root == base)
+            return;
+        ObjectArray::SetBaseComponentId(root);
+        base = root;
     }
 
     template <class T>
@@ -258,4 +269,5 @@ protected:
     RegisterShipWithBayAction registerPrototype{REGISTER_SHIP_WITH_BAY_ACTION_TYPE};
     TestWorld world;
     bool ended = false;
+    ObjId base;
 };

@@ -32,6 +32,9 @@ protected:
         ObjectDatabaseTestAccess::SetCollisionModel(44, stationModel.get());
         ObjectDatabaseTestAccess::SetCollisionModel(63, stationModel.get());
         ObjectDatabaseTestAccess::SetCollisionModel(45, ringModel.get());
+        for (PhysicalDefinition* def : std::initializer_list<PhysicalDefinition*>{
+                 &stationDefinition, &bareStationDefinition, &ringDefinition})
+            def->hasCollisionModel = true;
     }
     ~PlanetAndStationTest() override {
         EndWorld();

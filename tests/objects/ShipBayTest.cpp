@@ -146,3 +146,143 @@ TEST_F(ShipBayTest, ASecondBayFollowsItsTwinByTheStaggerDelay) {
     // under way in cycle 2, sets its countdown then and starts 4 cycles on.
     EXPECT_EQ(6, secondStarted);
 }
+
+// A docking: the door opens (101 cycles), the ship arrives and comes aboard
+// the carrier's watcher, out of space; the bay closes its door, rests and
+// frees itself.
+TEST_F(ShipBayTest, ADockingOpensTheDoorTakesTheShipAboardAndClosesAgain) {
+    ShipBay* bay = AddBay(carrier, Vector3d<double>(0, 50, 0), true, 0, 3, 4, 10);
+    SquadronShip* ship = MakeShip(632, Vector3d<double>(0, 400, 0));
+    Universe().AddObject(ship);
+    ASSERT_EQ(bay->GetId(), carrier->Watcher().DockShip(ship->GetId()));
+    EXPECT_TRUE(bay->IsActive());
+    EXPECT_EQ(BAY_OPENING, bay->GetBayState());
+    EXPECT_EQ(DOOR_IS_OPENING, bay->TheDoor()->GetDoorState());
+    EXPECT_EQ((Changes{{101, BAY_OPEN}}), Run(bay, 109));
+    EXPECT_EQ(-1, carrier->Watcher().FindSquadron(632));
+
+    EXPECT_TRUE(bay->ShipArrived(ship->GetId()));
+    EXPECT_EQ(BAY_SHIP_INSIDE, bay->GetBayState());
+    EXPECT_TRUE(ship->TestFlag1());
+    EXPECT_EQ(-1, ship->GetSpaceRegionId());
+    EXPECT_EQ(0, carrier->Watcher().FindSquadron(632));
+    EXPECT_EQ((Changes{{1, BAY_CLOSING}, {102, BAY_RESTING}, {106, BAY_IDLE}}), Run(bay, 120));
+    EXPECT_FALSE(bay->IsActive());
+    EXPECT_TRUE(bay->GetShipId().IsNull());
+    EXPECT_EQ(DOCKING_BAY_SETTING, bay->GetBaySetting());
+}
+
+TEST_F(ShipBayTest, ADockingShipDestroyedOnItsWayMakesTheBayCloseAndFreeItself) {
+    ShipBay* withDoor = AddBay(carrier, Vector3d<double>(0, 50, 0), true, 0);
+    ShipBay* open = AddBay(carrier, Vector3d<double>(0, -50, 0), false, 1);
+    SquadronShip* first = MakeShip(632, Vector3d<double>(0, 400, 0));
+    SquadronShip* second = MakeShip(632, Vector3d<double>(0, -400, 0));
+    Universe().AddObject(first);
+    Universe().AddObject(second);
+    ASSERT_EQ(withDoor->GetId(), carrier->Watcher().DockShip(first->GetId()));
+    ASSERT_EQ(open->GetId(), carrier->Watcher().DockShip(second->GetId()));
+    EXPECT_EQ(nullId, carrier->Watcher().DockShip(second->GetId()));
+    carrier->Update();
+    EXPECT_EQ(BAY_OPEN, open->GetBayState());
+    for (SquadronShip* ship : {first, second}) {
+        Universe().RemoveObject(ship);
+        Universe().RemoveFromObjectArray(ship->GetId());
+        delete ship;
+    }
+    carrier->Update();
+    EXPECT_FALSE(open->IsActive());
+    EXPECT_EQ(BAY_IDLE, open->GetBayState());
+    EXPECT_EQ(BAY_CLOSING, withDoor->GetBayState());
+    EXPECT_EQ(DOOR_IS_CLOSING, withDoor->TheDoor()->GetDoorState());
+    Run(withDoor, 200);
+    EXPECT_FALSE(withDoor->IsActive());
+    EXPECT_EQ(DOOR_IS_CLOSED, withDoor->TheDoor()->GetDoorState());
+}
+
+TEST_F(ShipBayTest, AShipOfAnotherRaceIsNotAcceptedAndACopiedDockingBayKeepsItsSetting) {
+    ShipBay* bay = AddBay(carrier, Vector3d<double>(0, 50, 0), false, 1);
+    SquadronShip* ship = MakeShip(632, Vector3d<double>(0, 400, 0));
+    Universe().AddObject(ship);
+    EXPECT_TRUE(bay->AcceptsShip(ship));
+    EXPECT_TRUE(bay->IsShipInBay(ship->GetId()));
+    ASSERT_EQ(bay->GetId(), carrier->Watcher().DockShip(ship->GetId()));
+    std::unique_ptr<ShipBay> copy(dynamic_cast<ShipBay*>(bay->Clone()));
+    EXPECT_EQ(DOCKING_BAY_SETTING, copy->GetBaySetting());
+    EXPECT_EQ(ship->GetId(), copy->GetShipId());
+
+    SquadronShipInitialState record;
+    record.exactType = FIGHTER_TYPE;
+    record.scale = 1.0;
+    record.objectId = Universe().GetExternalId();
+    record.raceType = carrier->GetRaceType() + 1;
+    std::unique_ptr<AbstractThing> stranger(ObjectDatabase::CreateClassInstance(FIGHTER_CLASS, &record));
+    EXPECT_FALSE(bay->AcceptsShip(static_cast<LocationThing*>(stranger.get())));
+}
+
+namespace {
+
+// A carrier launching a squadron of three over two bays with doors, run
+// cycle by cycle in a world of its own; after `reenterAt` cycles every
+// thing of the region is entered again, the carrier first, and with
+// `restore` the carrier is first replaced by the one its saved record reads
+// back into. The world's checksum after every cycle.
+class LaunchRun : public CarrierWorld {
+public:
+    void TestBody() override {}
+
+    std::vector<uint32_t> Run(int cycles, int reenterAt, bool restore) {
+        BayCarrier* carrier = MakeCarrier();
+        AddBay(carrier, Vector3d<double>(0, 50, 0), true, 1, 3, 4, 10);
+        AddBay(carrier, Vector3d<double>(0, -50, 0), false, 2, 5, 2, 6);
+        for (int i = 0; i < 3; ++i) Register(carrier, 632);
+        carrier->Watcher().LaunchSquadron(632);
+        std::vector<uint32_t> sums;
+        for (int c = 1; c <= cycles; ++c) {
+            if (c == reenterAt) carrier = Reentered(carrier, restore);
+            carrier->Update();
+            sums.push_back(Universe().Checksum());
+        }
+        return sums;
+    }
+
+private:
+    BayCarrier* Reentered(BayCarrier* carrier, bool restore) {
+        std::vector<LocationThing*> others;
+        for (LocationThing* thing : Region().Members()) {
+            Region().RemoveObject(thing);
+            if (thing != carrier) others.push_back(thing);
+        }
+        if (restore) {
+            DataBuffer saved;
+            carrier->Write(&saved);
+            Universe().RemoveFromObjectArray(carrier->GetId());
+            delete carrier;
+            saved.BeginRead();
+            saved.SetChecked(true);
+            carrier = dynamic_cast<BayCarrier*>(ObjectDatabase::ReadClassInstance(&saved));
+            EXPECT_TRUE(saved.IsReadDone());
+            carrier->SetComponentParents();
+            Universe().AddLocationPointer(carrier->GetId(), carrier);
+        }
+        carrier->SetSpaceRegionId(REGION);
+        Region().AddObject(carrier);
+        for (LocationThing* thing : others) {
+            thing->SetSpaceRegionId(REGION);
+            Region().AddObject(thing);
+        }
+        return carrier;
+    }
+};
+
+} // namespace
+
+// Lock-step: a launch saved and restored mid-way (ships in the queues, one
+// riding its dummy out) goes on exactly as the launch that was not.
+TEST(ShipBayLockStep, ALaunchSavedAndRestoredMidWayGivesTheSameChecksums) {
+    std::vector<uint32_t> straight, restored;
+    { LaunchRun run; straight = run.Run(260, 105, false); }
+    { LaunchRun run; restored = run.Run(260, 105, true); }
+    ASSERT_EQ(260u, straight.size());
+    EXPECT_EQ(straight, restored);
+    EXPECT_NE(straight.front(), straight.back());
+}
