@@ -32,8 +32,9 @@ TEST(ObjectDatabase, StaticRegistrationsOfThePrototypesBuiltSoFar) {
         // the plasma cannons and the beam weapon (weapon classes 0-2) and the twelve weapon definitions.
         // Launch dummies (0, 0), bay doors (14, 16-21, 98, 99), double doors
         // (15, 119), bays (25, 120), planets (8, 74), orbital stations and
-        // rings (16, 21; 42-47, 61-64) and the register-ship-with-bay action (18).
-        {Registry::Classes, 37, 18},      {Registry::Definitions, 142, 53},  {Registry::Actions, 38, 32},
+        // rings (16, 21; 42-47, 61-64), the central station (6, 7; 14, 15)
+        // and the register-ship-with-bay action (18).
+        {Registry::Classes, 37, 20},      {Registry::Definitions, 142, 55},  {Registry::Actions, 38, 32},
         {Registry::Controllers, 31, 3},   {Registry::Strategies, 23, 0},     {Registry::Tasks, 15, 0},
         {Registry::UpdateObjects, 1, 0},  {Registry::WeaponClasses, 5, 3},   {Registry::WeaponDefinitions, 12, 12},
     };
