@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "world/ObjId.h"
+
 #if __has_include("objects/Ship.h")
 #include "objects/Ship.h"
 #else
@@ -21,6 +23,11 @@ public:
 #endif
 
 class DataBuffer;
+
+// A ship's squadron as a number, whichever form the ship keeps it in.
+inline int SquadronNumber(int squadron) { return squadron; }
+inline int SquadronNumber(const ObjId& squadron) { return squadron.Value(); }
+inline int SquadronOf(const Ship& ship) { return SquadronNumber(ship.GetSquadronId()); }
 
 // Reads `count` nested ship records of a saved record. The count and each
 // record come from outside: a count the rest of the buffer cannot hold, a

@@ -89,7 +89,7 @@ bool BayWatcher::AddShip(Ship* theShip) {
     if (held >= 0)
         return false;
     theShip->SetLocationFlag1();
-    const int index = FindOrAddSquadron(theShip->GetSquadronId());
+    const int index = FindOrAddSquadron(SquadronOf(*theShip));
     if (index == -1 || fightersInSquadron[index] == squadronLimit)
         return false;
     shipList[index].push_back(theShip);
@@ -99,7 +99,7 @@ bool BayWatcher::AddShip(Ship* theShip) {
 
 int BayWatcher::FindSquadron(int squadronId) const {
     for (int i = 0; i < MAX_SQUADRONS; ++i)
-        if (!shipList[i].empty() && shipList[i].front()->GetSquadronId() == squadronId)
+        if (!shipList[i].empty() && SquadronOf(*shipList[i].front()) == squadronId)
             return i;
     return -1;
 }
@@ -119,7 +119,7 @@ int BayWatcher::FindOrAddSquadron(int squadronId) {
 }
 
 bool BayWatcher::HasRoomFor(const Ship* ship) const {
-    const int found = FindSquadron(ship->GetSquadronId());
+    const int found = FindSquadron(SquadronOf(*ship));
     if (found != -1)
         return fightersInSquadron[found] < squadronLimit;
     if (numValidSquadrons > numSquadrons || squadronLimit < 1)
@@ -246,7 +246,7 @@ bool GenericBayWatcher::LaunchAll() {
         return false;
     for (int index = 0; index < MAX_SQUADRONS; ++index) {
         if (fightersInSquadron[index] == 0 || shipList[index].empty()) continue;
-        const bool launched = LaunchSquadron(shipList[index].front()->GetSquadronId());
+        const bool launched = LaunchSquadron(SquadronOf(*shipList[index].front()));
         ASSERT_AS(launched, "LaunchSquadron(index)");
     }
     return true;

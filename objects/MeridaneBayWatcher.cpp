@@ -80,7 +80,7 @@ bool MeridaneBayWatcher::AddShip(Ship* ship) {
     if (!ship)
         return false;
     for (auto& set : bayWatchers)
-        if (set->FindSquadron(ship->GetSquadronId()) != -1) {
+        if (set->FindSquadron(SquadronOf(*ship)) != -1) {
             const bool added = set->AddShip(ship);
             ASSERT_AS(added, "bayWatchers[i]->AddShip(ship)");
             return added;
