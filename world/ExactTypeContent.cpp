@@ -168,7 +168,7 @@ const ExactTypeEntry EXACT_TYPES[NUMBER_OF_EXACT_TYPES] = {
 
 // Sizes of the parents that parts are measured from.
 constexpr double PLAYER_FIGHTER = 10.3;
-constexpr double STATION = 4000.0;
+constexpr double STATION = 8000.0;
 constexpr double JUMP_GATE = 5000.0;
 
 struct LocationContent {
@@ -206,13 +206,13 @@ const LocationContent LOCATIONS[] = {
     {12,  6.0,                         NONE,      false,  false,  false,  false}, // beam emitter
     {13,  3.0,                         NONE,      false,  false,  false,  false}, // beam emitter
     {14,  STATION,                     BOX,       true,   true,   true,   false}, // central station
-    {15,  STATION * 0.530813,          BOX,       true,   true,   true,   false}, // its cylinder
-    {16,  STATION * 2 * 0.00761,       BOX,       false,  false,  false,  false}, // bay doors
-    {17,  STATION * 2 * 0.00761,       BOX,       false,  false,  false,  false},
-    {18,  STATION * 2 * 0.001366,      BOX,       false,  false,  false,  false},
-    {19,  STATION * 2 * 0.001366,      BOX,       false,  false,  false,  false},
-    {20,  STATION * 2 * 0.00761,       BOX,       false,  false,  false,  false},
-    {21,  STATION * 2 * 0.00761,       BOX,       false,  false,  false,  false},
+    {15,  STATION * 0.5308126286182,   BOX,       true,   true,   true,   false}, // its cylinder
+    {16,  STATION * 2 * 0.007609891002232, BOX,       false,  false,  false,  false}, // bay doors
+    {17,  STATION * 2 * 0.007609891002232, BOX,       false,  false,  false,  false},
+    {18,  STATION * 2 * 0.001365697024254, BOX,       false,  false,  false,  false},
+    {19,  STATION * 2 * 0.001365697024254, BOX,       false,  false,  false,  false},
+    {20,  STATION * 2 * 0.007609891002232, BOX,       false,  false,  false,  false},
+    {21,  STATION * 2 * 0.007609891002232, BOX,       false,  false,  false,  false},
     {22,  900.0,                       BOX,       true,   true,   true,   false}, // carrier
     {23,  900.0 * 0.04244,             BOX,       true,   true,   true,   false}, // its turrets
     {24,  900.0 * 0.04244,             BOX,       true,   true,   true,   false},
@@ -289,8 +289,8 @@ const LocationContent LOCATIONS[] = {
     {95,  9.0,                         BOX,       true,   true,   true,   false},
     {96,  15.5,                        BOX,       true,   true,   true,   false},
     {97,  700.0,                       BOX,       true,   true,   true,   false},
-    {98,  STATION * 2 * 0.00761,       BOX,       false,  false,  false,  false},
-    {99,  STATION * 2 * 0.00761,       BOX,       false,  false,  false,  false},
+    {98,  STATION * 2 * 0.007609891002232, BOX,       false,  false,  false,  false},
+    {99,  STATION * 2 * 0.007609891002232, BOX,       false,  false,  false,  false},
     {100, 530.0,                       BOX,       true,   true,   true,   false},
     {101, 11.0,                        BOX,       true,   true,   true,   false},
     {102, 860.0,                       BOX,       true,   true,   true,   false},
@@ -310,7 +310,7 @@ const LocationContent LOCATIONS[] = {
     {116, 740.0,                       BOX,       true,   true,   true,   false},
     {117, 800.0,                       BOX,       true,   true,   true,   false},
     {118, 2.0,                         NONE,      true,   true,   false,  false}, // hyperspace beacon
-    {119, 40.0,                        BOX,       false,  false,  false,  false}, // double door
+    {119, double(0.1f),                BOX,       false,  false,  false,  false}, // double door
     {120, 60.0,                        NONE,      false,  false,  false,  false}, // bay
     {121, 1500.0,                      BOX,       true,   true,   true,   false},
     {122, 1500.0 * 0.278782,           BOX,       true,   true,   true,   false},
@@ -452,14 +452,14 @@ const PhysicalContent PHYSICALS[] = {
     {10, "msl02", true, 468.75, 5, 1},
     {12, "bem01", false, 2160, 50, 1},
     {13, "bem02", false, 270, 50, 1},
-    {14, "mer01", true, 1.92e+10, 328000, 1},
-    {15, "mcyl01", true, 2.87161e+09, 94410, 1},
-    {16, "door01", true, 225644, 196, 1},
-    {17, "door02", true, 225644, 196, 1},
-    {18, "door03", true, 1305.03, 50, 1},
-    {19, "door04", true, 1305.03, 50, 1},
-    {20, "door05", true, 225644, 196, 1},
-    {21, "door06", true, 225644, 196, 1},
+    {14, "mer01", true, FLT_MAX, 10000000, 1},
+    {15, "mcyl01", true, FLT_MAX, 1.0, 1},
+    {16, "door01", true, 10000.0, 10000000, 1},
+    {17, "door02", true, 10000.0, 10000000, 1},
+    {18, "door03", true, 10000.0, 10000000, 1},
+    {19, "door04", true, 10000.0, 10000000, 1},
+    {20, "door05", true, 10000.0, 10000000, 1},
+    {21, "door06", true, 10000.0, 10000000, 1},
     {22, "cap01", true, 4.374e+08, 18000, 3},
     {23, "tur01", true, 167176, 106, 1},
     {24, "tur02", true, 167176, 106, 1},
@@ -536,8 +536,8 @@ const PhysicalContent PHYSICALS[] = {
     {95, "ftr08", true, 3280.5, 175, 3},
     {96, "ftr09", true, 16757.4, 301, 3},
     {97, "cap14", true, 2.058e+08, 11200, 3},
-    {98, "door07", true, 225644, 196, 1},
-    {99, "door08", true, 225644, 196, 1},
+    {98, "door07", true, 10000.0, 10000000, 1},
+    {99, "door08", true, 10000.0, 10000000, 1},
     {100, "cap15", true, 8.93262e+07, 6678, 3},
     {101, "ftr10", true, 5989.5, 214, 3},
     {102, "cap16", true, 3.81634e+08, 16512, 3},
@@ -557,7 +557,7 @@ const PhysicalContent PHYSICALS[] = {
     {116, "cap23", true, 2.43134e+08, 12432, 3},
     {117, "cap24", true, 3.072e+08, 14400, 3},
     {118, "hsb01", false, FLT_MAX, FLT_MAX, 1},
-    {119, "ddoor01", true, 64000, 112, 1},
+    {119, "ddoor01", true, 1.0, 10000000, 1},
     {120, "bay01", false, 216000, 192, 1},
     {121, "cap25", true, 2.025e+09, 48000, 3},
     {122, "cmp05", true, 4.38752e+07, 4334, 1},

@@ -47,9 +47,10 @@ struct MisMatch {};
     __builtin_trap();
 }
 
-class Ship : public MoveableThing {
+// (Named apart from the game's own ship class, which the world links in.)
+class WorldShip : public MoveableThing {
 public:
-    explicit Ship(const MoveableInitialState* state) : MoveableThing(INVALID_CLASS_TYPE, state) {}
+    explicit WorldShip(const MoveableInitialState* state) : MoveableThing(INVALID_CLASS_TYPE, state) {}
     AbstractThing* Clone() const override { return nullptr; }
     AbstractThing* CreateFromInitialState(const InitialState*) const override { return nullptr; }
     AbstractThing* CreateFromBuffer(DataBuffer*) const override { return nullptr; }
@@ -114,14 +115,14 @@ Ids DrawIds(TestWorld& world) {
 }
 
 // The same things under the same ids in every universe.
-std::vector<Ship*> Populate(PlayerUniverse& universe, const Ids& ids) {
-    std::vector<Ship*> ships;
+std::vector<WorldShip*> Populate(PlayerUniverse& universe, const Ids& ids) {
+    std::vector<WorldShip*> ships;
     for (const ObjId& id : ids.ships) {
         MoveableInitialState state;
         state.exactType = SHIP_TYPE;
         state.objectId = id;
         state.spaceRegionId = 1;
-        ships.push_back(new Ship(&state));
+        ships.push_back(new WorldShip(&state));
         universe.AddLocationPointer(id, ships.back());
     }
     for (const ObjId& id : ids.commanders) {
@@ -146,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Define();
     TestWorld world(2, 0, true);
     const Ids ids = DrawIds(world);
-    std::vector<Ship*> ships[2];
+    std::vector<WorldShip*> ships[2];
     for (int u = 0; u < 2; ++u) {
         world.SetCurrent(u);
         ships[u] = Populate(world.Universe(u), ids);
@@ -184,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (int u = 0; u < 2; ++u) {
         world.SetCurrent(u);
-        for (Ship* ship : ships[u])
+        for (WorldShip* ship : ships[u])
             delete ship;
     }
     world.SetCurrent(0);

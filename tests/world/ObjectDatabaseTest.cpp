@@ -32,7 +32,11 @@ TEST(ObjectDatabase, StaticRegistrationsOfThePrototypesBuiltSoFar) {
         // Turrets and their guns (classes 11, 12; 11 turret and 3 gun types; action 37).
         // Projectiles (class 3, exact types 1-7) with their actions and the beam's (1, 24, 25);
         // the plasma cannons and the beam weapon (weapon classes 0-2) and the twelve weapon definitions.
-        {Registry::Classes, 37, 13},      {Registry::Definitions, 142, 33},  {Registry::Actions, 38, 34},
+        // Launch dummies (0, 0), bay doors (14, 16-21, 98, 99), double doors
+        // (15, 119), bays (25, 120), planets (8, 74), orbital stations and
+        // rings (16, 21; 42-47, 61-64), the central station (6, 7; 14, 15)
+        // and the register-ship-with-bay action (18).
+        {Registry::Classes, 37, 20},      {Registry::Definitions, 142, 55},  {Registry::Actions, 38, 35},
         {Registry::Controllers, 31, 4},   {Registry::Strategies, 23, 0},     {Registry::Tasks, 15, 0},
         {Registry::UpdateObjects, 1, 1},  {Registry::WeaponClasses, 5, 3},   {Registry::WeaponDefinitions, 12, 12},
     };

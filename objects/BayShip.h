@@ -1,0 +1,39 @@
+#pragma once
+// The ships that bays, bay queues, launch dummies and bay watchers hold,
+// and the checked reading of the ship records nested in their own records.
+// Stand-in: until the ship class is built, a small abstract class names what
+// the carriers ask of a ship (its squadron).
+#include <cstdint>
+#include <vector>
+
+#include "world/ObjId.h"
+
+#if __has_include("objects/Ship.h")
+#include "objects/Ship.h"
+#else
+#include "world/MoveableThing.h"
+
+class Ship : public MoveableThing {
+public:
+    using MoveableThing::MoveableThing;
+    Ship(const Ship& other) = default;
+
+    virtual int GetSquadronId() const = 0;
+};
+#endif
+
+class DataBuffer;
+
+// A ship's squadron as a number, whichever form the ship keeps it in.
+inline int SquadronNumber(int squadron) { return squadron; }
+inline int SquadronNumber(const ObjId& squadron) { return squadron.Value(); }
+inline int SquadronOf(const Ship& ship) { return SquadronNumber(ship.GetSquadronId()); }
+
+// Reads `count` nested ship records of a saved record. The count and each
+// record come from outside: a count the rest of the buffer cannot hold, a
+// record that is no thing, or a thing that is no ship refuses the whole
+// record (DataBufferError), leaving nothing behind.
+std::vector<Ship*> ReadNestedShips(DataBuffer* buffer, uint32_t count, const char* holder);
+// Deletes a ship that leaves the world with its holder, releasing its id
+// from the current universe's object array first.
+void DeleteHeldShip(Ship* ship);
