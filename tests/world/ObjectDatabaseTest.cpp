@@ -31,8 +31,11 @@ TEST(ObjectDatabase, StaticRegistrationsOfThePrototypesBuiltSoFar) {
         // Turrets and their guns (classes 11, 12; 11 turret and 3 gun types; action 37).
         // Projectiles (class 3, exact types 1-7) with their actions and the beam's (1, 24, 25);
         // the plasma cannons and the beam weapon (weapon classes 0-2) and the twelve weapon definitions.
-        {Registry::Classes, 37, 13},      {Registry::Definitions, 142, 33},  {Registry::Actions, 38, 31},
-        {Registry::Controllers, 31, 3},   {Registry::Strategies, 23, 0},     {Registry::Tasks, 15, 0},
+        // Fighters, their pieces and ship components (classes 2, 27, 13): 15
+        // fighter, 2 piece and 7 component definitions; the null pilot under
+        // 8 controller classes (0-3, 12, 20, 25, 27).
+        {Registry::Classes, 37, 16},      {Registry::Definitions, 142, 57},  {Registry::Actions, 38, 31},
+        {Registry::Controllers, 31, 11},  {Registry::Strategies, 23, 0},     {Registry::Tasks, 15, 0},
         {Registry::UpdateObjects, 1, 0},  {Registry::WeaponClasses, 5, 3},   {Registry::WeaponDefinitions, 12, 12},
     };
     for (const auto& e : expected) {
