@@ -7,6 +7,9 @@
 
 #include "command/Report.h"
 #include "foundation/CockpitInfo.h"
+#include "objects/Explosion.h"
+#include "objects/FireDatabase.h"
+#include "tests/fakes/TempDirectory.h"
 #include "sim/GameEvent.h"
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/objects/ShipWorld.h"
@@ -227,6 +230,52 @@ TEST_F(FighterTest, APlayersShipKilledByAnotherPlayersShipDiesIsResurrectedAndSc
         EXPECT_TRUE(In(u, victim)->TestFlag1());
     }
     EXPECT_TRUE(game.Universe(1).GetOwnerPlayer().IsAlive());
+}
+
+// The explosion a killed ship asks for: once, from its own universe, on the
+// ship, of the ship's radius, with the entry its type's explosions give.
+TEST_F(FighterTest, AKilledShipBurnsInAnExplosionItsOwnUniverseAsksFor) {
+    TempDir fires;
+    fires.Write("FIRa.txt",
+                "appliesTo: vft01\norganicHull: 0\nnonOrganicHull: 1\ndamageAmount: 5\n# flames\ntype: fire\n"
+                "model: m\nskin: s\nsprite: 0\nsprite_model: m\nsprite_skin: s\nswitch_point: 100\nparticles: 3\n"
+                "size: 1 0 0\ngrowth: 0 0 0\nallowFade: 0\nfade: 0 0 0\nxSpeed: 0 0 0\nySpeed: 0 0 0\n"
+                "zSpeed: 0 0 0\nspeed_absolute_scale: 0\nxAccel: 0 0 0\nyAccel: 0 0 0\nzAccel: 0 0 0\n"
+                "accel_absolute_scale: 0\nangular_velocity: 0 0 0\nlifetime: 1 0 0\nindexed: 0\nattack: 0\n"
+                "sustain: 0\ndelay: 0\n");
+    fires.Write("EXPa.txt", "appliesTo: vft01\ntimeToRemoveShip: 30\n#\nattack: 1\ndelay: 0\nsustain: 1\n"
+                            "numberOfFires: 2\nfireFile: FIRa.txt\n");
+    struct Loaded {
+        ~Loaded() {
+            TheFireDatabase().ReleaseDatabase();
+            static_cast<MultiMessenger&>(TheMessenger()).Reset();
+        }
+    } loaded;
+    ASSERT_TRUE(TheFireDatabase().LoadDatabase(fires.Path().string(), {{FIGHTER, "vft01"}}));
+    const ObjId ship = MakeFighter(1, COMPUTER_PILOT, V(5, 6, 7));
+    KillEverywhere(ship, nullId);
+    std::vector<const ExplosionInitialState*> asked[2];
+    for (int u = 0; u < 2; ++u) {
+        ActionIterator list = TheMessenger().GetInternalActions(u, game.Universe(u).GameCycle() + 1);
+        for (list.First(); !list.IsDone(); list.Next())
+            if (auto* create = dynamic_cast<CreateObjectAction*>(&list.CurrentAction()))
+                asked[u].push_back(dynamic_cast<const ExplosionInitialState*>(create->GetInitialState()));
+    }
+    EXPECT_TRUE(asked[0].empty()) << "another universe's ship";
+    ASSERT_EQ(1u, asked[1].size());
+    const ExplosionInitialState* state = asked[1][0];
+    ASSERT_NE(nullptr, state);
+    EXPECT_EQ(Ship::EXPLOSION_EXACT_TYPE, state->exactType);
+    EXPECT_EQ(ship, state->ownerId);
+    EXPECT_EQ(1, state->explosionIndex);
+    EXPECT_EQ(REGION, state->spaceRegionId);
+    EXPECT_DOUBLE_EQ(10.0, state->scale); // the ship's radius
+    EXPECT_DOUBLE_EQ(10.0, state->outerRadius);
+    EXPECT_TRUE(state->position == V(5, 6, 7));
+    EXPECT_EQ(0, state->addToUniverse);
+    EXPECT_EQ(1, state->firstFlag);
+    EXPECT_EQ(1, state->secondFlag);
+    EXPECT_FALSE(state->objectId.IsNull());
 }
 
 TEST_F(FighterTest, AComputerFlownShipWithACommanderReportsItsDeathOnceAndScoresNothing) {
