@@ -12,7 +12,7 @@
 #include "net/Messenger.h"
 #include "objects/Explosion.h"
 #include "objects/FireDatabase.h"
-#include "objects/TurretControls.h"
+#include "objects/Turret.h"
 #include "objects/controllers/HumanFighterController.h"
 #include "objects/controllers/PhysicalController.h"
 #include "sim/Action.h"
@@ -243,7 +243,7 @@ void Ship::ForEachTurret(Action action) {
         LocationThing* otherThing = nullptr;
         ASSERT_AS(FindComponent(gunPlacementList.GetItem(at), &otherThing),
                   "FindComponent(gunPlacementList.GetItem(tableOffset), &otherThing)");
-        auto* turret = dynamic_cast<TurretControls*>(otherThing);
+        auto* turret = dynamic_cast<Turret*>(otherThing);
         ASSERT_AS(turret, "dynamic_cast<Turret*>(otherThing)");
         if (turret)
             action(*turret);
@@ -256,14 +256,14 @@ void Ship::TurretsStandDown() { SetTurretsFireState(TURRET_STAND_DOWN); }
 
 void Ship::SetTurretsFireState(const TurretFireState& state) {
     ASSERT_AS(gunPlacementList.GetSize(), "gunPlacementList.GetSize()");
-    ForEachTurret([&](TurretControls& turret) { turret.SetFireState(state); });
+    ForEachTurret([&](Turret& turret) { turret.SetFireState(state); });
 }
 
 void Ship::SetTurretsTarget(const ObjId& newTargetId) {
     ASSERT_AS(TheCurrentUniverse().IsValid(newTargetId), "TheCurrentUniverse().IsValid(newTargetId)");
     if (gunPlacementList.IsEmpty())
         return;
-    ForEachTurret([&](TurretControls& turret) { turret.SetTarget(newTargetId); });
+    ForEachTurret([&](Turret& turret) { turret.SetTarget(newTargetId); });
 }
 
 bool Ship::ResetTurrets() {
@@ -275,7 +275,7 @@ bool Ship::ResetTurrets() {
         if (!FindComponent(gunPlacementList.GetItem(at), &otherThing)) {
             gunPlacementList.Remove(at);
         } else {
-            auto* turret = dynamic_cast<TurretControls*>(otherThing);
+            auto* turret = dynamic_cast<Turret*>(otherThing);
             ASSERT_AS(turret, "dynamic_cast<Turret*>(otherThing)");
             if (turret) {
                 turret->ClearTarget();

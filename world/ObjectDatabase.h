@@ -119,9 +119,6 @@ public:
 
     // Look-ups.
     static ObjectDefinition* GetObjectDefinition(int type);
-    // The definition of an exact type; null when the number is out of range
-    // or no definition is registered under it (a number from a record).
-    static ObjectDefinition* FindObjectDefinition(int type);
     static WeaponDefinition* GetWeaponDefinition(int type);
     // The definition of an exact type (a number that may come from outside),
     // null when there is none.

@@ -301,13 +301,8 @@ TEST_F(FighterTest, ShipsRoundTripThroughASaveAndAUniverseCopy) {
     const ObjId b = MakeFighter(1, COMPUTER_PILOT, V(200, 0, 0), OTHER_FIGHTER);
     const ObjId c = Create(0, ShipState<ShipInitialState>(PLAIN_SHIP, COMPUTER_PILOT, V(0, 300, 0)));
     game.world().SetCurrentUniverse(0);
-    for (int i = 0; i < 2; ++i) {
-        MoveableInitialState state;
-        state.exactType = TURRET;
-        state.objectId = ObjId(a.Value(), 10 + i);
-        state.addToUniverse = 0;
-        In(0, a)->AddGunPlacement(new CountingTurret(&state));
-    }
+    for (int i = 0; i < 2; ++i)
+        AddTurret(In(0, a), 10 + i);
     game.world().ClearCurrentUniverse();
     for (int cycle = 0; cycle < 3; ++cycle)
         ASSERT_TRUE(game.RunCycle());

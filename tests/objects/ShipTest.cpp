@@ -119,14 +119,8 @@ TEST_F(ShipTest, TheRecordCarriesTheGunPlacementsInListOrderAndReadsThemBack) {
     game.world().SetCurrentUniverse(0);
     Ship* ship = In(0, id);
     std::vector<ObjId> placed;
-    for (int i = 0; i < 3; ++i) {
-        MoveableInitialState state;
-        state.exactType = TURRET;
-        state.objectId = ObjectArray::NextComponentIdOf(id);
-        state.addToUniverse = 0;
-        placed.push_back(state.objectId);
-        ship->AddGunPlacement(new CountingTurret(&state));
-    }
+    for (int i = 0; i < 3; ++i)
+        placed.push_back(AddTurret(ship, 10 + i)->GetId());
     EXPECT_EQ(3, ship->GetNumGunPlacements());
 
     DataBuffer buffer;
@@ -150,7 +144,7 @@ TEST_F(ShipTest, TheRecordCarriesTheGunPlacementsInListOrderAndReadsThemBack) {
     for (const ObjId& turretId : placed) {
         LocationThing* found = nullptr;
         EXPECT_TRUE(copied->FindComponent(turretId, &found));
-        EXPECT_NE(nullptr, dynamic_cast<CountingTurret*>(found));
+        EXPECT_NE(nullptr, dynamic_cast<Turret*>(found));
     }
     game.world().ClearCurrentUniverse();
 }
@@ -189,32 +183,37 @@ TEST_F(ShipTest, TurretCommandsReachEveryPlacementAndAResetDropsTheGoneOnes) {
     ship->SetTurretsTarget(target); // does nothing without placements
     EXPECT_ASSERTION(ship->TurretsTrackAndFire(), "gunPlacementList.GetSize()");
 
-    std::vector<CountingTurret*> turrets;
-    for (int i = 0; i < 3; ++i) {
-        MoveableInitialState state;
-        state.exactType = TURRET;
-        state.objectId = ObjId(id.Value(), 10 + i);
-        state.addToUniverse = 0;
-        turrets.push_back(new CountingTurret(&state));
-        ship->AddGunPlacement(turrets.back());
+    std::vector<Turret*> turrets;
+    for (int i = 0; i < 3; ++i)
+        turrets.push_back(AddTurret(ship, 10 + i));
+    const struct {
+        void (Ship::*command)();
+        uint32_t state;
+    } commands[] = {
+        {&Ship::TurretsTrackOnly, TURRET_TRACK_ONLY},
+        {&Ship::TurretsStandDown, TURRET_STAND_DOWN},
+        {&Ship::TurretsTrackAndFire, TURRET_TRACK_AND_FIRE},
+        {&Ship::TurretsFireAtWill, 1}, // the commanders' names go by value
+        {&Ship::TurretsFireAtTarget, 2},
+        {&Ship::TurretsHoldFire, 0},
+    };
+    for (const auto& c : commands) {
+        (ship->*c.command)();
+        for (Turret* t : turrets)
+            EXPECT_EQ(c.state, t->GetFireState());
     }
-    ship->TurretsTrackAndFire();
-    ship->TurretsTrackOnly();
-    ship->TurretsStandDown();
-    ship->TurretsHoldFire(); // the commanders' name of state 0
     ship->SetTurretsTarget(target);
-    for (CountingTurret* t : turrets) {
-        EXPECT_EQ((std::vector<int>{0, 1, 2, 0}), t->fireStates);
-        EXPECT_EQ(std::vector<ObjId>{target}, t->targets);
-    }
+    for (Turret* t : turrets)
+        EXPECT_EQ(target, t->GetTargetId());
     // The second turret goes; a reset drops it and still resets the third.
     const ObjId gone = turrets[1]->GetId();
     ASSERT_TRUE(ship->DestroyComponent(gone));
     EXPECT_TRUE(ship->ResetTurrets());
     EXPECT_EQ(2, ship->GetNumGunPlacements());
-    EXPECT_EQ(1, turrets[0]->cleared);
-    EXPECT_EQ(1, turrets[2]->cleared);
-    EXPECT_EQ(TURRET_STAND_DOWN, turrets[2]->fireStates.back());
+    for (Turret* t : {turrets[0], turrets[2]}) {
+        EXPECT_TRUE(t->GetTargetId().IsNull());
+        EXPECT_EQ(uint32_t(TURRET_STAND_DOWN), t->GetFireState());
+    }
     game.world().ClearCurrentUniverse();
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // A melee game of two universes for the ships' tests: the ship classes'
 // prototypes and definitions registered in its sandbox (a fighter with two
-// spinning components, its pod and base piece, a plain ship class, turrets
-// that count what they are told), the creation action, and computer, person
+// spinning components, its pod and base piece, a plain ship class, gunless
+// turrets), the creation action, and computer, person
 // and remote pilots that only hold their records. Ships are made as the game
 // makes them: a creation action run in every universe.
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 #include "objects/Fighter.h"
 #include "objects/Ship.h"
 #include "objects/ShipDefinition.h"
-#include "objects/TurretControls.h"
+#include "objects/Turret.h"
 #include "objects/controllers/NullPilotController.h"
 #include "sim/Multiverse.h"
 #include "sim/ObjectActions.h"
@@ -53,33 +53,6 @@ class PlainShipDefinition : public ShipDefinition {
 public:
     using ShipDefinition::ShipDefinition;
     unsigned GetSize() const override { return RECORD_SIZE; }
-};
-
-// A turret that keeps what its ship told it.
-class CountingTurret : public MoveableThing, public TurretControls {
-public:
-    explicit CountingTurret(int classType) : MoveableThing(classType) {}
-    explicit CountingTurret(const MoveableInitialState* state) : MoveableThing(INVALID_CLASS_TYPE, state) {}
-    CountingTurret(const CountingTurret&) = default;
-    explicit CountingTurret(DataBuffer* buffer) : MoveableThing(buffer) {}
-
-    AbstractThing* Clone() const override { return new CountingTurret(*this); }
-    AbstractThing* CreateFromInitialState(const InitialState* info) const override {
-        return new CountingTurret(static_cast<const MoveableInitialState*>(info));
-    }
-    AbstractThing* CreateFromBuffer(DataBuffer* buffer) const override { return new CountingTurret(buffer); }
-    InitialState* CreateInitialStateFromBuffer(DataBuffer* buffer) const override {
-        return new MoveableInitialState(buffer);
-    }
-    InitialState* CreateInitialState() const override { return new MoveableInitialState; }
-
-    void SetFireState(const TurretFireState& state) override { fireStates.push_back(state); }
-    void SetTarget(const ObjId& id) override { targets.push_back(id); }
-    void ClearTarget() override { ++cleared; }
-
-    std::vector<int> fireStates;
-    std::vector<ObjId> targets;
-    int cleared = 0;
 };
 
 class ShipWorld : public testing::Test {
@@ -163,6 +136,18 @@ protected:
         return state;
     }
 
+    // A gunless turret on a ship's gun placement, under a component id of the
+    // ship's own choosing.
+    static Turret* AddTurret(Ship* ship, int componentId) {
+        TurretInitialState state;
+        state.exactType = TURRET;
+        state.objectId = ObjId(ship->GetId().Value(), componentId);
+        state.addToUniverse = 0;
+        auto* turret = new Turret(&state);
+        ship->AddGunPlacement(turret);
+        return turret;
+    }
+
     ObjId MakeFighter(int maker, uint32_t pilot, const V& position = V(0, 0, 0), int type = FIGHTER) {
         return Create(maker, ShipState(type, pilot, position));
     }
@@ -196,7 +181,7 @@ protected:
     FighterPiece piecePrototype{EJECTION_PIECE_CLASS};
     PlainShip plainPrototype{TRANSPORT_SHIP_CLASS};
     ShipComponent componentPrototype{SHIP_COMPONENT_CLASS};
-    CountingTurret turretPrototype{TURRET_CLASS};
+    Turret turretPrototype{TURRET_CLASS};
     NullPilotController computerPilot{AI_FIGHTER_CONTROLLER_CLASS};
     NullPilotController personPilot{HUMAN_FIGHTER_CONTROLLER_CLASS};
     NullPilotController remotePilot{REMOTE_FIGHTER_CONTROLLER_CLASS};
