@@ -88,14 +88,12 @@ TEST_F(FighterTest, AnEjectionsPiecesIgnoreEachOtherForTheirLifetimeAndTheBasePi
     EXPECT_TRUE(pod->CanCollideWith(stranger.get())) << "anything else collides at once";
     EXPECT_FALSE(pod->CanCollideWith(base.get())) << "not with its partner while young";
 
-    // The destructions each piece has asked for so far.
-    auto destroysOf = [&](const ObjId& id) {
+    // The destructions asked for so far.
+    auto destroysAsked = [&] {
         int n = 0;
-        PlayerUniverse& universe = game.Universe(0);
-        ActionIterator list = TheMessenger().GetInternalActions(0, universe.GameCycle() + 1);
+        ActionIterator list = TheMessenger().GetInternalActions(0, game.Universe(0).GameCycle() + 1);
         for (list.First(); !list.IsDone(); list.Next())
             n += list.CurrentAction().GetType() == DESTROY_OBJECT_ACTION_TYPE ? 1 : 0;
-        (void)id;
         return n;
     };
     int firstDestroyAge = -1;
@@ -103,11 +101,11 @@ TEST_F(FighterTest, AnEjectionsPiecesIgnoreEachOtherForTheirLifetimeAndTheBasePi
         pod->Update();
         base->Update();
         EXPECT_EQ(pod->GetAge() >= 16, pod->CanCollideWith(base.get())) << "age " << pod->GetAge();
-        const int before = destroysOf(base->GetId());
+        const int before = destroysAsked();
         pod->Sample(); // the pod stays
-        EXPECT_EQ(before, destroysOf(base->GetId()));
+        EXPECT_EQ(before, destroysAsked());
         base->Sample();
-        if (firstDestroyAge < 0 && destroysOf(base->GetId()) > before)
+        if (firstDestroyAge < 0 && destroysAsked() > before)
             firstDestroyAge = base->GetAge();
     }
     EXPECT_EQ(16, firstDestroyAge) << "the base piece asks for its end at the first sample at age 16";
