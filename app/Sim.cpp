@@ -13,6 +13,7 @@
 #include "app/input/InputCodes.h"
 #include "foundation/ApplicationSettings.h"
 #include "foundation/AssertAs.h"
+#include "foundation/CockpitInfo.h"
 #include "foundation/FramePacketChunks.h"
 #include "foundation/InputReceivers.h"
 #include "foundation/PerformanceClock.h"
@@ -572,8 +573,13 @@ void Sim::FillFramePacket(RiffDataBuffer* data) {
     // no universe stays current once the packet is written.
     if (player) {
         world.SelectLocalUniverse();
-        // The cockpit record (CHUNK_COCKPIT) follows here once ships exist:
-        // it is written only when the observed thing is a Ship.
+        // Only a ship has a cockpit.
+        CockpitInfo cockpit;
+        if (world.WritePlayerShipData(&cockpit)) {
+            data->BeginWriteChunk(CHUNK_COCKPIT);
+            data->WriteData(&cockpit, sizeof cockpit);
+            data->EndWriteChunk();
+        }
         world.ClearCurrentUniverse();
     }
 }

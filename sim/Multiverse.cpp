@@ -60,27 +60,6 @@ Vector3d<double> Multiverse::GetStartPosition(int index, int ordinal) const {
     return startPositions[slot] + DEFAULT_VECTOR * double(ordinal + 1);
 }
 
-bool Multiverse::GetPlayerSpaceRegion(int* region) {
-    *region = lastPlayerSpaceRegion;
-    return false;
-}
-
-bool Multiverse::GetPlayerTransform(QevDoubleMatrix* mat) {
-    ASSERT(mat != NULL);
-    // One for the whole program: a new game starts from the last one.
-    static QevDoubleMatrix lastPlayerTransform;
-    ObjId shipId;
-    LocationThing* ship = nullptr;
-    PlayerUniverse* local = HasLocalUniverse() ? LocalUniversePtr() : nullptr;
-    if (local && local->GetLocalPlayer().GetPlayerShipId(&shipId) && local->GetPointer(shipId, &ship)) {
-        *mat = ship->GetTransform();
-        lastPlayerTransform = *mat;
-        return true;
-    }
-    *mat = lastPlayerTransform;
-    return false;
-}
-
 void Multiverse::AddHeadsUpRequester(const ObjId& requester) { ASSERT(headsUpList.AddToEnd(requester)); }
 
 std::unique_ptr<HeadsUpTable> Multiverse::MakeHeadsUpTable() {

@@ -22,6 +22,8 @@ class DataBuffer;
 class PlayerUniverse;
 class MeridanePlayer;
 class RiffDataBuffer;
+class LocationThing;
+struct CockpitInfo;
 
 // Which models the application thread must have loaded: a byte per exact
 // object type and physical tag, 1 when such a thing is present.
@@ -91,16 +93,36 @@ public:
     virtual uint32_t UniverseChecksum(int i) = 0;
 
     Vector3d<double> GetStartPosition(int index, int ordinal) const;
-    // The space region of the local player's ship; without a ship the last
-    // one found (54 before any) and false.
+
+    // The local player's ship (MultiversePlayerShip.cpp): the ship the local
+    // player's record names, looked up in the local universe. The region and
+    // the transform of the last ship found are kept for the whole program
+    // (every game starts from the last one's): without a ship these two
+    // answer them (54 and the identity before any ship) and false; the
+    // others answer false and leave their output as it was.
     bool GetPlayerSpaceRegion(int* region);
-    // The transform of the local player's ship; without a ship the last one
-    // found (the identity before any) and false.
     bool GetPlayerTransform(QevDoubleMatrix* mat);
+    // The ship definition's offset vector and model scale.
+    bool GetPlayerOffset(Vector3d<double>* offset);
+    bool GetPlayerScale(double* scale);
+    bool GetPlayerVelocity(Vector3d<double>* v);
+    bool GetPlayerAcceleration(Vector3d<double>* a);
+    bool GetPlayerAngularVelocity(Vector3d<double>* v);
+    bool GetPlayerAngularAcceleration(Vector3d<double>* a);
+    // The cockpit record of the local player's ship, as the frame packet
+    // carries it: false (and the record untouched) unless the ship is a Ship.
+    bool WritePlayerShipData(CockpitInfo* info);
+    bool GetCockpitInfo(CockpitInfo* info) { return WritePlayerShipData(info); }
+    // Puts the program-wide last region and transform back to their first
+    // values (54, the identity): for tests.
+    static void ResetLastPlayerShipValues();
 
 protected:
     // The heads-up table asked for, to be filled by HeadsUpRequest.
     std::unique_ptr<HeadsUpTable> MakeHeadsUpTable();
+    // The thing the local player's record names in the local universe; null
+    // without one.
+    LocationThing* FindLocalPlayerShip();
 
 private:
     void InitStartPositions();
@@ -108,7 +130,6 @@ private:
     Table<ObjId> headsUpList;
     bool forcedHeadsUp = false;
     Vector3d<double> startPositions[START_POSITIONS];
-    int lastPlayerSpaceRegion = 54;
 };
 
 // The multiverse of every game: one universe per player.

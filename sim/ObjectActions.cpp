@@ -4,6 +4,7 @@
 #include "foundation/AssertAs.h"
 #include "foundation/Trace.h"
 #include "net/Messenger.h"
+#include "objects/Fighter.h"
 #include "sim/Multiverse.h"
 #include "sim/PlayerUniverse.h"
 #include "world/InitialState.h"
@@ -221,9 +222,11 @@ Action* ResurectPlayerAction::Create(const ActionInfo& info) const {
 }
 
 namespace {
-LocationInitialState* MoveableFighterState(int exactType, const Vector3d<double>& position, int spaceRegionId,
-                                           uint32_t physicalTag, int /*playerNum*/) {
-    auto* state = new MoveableInitialState;
+// The player flies the new fighter.
+LocationInitialState* PlayerFighterState(int exactType, const Vector3d<double>& position, int spaceRegionId,
+                                         uint32_t physicalTag, int /*playerNum*/) {
+    auto* state = new FighterInitialState;
+    state->pilot = HUMAN_PILOT;
     state->exactType = exactType;
     state->transform.SetTranslation(position);
     state->scale = 1.0;
@@ -243,7 +246,7 @@ bool ResurectPlayerAction::Execute(PlayerUniverse* universe) {
     const int exactType = TheApplicationSettings().GetPlayerFighterType(playerNum % 4);
     const Vector3d<double> position = TheMultiverse().GetStartPosition(shipId.Value(), playerNum);
     const uint32_t tag = exactType == PLAYER_FIGHTER_TYPE ? uint32_t(playerNum % 4 + 1) : 0;
-    FighterStateMaker maker = fighterStateMaker ? fighterStateMaker : MoveableFighterState;
+    FighterStateMaker maker = fighterStateMaker ? fighterStateMaker : PlayerFighterState;
     LocationInitialState* state = maker(exactType, position, spaceRegionId, tag, playerNum);
     TheMessenger().SendAction(ObjectDatabase::CreateAction(CREATE_OBJECT_ACTION_TYPE, *state));
     delete state;

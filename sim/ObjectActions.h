@@ -148,7 +148,8 @@ public:
     int32_t GetCountdown() const { return countdown; }
 
     // The creation record of a player's fighter, as the fighter's class
-    // wants it (by default a moveable record with those values).
+    // wants it (by default a fighter record flown by the player, with those
+    // values).
     using FighterStateMaker = LocationInitialState* (*)(int exactType, const Vector3d<double>& position,
                                                          int spaceRegionId, uint32_t physicalTag, int playerNum);
     static FighterStateMaker SetFighterStateMaker(FighterStateMaker maker);

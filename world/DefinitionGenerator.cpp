@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "foundation/Trace.h"
+#include "objects/ShipDefinition.h"
 #include "objects/Weapon.h"
 #include "platform/sys/Files.h"
 #include "world/GeneratedContent.h"
@@ -85,6 +86,8 @@ void ObjectDatabase::BuildObjectDefinitions() {
             ApplyProjectileContent(*moveable);
         }
         ApplyTurretContent(*def);
+        if (auto* ship = dynamic_cast<ShipDefinition*>(def))
+            ApplyShipContent(*ship);
     }
     ReadSwitchPoints();
 

@@ -11,6 +11,7 @@ class LocationDefinition;
 class MoveableDefinition;
 class PhysicalDefinition;
 class ObjectDefinition;
+class ShipDefinition;
 struct SpaceRegionDefinition;
 class WeaponDefinition;
 
@@ -63,6 +64,8 @@ void ApplyMotionContent(MoveableDefinition& def);
 // The turrets' and their guns' own fields: turn rates, the guns a turret
 // carries and where, and the guns' weapon; nothing for other definitions.
 void ApplyTurretContent(ObjectDefinition& def);
+// What the ship classes add: placements, components, ejection data.
+void ApplyShipContent(ShipDefinition& def);
 
 // The twelve weapon types' values.
 struct WeaponContent {

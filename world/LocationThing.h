@@ -212,6 +212,7 @@ public:
     bool TestFlag(int flag) const { return locationFlags.IsSet(flag); }
     bool TestFlag1() const { return locationFlags.IsSet(LOCATION_FLAG_1); }
     bool TestFlag2() const { return locationFlags.IsSet(LOCATION_FLAG_2); }
+    // The killed mark: a thing that carries it is not killed again.
     void SetFlag2() { locationFlags.Set(LOCATION_FLAG_2); }
     bool TestFlag4() const { return locationFlags.IsSet(LOCATION_FLAG_4); }
     void SetFlag4() { locationFlags.Set(LOCATION_FLAG_4); }

@@ -35,8 +35,10 @@ void StopSound(int sound) {
 
 } // namespace
 
-void HumanFighterController::SetCockpitSoundSource(CockpitSoundSource source) {
+HumanFighterController::CockpitSoundSource HumanFighterController::SetCockpitSoundSource(CockpitSoundSource source) {
+    const CockpitSoundSource previous = cockpitSoundsOf;
     cockpitSoundsOf = source ? source : NoCockpitSounds;
+    return previous;
 }
 
 HumanFighterController::HumanFighterController(int classType) : HumanPhysicalController(classType) {}

@@ -18,8 +18,9 @@ public:
         int targetWarning = -1;
     };
     using CockpitSoundSource = CockpitSounds (*)(int exactType);
-    // The ship classes name their sounds through this; none by default.
-    static void SetCockpitSoundSource(CockpitSoundSource source);
+    // The ship classes name their sounds through this (the ship
+    // definitions' entries once ships exist); answers the previous source.
+    static CockpitSoundSource SetCockpitSoundSource(CockpitSoundSource source);
 
     // Prototype.
     explicit HumanFighterController(int classType);

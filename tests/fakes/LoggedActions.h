@@ -55,8 +55,10 @@ public:
     explicit LoggedSendableAction(ActionType type) : SendableAction(type) {}
     explicit LoggedSendableAction(const TaggedInfo& info) : SendableAction(info), tag(info.tag) {}
     explicit LoggedSendableAction(DataBuffer* buffer) : SendableAction(buffer) { buffer->Read(tag); }
+    // Real records of this type (a ship's verification) are logged as tag 0.
     Action* Create(const ActionInfo& info) const override {
-        return new LoggedSendableAction(static_cast<const TaggedInfo&>(info));
+        const auto* tagged = dynamic_cast<const TaggedInfo*>(&info);
+        return tagged ? new LoggedSendableAction(*tagged) : new LoggedSendableAction(TaggedInfo(info.type, 0));
     }
     SendableAction* Create(DataBuffer* buffer) const override { return new LoggedSendableAction(buffer); }
     int GetPlayerNum() const override { return 0; }

@@ -156,7 +156,7 @@ HumanFighterController::CockpitSounds TestSounds(int) { return {5, 9}; }
 TEST_F(HumanFighterControllerTest, TheCockpitSoundStartsOnceAndTheLockWarningRepeatsEvery48Cycles) {
     auto* sfx = new ListeningSfx2D;
     Sfx2DManager::Adopt(sfx);
-    HumanFighterController::SetCockpitSoundSource(TestSounds);
+    const auto previousSounds = HumanFighterController::SetCockpitSoundSource(TestSounds);
     game.RunCycle();
     EXPECT_EQ(std::vector<int>{5}, sfx->calls);
     data->lockers.AddToEnd(ObjId(3));
@@ -176,7 +176,7 @@ TEST_F(HumanFighterControllerTest, TheCockpitSoundStartsOnceAndTheLockWarningRep
     game.RunCycle();
     EXPECT_EQ(std::vector<int>{-1009}, sfx->calls);
     EXPECT_FALSE(human->IsLockWarningOn());
-    HumanFighterController::SetCockpitSoundSource(nullptr);
+    HumanFighterController::SetCockpitSoundSource(previousSounds);
 }
 
 TEST_F(HumanFighterControllerTest, ATargetChangeOfTheShipLocksOrReleasesTheTarget) {

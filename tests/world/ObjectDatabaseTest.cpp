@@ -36,8 +36,11 @@ TEST(ObjectDatabase, StaticRegistrationsOfThePrototypesBuiltSoFar) {
         // (15, 119), bays (25, 120), planets (8, 74), orbital stations and
         // rings (16, 21; 42-47, 61-64), the central station (6, 7; 14, 15)
         // and the register-ship-with-bay action (18).
-        {Registry::Classes, 37, 20},      {Registry::Definitions, 142, 55},  {Registry::Actions, 38, 35},
-        {Registry::Controllers, 31, 4},   {Registry::Strategies, 23, 0},     {Registry::Tasks, 15, 0},
+        // Fighters, their pieces and ship components (classes 2, 27, 13): 15
+        // fighter, 2 piece and 7 component definitions; the null pilot under
+        // 8 controller classes (0-3, 12, 20, 25, 27).
+        {Registry::Classes, 37, 25},      {Registry::Definitions, 142, 81},  {Registry::Actions, 38, 35},
+        {Registry::Controllers, 31, 12},  {Registry::Strategies, 23, 0},     {Registry::Tasks, 15, 0},
         {Registry::UpdateObjects, 1, 1},  {Registry::WeaponClasses, 5, 3},   {Registry::WeaponDefinitions, 12, 12},
     };
     for (const auto& e : expected) {

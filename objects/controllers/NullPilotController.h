@@ -1,0 +1,73 @@
+#pragma once
+// The pilot a ship carries until the computer pilots exist: a data controller
+// that keeps the ship's helm, targets, selection, beacon, lockers and last
+// attacker in its records (one writer per record and cycle) and never steers
+// or targets on its own. It also stands for the controller of a remote
+// player's ship, whose controls arrive as actions.
+//
+// Stand-in: it is registered under the controller classes that the ship
+// types name and that no other class builds yet (NullPilotController.cpp
+// lists them). The AI issue takes each class off that list as it registers
+// its own controller for it.
+#include "ai/ControllerData.h"
+#include "objects/controllers/PhysicalController.h"
+
+class NullPilotController : public PhysicalController {
+public:
+    // Prototype: registers itself under the class.
+    explicit NullPilotController(int classType);
+    NullPilotController(const NullPilotController& prototype, AbstractThing* owner);
+    NullPilotController(const NullPilotController& source, AbstractThing* owner, CopyTag);
+    // The physical controller's record, then the helm (6 bytes of the helm
+    // record), the target, the locked target and the target range.
+    NullPilotController(AbstractThing* owner, DataBuffer* buffer);
+
+    void Enable() override { EnableInner(); }
+    void Write(DataBuffer* buffer) const override;
+    BaseController* Clone(AbstractThing* owner) const override;
+    void UserHook(int /*first*/, int /*second*/) override {}
+    void ProcessUserInput(const GenericInputEvent* /*input*/) override {}
+    void BeginUserInput() override {}
+    void EndUserInput() override {}
+    void PostAction(Action* action) override;
+    BaseController* CreateFor(AbstractThing* owner) const override;
+    BaseController* CreateFor(AbstractThing* owner, DataBuffer* buffer) const override;
+    // A pilot that locks on the owner, or lets go of it: the lockers' list.
+    void HandleGameEvent(GameEvent* event, const ObjId& senderId) override;
+    void PostThink() override {}
+
+    void SetCurrentTarget(const ObjId& id, PhysicalController* setter) override;
+    ObjId GetCurrentTarget() override { return targeting.currentTarget; }
+    void SetLockedTarget(const ObjId& id, PhysicalController* setter) override;
+    ObjId GetLockedTarget() override { return targeting.lockedTarget; }
+    void SetTargetRange(double range, PhysicalController* setter) override;
+    double GetTargetRange() override { return targeting.currentTargetRange; }
+    void AddSelection(const ObjId& id, PhysicalController* setter) override;
+    void RemoveSelection(const ObjId& id, PhysicalController* setter) override;
+    Table<ObjId>& GetSelectionList() override { return targeting.selectionList; }
+    void ClearSelections(PhysicalController* setter) override;
+    bool IsTargetLocked() override { return !lockers.IsEmpty(); }
+    Helm GetHelm() override { return navigation.helm; }
+    void SetHelm(const Helm& helm, PhysicalController* setter) override;
+    void SetCurrentBeacon(const ObjId& id, PhysicalController* setter) override;
+    void SetNavigationMode(int mode, PhysicalController* setter) override;
+    ObjId& GetCurrentHyperspaceBeaconId() override { return navigation.currentBeaconId; }
+    int GetNavigationMode() override { return navigation.navigationMode; }
+    void ZeroHelm(PhysicalController* setter) override;
+    Table<ObjId>& GetTargetLockList() override { return lockers; }
+    bool WasAttacked() override { return attacked; }
+    ObjId GetLastAttacker() override { return lastAttacker; }
+    void ClearAttacked() override { attacked = false; }
+    void SetLastAttacker(const ObjId& id) override;
+
+private:
+    // The owner's copy of the targeting record, which the frame and the
+    // targeting of others read.
+    void Mirror();
+
+    ControllerNavigationData navigation;
+    ControllerTargetingData targeting;
+    Table<ObjId> lockers;
+    ObjId lastAttacker;
+    bool attacked = false;
+};

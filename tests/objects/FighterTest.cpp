@@ -1,0 +1,335 @@
+// Fighters in a game: the pieces an ejection leaves, the cockpit record of
+// the local player's ship and the queries about it, a ship's death for its
+// player and commander, and ships saved and copied with their universe.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "command/Report.h"
+#include "foundation/CockpitInfo.h"
+#include "objects/Explosion.h"
+#include "objects/FireDatabase.h"
+#include "tests/fakes/TempDirectory.h"
+#include "sim/GameEvent.h"
+#include "tests/fakes/AssertionCatcher.h"
+#include "tests/objects/ShipWorld.h"
+#include "world/MeridanePlayer.h"
+
+namespace {
+
+// Keeps the types of the actions the game asked for (and frees what their
+// records hand over).
+class NotedAction : public InternalAction {
+public:
+    explicit NotedAction(ActionType type) : InternalAction(type) {}
+    explicit NotedAction(const ActionInfo& info) : InternalAction(info) {}
+    Action* Create(const ActionInfo& info) const override {
+        noted.push_back(info.type);
+        if (const auto* report = dynamic_cast<const SendReportInfo*>(&info)) {
+            reportedTo.push_back(report->toId);
+            delete report->report;
+        }
+        return new NotedAction(ActionInfo(info.type));
+    }
+    int GetPlayerNum() const override { return 0; }
+    bool Execute(PlayerUniverse*) override { return true; }
+    static inline std::vector<int> noted;
+    static inline std::vector<ObjId> reportedTo;
+};
+
+class FighterTest : public ShipWorld {
+protected:
+    FighterTest() {
+        NotedAction::noted.clear();
+        NotedAction::reportedTo.clear();
+    }
+    // Kills the ship in every universe, as damage does, by the killer.
+    void KillEverywhere(const ObjId& id, const ObjId& killer) {
+        for (int u = 0; u < 2; ++u) {
+            game.world().SetCurrentUniverse(u);
+            In(u, id)->Kill(int(killer.Word()));
+        }
+        game.world().ClearCurrentUniverse();
+    }
+    CockpitInfo Cockpit() {
+        CockpitInfo info;
+        game.world().SelectLocalUniverse();
+        cockpitWritten = game.world().WritePlayerShipData(&info);
+        game.world().ClearCurrentUniverse();
+        return info;
+    }
+    void Bind(const ObjId& id) {
+        game.world().SetCurrentUniverse(0);
+        game.Universe(0).SetPlayerShip(In(0, id));
+        game.world().ClearCurrentUniverse();
+    }
+
+    NotedAction resurrectPrototype{RESURECT_PLAYER_ACTION_TYPE};
+    NotedAction reportPrototype{SEND_REPORT_ACTION_TYPE};
+    bool cockpitWritten = false;
+};
+
+} // namespace
+
+TEST_F(FighterTest, AnEjectionsPiecesIgnoreEachOtherForTheirLifetimeAndTheBasePieceThenGoes) {
+    game.world().SetCurrentUniverse(0);
+    auto piece = [&](int type, const ObjId& partner) {
+        FighterPieceInitialState state = ShipState<FighterPieceInitialState>(type, COMPUTER_PILOT);
+        state.objectId = game.Universe(0).GetExternalId();
+        state.partnerId = partner;
+        state.addToUniverse = 0;
+        return std::unique_ptr<FighterPiece>(
+            static_cast<FighterPiece*>(piecePrototype.CreateFromInitialState(&state)));
+    };
+    auto base = piece(BASE_PIECE, nullId);
+    auto pod = piece(POD, base->GetId());
+    auto stranger = piece(POD, nullId);
+    EXPECT_EQ(0, base->GetAge());
+    EXPECT_TRUE(pod->CanCollideWith(stranger.get())) << "anything else collides at once";
+    EXPECT_FALSE(pod->CanCollideWith(base.get())) << "not with its partner while young";
+
+    // The destructions asked for so far.
+    auto destroysAsked = [&] {
+        int n = 0;
+        ActionIterator list = TheMessenger().GetInternalActions(0, game.Universe(0).GameCycle() + 1);
+        for (list.First(); !list.IsDone(); list.Next())
+            n += list.CurrentAction().GetType() == DESTROY_OBJECT_ACTION_TYPE ? 1 : 0;
+        return n;
+    };
+    int firstDestroyAge = -1;
+    for (int cycle = 0; cycle < 20; ++cycle) {
+        pod->Update();
+        base->Update();
+        EXPECT_EQ(pod->GetAge() >= 16, pod->CanCollideWith(base.get())) << "age " << pod->GetAge();
+        const int before = destroysAsked();
+        pod->Sample(); // the pod stays
+        EXPECT_EQ(before, destroysAsked());
+        base->Sample();
+        if (firstDestroyAge < 0 && destroysAsked() > before)
+            firstDestroyAge = base->GetAge();
+    }
+    EXPECT_EQ(16, firstDestroyAge) << "the base piece asks for its end at the first sample at age 16";
+
+    // A piece written and read back keeps its partner and its age.
+    DataBuffer buffer;
+    pod->Write(&buffer);
+    buffer.BeginRead();
+    std::unique_ptr<AbstractThing> read(ObjectDatabase::ReadClassInstance(&buffer));
+    auto* back = dynamic_cast<FighterPiece*>(read.get());
+    ASSERT_NE(nullptr, back);
+    EXPECT_TRUE(buffer.IsReadDone());
+    EXPECT_EQ(base->GetId(), back->GetPartnerId());
+    EXPECT_EQ(20, back->GetAge());
+    FighterPieceInitialState state;
+    back->GetInitialState(&state);
+    EXPECT_EQ(base->GetId(), state.partnerId);
+    static_cast<MultiMessenger&>(TheMessenger()).Reset();
+    game.world().ClearCurrentUniverse();
+}
+
+TEST_F(FighterTest, TheCockpitRecordOfAFlyingFighter) {
+    EXPECT_FALSE(Cockpit().targetType != -1);
+    EXPECT_FALSE(cockpitWritten) << "no ship yet";
+    const ObjId id = MakeFighter(0, HUMAN_PILOT, V(0, 0, 0));
+    const ObjId target = MakeFighter(1, COMPUTER_PILOT, V(0, 0, 300), OTHER_FIGHTER);
+    Bind(id);
+    Ship* ship = In(0, id);
+    ship->SetDamagePoints(50.0); // of 200
+    ship->SetHelmSettings(0, 0, 0, -0.25);
+    ship->SetLinearVelocity(V(3, 0, 5)); // maximum speed 10, flying along Z
+    CockpitInfo info = Cockpit();
+    EXPECT_TRUE(cockpitWritten);
+    EXPECT_DOUBLE_EQ(0.25, info.hullFraction);
+    EXPECT_DOUBLE_EQ(-0.25, info.throttle);
+    EXPECT_DOUBLE_EQ(0.5, info.forwardSpeed);
+    EXPECT_DOUBLE_EQ(0.0, info.weaponCharge) << "no weapon set";
+    EXPECT_EQ(0, info.lockWarning);
+    EXPECT_EQ(-1, info.targetType);
+    EXPECT_DOUBLE_EQ(0.0, info.targetDistance);
+
+    // A target at 300 and a ship holding a lock on the player.
+    ControllerTargetingData targeting;
+    targeting.currentTarget = target;
+    targeting.currentTargetRange = 300.0;
+    ship->SetTargetingData(&targeting);
+    TargetLockEvent locked(true);
+    ship->GetPhysicalController()->HandleGameEvent(&locked, target);
+    // Backwards, faster than the ship may fly; hull gone.
+    ship->SetLinearVelocity(V(0, 0, -30));
+    ship->SetDamagePoints(-5.0);
+    info = Cockpit();
+    EXPECT_DOUBLE_EQ(0.0, info.hullFraction);
+    EXPECT_DOUBLE_EQ(-1.0, info.forwardSpeed);
+    EXPECT_EQ(1, info.lockWarning);
+    EXPECT_EQ(OTHER_FIGHTER, info.targetType);
+    EXPECT_DOUBLE_EQ(300.0, info.targetDistance);
+
+    // Without a controller the target fields keep the record's first values.
+    while (ship->GetMyController())
+        ship->DeleteController();
+    info = Cockpit();
+    EXPECT_EQ(0, info.lockWarning);
+    EXPECT_EQ(-1, info.targetType);
+    EXPECT_DOUBLE_EQ(0.0, info.targetDistance);
+}
+
+TEST_F(FighterTest, ThePlayerShipQueriesFallBackToTheLastShipFound) {
+    int region = -7;
+    QevDoubleMatrix mat;
+    mat.SetTranslation(V(1, 2, 3));
+    EXPECT_FALSE(game.world().GetPlayerSpaceRegion(&region));
+    EXPECT_EQ(54, region);
+    EXPECT_FALSE(game.world().GetPlayerTransform(&mat));
+    EXPECT_TRUE(mat.Translation() == V(0, 0, 0));
+    V offset(9, 9, 9);
+    EXPECT_FALSE(game.world().GetPlayerOffset(&offset));
+    EXPECT_TRUE(offset == V(9, 9, 9)) << "left as it was";
+
+    fighter.offsetVector = V(0, 0.5, -1);
+    const ObjId id = MakeFighter(0, HUMAN_PILOT, V(7, 0, 0));
+    Bind(id);
+    In(0, id)->SetLinearVelocity(V(0, 0, 4));
+    EXPECT_TRUE(game.world().GetPlayerSpaceRegion(&region));
+    EXPECT_EQ(REGION, region);
+    EXPECT_TRUE(game.world().GetPlayerTransform(&mat));
+    EXPECT_TRUE(mat.Translation() == V(7, 0, 0));
+    EXPECT_TRUE(game.world().GetPlayerOffset(&offset));
+    EXPECT_TRUE(offset == V(0, 0.5, -1));
+    double scale = 0;
+    EXPECT_TRUE(game.world().GetPlayerScale(&scale));
+    EXPECT_DOUBLE_EQ(10.0, scale);
+    V velocity;
+    EXPECT_TRUE(game.world().GetPlayerVelocity(&velocity));
+    EXPECT_TRUE(velocity == V(0, 0, 4));
+
+    // The ship is gone: the last values stay.
+    game.world().SetCurrentUniverse(0);
+    game.Universe(0).RemovePlayerShip(id);
+    game.world().ClearCurrentUniverse();
+    region = -7;
+    EXPECT_FALSE(game.world().GetPlayerSpaceRegion(&region));
+    EXPECT_EQ(REGION, region);
+    EXPECT_FALSE(game.world().GetPlayerTransform(&mat));
+    EXPECT_TRUE(mat.Translation() == V(7, 0, 0));
+    EXPECT_FALSE(game.world().GetPlayerVelocity(&velocity));
+}
+
+TEST_F(FighterTest, APlayersShipKilledByAnotherPlayersShipDiesIsResurrectedAndScores) {
+    const ObjId victim = MakeFighter(0, HUMAN_PILOT, V(0, 0, 0));
+    const ObjId killer = MakeFighter(1, HUMAN_PILOT, V(100, 0, 0));
+    KillEverywhere(victim, killer);
+    // Asked for once, by the victim's own universe, whichever controller
+    // each universe holds.
+    EXPECT_EQ(std::vector<int>{RESURECT_PLAYER_ACTION_TYPE}, NotedAction::noted);
+    EXPECT_FALSE(game.Universe(0).GetOwnerPlayer().IsAlive());
+    for (int u = 0; u < 2; ++u) {
+        EXPECT_EQ(1, game.Universe(u).GetPlayer(1).GetKills(0)) << "universe " << u;
+        EXPECT_TRUE(In(u, victim)->TestFlag2()) << "marked killed";
+        EXPECT_TRUE(In(u, victim)->TestFlag1());
+    }
+    EXPECT_TRUE(game.Universe(1).GetOwnerPlayer().IsAlive());
+}
+
+// The explosion a killed ship asks for: once, from its own universe, on the
+// ship, of the ship's radius, with the entry its type's explosions give.
+TEST_F(FighterTest, AKilledShipBurnsInAnExplosionItsOwnUniverseAsksFor) {
+    TempDir fires;
+    fires.Write("FIRa.txt",
+                "appliesTo: vft01\norganicHull: 0\nnonOrganicHull: 1\ndamageAmount: 5\n# flames\ntype: fire\n"
+                "model: m\nskin: s\nsprite: 0\nsprite_model: m\nsprite_skin: s\nswitch_point: 100\nparticles: 3\n"
+                "size: 1 0 0\ngrowth: 0 0 0\nallowFade: 0\nfade: 0 0 0\nxSpeed: 0 0 0\nySpeed: 0 0 0\n"
+                "zSpeed: 0 0 0\nspeed_absolute_scale: 0\nxAccel: 0 0 0\nyAccel: 0 0 0\nzAccel: 0 0 0\n"
+                "accel_absolute_scale: 0\nangular_velocity: 0 0 0\nlifetime: 1 0 0\nindexed: 0\nattack: 0\n"
+                "sustain: 0\ndelay: 0\n");
+    fires.Write("EXPa.txt", "appliesTo: vft01\ntimeToRemoveShip: 30\n#\nattack: 1\ndelay: 0\nsustain: 1\n"
+                            "numberOfFires: 2\nfireFile: FIRa.txt\n");
+    struct Loaded {
+        ~Loaded() {
+            TheFireDatabase().ReleaseDatabase();
+            static_cast<MultiMessenger&>(TheMessenger()).Reset();
+        }
+    } loaded;
+    ASSERT_TRUE(TheFireDatabase().LoadDatabase(fires.Path().string(), {{FIGHTER, "vft01"}}));
+    const ObjId ship = MakeFighter(1, COMPUTER_PILOT, V(5, 6, 7));
+    KillEverywhere(ship, nullId);
+    std::vector<const ExplosionInitialState*> asked[2];
+    for (int u = 0; u < 2; ++u) {
+        ActionIterator list = TheMessenger().GetInternalActions(u, game.Universe(u).GameCycle() + 1);
+        for (list.First(); !list.IsDone(); list.Next())
+            if (auto* create = dynamic_cast<CreateObjectAction*>(&list.CurrentAction()))
+                asked[u].push_back(dynamic_cast<const ExplosionInitialState*>(create->GetInitialState()));
+    }
+    EXPECT_TRUE(asked[0].empty()) << "another universe's ship";
+    ASSERT_EQ(1u, asked[1].size());
+    const ExplosionInitialState* state = asked[1][0];
+    ASSERT_NE(nullptr, state);
+    EXPECT_EQ(Ship::EXPLOSION_EXACT_TYPE, state->exactType);
+    EXPECT_EQ(ship, state->ownerId);
+    EXPECT_EQ(1, state->explosionIndex);
+    EXPECT_EQ(REGION, state->spaceRegionId);
+    EXPECT_DOUBLE_EQ(10.0, state->scale); // the ship's radius
+    EXPECT_DOUBLE_EQ(10.0, state->outerRadius);
+    EXPECT_TRUE(state->position == V(5, 6, 7));
+    EXPECT_EQ(0, state->addToUniverse);
+    EXPECT_EQ(1, state->firstFlag);
+    EXPECT_EQ(1, state->secondFlag);
+    EXPECT_FALSE(state->objectId.IsNull());
+}
+
+TEST_F(FighterTest, AComputerFlownShipWithACommanderReportsItsDeathOnceAndScoresNothing) {
+    const ObjId ship = MakeFighter(1, COMPUTER_PILOT, V(0, 0, 0));
+    const ObjId killer = MakeFighter(0, HUMAN_PILOT, V(100, 0, 0));
+    for (int u = 0; u < 2; ++u)
+        In(u, ship)->SetSuperiorId(ObjId(77));
+    KillEverywhere(ship, killer);
+    EXPECT_EQ(std::vector<int>{SEND_REPORT_ACTION_TYPE}, NotedAction::noted);
+    EXPECT_EQ(std::vector<ObjId>{ObjId(77)}, NotedAction::reportedTo);
+    for (int u = 0; u < 2; ++u) {
+        EXPECT_EQ(0, game.Universe(u).GetPlayer(0).GetKills(1));
+        EXPECT_TRUE(game.Universe(u).GetOwnerPlayer().IsAlive());
+    }
+}
+
+// Ships saved and read back, and copied, carry the same ship part: squadron,
+// reserved word and gun placements. (The located and moveable parts before it
+// differ only in the region's list links and a cached-transform bit, which
+// the region and the first cycle set again.)
+TEST_F(FighterTest, ShipsRoundTripThroughASaveAndAUniverseCopy) {
+    const ObjId a = MakeFighter(0, HUMAN_PILOT, V(0, 0, 0));
+    const ObjId b = MakeFighter(1, COMPUTER_PILOT, V(200, 0, 0), OTHER_FIGHTER);
+    const ObjId c = Create(0, ShipState<ShipInitialState>(PLAIN_SHIP, COMPUTER_PILOT, V(0, 300, 0)));
+    game.world().SetCurrentUniverse(0);
+    for (int i = 0; i < 2; ++i)
+        AddTurret(In(0, a), 10 + i);
+    game.world().ClearCurrentUniverse();
+    for (int cycle = 0; cycle < 3; ++cycle)
+        ASSERT_TRUE(game.RunCycle());
+
+    game.world().SetCurrentUniverse(0);
+    // The ship part closes the record: three items (4 + 4, 4 + 4, 4 + 2
+    // bytes with their tags), then 4 + 4 bytes per placement.
+    auto shipPart = [](const std::vector<unsigned char>& record, int placements) {
+        const size_t size = 22 + 8 * size_t(placements);
+        return std::vector<unsigned char>(record.end() - std::ptrdiff_t(size), record.end());
+    };
+    for (const ObjId& id : {a, b, c}) {
+        Ship* ship = In(0, id);
+        const int n = ship->GetNumGunPlacements();
+        EXPECT_EQ(id == a ? 2 : 0, n);
+        const std::vector<unsigned char> first = shipPart(Bytes(*ship), n);
+        DataBuffer buffer;
+        ship->Write(&buffer);
+        buffer.BeginRead();
+        std::unique_ptr<AbstractThing> read(ObjectDatabase::ReadClassInstance(&buffer));
+        EXPECT_TRUE(buffer.IsReadDone());
+        auto* back = dynamic_cast<Ship*>(read.get());
+        ASSERT_NE(nullptr, back);
+        EXPECT_EQ(ship->GetExactType(), back->GetExactType());
+        EXPECT_EQ(first, shipPart(Bytes(*back), n)) << "saved, exact type " << ship->GetExactType();
+        std::unique_ptr<AbstractThing> copy(ship->Clone());
+        EXPECT_EQ(first, shipPart(Bytes(*copy), n)) << "copied, exact type " << ship->GetExactType();
+        EXPECT_TRUE(ship->GetLinearVelocity() == back->GetLinearVelocity());
+        EXPECT_EQ(ship->GetDamagePoints(), back->GetDamagePoints());
+    }
+    game.world().ClearCurrentUniverse();
+}

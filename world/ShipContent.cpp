@@ -1,0 +1,38 @@
+// The ship classes' part of the generated definitions: what the fighters
+// carry for an ejection. Ships' gun placements, components and cockpit
+// sounds keep their defaults unless a row here gives them.
+#include "objects/Fighter.h"
+#include "objects/ShipDefinition.h"
+#include "world/GeneratedContent.h"
+
+namespace {
+
+// The fighter the players fly ejects a pod forward of its cockpit and leaves
+// its base piece where it was.
+constexpr int PLAYER_FIGHTER_TYPE = 34;
+const Vector3d<double> PLAYER_POD_OFFSET(0.01112455105, 0.0222155035, 2.9355);
+// Both pieces ignore each other for a second; the base piece then goes.
+constexpr int PIECE_LIFETIME_CYCLES = 16;
+constexpr int POD_TYPE = 35;
+constexpr int BASE_PIECE_TYPE = 36;
+
+void ApplyFighterContent(FighterDefinition& def) {
+    if (def.exactType == PLAYER_FIGHTER_TYPE) {
+        def.ejectFlag = 1;
+        def.podOffset = PLAYER_POD_OFFSET;
+        def.baseOffset = Vector3d<double>(0, 0, 0);
+        def.podType = POD_TYPE;
+        def.baseType = BASE_PIECE_TYPE;
+    }
+    if (auto* piece = dynamic_cast<FighterPieceDefinition*>(&def)) {
+        piece->lifetime = PIECE_LIFETIME_CYCLES;
+        piece->selfDestruct = def.exactType == BASE_PIECE_TYPE ? 1 : 0;
+    }
+}
+
+} // namespace
+
+void ApplyShipContent(ShipDefinition& def) {
+    if (auto* fighter = dynamic_cast<FighterDefinition*>(&def))
+        ApplyFighterContent(*fighter);
+}
