@@ -85,6 +85,7 @@ void ObjectDatabase::BuildObjectDefinitions() {
             ApplyProjectileContent(*moveable);
         }
         ApplyTurretContent(*def);
+        ApplyMissileContent(*def);
     }
     ReadSwitchPoints();
 

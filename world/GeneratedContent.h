@@ -63,6 +63,8 @@ void ApplyMotionContent(MoveableDefinition& def);
 // The turrets' and their guns' own fields: turn rates, the guns a turret
 // carries and where, and the guns' weapon; nothing for other definitions.
 void ApplyTurretContent(ObjectDefinition& def);
+// The missiles' damage and flight, and what the missile racks hold.
+void ApplyMissileContent(ObjectDefinition& def);
 
 // The twelve weapon types' values.
 struct WeaponContent {

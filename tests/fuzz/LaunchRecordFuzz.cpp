@@ -1,0 +1,55 @@
+// A missile weapon's launch record as a saved or exchanged weapon record
+// carries it: any 384 bytes are read as the image (a record that indexes
+// outside the placements, regions or types is refused); an accepted one
+// writes back into an image that reads back into the same record, and its
+// buffer form reads back whole. Any assertion reached here is a fault.
+// fuzz-sources: foundation/*.cpp world/*.cpp sim/*.cpp objects/*.cpp objects/controllers/*.cpp command/*.cpp net/*.cpp sound/SfxManager.cpp ai/*.cpp platform/sys/*.cpp platform/archive/*.cpp platform/heap/Heap.cpp
+// fuzz-flags: -I/usr/include/SDL2 -fno-sanitize=vptr -Wno-everything -lSDL2 -lenet -lmpg123 -lfreetype -ldl -lpthread
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "foundation/Assert.h"
+#include "foundation/DataBuffer.h"
+#include "foundation/RecordImage.h"
+#include "objects/Missile.h"
+
+namespace {
+
+[[noreturn]] void Stop(const AssertInfo& info) {
+    std::fprintf(stderr, "assertion %s:%d [%s] %s\n", info.file, info.line, info.condition ? info.condition : "",
+                 info.message ? info.message : "");
+    __builtin_trap();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const AssertHandler installed = SetAssertHandler(Stop);
+    (void)installed;
+    unsigned char bytes[MissileInitialState::IMAGE_SIZE] = {};
+    std::memcpy(bytes, data, size < sizeof bytes ? size : sizeof bytes);
+    const RecordReader image(bytes, sizeof bytes);
+    MissileInitialState state;
+    std::string reason;
+    if (!MissileInitialState::FromImage(image, &state, &reason)) {
+        if (reason.empty()) __builtin_trap();
+        return 0;
+    }
+    RecordImage again(MissileInitialState::IMAGE_SIZE);
+    RecordWriter writer = again.Writer();
+    state.PutImage(writer);
+    MissileInitialState reread;
+    if (!MissileInitialState::FromImage(again.Reader(), &reread, &reason)) __builtin_trap();
+    if (reread.placementNumber != state.placementNumber || reread.ownerId.Word() != state.ownerId.Word() ||
+        reread.exactType != state.exactType || reread.spaceRegionId != state.spaceRegionId)
+        __builtin_trap();
+    DataBuffer buffer;
+    state.Write(&buffer);
+    buffer.BeginRead();
+    const MissileInitialState fromBuffer(&buffer);
+    if (!buffer.IsReadDone() || fromBuffer.pilot != state.pilot) __builtin_trap();
+    return 0;
+}
