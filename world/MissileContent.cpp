@@ -1,8 +1,8 @@
 // The missiles and the missile rack as the definition generator authors
 // them. A missile flies 320 units a second at most (20 a cycle) for ten
-// seconds; the rack of the player's fighter holds four of the fighter's own
-// missiles, two under each side of its hull (places in units of the
-// fighter's size).
+// seconds; the rack of the player's fighter, on its back, holds four of the
+// fighter's own missiles side by side (places in the fighter's frame, in
+// units of its size, as the rack weapon places the rack itself).
 #include "objects/Missile.h"
 #include "objects/MissileRackDefinition.h"
 #include "world/GeneratedContent.h"
@@ -28,10 +28,10 @@ const MissileContent MISSILES[] = {
 constexpr int PLAYER_FIGHTER_MISSILE = 37;
 constexpr int PLAYER_FIGHTER_RACK = 38;
 const MissileInfo PLAYER_FIGHTER_RACK_MISSILES[] = {
-    {Vector3d<double>(-0.12, -0.05, 0.05), PLAYER_FIGHTER_MISSILE},
-    {Vector3d<double>(0.12, -0.05, 0.05), PLAYER_FIGHTER_MISSILE},
-    {Vector3d<double>(-0.2, -0.05, 0.02), PLAYER_FIGHTER_MISSILE},
-    {Vector3d<double>(0.2, -0.05, 0.02), PLAYER_FIGHTER_MISSILE},
+    {Vector3d<double>(-0.08, 0.0615508, 0.07), PLAYER_FIGHTER_MISSILE},
+    {Vector3d<double>(0.08, 0.0615508, 0.07), PLAYER_FIGHTER_MISSILE},
+    {Vector3d<double>(-0.18, 0.0615508, 0.05), PLAYER_FIGHTER_MISSILE},
+    {Vector3d<double>(0.18, 0.0615508, 0.05), PLAYER_FIGHTER_MISSILE},
 };
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/objects/MissileWorld.h"
 #include "world/ObjectArray.h"
+#include "world/GeneratedContent.h"
 #include "world/ObjectDatabase.h"
 
 namespace {
@@ -209,6 +210,19 @@ TEST(MissileRackDefinition, ItsRecordListsItsMissilesAndALongerListKeepsEight) {
         EXPECT_EQ(kept, read.MissileCount()) << listed;
         EXPECT_EQ(kept, read.numMissiles) << listed;
     }
+}
+
+TEST(MissileContent, TheGeneratorAuthorsTheMissilesAndThePlayerFightersRack) {
+    ObjectDatabaseSandbox sandbox;
+    MissileDefinition own(37, 302093);
+    ApplyMissileContent(own);
+    EXPECT_EQ(80, own.damage);
+    EXPECT_EQ(160, own.lifetime);
+    EXPECT_GT(own.impactStrength, 0.0);
+    MissileRackDefinition rack(38, 512099);
+    ApplyMissileContent(rack);
+    ASSERT_EQ(4, rack.MissileCount());
+    for (int i = 0; i < rack.MissileCount(); ++i) EXPECT_EQ(37, rack.missileInfo[i].missileType);
 }
 
 // ---- Waiting, launch and flight. ----
