@@ -75,7 +75,7 @@ void MissileInitialState::Write(DataBuffer* buffer) const {
 }
 
 void MissileInitialState::PutImage(RecordWriter& record) const {
-    MoveableStateImage::Put(record, *this);
+    WriteImage(record);
     record.Put<uint32_t>(OFFSET_OWNER_ID, ownerId.Word());
     record.Put<uint32_t>(OFFSET_TARGET_ID, targetId.Word());
     record.Put<int32_t>(OFFSET_PLACEMENT_NUMBER, placementNumber);
@@ -90,7 +90,7 @@ bool MissileInitialState::FromImage(const RecordReader& record, MissileInitialSt
         return false;
     }
     MissileInitialState read;
-    MoveableStateImage::Get(record, read);
+    read.ReadImage(record);
     read.ownerId = ObjId::FromWord(record.Get<uint32_t>(OFFSET_OWNER_ID));
     read.targetId = ObjId::FromWord(record.Get<uint32_t>(OFFSET_TARGET_ID));
     read.placementNumber = record.Get<int32_t>(OFFSET_PLACEMENT_NUMBER);

@@ -12,7 +12,6 @@
 
 #include "foundation/RecordImage.h"
 #include "world/InitialState.h"
-#include "world/InitialStateImage.h"
 #include "world/MoveableDefinition.h"
 #include "world/MoveableThing.h"
 
@@ -25,7 +24,7 @@ class MissileInitialState : public MoveableInitialState {
 public:
     // The record's image as the missile weapons carry it: the moveable
     // part, then the missile's own fields.
-    static constexpr unsigned OFFSET_OWNER_ID = MoveableStateImage::SIZE;
+    static constexpr unsigned OFFSET_OWNER_ID = MoveableInitialState::IMAGE_SIZE;
     static constexpr unsigned OFFSET_TARGET_ID = 340;
     static constexpr unsigned OFFSET_PLACEMENT_NUMBER = 344;
     static constexpr unsigned OFFSET_SPARE_VECTOR = 352;

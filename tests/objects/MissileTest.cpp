@@ -121,6 +121,9 @@ TEST(MissileInitialState, TheLaunchRecordImageIs384BytesAtItsOffsetsAndReadsBack
 // A launch record read from a save or a peer indexes the weapon placements
 // and the region and type tables: values outside them are refused.
 TEST(MissileInitialState, AnImageThatIndexesOutsideItsTablesIsRefused) {
+    // The region and the exact type stand at 36 and 16 of the moveable part.
+    constexpr unsigned SPACE_REGION_AT = 36;
+    constexpr unsigned EXACT_TYPE_AT = 16;
     const struct {
         unsigned offset;
         int32_t value;
@@ -129,9 +132,9 @@ TEST(MissileInitialState, AnImageThatIndexesOutsideItsTablesIsRefused) {
         {MissileInitialState::OFFSET_PLACEMENT_NUMBER, 20, "placement number 20"},
         {MissileInitialState::OFFSET_PLACEMENT_NUMBER, -2, "placement number -2"},
         {MissileInitialState::OFFSET_PLACEMENT_NUMBER, 0x7FFFFFFF, "placement number 2147483647"},
-        {MoveableStateImage::OFFSET_SPACE_REGION, 172, "space region 172"},
-        {MoveableStateImage::OFFSET_SPACE_REGION, -5, "space region -5"},
-        {MoveableStateImage::OFFSET_EXACT_TYPE, 142, "exact type 142"},
+        {SPACE_REGION_AT, 172, "space region 172"},
+        {SPACE_REGION_AT, -5, "space region -5"},
+        {EXACT_TYPE_AT, 142, "exact type 142"},
     };
     for (const auto& c : cases) {
         RecordImage image(MissileInitialState::IMAGE_SIZE);
