@@ -31,11 +31,11 @@ TEST(ObjectDatabase, StaticRegistrationsOfThePrototypesBuiltSoFar) {
         // Turrets and their guns (classes 11, 12; 11 turret and 3 gun types; action 37).
         // Projectiles (class 3, exact types 1-7) with their actions and the beam's (1, 24, 25);
         // the plasma cannons and the beam weapon (weapon classes 0-2) and the twelve weapon definitions.
-        // Missiles (class 26, exact types 9, 10, 37), the missile rack (38)
-        // and the launch-missile action.
+        // Missiles (class 26, exact types 9, 10, 37), the missile rack (38),
+        // the launch-missile action and the missile weapons (weapon classes 3, 4).
         {Registry::Classes, 37, 14},      {Registry::Definitions, 142, 37},  {Registry::Actions, 38, 32},
         {Registry::Controllers, 31, 3},   {Registry::Strategies, 23, 0},     {Registry::Tasks, 15, 0},
-        {Registry::UpdateObjects, 1, 0},  {Registry::WeaponClasses, 5, 3},   {Registry::WeaponDefinitions, 12, 12},
+        {Registry::UpdateObjects, 1, 0},  {Registry::WeaponClasses, 5, 5},   {Registry::WeaponDefinitions, 12, 12},
     };
     for (const auto& e : expected) {
         EXPECT_EQ(e.slots, ObjectDatabaseSandbox::Slots(e.registry));
