@@ -21,6 +21,9 @@
 #include "objects/MissileWeapons.h"
 #include "world/ObjectDatabase.h"
 
+// The thread table names the session library's thread; no session runs here.
+extern "C" int GetEnsemThreadID() { return 0; }
+
 namespace {
 
 [[noreturn]] void Stop(const AssertInfo& info) {
