@@ -88,6 +88,7 @@ void ObjectDatabase::BuildObjectDefinitions() {
         ApplyTurretContent(*def);
         if (auto* ship = dynamic_cast<ShipDefinition*>(def))
             ApplyShipContent(*ship);
+        ApplyMissileContent(*def);
     }
     ReadSwitchPoints();
 

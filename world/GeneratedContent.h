@@ -66,6 +66,8 @@ void ApplyMotionContent(MoveableDefinition& def);
 void ApplyTurretContent(ObjectDefinition& def);
 // What the ship classes add: placements, components, ejection data.
 void ApplyShipContent(ShipDefinition& def);
+// The missiles' damage and flight, and what the missile racks hold.
+void ApplyMissileContent(ObjectDefinition& def);
 
 // The twelve weapon types' values.
 struct WeaponContent {

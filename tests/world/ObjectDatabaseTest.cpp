@@ -39,9 +39,11 @@ TEST(ObjectDatabase, StaticRegistrationsOfThePrototypesBuiltSoFar) {
         // Fighters, their pieces and ship components (classes 2, 27, 13): 15
         // fighter, 2 piece and 7 component definitions; the null pilot under
         // 8 controller classes (0-3, 12, 20, 25, 27).
-        {Registry::Classes, 37, 25},      {Registry::Definitions, 142, 81},  {Registry::Actions, 38, 35},
+        // Missiles (class 26, exact types 9, 10, 37), the missile rack (38),
+        // the launch-missile action and the missile weapons (weapon classes 3, 4).
+        {Registry::Classes, 37, 26},      {Registry::Definitions, 142, 85},  {Registry::Actions, 38, 36},
         {Registry::Controllers, 31, 12},  {Registry::Strategies, 23, 0},     {Registry::Tasks, 15, 0},
-        {Registry::UpdateObjects, 1, 1},  {Registry::WeaponClasses, 5, 3},   {Registry::WeaponDefinitions, 12, 12},
+        {Registry::UpdateObjects, 1, 1},  {Registry::WeaponClasses, 5, 5},   {Registry::WeaponDefinitions, 12, 12},
     };
     for (const auto& e : expected) {
         EXPECT_EQ(e.slots, ObjectDatabaseSandbox::Slots(e.registry));
