@@ -288,8 +288,10 @@ M3DParticleBehaviour::M3DParticleBehaviour(const ObjectRenderRecord* record, con
         static RandomNumberGenerator picks(7, 7007, 17017);
         tableOffset = uint32_t(TheFireDatabase().PickFire(DEFAULT_FIRE_TYPE, false, picks));
     }
-    ASSERT_AS(tableOffset, "table_offset");
+    // A fire without a description (an offset of 0, or one the present load
+    // does not have) burns nothing.
     if (tableOffset) fireData = TheFireDatabase().GetFire(int(tableOffset));
+    if (!fireData) Trace(TRACE_RENDERER, "Particles: fire %u has no description\n", tableOffset);
     for (uint32_t layer = 0; layer < MAX_NO_OF_FIRE_LAYERS; ++layer) CreateLayer(layer, Layer(layer));
 }
 

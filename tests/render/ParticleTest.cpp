@@ -201,16 +201,18 @@ TEST_F(ParticleTest, AfterAReloadTheFirstFireDrawnRestartsAndEveryOtherReadsTheN
     EXPECT_EQ("newmodel", b->GetLayerModelName(0)) << "but reads the present load";
 }
 
-TEST_F(ParticleTest, AFireWhoseOffsetNamesNoDescriptionBuildsNothing) {
+TEST_F(ParticleTest, AFireWithoutADescriptionBurnsNothing) {
     Load(FireFile({{}}));
-    M3DRenderableFire fire;
-    const ObjectRenderRecordWriter record = FireRecord(7);
-    const ObjectRenderRecord view = record.View();
-    auto* b = new M3DParticleBehaviour(&view);
-    fire.AddBehaviour(b);
-    for (uint32_t layer = 0; layer < 3; ++layer) EXPECT_EQ(0u, b->GetCount(layer));
-    EXPECT_EQ("", b->GetLayerModelName(0));
-    Draw(b);
+    for (uint32_t offset : {7u, 0u}) {
+        M3DRenderableFire fire;
+        const ObjectRenderRecordWriter record = FireRecord(offset);
+        const ObjectRenderRecord view = record.View();
+        auto* b = new M3DParticleBehaviour(&view);
+        fire.AddBehaviour(b);
+        for (uint32_t layer = 0; layer < 3; ++layer) EXPECT_EQ(0u, b->GetCount(layer)) << offset;
+        EXPECT_EQ("", b->GetLayerModelName(0));
+        Draw(b);
+    }
 }
 
 } // namespace
