@@ -1,5 +1,6 @@
-// The vortex flash that greets every ship sent into a vortex, and the wire
-// tunnels drawn on the immediate path.
+// The vortex flash that greets every ship sent into a vortex, the light
+// show of a charging jump gate, and the wire tunnels drawn on the immediate
+// path.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,11 +9,14 @@
 #include "render/projectors/Projector3DDX.h"
 #include "render/projectors/RendererAbstractFactory.h"
 #include "render/scene/M3DCameraDX.h"
+#include "render/scene/M3DEffects.h"
+#include "render/scene/M3DGateFlash.h"
 #include "render/scene/M3DLight.h"
 #include "render/scene/M3DRenderingList.h"
 #include "render/scene/M3DTunnels.h"
 #include "render/scene/ObjectRenderRecord.h"
 #include "render/scene/RenderTypeInfo.h"
+#include "platform/sys/Clock.h"
 #include "tests/fakes/RecordingDevice3D.h"
 #include "tests/render/ProjectorFixture.h"
 #include "tests/render/SceneBuilder.h"
@@ -21,8 +25,28 @@ namespace {
 
 constexpr float FLASH_SIZE = 40.0f;
 
+constexpr int GATE = 58;
+
 bool VortexTypes(int exactType, RenderTypeInfo& out) {
     out = RenderTypeInfo{};
+    if (exactType == GATE) {
+        out.isJumpGate = true;
+        out.size = 2.0;
+        out.behaviourMask = 8;
+        RenderGateFlash& g = out.gate;
+        g.flashOffset = {0, 0, 100};
+        g.stageCycles = 4;
+        for (int i = 0; i < RenderGateFlash::RINGS; ++i) {
+            g.rings[i].stageCount = i == 3 ? 9 : 6; // ring 3's count is out of range
+            g.rings[i].size = 10.0 * (i + 1);
+            for (int j = 0; j < 6; ++j) g.rings[i].stagePoints[j] = {double(i), 0, 10.0 * j};
+        }
+        g.lightType = M3DLight::POINT;
+        RenderSpriteLight warning;
+        warning.riseTime = warning.fallTime = 100;
+        g.warningLights = {warning, warning};
+        return true;
+    }
     if (exactType != M3DVortexBehavior::VORTEX_EXACT_TYPE) return false;
     out.isVortex = true;
     out.vortexFlashSize = FLASH_SIZE;
@@ -66,6 +90,45 @@ protected:
 };
 
 using TunnelTest = DeviceFixture;
+
+class GateFlashTest : public DeviceFixture {
+protected:
+    void SetUp() override {
+        DeviceFixture::SetUp();
+        previous = SetRenderTypeSource(VortexTypes);
+        gate = std::make_unique<M3DRenderableComponent>();
+        gate->setObjectToWorld(Placed(1000, 0, 0));
+        flash = static_cast<M3DGateFlashBehavior*>(RendererAbstractFactory::CreateBehaviour(8, RenderTypeOf(GATE)));
+        ASSERT_NE(nullptr, flash);
+        gate->AddBehaviour(flash);
+    }
+    void TearDown() override {
+        gate.reset();
+        SetRenderTypeSource(previous);
+        DeviceFixture::TearDown();
+    }
+    void Record(int32_t state) {
+        ObjectRenderRecordWriter w;
+        w.SetExactType(GATE).SetLinkedWord(state);
+        flash->ApplyState(w.View());
+    }
+    void List() {
+        M3DRenderingList list;
+        flash->AddToRenderingList(list, *camera);
+        list.Clear();
+    }
+    // Components of the stage shown (not hidden), over all rings.
+    int Shown(int stage) {
+        int n = 0;
+        for (int i = 0; i < 4; ++i)
+            n += !(flash->GetFlashComponent(i, stage)->GetStateFlags() & M3DRenderableComponent::RC_HIDDEN);
+        return n;
+    }
+
+    RenderTypeSource previous = nullptr;
+    std::unique_ptr<M3DRenderableComponent> gate;
+    M3DGateFlashBehavior* flash = nullptr;
+};
 
 class VortexFlashTest : public DeviceFixture {
 protected:
@@ -139,6 +202,59 @@ TEST_F(VortexFlashTest, EachShipSentInGrowsAndShrinksAFlashOverSixteenRecords) {
 TEST_F(VortexFlashTest, AVortexThatAlreadyHadShipsFlashesAtItsFirstRecord) {
     Record(4);
     EXPECT_TRUE(flash->IsFlashVisible());
+}
+
+TEST_F(GateFlashTest, StagesLightUpShrinkSwellAndSurgeToTheFlashPointThenRest) {
+    plat::ScopedManualClock clock(5000);
+    EXPECT_EQ(2, flash->GetWarningLightCount());
+    List(); // the first pass places the rings and adds nothing
+    ASSERT_TRUE(flash->IsPositioned());
+    // Stage j of ring i at the gate plus (i, 0, 10 j) times the gate's scale 2.
+    EXPECT_NEAR(1000 + 2 * 1, flash->GetFlashComponent(1, 4)->GetObjectToWorld().Translation().x, 1e-9);
+    EXPECT_NEAR(80, flash->GetFlashComponent(1, 4)->GetObjectToWorld().Translation().z, 1e-9);
+    EXPECT_NEAR(100, flash->GetRestPosition(0).z, 1e-9) << "the last stage";
+    EXPECT_NEAR((200 - 100) / 4.0, flash->GetSurgeStep(0).z, 1e-9) << "a quarter of the way a record";
+
+    Record(M3DGateFlashBehavior::GATE_ACTIVATED);
+    EXPECT_EQ(M3DGateFlashBehavior::PHASE_ACTIVATED, flash->GetPhase());
+    EXPECT_EQ(0, Shown(0));
+
+    // A stage starts at twice the ring's size and shrinks by a step a record.
+    const double maxScale = 2.0 * 40, step = (2.0 * 40 - 0.6 * 40) / 4;
+    for (int frame = 0; frame < 3; ++frame) {
+        Record(M3DGateFlashBehavior::GATE_FLASH_1 + 2);
+        EXPECT_EQ(2, flash->GetPhase());
+        EXPECT_DOUBLE_EQ(maxScale - frame * step, flash->GetFlashComponent(3, 2)->GetScale()) << frame;
+    }
+    List();
+    EXPECT_EQ(4, Shown(2));
+    Record(M3DGateFlashBehavior::GATE_FLASH_1 + 3);
+    EXPECT_DOUBLE_EQ(maxScale, flash->GetFlashComponent(3, 3)->GetScale()) << "a new stage starts full";
+
+    // The sixth stage swells by compounding factors.
+    const double before = flash->GetFlashComponent(0, 5)->GetScale();
+    Record(M3DGateFlashBehavior::GATE_FLASH_6);
+    Record(M3DGateFlashBehavior::GATE_FLASH_6);
+    EXPECT_DOUBLE_EQ(before * 1.0 * (1 * 0.15f + 1.0), flash->GetFlashComponent(0, 5)->GetScale());
+
+    List();
+    const Vector3d<double> from = flash->GetFlashComponent(0, 5)->GetObjectToWorld().Translation();
+    Record(M3DGateFlashBehavior::GATE_SURGE);
+    EXPECT_NEAR(from.z + 25, flash->GetFlashComponent(0, 5)->GetObjectToWorld().Translation().z, 1e-9);
+
+    // Open: everything back at rest, nothing shown.
+    Record(9);
+    EXPECT_EQ(M3DGateFlashBehavior::PHASE_NONE, flash->GetPhase());
+    EXPECT_NEAR(100, flash->GetFlashComponent(0, 5)->GetObjectToWorld().Translation().z, 1e-9);
+    EXPECT_TRUE(flash->GetWarningLight(0)->GetStateFlags() & M3DRenderableComponent::RC_HIDDEN);
+    EXPECT_EQ(0, Shown(5));
+}
+
+TEST_F(GateFlashTest, ASurgeSeenFirstMovesNothing) {
+    List();
+    Record(M3DGateFlashBehavior::GATE_SURGE);
+    EXPECT_EQ(M3DGateFlashBehavior::PHASE_NONE, flash->GetPhase());
+    for (int j = 0; j < 6; ++j) EXPECT_EQ(0, Shown(j));
 }
 
 TEST_F(TunnelTest, ATunnelIsALineWithACircleEveryFiveHundredUnits) {
