@@ -45,6 +45,8 @@ WorldView::WorldView() : camera(RendererAbstractFactory::CreateCamera()) {
 }
 
 WorldView::~WorldView() {
+    Dump("World view: %d frame packets read, %d frames drawn; region %d with %u things, %d fragments in the last frame\n",
+         packetsRead, framesDrawn, region, sceneList.GetChildCount(), itemsDrawn);
     for (M3DRenderingList& list : lists) list.Clear();
     sceneList.DeleteChildren();
 }
@@ -76,6 +78,7 @@ bool WorldView::ReadPacket(RiffDataBuffer* packet) {
                 }
                 read = sceneList.ProcessBuffer(packet, observerId);
                 newFrame = true;
+                packetsRead += 1;
                 packet->EndReadChunk();
             }
             packet->EndReadChunk();
@@ -149,4 +152,5 @@ void WorldView::Draw(Projector3D* projector, double interpolation) {
     }
     ASSERT(projector->EndScene());
     for (M3DRenderingList& list : lists) list.Clear();
+    framesDrawn += 1;
 }

@@ -59,4 +59,6 @@ private:
     ObjId observerId;
     bool newFrame = false;
     int itemsDrawn = 0;
+    int packetsRead = 0;
+    int framesDrawn = 0;
 };
