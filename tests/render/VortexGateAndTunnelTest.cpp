@@ -257,6 +257,36 @@ TEST_F(GateFlashTest, ASurgeSeenFirstMovesNothing) {
     for (int j = 0; j < 6; ++j) EXPECT_EQ(0, Shown(j));
 }
 
+using SpriteLightTest = DeviceFixture;
+
+TEST_F(SpriteLightTest, ASpriteLightDrivesItsPointLightWithItsBrightness) {
+    plat::ScopedManualClock clock(2000);
+    const int priority = settings->GetLightPriority(); // the default
+    RenderSpriteLight r;
+    r.colourIndex = 2;
+    r.priority = priority;
+    r.red = 1, r.green = 0.5f, r.blue = 0.25f;
+    r.range = 80;
+    r.initialFactor = 0.5f;
+    r.riseTime = 100, r.holdTime = 50, r.fallTime = 100, r.offTime = 100;
+    r.minimumBrightness = 0.0f, r.maximumBrightness = 1.0f;
+    M3DSpriteLightComponent sprite(r, plat::TimeGetTime());
+    ASSERT_NE(nullptr, sprite.GetLight());
+    EXPECT_EQ(M3DLight::POINT, sprite.GetLight()->GetType());
+    EXPECT_FLOAT_EQ(40, sprite.GetLight()->GetRange()) << "range times the initial factor";
+    M3DRenderableComponent owner;
+    sprite.SetOwner(&owner, plat::TimeGetTime());
+    const struct {
+        uint32_t at;
+        float range;
+    } steps[] = {{50, 40}, {100, 80}, {140, 80}, {175, 20}, {250, 0}, {400, 40}}; // the period is 350
+    for (const auto& s : steps) {
+        clock->Set(2000 + s.at);
+        sprite.Update(plat::TimeGetTime());
+        EXPECT_FLOAT_EQ(s.range, sprite.GetLight()->GetRange()) << s.at;
+    }
+}
+
 TEST_F(TunnelTest, ATunnelIsALineWithACircleEveryFiveHundredUnits) {
     const struct {
         double length;
