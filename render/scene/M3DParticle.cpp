@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "foundation/AssertAs.h"
 #include "foundation/AsyncLoader.h"
@@ -192,7 +193,10 @@ void M3DParticle::LoadModels(const std::string& modelName, const std::string& sp
     for (int i = 0; i < 2; ++i) {
         M3DModel* m = StoreModel(names[i]);
         if (!m) {
-            Trace(TRACE_RENDERER, "Particle: no model \"%.40s\"\n", names[i].c_str());
+            // Once a name: a fire has many particles of the same layer.
+            static std::set<std::string> reported;
+            if (reported.insert(names[i]).second)
+                Trace(TRACE_RENDERER, "Particles: no model \"%.40s\"\n", names[i].c_str());
             continue;
         }
         models[i] = std::make_unique<M3DModel>();
