@@ -8,7 +8,20 @@
 #include <sstream>
 #include <string>
 
+#include "foundation/AsyncLoader.h"
+#include "foundation/ThreadLibrary.h"
 #include "objects/FireDatabase.h"
+#include "render/model/M3DModelResource.h"
+#include "render/model/M3DTextureDX.h"
+#include "render/projectors/M3DTextureManagerDX.h"
+#include "render/projectors/Projector2DDX.h"
+#include "render/projectors/Projector3DDX.h"
+#include "render/projectors/RendererAbstractFactory.h"
+#include "render/scene/M3DRenderState.h"
+#include "render/scene/RenderListItems.h"
+#include "tests/platform/RasterImage.h"
+#include "tests/render/ProjectorFixture.h"
+#include "tools/sampledata/ModelData.h"
 #include "platform/sys/Clock.h"
 #include "render/scene/M3DCamera.h"
 #include "render/scene/M3DParticle.h"
@@ -213,6 +226,115 @@ TEST_F(ParticleTest, AFireWithoutADescriptionBurnsNothing) {
         EXPECT_EQ("", b->GetLayerModelName(0));
         Draw(b);
     }
+}
+
+// Particles drawn through a rendering list on the software device, with a
+// model of the sample game as the layer's model.
+class ParticleDrawTest : public ProjectorFixture {
+protected:
+    void SetUp() override {
+        ProjectorFixture::SetUp();
+        RendererAbstractFactory::Reset();
+        M3DTextureDX::ResetFormats();
+        if (TheThreadLibrary().GetThreadID(THREAD_APP) == 0) TheThreadLibrary().RegisterAppThread();
+        sampledata::ResourcePack pack({"data/models.rsc"});
+        sampledata::WriteModels(pack);
+        pack.Write(game.Path());
+        LoaderSetup setup;
+        setup.gameDirectory = game.Path().string();
+        loader = std::make_unique<AsyncIO>(setup);
+        projector2D = std::make_unique<Projector2DDX>(window.get(), false);
+        projector3D = std::make_unique<Projector3DDX>(false);
+        textures = std::make_unique<M3DTextureManagerDX>();
+        M3DModelResource::SetCatalogueSource([] {
+            ModelCatalogue c;
+            for (const auto& m : sampledata::SampleModels()) c.types.push_back({m.code, 1, {}});
+            return c;
+        });
+        store = std::make_unique<M3DModelResource>(0);
+        camera.reset(RendererAbstractFactory::CreateCamera());
+        AimCamera(*camera, -40, 1, 1, 0.5, 1000);
+    }
+    void TearDown() override {
+        TheFireDatabase().ReleaseDatabase();
+        camera.reset();
+        store.reset();
+        textures.reset();
+        loader.reset();
+        projector3D.reset();
+        projector2D.reset();
+        M3DModelResource::SetCatalogueSource(nullptr);
+        M3DTextureDX::ResetFormats();
+        RendererAbstractFactory::Reset();
+        ProjectorFixture::TearDown();
+    }
+    // Lit pixels of a frame holding the fire's particles.
+    int Frame(M3DParticleBehaviour* b) {
+        EXPECT_TRUE(projector3D->BeginScene());
+        projector2D->GetBackSurface()->ColorFill(nullptr, 0);
+        projector3D->ClearZBuffer();
+        M3DRenderingList list;
+        {
+            M3DRenderState frame(RS_EN_Z_BUFFER | RS_EN_Z_BUFFER_WRITE);
+            M3DRenderingList::SetCurrentList(M3DRenderingList::NEAR_PASS);
+            b->AddToRenderingList(list, *camera);
+            items = 0;
+            for (M3DListObject* t : {static_cast<M3DListObject*>(list.GetOpaqueList()),
+                                     static_cast<M3DListObject*>(list.GetBlendedList())})
+                for (; t; t = t->GetNext())
+                    for (M3DListObject* i = t->GetFirstChild(); i; i = i->GetNext()) items += 1;
+            list.RenderScene(*camera, M3DRenderingList::NEAR_PASS);
+        }
+        EXPECT_TRUE(projector3D->EndScene());
+        list.Clear();
+        const RgbImage image = ReadSurface(projector2D->GetBackSurface());
+        int lit = 0;
+        for (size_t p = 0; p + 2 < image.rgb.size(); p += 3) lit += (image.rgb[p] | image.rgb[p + 1] | image.rgb[p + 2]) != 0;
+        return lit;
+    }
+    RgbImage Picture(M3DParticleBehaviour* b) {
+        Frame(b);
+        return ReadSurface(projector2D->GetBackSurface());
+    }
+    static long Brightness(const RgbImage& image) {
+        long sum = 0;
+        for (uint8_t v : image.rgb) sum += v;
+        return sum;
+    }
+
+    TempDir game, dir;
+    std::unique_ptr<AsyncIO> loader;
+    std::unique_ptr<Projector2DDX> projector2D;
+    std::unique_ptr<Projector3DDX> projector3D;
+    std::unique_ptr<M3DTextureManagerDX> textures;
+    std::unique_ptr<M3DModelResource> store;
+    std::unique_ptr<M3DCamera> camera;
+    int items = 0;
+};
+
+TEST_F(ParticleDrawTest, ReleasedParticlesAreDrawnGlowingAndFadeOut) {
+    const std::string code = sampledata::SampleModels()[1].code;
+    dir.Write("FIR01.txt", FireFile({{.model = code, .particles = 3, .lifetime = 4, .attack = 0.3, .sustain = 9,
+                                      .delay = 0, .speed = 0.5}}));
+    TheFireDatabase().LoadDatabase(dir.Path().string(), {});
+    plat::ScopedManualClock clock(40000);
+    M3DRenderableFire fire;
+    const ObjectRenderRecordWriter record = FireRecord(1);
+    const ObjectRenderRecord view = record.View();
+    auto* b = new M3DParticleBehaviour(&view);
+    fire.AddBehaviour(b);
+    EXPECT_EQ(0, Frame(b)) << "nothing released yet";
+    clock->Set(40350);
+    Frame(b); // all three born now
+    EXPECT_EQ(3, items / 3) << "three particles of three fragments";
+    // Only the emissive colour shows: from the fade start (0.2 s) it is set,
+    // bright at first and going toward black at the end of the life.
+    clock->Set(40350 + 300);
+    const RgbImage early = Picture(b);
+    clock->Set(40350 + 3900);
+    const RgbImage late = Picture(b);
+    EXPECT_GT(Brightness(early), 4 * Brightness(late));
+    EXPECT_GT(Brightness(late), 0);
 }
 
 } // namespace
