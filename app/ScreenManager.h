@@ -39,6 +39,7 @@ public:
 
     FontManager* GetFontManager() { return &fontManager; }
     Projector2D* GetProjector2D() const { return projector2D; }
+    Projector3D* GetProjector3D() const { return projector3D; }
     const StringLib& GetStringLib() const { return stringLib; }
     // The average frame time in ms over the last 60 frames.
     int GetInterpolationOffset() const { return int(averageFrameTime); }

@@ -4,6 +4,7 @@
 
 #include "app/ScreenManager.h"
 #include "app/ScreenTab.h"
+#include "app/WorldView.h"
 #include "app/input/AppUserInputBindings.h"
 #include "app/input/GenericInputEvent.h"
 #include "app/input/InputBindingTable.h"
@@ -14,6 +15,7 @@
 #include "foundation/ThreadQueue.h"
 #include "foundation/Trace.h"
 #include "render/projectors/Projector2D.h"
+#include "render/projectors/Projector3D.h"
 
 namespace {
 
@@ -24,6 +26,17 @@ constexpr int kSystemEvents[] = {GIE_ESCAPE, GIE_EMERGENCYEXIT, GIE_SCREENSHOT, 
 int NextOverlayMode(int mode) { return (mode + 1) % 3; }
 
 } // namespace
+
+ShellAppManager::ShellAppManager(ScreenManager* screenManager) : AppManager(screenManager) {}
+
+ShellAppManager::~ShellAppManager() = default;
+
+void ShellAppManager::ProcessPacket(RiffDataBuffer* os) {
+    AppManager::ProcessPacket(os);
+    if (!worldView)
+        worldView = std::make_unique<WorldView>();
+    worldView->ReadPacket(os);
+}
 
 InputBindingTable ShellAppManager::BuildSystemBindings(const char* fileName, int epoch) {
     InputBindingTable table;
@@ -125,10 +138,10 @@ void ShellAppManager::HandleInputEvent(const GenericInputEvent& event) {
     }
 }
 
-// Until the world is drawn, a frame is black with the overlay on top; the
-// screenshot holds the frame without the overlay.
-void ShellAppManager::Render(double) {
-    AppManager::Render(0);
+// The world on black, the overlay on top; the screenshot holds the frame
+// without the overlay.
+void ShellAppManager::Render(double interpolation) {
+    AppManager::Render(interpolation);
     ScreenManager* screenManager = GetScreenManager();
     if (!screenManager)
         return;
@@ -136,6 +149,8 @@ void ShellAppManager::Render(double) {
     screenManager->StartFrame();
     screenManager->UpdateRenderCounters();
     ASSERT(projector->ClearSurf( projector->GetBackSurf(), 0, 0, 0 ));
+    if (worldView && screenManager->GetProjector3D())
+        worldView->Draw(screenManager->GetProjector3D(), interpolation);
     if (screenShotRequested) {
         screenShotRequested = false;
         projector->SaveScreenShot();

@@ -4,17 +4,23 @@
 // system layer's keys and a live frame. The bindings of "system.cfg" go to
 // the input thread; escape and the emergency exit end the program in order;
 // the screenshot key saves the next frame; the two overlay keys cycle the
-// trace and the screen tabs. Each frame is black with the overlay on top,
-// and is presented.
+// trace and the screen tabs. Each frame shows the player's space region as
+// the frame packets bring it (the world view), on black, with the overlay on
+// top, and is presented.
+#include <memory>
+
 #include "ui/AppManager.h"
 
 struct GenericInputEvent;
 struct InputBindingTable;
+class WorldView;
 
 class ShellAppManager : public AppManager {
 public:
-    explicit ShellAppManager(ScreenManager* screenManager) : AppManager(screenManager) {}
+    explicit ShellAppManager(ScreenManager* screenManager);
+    ~ShellAppManager() override;
 
+    void ProcessPacket(RiffDataBuffer* os) override;
     void ProcessEvents() override;
     void Render(double interpolation) override;
     bool IsDone() override { return done; }
@@ -23,6 +29,9 @@ public:
     // answered here, routed to the interface as layer 0; with no such file
     // nothing is bound.
     static InputBindingTable BuildSystemBindings(const char* fileName, int epoch);
+
+    // The world as the last packet brought it; made with the first packet.
+    WorldView* GetWorldView() const { return worldView.get(); }
 
 protected:
     void HandleMessage(const ThreadMessageHeader& msg) override;
@@ -33,6 +42,7 @@ protected:
 private:
     void HandleInputEvent(const GenericInputEvent& event);
 
+    std::unique_ptr<WorldView> worldView;
     bool layerCreated = false;
     bool done = false;
     bool screenShotRequested = false;

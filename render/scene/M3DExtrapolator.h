@@ -30,6 +30,9 @@ public:
 
     const QevDoubleMatrix& GetBaseTransform() const { return baseTransform; }
     const Vector3d<double>& GetLinearVelocity() const { return linearVelocity; }
+    const Vector3d<double>& GetLinearAcceleration() const { return linearAcceleration; }
+    const Vector3d<double>& GetAngularVelocity() const { return angularVelocity; }
+    const Vector3d<double>& GetAngularAcceleration() const { return angularAcceleration; }
     // The velocity as seen from the world: the nearest extrapolating
     // ancestor's, plus this node's own turned into the world's axes.
     Vector3d<double> GetWorldVelocity() const;

@@ -117,6 +117,8 @@ M3DModel* M3DRenderableComponent::GetModel() {
     if (ownModel) return ownModel;
     M3DModelResource* store = ModelResource();
     ASSERT_AS(store, "ModelResource");
+    // A component of no type (a group, a tunnel's owner) has no model.
+    if (!store || type < 0) return nullptr;
     if (subType != 0) return store->GetModel(type, model_level, subType);
     if (stateFlags & RC_ATTACHMENT) return store->GetAttachmentModel(uint32_t(type));
     return store->GetModel(type, model_level, 0);

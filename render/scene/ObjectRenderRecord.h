@@ -65,6 +65,9 @@ public:
     bool HasNextSibling() const { return Get<uint8_t>(OFFSET_HAS_NEXT_SIBLING) != 0; }
     bool HasChildren() const { return Get<uint8_t>(OFFSET_HAS_CHILDREN) != 0; }
     uint8_t GetSubType() const { return Get<uint8_t>(OFFSET_SUB_TYPE); }
+    // The whole word at the sub-type's place: a vortex's count of ships sent
+    // into it, a jump gate's state.
+    int32_t GetLinkedWord() const { return Get<int32_t>(OFFSET_SUB_TYPE); }
     Vector3d<double> GetLinearVelocity() const { return GetVector(OFFSET_LINEAR_VELOCITY); }
     Vector3d<double> GetLinearAcceleration() const { return GetVector(OFFSET_LINEAR_ACCELERATION); }
     Vector3d<double> GetAngularVelocity() const { return GetVector(OFFSET_ANGULAR_VELOCITY); }
@@ -121,6 +124,7 @@ public:
     ObjectRenderRecordWriter& SetHasChildren(bool b) { return Set(ObjectRenderRecord::OFFSET_HAS_CHILDREN, uint8_t(b)); }
     ObjectRenderRecordWriter& SetLinearVelocity(const Vector3d<double>& v) { return SetVector(ObjectRenderRecord::OFFSET_LINEAR_VELOCITY, v); }
     ObjectRenderRecordWriter& SetBaseScale(double s) { return Set(ObjectRenderRecord::OFFSET_BASE_SCALE, s); }
+    ObjectRenderRecordWriter& SetLinkedWord(int32_t w) { return Set(ObjectRenderRecord::OFFSET_SUB_TYPE, w); }
     ObjectRenderRecordWriter& SetHidden(bool b) { return Set(ObjectRenderRecord::OFFSET_HIDDEN, uint8_t(b)); }
     ObjectRenderRecordWriter& SetSkin(uint32_t s) { return Set(ObjectRenderRecord::OFFSET_SKIN, s); }
     ObjectRenderRecordWriter& SetFlags(uint32_t f) { return Set(ObjectRenderRecord::OFFSET_FLAGS, f); }

@@ -60,7 +60,7 @@ ComponentItem::ComponentItem(M3DRenderableComponent* c, uint32_t fragmentIndex, 
     blocks.reset(new M3DMaterialBlock*[count]());
     const M3DModelResource* resource = ModelResource();
     const bool cull = model->GetFragmentCount() >= 10 &&
-                      !(resource && component->GetModelLevel() > resource->GetModelLevel());
+                      !(resource && int(component->GetModelLevel()) > resource->GetModelLevel());
     for (uint32_t i = 0; i < count; ++i) {
         M3DMaterialBlock* block = fragment->GetBlock(i);
         if (cull && !block->IsInViewVolume(camera.GetViewVolume(), component->GetObjectToWorld(),

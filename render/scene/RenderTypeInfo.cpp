@@ -1,8 +1,12 @@
 #include "render/scene/RenderTypeInfo.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <iterator>
 
+#include "objects/HyperspaceVortex.h"
+#include "objects/JumpGate.h"
 #include "sim/CollisionModel.h"
 #include "world/MoveableDefinition.h"
 #include "world/ObjectDatabase.h"
@@ -27,7 +31,103 @@ void TakeRenderFields(const D& def, RenderTypeInfo& out) {
     std::copy(std::begin(def.textureSwitchPoints), std::end(def.textureSwitchPoints), out.textureSwitchPoints);
 }
 
+float AsFloat(uint32_t word) { return std::bit_cast<float>(word); }
+
+// The colour, range, falloff, attenuation, theta and phi of a light record,
+// which keeps the colour in its three words and phi in its last.
+template <class Out>
+void TakeLightValues(const LightRecord& l, Out& out) {
+    out.red = AsFloat(l.words[0]);
+    out.green = AsFloat(l.words[1]);
+    out.blue = AsFloat(l.words[2]);
+    out.range = l.first.x;
+    out.falloff = l.first.y;
+    out.attenuation0 = l.first.z;
+    out.attenuation1 = l.second.x;
+    out.attenuation2 = l.second.y;
+    out.theta = l.second.z;
+    out.phi = AsFloat(l.last);
+}
+
+RenderLightInfo LightOf(const LightRecord& l) {
+    RenderLightInfo out;
+    out.type = int(l.kind);
+    out.priority = int(l.word);
+    TakeLightValues(l, out);
+    return out;
+}
+
+// The definition keeps no word at 116 of a sprite light (its hold time):
+// the light holds no time at full brightness.
+RenderSpriteLight SpriteLightOf(const SpriteLight& d) {
+    RenderSpriteLight out;
+    out.colourIndex = d.type;
+    out.priority = int(d.word);
+    TakeLightValues(d.light, out);
+    out.position = d.position;
+    out.riseTime = d.words[0];
+    out.fallTime = d.words[1];
+    out.offTime = d.words[2];
+    out.holdTime = 0;
+    out.size = AsFloat(d.word120);
+    out.startPhase = int(d.word124);
+    out.initialFactor = d.float128;
+    out.minimumBrightness = AsFloat(d.word132);
+    out.maximumBrightness = d.float136;
+    return out;
+}
+
+void TakeGate(const JumpGateDefinition& d, RenderGateFlash& out) {
+    out.flashOffset = d.flashOffset;
+    out.stageCycles = d.stageCycles;
+    for (int i = 0; i < RenderGateFlash::RINGS; ++i) {
+        const GateFlashRing& r = d.flashRings[i];
+        std::copy(std::begin(r.stagePoints), std::end(r.stagePoints), out.rings[i].stagePoints);
+        out.rings[i].componentType = r.componentType;
+        out.rings[i].stageCount = r.stageCount;
+        out.rings[i].size = r.size;
+    }
+    const int lights = std::clamp(int(d.numberOfWarningLights), 0, MAX_NUMBER_OF_WARNING_LIGHTS);
+    for (int i = 0; i < lights; ++i) out.warningLights.push_back(SpriteLightFromRecord(d.warningLights[i].data()));
+    out.lightType = int(d.lightType);
+    std::copy(std::begin(d.lightColor), std::end(d.lightColor), out.lightColour);
+    out.lightRange = d.lightRange;
+    out.lightFalloff = d.lightFalloff;
+    std::copy(std::begin(d.lightAttenuation), std::end(d.lightAttenuation), out.lightAttenuation);
+}
+
 } // namespace
+
+RenderSpriteLight SpriteLightFromRecord(const unsigned char* record) {
+    auto get = [record](unsigned offset, auto value) {
+        std::memcpy(&value, record + offset, sizeof value);
+        return value;
+    };
+    RenderSpriteLight out;
+    out.colourIndex = get(0, int32_t());
+    out.priority = get(4, int32_t());
+    out.red = get(40, float());
+    out.green = get(44, float());
+    out.blue = get(48, float());
+    out.range = get(52, float());
+    out.falloff = get(56, float());
+    out.attenuation0 = get(60, float());
+    out.attenuation1 = get(64, float());
+    out.attenuation2 = get(68, float());
+    out.theta = get(72, float());
+    out.phi = get(76, float());
+    out.position = {get(80, double()), get(88, double()), get(96, double())};
+    out.riseTime = get(104, uint32_t());
+    out.fallTime = get(108, uint32_t());
+    out.offTime = get(112, uint32_t());
+    out.holdTime = get(116, uint32_t());
+    out.size = get(120, float());
+    out.startPhase = get(124, int32_t());
+    out.initialFactor = get(128, float());
+    out.minimumBrightness = get(132, float());
+    out.maximumBrightness = get(136, float());
+    return out;
+}
 
 bool RenderTypeFromDefinitions(int exactType, RenderTypeInfo& out) {
     if (exactType < 0 || exactType >= RENDER_EXACT_TYPES) return false;
@@ -41,6 +141,17 @@ bool RenderTypeFromDefinitions(int exactType, RenderTypeInfo& out) {
     TakeRenderFields(*def, out);
     out.modelFlag = def->GetModelFlag();
     if (out.modelFlag) out.extents = GetCollisionModel(exactType)->GetExtents();
+    out.light = LightOf(def->light);
+    const int spriteLights = std::clamp(int(def->numSpriteLights), 0, PhysicalDefinition::MAX_SPRITE_LIGHTS);
+    for (int i = 0; i < spriteLights; ++i) out.spriteLights.push_back(SpriteLightOf(def->spriteLights[i]));
+    if (const auto* vortex = dynamic_cast<const HyperspaceVortexDefinition*>(def)) {
+        out.isVortex = true;
+        out.vortexFlashSize = vortex->lightRange;
+    }
+    if (const auto* gate = dynamic_cast<const JumpGateDefinition*>(def)) {
+        out.isJumpGate = true;
+        TakeGate(*gate, out.gate);
+    }
     if (const auto* moveable = dynamic_cast<const MoveableDefinition*>(def)) {
         out.isMoveable = true;
         out.jetBehaviour = moveable->jetBehaviour;

@@ -47,6 +47,28 @@ struct RenderPlasmaBall {
     int attachmentType = 0;
 };
 
+// A jump gate's light show: rings of flash components that light up stage
+// after stage while it charges, and its warning lights.
+struct RenderGateRing {
+    Vector3d<double> stagePoints[6] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+    int32_t componentType = 16;
+    int32_t stageCount = 0;
+    double size = 1.0;
+};
+
+struct RenderGateFlash {
+    static constexpr int RINGS = 4;
+    Vector3d<double> flashOffset{0, 0, 0};
+    int32_t stageCycles = 6;
+    RenderGateRing rings[RINGS];
+    std::vector<RenderSpriteLight> warningLights;
+    // The light of each flash component.
+    int lightType = 0;
+    float lightColour[4] = {};
+    float lightRange = 0, lightFalloff = 0;
+    float lightAttenuation[3] = {};
+};
+
 struct RenderTypeInfo {
     static constexpr int NUM_JETS = 16;
     static constexpr int MODEL_SWITCH_POINTS = 5;
@@ -75,7 +97,16 @@ struct RenderTypeInfo {
     std::vector<RenderSpriteLight> spriteLights;
     RenderPlasmaBall plasmaBalls[2];
     bool isProjectile = false;
+    // A hyperspace vortex: the size of the flash shown when a ship goes in.
+    bool isVortex = false;
+    float vortexFlashSize = 0;
+    // A jump gate and its flash.
+    bool isJumpGate = false;
+    RenderGateFlash gate;
 };
+
+// The sprite-light record of a definition, read at its byte offsets (144 bytes).
+RenderSpriteLight SpriteLightFromRecord(const unsigned char* record);
 
 constexpr int RENDER_EXACT_TYPES = 142;
 constexpr int PLANET_EXACT_TYPE = 74;

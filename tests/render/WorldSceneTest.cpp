@@ -250,11 +250,14 @@ TEST_F(WorldSceneTest, TheFactoryChoosesTheKindByTypeThenRecord) {
         std::unique_ptr<M3DRenderableComponent> c(
             RendererAbstractFactory::CreateRenderableComponent(RenderTypeOf(k.type), w.View()));
         EXPECT_TRUE(k.is(c.get())) << "type " << k.type << " render type " << k.renderType;
-        if (auto* chunk = dynamic_cast<M3DRenderableFallApartChunk*>(c.get())) EXPECT_EQ(4u, chunk->GetChunkNumber());
-        if (auto* fire = dynamic_cast<M3DRenderableFire*>(c.get()))
+        if (auto* chunk = dynamic_cast<M3DRenderableFallApartChunk*>(c.get())) {
+            EXPECT_EQ(4u, chunk->GetChunkNumber());
+        }
+        if (auto* fire = dynamic_cast<M3DRenderableFire*>(c.get())) {
             EXPECT_TRUE(fire->GetStateFlags() & M3DRenderableComponent::RC_NO_MODEL);
-        else if (k.type == HULL)
+        } else if (k.type == HULL) {
             EXPECT_FLOAT_EQ(-0.5f, c->GetBox().minZ);
+        }
     }
     std::unique_ptr<M3DRenderableComponent> solid(
         RendererAbstractFactory::CreateRenderableComponent(RenderTypeOf(SOLID), Rec(SOLID, 0).View()));

@@ -1,0 +1,203 @@
+// Frames per second of the running program's world drawing on the software
+// device: a frame packet of 200 ships of the sample game's models (spread
+// over a field ahead of the observed one, moving) read into the scene list
+// and drawn behind the observer in the far and near passes, as the shell's
+// world view does each frame, in the 640x480 window, on one thread and on
+// the tile threads. Reports the shares of the frame spent reading the packet
+// into the scene list, in the rasterizer (the device's draws), and in the
+// rest: the components' update walk, level choice and collection.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+#include "app/WorldView.h"
+#include "foundation/ApplicationSettings.h"
+#include "foundation/AsyncLoader.h"
+#include "foundation/FramePacketChunks.h"
+#include "foundation/RiffDataBuffer.h"
+#include "foundation/ThreadLibrary.h"
+#include "platform/raster/SoftwareDevice3D.h"
+#include "platform/video/Window.h"
+#include "render/model/M3DModelResource.h"
+#include "render/model/M3DTextureDX.h"
+#include "render/projectors/M3DTextureManagerDX.h"
+#include "render/projectors/Projector2DDX.h"
+#include "render/projectors/Projector3DDX.h"
+#include "render/projectors/RendererAbstractFactory.h"
+#include "render/projectors/RendererServices.h"
+#include "render/scene/ObjectRenderRecord.h"
+#include "render/scene/RenderTypeInfo.h"
+#include "tests/fakes/TempDirectory.h"
+#include "tools/sampledata/ModelData.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kShips = 200;
+
+class TimedDevice : public plat::SoftwareDevice3D {
+public:
+    using SoftwareDevice3D::SoftwareDevice3D;
+    plat::Result DrawIndexedPrimitiveVB(plat::Primitive p, plat::VertexBuffer3D* b, const uint16_t* i, uint32_t n,
+                                        uint32_t f) override {
+        const auto start = Clock::now();
+        const plat::Result r = SoftwareDevice3D::DrawIndexedPrimitiveVB(p, b, i, n, f);
+        drawing += Clock::now() - start;
+        return r;
+    }
+    void Finish() override {
+        const auto start = Clock::now();
+        SoftwareDevice3D::Finish();
+        drawing += Clock::now() - start;
+    }
+    Clock::duration drawing{};
+};
+
+class NoShell : public RendererServices {
+public:
+    std::string ImageFileName(int) override { return {}; }
+    void SetScreenMapping(int, int) override {}
+};
+
+bool SampleTypes(int exactType, RenderTypeInfo& out) {
+    out = RenderTypeInfo{};
+    return exactType >= 0 && exactType < int(sampledata::SampleModels().size());
+}
+
+struct Bench {
+    NoShell shell;
+    ApplicationSettings settings{std::string()};
+    TempDir game;
+    RenderTypeSource previousTypes = nullptr;
+    std::unique_ptr<plat::Window> window;
+    std::unique_ptr<AsyncIO> loader;
+    std::unique_ptr<Projector2DDX> projector2D;
+    std::unique_ptr<Projector3DDX> projector3D;
+    std::unique_ptr<M3DTextureManagerDX> textures;
+    std::unique_ptr<M3DModelResource> store;
+    TimedDevice* device = nullptr;
+    std::unique_ptr<WorldView> view;
+    RiffDataBuffer packet;
+    Clock::duration reading{};
+
+    Bench(int width, int height, int threads) {
+        setenv("MERIDANE_HEADLESS", "1", 0);
+        SetRendererServices(&shell);
+        ApplicationSettings::Install(&settings);
+        if (TheThreadLibrary().GetThreadID(THREAD_APP) == 0) TheThreadLibrary().RegisterAppThread();
+        previousTypes = SetRenderTypeSource(SampleTypes);
+        sampledata::ResourcePack pack({"data/models.rsc"});
+        sampledata::WriteModels(pack);
+        pack.Write(game.Path());
+        LoaderSetup setup;
+        setup.gameDirectory = game.Path().string();
+        loader = std::make_unique<AsyncIO>(setup);
+        window = plat::Window::Create("Meridane", 0, 0, width + 4, height + 4);
+        projector2D = std::make_unique<Projector2DDX>(window.get(), false);
+        plat::Engine3D::Instance().SetDeviceMaker(
+            [this, threads](plat::DeviceKind, plat::Surface* target, plat::Surface* depth, plat::Device3D** made) {
+                device = new TimedDevice(target, depth);
+                device->SetTileThreads(threads);
+                *made = device;
+                return plat::Result::Ok;
+            });
+        projector3D = std::make_unique<Projector3DDX>(false);
+        plat::Engine3D::Instance().SetDeviceMaker(nullptr);
+        textures = std::make_unique<M3DTextureManagerDX>();
+        M3DModelResource::SetCatalogueSource([] {
+            ModelCatalogue c;
+            for (const auto& m : sampledata::SampleModels()) c.types.push_back({m.code, 1, {}});
+            return c;
+        });
+        store = std::make_unique<M3DModelResource>(0);
+        view = std::make_unique<WorldView>();
+        WritePacket();
+    }
+
+    ~Bench() {
+        view.reset();
+        store.reset();
+        textures.reset();
+        projector3D.reset();
+        projector2D.reset();
+        loader.reset();
+        M3DModelResource::SetCatalogueSource(nullptr);
+        SetRenderTypeSource(previousTypes);
+        ApplicationSettings::Install(nullptr);
+        SetRendererServices(nullptr);
+    }
+
+    // The observer at the origin, the others spread over a field ahead of it.
+    void WritePacket() {
+        const int types = int(sampledata::SampleModels().size());
+        const ObjId observer(1);
+        packet.BeginWriteChunk(CHUNK_OBSERVER);
+        packet.Write(observer, sizeof observer);
+        packet.EndWriteChunk();
+        packet.BeginWriteChunk(CHUNK_REGION);
+        packet.BeginWriteChunk(CHUNK_REGION_OBJECTS);
+        packet.Write(int32_t(54), 4);
+        uint32_t seed = 4711;
+        auto next = [&seed] {
+            seed = seed * 1103515245u + 12345u;
+            return double((seed >> 8) & 0xFFFF) / 65535.0;
+        };
+        for (int i = 0; i < kShips; ++i) {
+            const uint32_t header[2] = {ObjId(i + 1).Word(), 0};
+            packet.WriteData(header, sizeof header);
+            QevDoubleMatrix at;
+            if (i > 0) at.RotateAboutYAxis(next() * 360 - 180);
+            const double z = i == 0 ? 0 : 40 + 400 * next();
+            at.SetTranslation({i == 0 ? 0 : (next() - 0.5) * z, i == 0 ? 0 : (next() - 0.5) * z * 0.6, z});
+            ObjectRenderRecordWriter w;
+            w.SetExactType(i % types).SetTransform(at).SetLinearVelocity({next() - 0.5, 0, next()}).SetBaseScale(2);
+            packet.Write(w.GetKind(), 4);
+            packet.WriteData(w.Bytes(), w.GetSize());
+        }
+        const uint32_t end[2] = {ObjId().Word(), uint32_t(-1)};
+        packet.WriteData(end, sizeof end);
+        packet.EndWriteChunk();
+        packet.EndWriteChunk();
+    }
+
+    void Frame(double interpolation) {
+        const auto start = Clock::now();
+        view->ReadPacket(&packet);
+        reading += Clock::now() - start;
+        projector2D->GetBackSurface()->ColorFill(nullptr, 0);
+        view->Draw(projector3D.get(), interpolation);
+    }
+};
+
+void SceneListFrames(benchmark::State& state) {
+    const int threads = state.range(2) ? int(std::thread::hardware_concurrency()) : 1;
+    Bench bench(int(state.range(0)), int(state.range(1)), threads);
+    bench.Frame(0); // the models come in
+    bench.device->drawing = bench.reading = {};
+    int frame = 0;
+    const auto start = Clock::now();
+    for (auto _ : state) bench.Frame((frame++ % 4) * 0.25);
+    const double total = std::chrono::duration<double>(Clock::now() - start).count();
+    const double drawing = std::chrono::duration<double>(bench.device->drawing).count();
+    const double reading = std::chrono::duration<double>(bench.reading).count();
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["threads"] = threads;
+    state.counters["packet_%"] = 100.0 * reading / total;
+    state.counters["raster_%"] = 100.0 * drawing / total;
+    state.counters["components_%"] = 100.0 * (total - drawing - reading) / total;
+    state.counters["items"] = bench.view->GetItemsDrawn();
+}
+
+BENCHMARK(SceneListFrames)
+    ->ArgNames({"w", "h", "tiles"})
+    ->Args({640, 480, 0})
+    ->Args({640, 480, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();

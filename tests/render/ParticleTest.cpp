@@ -1,0 +1,340 @@
+// Fires on screen: a fire's description becomes layers of particles that are
+// released during the attack, live, move and start again from the fire until
+// the sustain is over, on the effect clock; a reload of the fire database
+// reaches every fire.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "foundation/AsyncLoader.h"
+#include "foundation/ThreadLibrary.h"
+#include "objects/FireDatabase.h"
+#include "render/model/M3DModelResource.h"
+#include "render/model/M3DTextureDX.h"
+#include "render/projectors/M3DTextureManagerDX.h"
+#include "render/projectors/Projector2DDX.h"
+#include "render/projectors/Projector3DDX.h"
+#include "render/projectors/RendererAbstractFactory.h"
+#include "render/scene/M3DRenderState.h"
+#include "render/scene/RenderListItems.h"
+#include "tests/platform/RasterImage.h"
+#include "tests/render/ProjectorFixture.h"
+#include "tools/sampledata/ModelData.h"
+#include "platform/sys/Clock.h"
+#include "render/scene/M3DCamera.h"
+#include "render/scene/M3DParticle.h"
+#include "render/scene/M3DRenderableKinds.h"
+#include "render/scene/M3DRenderingList.h"
+#include "render/scene/ObjectRenderRecord.h"
+#include "tests/fakes/TempDirectory.h"
+#include "tests/render/SceneBuilder.h"
+
+namespace {
+
+struct LayerText {
+    std::string model = "fire01";
+    int particles = 4;
+    double lifetime = 0.5, lifetimeHigh = 0.0;
+    bool indexed = false;
+    double attack = 1.0, sustain = 2.0, delay = 0.5;
+    double speed = 2.0, accel = 0.0;
+    bool sprite = false;
+};
+
+std::string FireFile(std::initializer_list<LayerText> layers) {
+    std::ostringstream s;
+    s << "appliesTo: default\norganicHull: 0\nnonOrganicHull: 1\ndamageAmount: 1\n";
+    for (const LayerText& l : layers)
+        s << "# layer\ntype: fire\nmodel: " << l.model << "\nskin: flame\nsprite: " << (l.sprite ? 1 : 0)
+          << "\nsprite_model: " << l.model << "\nsprite_skin: flame\nswitch_point: 0.001\nparticles: " << l.particles
+          << "\nsize: 1.0 0.0 0.0\ngrowth: 0.5 0.0 0.0\nallowFade: 1\nfade: 0.2 0.0 0.0\n"
+          << "xSpeed: 0.0 0.0 0.0\nySpeed: 0.0 0.0 0.0\nzSpeed: " << l.speed << " 0.0 0.0\n"
+          << "speed_absolute_scale: 1\nxAccel: 0.0 0.0 0.0\nyAccel: 0.0 0.0 0.0\nzAccel: " << l.accel
+          << " 0.0 0.0\naccel_absolute_scale: 1\nangular_velocity: 0.0 0.0 0.0\nlifetime: " << l.lifetime
+          << " 0.0 " << l.lifetimeHigh << "\nindexed: " << (l.indexed ? 1 : 0) << "\nattack: " << l.attack
+          << "\nsustain: " << l.sustain << "\ndelay: " << l.delay << "\n";
+    return s.str();
+}
+
+// A fire's frame record: the long form with its fire table offset.
+ObjectRenderRecordWriter FireRecord(uint32_t tableOffset) {
+    ObjectRenderRecordWriter w(ObjectRenderRecord::LONG_SIZE);
+    w.SetExactType(136).SetType(ObjectRenderRecord::FIRE_RENDERCOMPONENT_TYPE);
+    w.Set(ObjectRenderRecord::OFFSET_EXTRA_WORD, uint32_t(1));
+    w.Set(ObjectRenderRecord::OFFSET_EXTRA_WORD + 4, tableOffset);
+    return w;
+}
+
+class ParticleTest : public ::testing::Test {
+protected:
+    void SetUp() override { AimCamera(camera, -50, 1, 1, 0.5, 1000); }
+    void TearDown() override { TheFireDatabase().ReleaseDatabase(); }
+
+    void Load(const std::string& text) {
+        dir.Write("FIR01.txt", text);
+        TheFireDatabase().LoadDatabase(dir.Path().string(), {});
+        ASSERT_EQ(1, TheFireDatabase().FireCount());
+    }
+    // A fire component at `at` carrying the behaviour of the first fire.
+    M3DParticleBehaviour* MakeFire(M3DRenderableFire& fire, const QevDoubleMatrix& at = QevDoubleMatrix()) {
+        const ObjectRenderRecordWriter record = FireRecord(1);
+        const ObjectRenderRecord view = record.View();
+        auto* b = new M3DParticleBehaviour(&view);
+        fire.AddBehaviour(b);
+        fire.setObjectToWorld(at);
+        return b;
+    }
+    void Draw(M3DParticleBehaviour* b) {
+        M3DRenderingList::SetCurrentList(M3DRenderingList::NEAR_PASS);
+        b->AddToRenderingList(list, camera);
+        list.Clear();
+    }
+
+    TempDir dir;
+    M3DCamera camera;
+    M3DRenderingList list;
+};
+
+TEST_F(ParticleTest, LayersReleaseTheirParticlesOneByOneDuringTheAttackAndStopAfterTheSustain) {
+    Load(FireFile({{}, {.particles = 3, .attack = 0, .sustain = 1, .delay = 0}}));
+    plat::ScopedManualClock clock(10000);
+    M3DRenderableFire fire;
+    M3DParticleBehaviour* b = MakeFire(fire);
+    EXPECT_EQ(4u, b->GetCount(0));
+    EXPECT_DOUBLE_EQ(0.25, b->GetInterval(0));
+    EXPECT_EQ(3u, b->GetCount(1));
+    EXPECT_EQ(0u, b->GetCount(2)) << "no third layer";
+    EXPECT_TRUE(b->IsLayerActive(2));
+
+    // Elapsed seconds -> released particles of layer 0 (delay 0.5, one every 0.25 s).
+    const struct {
+        uint32_t ms;
+        uint32_t released;
+        bool active0, active1;
+    } steps[] = {{0, 0, true, true},     {500, 0, true, true},   {740, 0, true, true},   {750, 1, true, true},
+                 {1000, 2, true, true},  {1490, 3, true, false}, {1500, 4, true, false}, {3500, 4, true, false},
+                 {3510, 4, false, false}};
+    for (const auto& s : steps) {
+        clock->Set(10000 + s.ms);
+        Draw(b);
+        EXPECT_EQ(s.released, b->Released(0)) << s.ms;
+        EXPECT_EQ(0u, b->Released(1)) << "an attack of 0 releases nothing";
+        EXPECT_EQ(s.active0, b->IsLayerActive(0)) << s.ms;
+        EXPECT_EQ(s.active1, b->IsLayerActive(1)) << s.ms;
+    }
+    EXPECT_DOUBLE_EQ(10.0, b->GetStartTime()) << "the first draw starts the clock";
+}
+
+TEST_F(ParticleTest, AParticleFliesFromTheFireAndStartsAgainThereUntilItsLayerStops) {
+    Load(FireFile({{.particles = 1, .lifetime = 0.5, .attack = 0.1, .sustain = 0.6, .delay = 0, .speed = 4,
+                    .accel = 2}}));
+    plat::ScopedManualClock clock(20000);
+    M3DRenderableFire fire;
+    M3DParticleBehaviour* b = MakeFire(fire, Placed(100, 0, 0));
+    Draw(b); // starts the clock
+    clock->Set(20110);
+    Draw(b); // released (the attack is read as a float): the first life starts
+    M3DParticle* p = b->GetParticle(0, 0);
+    ASSERT_NE(nullptr, p);
+    EXPECT_DOUBLE_EQ(20.11, p->GetBirthTime());
+    EXPECT_FALSE(p->GetStateFlags() & M3DRenderableComponent::RC_HIDDEN);
+
+    // A quarter second on: 4 * 0.25 + 2 * 0.25^2 along the fire's z.
+    clock->Set(20360);
+    Draw(b);
+    const Vector3d<double> at = p->GetObjectToWorld().Translation();
+    EXPECT_NEAR(100, at.x, 1e-9);
+    EXPECT_NEAR(1.125, at.z, 1e-9);
+    EXPECT_NEAR(1.0 + 0.25 * 0.5, p->GetScale(), 1e-9) << "size + age * growth";
+
+    // The fire has moved; the next life starts where it is now.
+    fire.setObjectToWorld(Placed(-40, 0, 0));
+    clock->Set(20650);
+    Draw(b);
+    EXPECT_DOUBLE_EQ(20.65, p->GetBirthTime());
+    EXPECT_NEAR(-40, p->GetObjectToWorld().Translation().x, 1e-9);
+
+    // After delay + attack + sustain the layer stops; at its next life's
+    // start the particle hides and is not moved again.
+    clock->Set(20750);
+    Draw(b);
+    EXPECT_FALSE(b->IsLayerActive(0));
+    clock->Set(21200);
+    Draw(b);
+    EXPECT_TRUE(p->GetStateFlags() & M3DRenderableComponent::RC_HIDDEN);
+    EXPECT_DOUBLE_EQ(21.2, p->GetBirthTime());
+    clock->Set(22000);
+    Draw(b);
+    EXPECT_DOUBLE_EQ(21.2, p->GetBirthTime());
+}
+
+TEST_F(ParticleTest, OnlyTheFirstOfAnIndexedLayerLivesExactlyTheBaseLifetime) {
+    Load(FireFile({{.particles = 5, .lifetime = 1.0, .lifetimeHigh = 0.5, .indexed = true}}));
+    M3DRenderableFire fire;
+    M3DParticleBehaviour* b = MakeFire(fire);
+    EXPECT_DOUBLE_EQ(1.0, b->GetParticle(0, 0)->GetLifetime());
+    for (uint32_t i = 1; i < 5; ++i) {
+        EXPECT_GE(b->GetParticle(0, i)->GetLifetime(), 1.0);
+        EXPECT_LT(b->GetParticle(0, i)->GetLifetime(), 1.0 + 0.5 * i);
+    }
+}
+
+TEST_F(ParticleTest, SpriteLayersFaceTheViewerAndOthersDoNot) {
+    Load(FireFile({{.particles = 2, .sprite = true}, {.particles = 2}}));
+    M3DRenderableFire fire;
+    M3DParticleBehaviour* b = MakeFire(fire);
+    EXPECT_TRUE(b->GetParticle(0, 1)->GetStateFlags() & M3DRenderableComponent::RC_BILLBOARD);
+    EXPECT_FALSE(b->GetParticle(1, 1)->GetStateFlags() & M3DRenderableComponent::RC_BILLBOARD);
+    EXPECT_TRUE(b->GetParticle(1, 1)->GetStateFlags() & M3DRenderableComponent::RC_ATTACHMENT);
+}
+
+TEST_F(ParticleTest, AfterAReloadTheFirstFireDrawnRestartsAndEveryOtherReadsTheNewDescription) {
+    Load(FireFile({{.model = "oldmodel"}}));
+    plat::ScopedManualClock clock(30000);
+    M3DRenderableFire first, second;
+    M3DParticleBehaviour* a = MakeFire(first);
+    M3DParticleBehaviour* b = MakeFire(second);
+    Draw(a);
+    Draw(b);
+    EXPECT_EQ("oldmodel", b->GetLayerModelName(0));
+
+    // The combat screen's reload: the old load is released.
+    TheFireDatabase().ReleaseDatabase();
+    Load(FireFile({{.model = "newmodel", .particles = 6}}));
+    M3DParticleBehaviour::RequestRestart();
+    clock->Set(31000);
+    Draw(a);
+    Draw(b);
+    EXPECT_DOUBLE_EQ(31.0, a->GetStartTime()) << "the first drawn restarts";
+    EXPECT_EQ(6u, a->GetCount(0));
+    EXPECT_DOUBLE_EQ(30.0, b->GetStartTime()) << "the other keeps its clock";
+    EXPECT_EQ(4u, b->GetCount(0)) << "and its particles";
+    EXPECT_EQ("newmodel", b->GetLayerModelName(0)) << "but reads the present load";
+}
+
+TEST_F(ParticleTest, AFireWithoutADescriptionBurnsNothing) {
+    Load(FireFile({{}}));
+    for (uint32_t offset : {7u, 0u}) {
+        M3DRenderableFire fire;
+        const ObjectRenderRecordWriter record = FireRecord(offset);
+        const ObjectRenderRecord view = record.View();
+        auto* b = new M3DParticleBehaviour(&view);
+        fire.AddBehaviour(b);
+        for (uint32_t layer = 0; layer < 3; ++layer) EXPECT_EQ(0u, b->GetCount(layer)) << offset;
+        EXPECT_EQ("", b->GetLayerModelName(0));
+        Draw(b);
+    }
+}
+
+// Particles drawn through a rendering list on the software device, with a
+// model of the sample game as the layer's model.
+class ParticleDrawTest : public ProjectorFixture {
+protected:
+    void SetUp() override {
+        ProjectorFixture::SetUp();
+        RendererAbstractFactory::Reset();
+        M3DTextureDX::ResetFormats();
+        if (TheThreadLibrary().GetThreadID(THREAD_APP) == 0) TheThreadLibrary().RegisterAppThread();
+        sampledata::ResourcePack pack({"data/models.rsc"});
+        sampledata::WriteModels(pack);
+        pack.Write(game.Path());
+        LoaderSetup setup;
+        setup.gameDirectory = game.Path().string();
+        loader = std::make_unique<AsyncIO>(setup);
+        projector2D = std::make_unique<Projector2DDX>(window.get(), false);
+        projector3D = std::make_unique<Projector3DDX>(false);
+        textures = std::make_unique<M3DTextureManagerDX>();
+        M3DModelResource::SetCatalogueSource([] {
+            ModelCatalogue c;
+            for (const auto& m : sampledata::SampleModels()) c.types.push_back({m.code, 1, {}});
+            return c;
+        });
+        store = std::make_unique<M3DModelResource>(0);
+        camera.reset(RendererAbstractFactory::CreateCamera());
+        AimCamera(*camera, -40, 1, 1, 0.5, 1000);
+    }
+    void TearDown() override {
+        TheFireDatabase().ReleaseDatabase();
+        camera.reset();
+        store.reset();
+        textures.reset();
+        loader.reset();
+        projector3D.reset();
+        projector2D.reset();
+        M3DModelResource::SetCatalogueSource(nullptr);
+        M3DTextureDX::ResetFormats();
+        RendererAbstractFactory::Reset();
+        ProjectorFixture::TearDown();
+    }
+    // Lit pixels of a frame holding the fire's particles.
+    int Frame(M3DParticleBehaviour* b) {
+        EXPECT_TRUE(projector3D->BeginScene());
+        projector2D->GetBackSurface()->ColorFill(nullptr, 0);
+        projector3D->ClearZBuffer();
+        M3DRenderingList list;
+        {
+            M3DRenderState frame(RS_EN_Z_BUFFER | RS_EN_Z_BUFFER_WRITE);
+            M3DRenderingList::SetCurrentList(M3DRenderingList::NEAR_PASS);
+            b->AddToRenderingList(list, *camera);
+            items = 0;
+            for (M3DListObject* t : {static_cast<M3DListObject*>(list.GetOpaqueList()),
+                                     static_cast<M3DListObject*>(list.GetBlendedList())})
+                for (; t; t = t->GetNext())
+                    for (M3DListObject* i = t->GetFirstChild(); i; i = i->GetNext()) items += 1;
+            list.RenderScene(*camera, M3DRenderingList::NEAR_PASS);
+        }
+        EXPECT_TRUE(projector3D->EndScene());
+        list.Clear();
+        const RgbImage image = ReadSurface(projector2D->GetBackSurface());
+        int lit = 0;
+        for (size_t p = 0; p + 2 < image.rgb.size(); p += 3) lit += (image.rgb[p] | image.rgb[p + 1] | image.rgb[p + 2]) != 0;
+        return lit;
+    }
+    RgbImage Picture(M3DParticleBehaviour* b) {
+        Frame(b);
+        return ReadSurface(projector2D->GetBackSurface());
+    }
+    static long Brightness(const RgbImage& image) {
+        long sum = 0;
+        for (uint8_t v : image.rgb) sum += v;
+        return sum;
+    }
+
+    TempDir game, dir;
+    std::unique_ptr<AsyncIO> loader;
+    std::unique_ptr<Projector2DDX> projector2D;
+    std::unique_ptr<Projector3DDX> projector3D;
+    std::unique_ptr<M3DTextureManagerDX> textures;
+    std::unique_ptr<M3DModelResource> store;
+    std::unique_ptr<M3DCamera> camera;
+    int items = 0;
+};
+
+TEST_F(ParticleDrawTest, ReleasedParticlesAreDrawnGlowingAndFadeOut) {
+    const std::string code = sampledata::SampleModels()[1].code;
+    dir.Write("FIR01.txt", FireFile({{.model = code, .particles = 3, .lifetime = 4, .attack = 0.3, .sustain = 9,
+                                      .delay = 0, .speed = 0.5}}));
+    TheFireDatabase().LoadDatabase(dir.Path().string(), {});
+    plat::ScopedManualClock clock(40000);
+    M3DRenderableFire fire;
+    const ObjectRenderRecordWriter record = FireRecord(1);
+    const ObjectRenderRecord view = record.View();
+    auto* b = new M3DParticleBehaviour(&view);
+    fire.AddBehaviour(b);
+    EXPECT_EQ(0, Frame(b)) << "nothing released yet";
+    clock->Set(40350);
+    Frame(b); // all three born now
+    EXPECT_EQ(3, items / 3) << "three particles of three fragments";
+    // Only the emissive colour shows: from the fade start (0.2 s) it is set,
+    // bright at first and going toward black at the end of the life.
+    clock->Set(40350 + 300);
+    const RgbImage early = Picture(b);
+    clock->Set(40350 + 3900);
+    const RgbImage late = Picture(b);
+    EXPECT_GT(Brightness(early), 4 * Brightness(late));
+    EXPECT_GT(Brightness(late), 0);
+}
+
+} // namespace
