@@ -78,6 +78,9 @@ Ship::Ship(int classType, const ShipInitialState* state)
     CreateControllers(state->pilot);
 }
 
+Ship::Ship(int classType, const MoveableInitialState* state, ObjId squadron)
+    : MoveableThing(classType, state), squadronId(squadron), reservedWord(RESERVED_WORD) {}
+
 Ship::Ship(const Ship& other)
     : MoveableThing(other), squadronId(other.squadronId), reservedWord(other.reservedWord),
       gunPlacementList(other.gunPlacementList) {}

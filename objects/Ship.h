@@ -52,6 +52,9 @@ public:
     explicit Ship(int classType);
     // Asserts a pilot, then creates the pilot's controllers.
     Ship(int classType, const ShipInitialState* state);
+    // A ship with no pilot and so no controllers: for ship classes that give
+    // their own (or none, like a carrier's passengers in a test world).
+    Ship(int classType, const MoveableInitialState* state, ObjId squadron);
     // The copy's component chain holds the turrets under their ids, so it
     // keeps the gun placement list as it is.
     Ship(const Ship& other);

@@ -87,6 +87,10 @@ LocationThing::LocationThing(const LocationThing& other)
     edgeNodes[RIGHT_NODE].Clear();
     edgeNodes[LEFT_NODE].SetNodeType(LEFT_NODE);
     edgeNodes[RIGHT_NODE].SetNodeType(RIGHT_NODE);
+    // The extents are the thing's own, in a region's lists or not (a carrier's
+    // passengers are in none): a copy keeps them, so it writes as its original.
+    edgeNodes[LEFT_NODE].SetPosition(other.edgeNodes[LEFT_NODE].GetPosition());
+    edgeNodes[RIGHT_NODE].SetPosition(other.edgeNodes[RIGHT_NODE].GetPosition());
     if (previous == nullId && next == nullId) return;
     for (int type = LEFT_NODE; type <= RIGHT_NODE; ++type) {
         const ExtentNode& oldNode = other.edgeNodes[type];

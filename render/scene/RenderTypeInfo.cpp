@@ -88,7 +88,7 @@ void TakeGate(const JumpGateDefinition& d, RenderGateFlash& out) {
         out.rings[i].size = r.size;
     }
     const int lights = std::clamp(int(d.numberOfWarningLights), 0, MAX_NUMBER_OF_WARNING_LIGHTS);
-    for (int i = 0; i < lights; ++i) out.warningLights.push_back(SpriteLightFromRecord(d.warningLights[i].data()));
+    for (int i = 0; i < lights; ++i) out.warningLights.push_back(SpriteLightOf(d.warningLights[i]));
     out.lightType = int(d.lightType);
     std::copy(std::begin(d.lightColor), std::end(d.lightColor), out.lightColour);
     out.lightRange = d.lightRange;

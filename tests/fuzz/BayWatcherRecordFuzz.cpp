@@ -37,24 +37,22 @@ public:
 
     explicit WordShip(int classType) : Ship(classType) {}
     WordShip(const WordShip&) = default;
-    explicit WordShip(DataBuffer* buffer) : Ship(INVALID_CLASS_TYPE, &Blank()) {
+    explicit WordShip(DataBuffer* buffer) : Ship(INVALID_CLASS_TYPE, &Blank(), nullId) {
         int32_t type = 0;
         buffer->Read(type);
-        buffer->Read(squadronId);
+        buffer->Read(squadronWord);
     }
     AbstractThing* Clone() const override { return new WordShip(*this); }
     void Write(DataBuffer* buffer) const override {
         buffer->Write(int32_t(SHIP_TYPE), 4);
-        buffer->Write(squadronId, 4);
+        buffer->Write(squadronWord, 4);
     }
     AbstractThing* CreateFromInitialState(const InitialState*) const override { return nullptr; }
     AbstractThing* CreateFromBuffer(DataBuffer* buffer) const override { return new WordShip(buffer); }
     InitialState* CreateInitialStateFromBuffer(DataBuffer*) const override { return nullptr; }
     InitialState* CreateInitialState() const override { return nullptr; }
     void WriteUpdate(DataBuffer*) override {}
-    int GetSquadronId() const override { return squadronId; }
-
-    int32_t squadronId = 0;
+    int32_t squadronWord = 0;
 
 private:
     static const MoveableInitialState& Blank() {

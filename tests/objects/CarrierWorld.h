@@ -13,6 +13,7 @@
 #include "objects/Door.h"
 #include "objects/DummyComponent.h"
 #include "objects/ShipBay.h"
+#include "objects/Fighter.h"
 #include "sim/RegisterShipWithBayAction.h"
 #include "sim/Multiverse.h"
 #include "sim/PlayerUniverse.h"
@@ -42,15 +43,11 @@ class SquadronShip : public Ship {
 public:
     explicit SquadronShip(int classType) : Ship(classType) {}
     explicit SquadronShip(const SquadronShipInitialState* state)
-        : Ship(INVALID_CLASS_TYPE, state), squadronId(state->squadronId) {}
+        : Ship(INVALID_CLASS_TYPE, state, ObjId(state->squadronId)) {}
     SquadronShip(const SquadronShip&) = default;
-    explicit SquadronShip(DataBuffer* buffer) : Ship(buffer) { buffer->Read(squadronId); }
+    explicit SquadronShip(DataBuffer* buffer) : Ship(buffer) {}
 
     AbstractThing* Clone() const override { return new SquadronShip(*this); }
-    void Write(DataBuffer* buffer) const override {
-        MoveableThing::Write(buffer);
-        buffer->Write(squadronId, 4);
-    }
     AbstractThing* CreateFromInitialState(const InitialState* state) const override {
         auto* ship = new SquadronShip(static_cast<const SquadronShipInitialState*>(state));
         ship->ApplyDefinition();
@@ -62,9 +59,6 @@ public:
     }
     InitialState* CreateInitialState() const override { return new SquadronShipInitialState; }
     void WriteUpdate(DataBuffer* /*buffer*/) override {}
-    int GetSquadronId() const override { return squadronId; }
-
-    int32_t squadronId = 0;
 };
 
 // A carrier: a moveable thing with a generic bay watcher of one squadron
@@ -264,7 +258,7 @@ protected:
     BayCarrier carrierPrototype{CAPITAL_SHIP_CLASS};
     BayDefinition bayDefinition{BAY_EXACT_TYPE, BAY_DEFINITION_ID};
     DummyComponentDefinition dummyDefinition{DUMMY_COMPONENT_EXACT_TYPE, DUMMY_COMPONENT_DEFINITION_ID};
-    MoveableDefinition fighterDefinition{FIGHTER_TYPE, 511000};
+    FighterDefinition fighterDefinition{FIGHTER_TYPE, 511000};
     MoveableDefinition carrierDefinition{CARRIER_TYPE, 501001};
     RegisterShipWithBayAction registerPrototype{REGISTER_SHIP_WITH_BAY_ACTION_TYPE};
     TestWorld world;
