@@ -353,7 +353,7 @@ void Turret::ClearTarget() {
     if (TurretGuns* guns = GetGuns()) guns->ClearTarget();
 }
 
-void Turret::SetFireState(const uint32_t& state) {
+void Turret::SetFireState(const TurretFireState& state) {
     fireState = state;
     if (TurretGuns* guns = GetGuns()) guns->SetFireState(state);
 }

@@ -26,7 +26,7 @@ struct AimCase {
     const char* what;
     Vector3d<double> target;
     float minYaw, maxYaw, minPitch, maxPitch;
-    uint32_t fireState;
+    TurretFireState fireState;
     float yaw, pitch; // where they settle
     bool fires;
 };
