@@ -321,7 +321,8 @@ AbstractThing* Turret::CreateFromInitialState(const InitialState* info) const {
             TurretGunsInitialState guns(turret->GetTransform());
             guns.exactType = def->gunType;
             guns.scale = copy.scale;
-            guns.objectId = ObjectArray::NextComponentId();
+            // The next component of the ship the turret is built for.
+            guns.objectId = ObjectArray::NextComponentIdOf(copy.objectId);
             guns.minPitch = copy.gunMinPitch;
             guns.maxPitch = copy.gunMaxPitch;
             guns.initialPitch = copy.initialPitch;
@@ -352,7 +353,7 @@ void Turret::ClearTarget() {
     if (TurretGuns* guns = GetGuns()) guns->ClearTarget();
 }
 
-void Turret::SetFireState(const uint32_t& state) {
+void Turret::SetFireState(const TurretFireState& state) {
     fireState = state;
     if (TurretGuns* guns = GetGuns()) guns->SetFireState(state);
 }

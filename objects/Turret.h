@@ -184,7 +184,7 @@ public:
 
     void SetTarget(const ObjId& id);
     void ClearTarget();
-    void SetFireState(const uint32_t& state);
+    void SetFireState(const TurretFireState& state);
     bool IsValidTarget(const ObjId& id);
     bool IsSameRegion(const LocationThing* thing) const { return thing->GetSpaceRegionId() == GetSpaceRegionId(); }
     const TurretDefinition* GetTurretDefinition() const;

@@ -4,7 +4,6 @@
 #include "foundation/AssertAs.h"
 #include "foundation/Trace.h"
 #include "sim/PlayerUniverse.h"
-#include "sim/WeaponControls.h"
 #include "sound/Sfx3DManager.h"
 #include "world/PhysicalThing.h"
 
@@ -122,11 +121,11 @@ Action* SetTurretFireStateAction::Create(const ActionInfo& info) const {
 }
 
 // Guns whose ship was destroyed while the action was on its way are passed
-// over. Things without weapons have no trigger to set.
+// over.
 bool SetTurretFireStateAction::Execute(PlayerUniverse* universe) {
     PhysicalThing* guns = PhysicalTarget(universe, info.turretId, "SetTurretFireStateAction");
     if (guns == nullptr) return true;
-    if (auto* weapons = dynamic_cast<WeaponControls*>(guns)) weapons->SetPrimaryFiring(info.firing != 0);
+    guns->SetPrimaryFiring(info.firing != 0);
     return true;
 }
 

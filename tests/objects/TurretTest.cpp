@@ -8,7 +8,6 @@
 #include <string>
 
 #include "foundation/DataBuffer.h"
-#include "sim/WeaponControls.h"
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/fakes/TempDirectory.h"
 #include "tests/objects/TurretWorld.h"
@@ -26,7 +25,7 @@ struct AimCase {
     const char* what;
     Vector3d<double> target;
     float minYaw, maxYaw, minPitch, maxPitch;
-    uint32_t fireState;
+    TurretFireState fireState;
     float yaw, pitch; // where they settle
     bool fires;
 };
@@ -214,11 +213,6 @@ class ArmedMover : public TestMover {
 public:
     using TestMover::TestMover;
     void SetPrimaryFiring(bool on) override { primary.push_back(on); }
-    void SetSecondaryFiring(bool) override {}
-    void NextPrimaryWeapon() override {}
-    void PreviousPrimaryWeapon() override {}
-    void NextSecondaryWeapon() override {}
-    void PreviousSecondaryWeapon() override {}
     std::vector<bool> primary;
 };
 
