@@ -86,6 +86,7 @@ void ObjectDatabase::BuildObjectDefinitions() {
             ApplyProjectileContent(*moveable);
         }
         ApplyTurretContent(*def);
+        ApplyCapitalShipContent(*def);
         if (auto* ship = dynamic_cast<ShipDefinition*>(def))
             ApplyShipContent(*ship);
         ApplyMissileContent(*def);

@@ -64,6 +64,8 @@ void ApplyMotionContent(MoveableDefinition& def);
 // The turrets' and their guns' own fields: turn rates, the guns a turret
 // carries and where, and the guns' weapon; nothing for other definitions.
 void ApplyTurretContent(ObjectDefinition& def);
+// The capital ships' gun placements, components, bays and squadrons.
+void ApplyCapitalShipContent(ObjectDefinition& def);
 // What the ship classes add: placements, components, ejection data.
 void ApplyShipContent(ShipDefinition& def);
 // The missiles' damage and flight, and what the missile racks hold.

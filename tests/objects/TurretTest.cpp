@@ -208,7 +208,7 @@ TEST_F(TurretTest, AWrongRecordOrDefinitionIsRefused) {
 
 namespace {
 
-// Guns that keep what their primary trigger is set to.
+// Guns with a weapon set: they keep what their primary trigger is set to.
 class ArmedMover : public TestMover {
 public:
     using TestMover::TestMover;

@@ -1,0 +1,184 @@
+#include "objects/CapitalShip.h"
+
+#include <memory>
+
+#include "foundation/AssertAs.h"
+#include "foundation/DataBuffer.h"
+#include "foundation/Trace.h"
+#include "net/Messenger.h"
+#include "objects/ShipMounts.h"
+#include "sim/Multiverse.h"
+#include "sim/PlayerUniverse.h"
+#include "sim/SendableActions.h"
+#include "world/ObjectDatabase.h"
+
+namespace {
+
+CarrierBaySupport* baySupport = nullptr;
+
+CapitalShip capitalShipPrototype(CAPITAL_SHIP_CLASS);
+
+// In their start-up order.
+CapitalShipDefinition def501000(77, 501000);
+CapitalShipDefinition def501001(22, 501001);
+CapitalShipDefinition def501002(41, 501002);
+CapitalShipDefinition def501003(93, 501003);
+CapitalShipDefinition def501004(100, 501004);
+CapitalShipDefinition def501005(106, 501005);
+CapitalShipDefinition def501006(110, 501006);
+CapitalShipDefinition def501007(111, 501007);
+CapitalShipDefinition def501008(114, 501008);
+CapitalShipDefinition def501009(83, 501009);
+CapitalShipDefinition def501010(84, 501010);
+CapitalShipDefinition def501011(54, 501011);
+CapitalShipDefinition def501012(28, 501012);
+CapitalShipDefinition def501013(115, 501013);
+CapitalShipDefinition def501014(108, 501014);
+CapitalShipDefinition def501015(117, 501015);
+CapitalShipDefinition def501016(116, 501016);
+CapitalShipDefinition def501017(82, 501017);
+CapitalShipDefinition def501018(92, 501018);
+CapitalShipDefinition def501019(56, 501019);
+CapitalShipDefinition def501020(121, 501020);
+CapitalShipDefinition def501021(102, 501021);
+CapitalShipDefinition def501022(126, 501022);
+CapitalShipDefinition def501023(127, 501023);
+CapitalShipDefinition def501024(125, 501024);
+CapitalShipDefinition def501025(128, 501025);
+CapitalShipDefinition def501026(85, 501026);
+CapitalShipDefinition def501027(97, 501027);
+CapitalShipDefinition def501028(81, 501028);
+
+// Where the story squadrons wait aboard until they are launched.
+const Vector3d<double> STORY_SQUADRON_POSITION(6000, 0, 5000);
+
+BayWatcher* NewWatcherFor(int exactType) {
+    if (baySupport == nullptr) return nullptr;
+    const auto& def = DefinitionAs<CapitalShipDefinition>(exactType, "CapitalShipDefinition");
+    return baySupport->NewWatcher(def.numSquadrons, def.squadronLimit);
+}
+
+} // namespace
+
+CarrierBaySupport* SetCarrierBaySupport(CarrierBaySupport* support) {
+    CarrierBaySupport* previous = baySupport;
+    baySupport = support;
+    return previous;
+}
+
+// ---- CapitalShipDefinition ----
+
+CapitalShipDefinition::CapitalShipDefinition(int exactType, int definitionId)
+    : ShipDefinition(exactType, definitionId) {}
+
+void CapitalShipDefinition::CopyFrom(const RecordReader& data) {
+    ASSERT_AS(data.Bytes(), "data");
+    ShipDefinition::CopyFrom(data);
+    numBays = data.Get<int32_t>(OFFSET_NUM_BAYS);
+    if (numBays < 0 || numBays > MAX_BAYS) {
+        Trace(TRACE_SYSTEM, "objects.def: exact type %d lists %d bays, at most %d are possible\n", exactType, numBays,
+              MAX_BAYS);
+        ReleaseFatal("objects.def: exact type %d lists %d bays, at most %d are possible", exactType, numBays,
+                     MAX_BAYS);
+    }
+    numSquadrons = data.Get<int32_t>(OFFSET_NUM_SQUADRONS);
+    squadronLimit = data.Get<int32_t>(OFFSET_SQUADRON_LIMIT);
+    for (unsigned i = 0; i < unsigned(MAX_BAYS); ++i)
+        data.GetBytes(OFFSET_BAYS + i * BAY_RECORD_SIZE, bays[i].data(), BAY_RECORD_SIZE);
+}
+
+void CapitalShipDefinition::WriteRecord(RecordWriter& record) const {
+    ShipDefinition::WriteRecord(record);
+    record.Put<int32_t>(OFFSET_NUM_BAYS, numBays);
+    record.Put<int32_t>(OFFSET_NUM_SQUADRONS, numSquadrons);
+    record.Put<int32_t>(OFFSET_SQUADRON_LIMIT, squadronLimit);
+    for (unsigned i = 0; i < unsigned(MAX_BAYS); ++i)
+        for (unsigned b = 0; b < BAY_RECORD_SIZE; ++b)
+            record.Put<uint8_t>(OFFSET_BAYS + i * BAY_RECORD_SIZE + b, bays[i][b]);
+}
+
+// ---- CapitalShip ----
+
+CapitalShip::CapitalShip(int classType) : Ship(classType), reserved(0), bayWatcher(nullptr) {}
+
+CapitalShip::CapitalShip(const CapitalShipInitialState* state)
+    : Ship(INVALID_CLASS_TYPE, state), reserved(0), bayWatcher(NewWatcherFor(state->exactType)) {}
+
+CapitalShip::CapitalShip(const CapitalShip& other)
+    : Ship(other), reserved(other.reserved),
+      bayWatcher(other.bayWatcher && baySupport ? baySupport->CopyWatcher(*other.bayWatcher) : nullptr) {}
+
+CapitalShip::CapitalShip(DataBuffer* buffer) : Ship(buffer), reserved(0), bayWatcher(nullptr) {
+    buffer->Read(reserved);
+    if (baySupport) bayWatcher = baySupport->ReadWatcher(buffer);
+}
+
+CapitalShip::~CapitalShip() {
+    if (bayWatcher && baySupport) baySupport->DeleteWatcher(bayWatcher);
+    bayWatcher = nullptr;
+}
+
+void CapitalShip::Write(DataBuffer* buffer) const {
+    ASSERT(buffer);
+    Ship::Write(buffer);
+    buffer->Write(reserved, 4);
+    if (bayWatcher && baySupport) baySupport->WriteWatcher(*bayWatcher, buffer);
+}
+
+void CapitalShip::Sample() {
+    Ship::Sample();
+    if (bayWatcher && baySupport) baySupport->SampleWatcher(*bayWatcher);
+}
+
+void CapitalShip::Update() {
+    Ship::Update();
+    if (bayWatcher && baySupport) baySupport->ResetWatcher(*bayWatcher);
+}
+
+const CapitalShipDefinition& CapitalShip::GetCapitalShipDefinition() const {
+    return DefinitionAs<CapitalShipDefinition>(GetExactType(), "CapitalShipDefinition");
+}
+
+AbstractThing* CapitalShip::CreateFromInitialState(const InitialState* info) const {
+    const auto* state = dynamic_cast<const CapitalShipInitialState*>(info);
+    ASSERT_AS(state, "dynamic_cast<const CapitalShipInitialState*>(info)");
+    if (state == nullptr) return nullptr;
+    const auto& shipDef = DefinitionAs<CapitalShipDefinition>(state->exactType, "CapitalShipDefinition");
+    auto ship = std::make_unique<CapitalShip>(state);
+    BuildTurrets(*ship, shipDef, state->scale, TurretMounting::GunPlacements);
+    BuildComponents(*ship, shipDef, state->scale);
+    const bool placed = state->addToUniverse != 0;
+    if (placed && baySupport) {
+        const int bays = BoundedCount(shipDef.numBays, CapitalShipDefinition::MAX_BAYS);
+        for (int i = 0; i < bays; ++i) baySupport->AddBay(*ship, shipDef.bays[i], i);
+    }
+    if (placed && ship->GetId().IsCurrentUniverse() && ship->GetExactType() == STORY_CARRIER_TYPE &&
+        ship->GetSpaceRegionId() == STORY_REGION)
+        ship->RegisterStorySquadrons(shipDef.squadronLimit);
+    ship->ApplyDefinition();
+    CapitalShip* made = ship.release();
+    if (placed) TheCurrentUniverse().AddObject(made);
+    return made;
+}
+
+// Two squadrons of the players' fighter wait aboard, and the first is
+// launched at once. The ids are drawn here, as the ship is made, so every
+// universe puts the same fighters aboard.
+void CapitalShip::RegisterStorySquadrons(int squadronLimit) {
+    ShipInitialState fighter;
+    fighter.exactType = STORY_FIGHTER_TYPE;
+    fighter.transform.SetTranslationMatrix(STORY_SQUADRON_POSITION);
+    fighter.scale = 1.0;
+    fighter.pilot = COMPUTER_PILOT;
+    fighter.spaceRegionId = STORY_REGION;
+    fighter.addToUniverse = 0;
+    for (uint32_t squadron : {FIRST_STORY_SQUADRON, SECOND_STORY_SQUADRON}) {
+        fighter.squadronId = ObjId::FromWord(squadron);
+        for (int i = 0; i < squadronLimit; ++i) {
+            fighter.objectId = TheCurrentUniverse().GetExternalId();
+            if (baySupport) baySupport->PostRegistration(GetId(), fighter);
+        }
+    }
+    TheMessenger().SendAction(
+        ObjectDatabase::CreateAction(LAUNCH_SQUADRON_ACTION_TYPE, LaunchSquadronInfo(GetId(), FIRST_STORY_SQUADRON)));
+}

@@ -1,0 +1,116 @@
+#pragma once
+// Capital ships: the large ships that carry turrets on their gun placements,
+// fixed components, and bays with doors from which a bay watcher launches
+// and into which it docks the squadrons of smaller ships it keeps.
+#include <array>
+#include <cstdint>
+
+#include "objects/Ship.h"
+#include "objects/ShipDefinition.h"
+
+class BayWatcher;
+class CapitalShip;
+
+class CapitalShipDefinition : public ShipDefinition {
+public:
+    static constexpr int MAX_BAYS = 10;
+    static constexpr unsigned BAY_RECORD_SIZE = 216;
+    static constexpr unsigned OFFSET_NUM_BAYS = 12832;
+    static constexpr unsigned OFFSET_NUM_SQUADRONS = 12836;
+    static constexpr unsigned OFFSET_SQUADRON_LIMIT = 12840;
+    static constexpr unsigned OFFSET_BAYS = 12848;
+    static constexpr unsigned RECORD_SIZE = 15008;
+    static_assert(OFFSET_NUM_BAYS == ShipDefinition::RECORD_SIZE);
+    static_assert(OFFSET_BAYS + MAX_BAYS * BAY_RECORD_SIZE == RECORD_SIZE);
+
+    // A bay's record as the definition carries it; the bays read its fields.
+    using BayRecord = std::array<unsigned char, BAY_RECORD_SIZE>;
+
+    CapitalShipDefinition(int exactType, int definitionId);
+
+    unsigned GetSize() const override { return RECORD_SIZE; }
+    // A bay count beyond the ten records stops the start, naming the type.
+    void CopyFrom(const RecordReader& data) override;
+    void WriteRecord(RecordWriter& record) const override;
+
+    int32_t numBays = 0;
+    int32_t numSquadrons = 0;  // of the bay watcher
+    int32_t squadronLimit = 0; // ships per squadron
+    BayRecord bays[MAX_BAYS] = {};
+};
+
+// Stand-in seam: the bays, their doors, the bay watcher and the action that
+// puts a ship aboard a carrier are the carriers' own classes. Until they are
+// built into the program, a capital ship reaches them through this
+// interface; without one it has no bays and no bay watcher.
+class CarrierBaySupport {
+public:
+    virtual ~CarrierBaySupport() = default;
+    virtual BayWatcher* NewWatcher(int numSquadrons, int squadronLimit) = 0;
+    virtual BayWatcher* ReadWatcher(DataBuffer* buffer) = 0;
+    virtual BayWatcher* CopyWatcher(const BayWatcher& watcher) = 0;
+    virtual void WriteWatcher(const BayWatcher& watcher, DataBuffer* buffer) = 0;
+    virtual void DeleteWatcher(BayWatcher* watcher) = 0;
+    // The watcher's per-sample and per-cycle hooks.
+    virtual void SampleWatcher(BayWatcher& watcher) = 0;
+    virtual void ResetWatcher(BayWatcher& watcher) = 0;
+    // Builds bay `index` of the ship (with its door) from its record and
+    // attaches it.
+    virtual void AddBay(CapitalShip& ship, const CapitalShipDefinition::BayRecord& bay, int index) = 0;
+    // Posts the action that puts the ship of `shipState` aboard the carrier.
+    virtual void PostRegistration(const ObjId& carrierId, const InitialState& shipState) = 0;
+};
+// Installs the carriers' bay support; answers the one it replaces.
+CarrierBaySupport* SetCarrierBaySupport(CarrierBaySupport* support);
+
+class CapitalShipInitialState : public ShipInitialState {
+public:
+    CapitalShipInitialState() = default;
+    CapitalShipInitialState(const CapitalShipInitialState& other) = default;
+    explicit CapitalShipInitialState(DataBuffer* buffer) : ShipInitialState(buffer) {}
+    InitialState* Clone() const override { return new CapitalShipInitialState(*this); }
+};
+
+class CapitalShip : public Ship {
+public:
+    // The destroyer that starts the story keeps two squadrons aboard.
+    static constexpr int STORY_CARRIER_TYPE = 28;
+    static constexpr int STORY_REGION = 54;
+    static constexpr int STORY_FIGHTER_TYPE = 34;
+    static constexpr uint32_t FIRST_STORY_SQUADRON = 217;
+    static constexpr uint32_t SECOND_STORY_SQUADRON = 409;
+
+    explicit CapitalShip(int classType);
+    explicit CapitalShip(const CapitalShipInitialState* state);
+    CapitalShip(const CapitalShip& other);
+    // The ship's record, the reserved word, then the bay watcher's record.
+    explicit CapitalShip(DataBuffer* buffer);
+    CapitalShip& operator=(const CapitalShip&) = delete;
+
+    // ---- Overrides, in slot order. ----
+    ~CapitalShip() override;
+    AbstractThing* Clone() const override { return new CapitalShip(*this); }
+    void Write(DataBuffer* buffer) const override;
+    void GetInitialState(InitialState* state) const override { MoveableThing::GetInitialState(state); }
+    void Sample() override;
+    void Update() override;
+    // Builds the ship with its turrets, components and (when it is placed in
+    // the world) its bays, the story squadrons of its type and region, and
+    // enters it into the universe.
+    AbstractThing* CreateFromInitialState(const InitialState* info) const override;
+    AbstractThing* CreateFromBuffer(DataBuffer* buffer) const override { return new CapitalShip(buffer); }
+    InitialState* CreateInitialStateFromBuffer(DataBuffer* buffer) const override {
+        return new CapitalShipInitialState(buffer);
+    }
+    InitialState* CreateInitialState() const override { return new CapitalShipInitialState; }
+    BayWatcher* GetBayWatcher() const override { return bayWatcher; }
+
+    const CapitalShipDefinition& GetCapitalShipDefinition() const;
+    int32_t GetReservedValue() const { return reserved; }
+
+private:
+    void RegisterStorySquadrons(int squadronLimit);
+
+    int32_t reserved;
+    BayWatcher* bayWatcher;
+};
