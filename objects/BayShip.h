@@ -1,26 +1,11 @@
 #pragma once
 // The ships that bays, bay queues, launch dummies and bay watchers hold,
 // and the checked reading of the ship records nested in their own records.
-// Stand-in: until the ship class is built, a small abstract class names what
-// the carriers ask of a ship (its squadron).
 #include <cstdint>
 #include <vector>
 
-#include "world/ObjId.h"
-
-#if __has_include("objects/Ship.h")
 #include "objects/Ship.h"
-#else
-#include "world/MoveableThing.h"
-
-class Ship : public MoveableThing {
-public:
-    using MoveableThing::MoveableThing;
-    Ship(const Ship& other) = default;
-
-    virtual int GetSquadronId() const = 0;
-};
-#endif
+#include "world/ObjId.h"
 
 class DataBuffer;
 
