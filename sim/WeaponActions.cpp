@@ -1,5 +1,7 @@
 #include "sim/WeaponActions.h"
 
+#include <memory>
+
 #include "foundation/AssertAs.h"
 #include "foundation/Trace.h"
 #include "objects/EnergyBeam.h"
@@ -37,11 +39,12 @@ SetEnergyBeamLengthAction setEnergyBeamLengthPrototype(SET_ENERGY_BEAM_LENGTH_AC
 
 CreateProjectilesAction::CreateProjectilesAction(const ProjectileInitialState& state)
     : InternalAction(ActionInfo(CREATE_PROJECTILES_ACTION_TYPE)) {
-    initialState = static_cast<ProjectileInitialState*>(state.Clone());
-    ASSERT_AS(initialState, "initialState");
-    AssertRegion(*initialState);
-    ASSERT_AS(initialState->IsValid(),
-              "initialState->numOffsets > 0 && initialState->numOffsets <= MAX_WEAPON_OFFSETS");
+    // Held until the record has passed its checks: a refused record is not kept.
+    std::unique_ptr<ProjectileInitialState> made(static_cast<ProjectileInitialState*>(state.Clone()));
+    ASSERT_AS(made, "initialState");
+    AssertRegion(*made);
+    ASSERT_AS(made->IsValid(), "initialState->numOffsets > 0 && initialState->numOffsets <= MAX_WEAPON_OFFSETS");
+    initialState = made.release();
 }
 
 CreateProjectilesAction::~CreateProjectilesAction() { delete initialState; }
@@ -87,9 +90,10 @@ bool CreateProjectilesAction::Execute(PlayerUniverse* universe) {
 
 CreateEnergyBeamAction::CreateEnergyBeamAction(const BeamEmitterInitialState& state)
     : InternalAction(ActionInfo(CREATE_ENERGY_BEAM_ACTION_TYPE)) {
-    initialState = static_cast<BeamEmitterInitialState*>(state.Clone());
-    ASSERT_AS(initialState, "initialState");
-    AssertRegion(*initialState);
+    std::unique_ptr<BeamEmitterInitialState> made(static_cast<BeamEmitterInitialState*>(state.Clone()));
+    ASSERT_AS(made, "initialState");
+    AssertRegion(*made);
+    initialState = made.release();
 }
 
 CreateEnergyBeamAction::~CreateEnergyBeamAction() { delete initialState; }

@@ -72,7 +72,8 @@ void Define() {
         return;
     done = true;
     // Registered once for the program's life, in place of the game's own.
-    new ObjectDatabaseSandbox;
+    static ObjectDatabaseSandbox* const sandbox = new ObjectDatabaseSandbox;
+    (void)sandbox;
     static MoveableDefinition ship(WordShip::SHIP_TYPE, 1);
     ship.objectClass = FIGHTER_CLASS;
     static WordShip prototype(FIGHTER_CLASS);

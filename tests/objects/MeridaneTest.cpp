@@ -18,6 +18,8 @@ protected:
         Define(stationDefinition, MERIDANE_STATION_CLASS, 8000.0, 1.0);
         Define(cylinderDefinition, MERIDANE_CYLINDER_CLASS, 8000.0 * 0.5308126286182, 1.0);
     }
+    // The station's definitions are this fixture's: the universe ends first.
+    ~MeridaneTest() override { EndWorld(); }
 
     Meridane* MakeStation(bool add = true) {
         MeridaneInitialState state;

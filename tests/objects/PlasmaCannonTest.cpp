@@ -94,6 +94,8 @@ protected:
     ~CannonTest() override {
         Weapon::SetFireSoundPlayer(previousPlayer);
         world.ClearPending();
+        // The shots' definitions are this fixture's: the world ends first.
+        EndWorld();
     }
 
     WeaponInfo& Set() { return *ship->GetWeaponInfo(); }
