@@ -34,7 +34,17 @@ extern "C" int GetEnsemThreadID() { return 0; }
 
 namespace {
 
-constexpr int SHIP_TYPE = 30;
+// A type none of the program's own definitions holds (the game registers
+// many at start-up), so the target's ship can take it.
+int ShipType() {
+    static const int type = [] {
+        for (int t = 141; t > 0; --t)
+            if (!ObjectDatabase::FindObjectDefinition(t))
+                return t;
+        return -1;
+    }();
+    return type;
+}
 constexpr int COMMANDER_TYPE = 130;
 
 struct MisMatch {};
@@ -78,7 +88,7 @@ public:
 
 // The definitions register once, for the program's life.
 void Define() {
-    static MoveableDefinition ship(SHIP_TYPE, 1);
+    static MoveableDefinition ship(ShipType(), 1);
     static SuperiorDefinition commander(COMMANDER_TYPE, 2);
     static bool done = false;
     if (done)
@@ -119,7 +129,7 @@ std::vector<WorldShip*> Populate(PlayerUniverse& universe, const Ids& ids) {
     std::vector<WorldShip*> ships;
     for (const ObjId& id : ids.ships) {
         MoveableInitialState state;
-        state.exactType = SHIP_TYPE;
+        state.exactType = ShipType();
         state.objectId = id;
         state.spaceRegionId = 1;
         ships.push_back(new WorldShip(&state));
