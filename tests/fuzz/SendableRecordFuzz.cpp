@@ -45,7 +45,16 @@ int ShipType() {
     }();
     return type;
 }
-constexpr int COMMANDER_TYPE = 130;
+// The next such type below it, for the target's commander.
+int CommanderType() {
+    static const int type = [] {
+        for (int t = ShipType() - 1; t > 0; --t)
+            if (!ObjectDatabase::FindObjectDefinition(t))
+                return t;
+        return -1;
+    }();
+    return type;
+}
 
 struct MisMatch {};
 
@@ -89,7 +98,7 @@ public:
 // The definitions register once, for the program's life.
 void Define() {
     static MoveableDefinition ship(ShipType(), 1);
-    static SuperiorDefinition commander(COMMANDER_TYPE, 2);
+    static SuperiorDefinition commander(CommanderType(), 2);
     static bool done = false;
     if (done)
         return;
@@ -137,7 +146,7 @@ std::vector<WorldShip*> Populate(PlayerUniverse& universe, const Ids& ids) {
     }
     for (const ObjId& id : ids.commanders) {
         NonLocationInitialState state;
-        state.exactType = COMMANDER_TYPE;
+        state.exactType = CommanderType();
         state.objectId = id;
         universe.AddNonLocationObject(new Commander(&state));
     }
