@@ -174,7 +174,13 @@ bool ChangeShipAction::Execute(PlayerUniverse* playerUniverse) {
     auto* ship = Find<LocationThing>(playerUniverse, shipId, "Change ship");
     if (!ship)
         return false;
-    const ObjectDefinition* definition = ObjectDef(ship->GetExactType());
+    // A peer may name any id, a region's list ends too: those have no
+    // definition, and nobody pilots them.
+    const ObjectDefinition* definition = ObjectDatabase::FindObjectDefinition(ship->GetExactType());
+    if (!definition) {
+        Trace(TRACE_SIM, "Change ship: object %d has no definition\n", shipId.Value());
+        return false;
+    }
     const bool pilotedHere = IdOfCurrentUniverse(shipId) && playerUniverse->IsLocal();
     const int controllerClass = pilotedHere ? definition->humanControllerClass : definition->remoteControllerClass;
     // A peer may name a thing nobody pilots (its definition names no

@@ -93,6 +93,8 @@ TEST_F(SendableActionsWorldTest, RecordsNamingTheWrongKindOfThingDoNothing) {
     // Nobody pilots a thing whose definition names no controller class.
     EXPECT_FALSE(ChangeShipAction(ChangeShipInfo(ship->GetId())).Execute(&Universe()));
     EXPECT_EQ(nullptr, ship->GetMyController());
+    // Nor a region's list end, which has no definition at all.
+    EXPECT_FALSE(ChangeShipAction(ChangeShipInfo(Region().GetHead().GetId())).Execute(&Universe()));
     // A verify or game-event record may name a commander, which has no place.
     VerifyObjectAction verify{VerifyObjectInfo(ship)};
     verify.objectId = commander->GetId();
