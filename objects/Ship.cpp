@@ -44,15 +44,6 @@ uint32_t ReadWord(DataBuffer* buffer) {
     return word;
 }
 
-// The weapon charge of a thing with a weapon set; none until things carry one.
-template <class Thing>
-double PrimaryChargeOf(Thing& thing) {
-    if constexpr (requires { thing.GetPrimaryCharge(); })
-        return thing.GetPrimaryCharge();
-    else
-        return 0.0;
-}
-
 } // namespace
 
 // ---- Creation record. ----
@@ -324,7 +315,7 @@ void Ship::FillCockpitInfo(CockpitInfo* info) {
     const double maxSpeed = GetMaxSpeed();
     const double ratio = maxSpeed != 0.0 ? v.z / maxSpeed : 0.0;
     info->forwardSpeed = std::max(-1.0, std::min(1.0, ratio));
-    info->weaponCharge = PrimaryChargeOf(*this);
+    info->weaponCharge = GetPrimaryCharge();
     info->inertialFlight = IsMotionFlagClear() ? 1 : 0;
     PhysicalController* controller = GetPhysicalController();
     if (!controller)
