@@ -96,13 +96,8 @@ void TurretDefinition::CopyFrom(const RecordReader& data) {
 void TurretDefinition::WriteRecord(RecordWriter& record) const {
     MoveableDefinition::WriteRecord(record);
     record.Put<float>(OFFSET_TURN_RATE, turnRate);
-    const Vector3d<double>* vectors[] = {&spareVector, &gunOffset};
-    for (unsigned v = 0; v < 2; ++v) {
-        const unsigned at = OFFSET_SPARE_VECTOR + 24 * v;
-        record.Put<double>(at, vectors[v]->x);
-        record.Put<double>(at + 8, vectors[v]->y);
-        record.Put<double>(at + 16, vectors[v]->z);
-    }
+    record.PutXYZ<double>(OFFSET_SPARE_VECTOR, spareVector);
+    record.PutXYZ<double>(OFFSET_GUN_OFFSET, gunOffset);
     record.Put<int32_t>(OFFSET_GUN_TYPE, gunType);
 }
 
