@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "objects/CapitalShip.h"
+#include "objects/Meridane.h"
 #include "world/GeneratedContent.h"
 #include "world/LocationDefinition.h"
 
@@ -56,13 +57,9 @@ const std::vector<CapitalRow>& CapitalRows() {
     return rows;
 }
 
-// The bay records' fields the generator sets (the bays' own layout).
-constexpr unsigned BAY_DOOR_TYPE = 4;
-constexpr unsigned BAY_DOOR_AXIS = 12;
-constexpr unsigned BAY_VALUE_1 = 176;
-constexpr unsigned BAY_VALUE_2 = 180;
-constexpr unsigned BAY_VALUE_3 = 184;
-constexpr unsigned BAY_VALUE_4 = 188;
+// The generator sets a few fields of the bay records, at the bays' own offsets.
+static_assert(CapitalShipDefinition::BAY_RECORD_SIZE == BayPlacement::RECORD_SIZE);
+using Bay = BayPlacement;
 
 void SetBayWord(CapitalShipDefinition::BayRecord& bay, unsigned offset, int32_t value) {
     RecordWriter writer(bay.data(), unsigned(bay.size()));
@@ -101,14 +98,14 @@ void ApplyCapitalShipContent(ObjectDefinition& def) {
         capital->squadronLimit = row.squadronLimit;
     }
     if (def.exactType == 22) {
-        SetBayWord(capital->bays[0], BAY_DOOR_TYPE, 18);
-        SetBayWord(capital->bays[0], BAY_DOOR_AXIS, 1);
-        SetBayWord(capital->bays[0], BAY_VALUE_1, 8);
-        SetBayWord(capital->bays[0], BAY_VALUE_2, 24);
+        SetBayWord(capital->bays[0], Bay::OFFSET_DOOR_TYPE, 18);
+        SetBayWord(capital->bays[0], Bay::OFFSET_DOOR_AXIS, 1);
+        SetBayWord(capital->bays[0], Bay::OFFSET_BAY_VALUE_1, 8);
+        SetBayWord(capital->bays[0], Bay::OFFSET_BAY_VALUE_2, 24);
     } else if (def.exactType == 28) {
-        SetBayWord(capital->bays[0], BAY_VALUE_1, 4);
-        SetBayWord(capital->bays[0], BAY_VALUE_2, 4);
-        SetBayWord(capital->bays[0], BAY_VALUE_3, 40);
-        SetBayWord(capital->bays[0], BAY_VALUE_4, 1);
+        SetBayWord(capital->bays[0], Bay::OFFSET_BAY_VALUE_1, 4);
+        SetBayWord(capital->bays[0], Bay::OFFSET_BAY_VALUE_2, 4);
+        SetBayWord(capital->bays[0], Bay::OFFSET_BAY_VALUE_3, 40);
+        SetBayWord(capital->bays[0], Bay::OFFSET_BAY_VALUE_4, 1);
     }
 }
