@@ -72,15 +72,13 @@ void ApplyCapitalShipContent(ObjectDefinition& def) {
     auto* capital = dynamic_cast<CapitalShipDefinition*>(&def);
     if (capital == nullptr)
         return;
-    for (const CapitalRow& row : CapitalRows()) {
-        if (row.exactType != def.exactType)
-            continue;
-        capital->numGunPlacements = int32_t(row.mounts.size());
-        for (size_t i = 0; i < row.mounts.size(); ++i) {
-            const MountRow& m = row.mounts[i];
+    if (const CapitalRow* row = FindContentRow(CapitalRows(), def.exactType)) {
+        capital->numGunPlacements = int32_t(row->mounts.size());
+        for (size_t i = 0; i < row->mounts.size(); ++i) {
+            const MountRow& m = row->mounts[i];
             GunPlacement& p = capital->gunPlacements[i];
             p.placementType = m.turretType;
-            p.position = Vector3d<double>(m.x, m.y, m.z) * row.size;
+            p.position = Vector3d<double>(m.x, m.y, m.z) * row->size;
             p.orientation = Vector3d<double>(0, 0, m.keel ? 180 : 0);
             p.maxAngles = Vector3d<double>(0, m.yawLimit, 0);
             p.minAngles = Vector3d<double>(0, -m.yawLimit, 0);
@@ -88,14 +86,14 @@ void ApplyCapitalShipContent(ObjectDefinition& def) {
             p.gunMinAngles = Vector3d<double>(GUN_PITCH_UP, 0, 0);
             p.gunAngles = Vector3d<double>(0, 0, 0);
         }
-        capital->numComponents = int32_t(row.components.size());
-        for (size_t i = 0; i < row.components.size(); ++i) {
-            capital->components[i].componentType = row.components[i].first;
-            capital->components[i].position = row.components[i].second * row.size;
+        capital->numComponents = int32_t(row->components.size());
+        for (size_t i = 0; i < row->components.size(); ++i) {
+            capital->components[i].componentType = row->components[i].first;
+            capital->components[i].position = row->components[i].second * row->size;
         }
-        capital->numBays = row.numBays;
-        capital->numSquadrons = row.numSquadrons;
-        capital->squadronLimit = row.squadronLimit;
+        capital->numBays = row->numBays;
+        capital->numSquadrons = row->numSquadrons;
+        capital->squadronLimit = row->squadronLimit;
     }
     if (def.exactType == 22) {
         SetBayWord(capital->bays[0], Bay::OFFSET_DOOR_TYPE, 18);
