@@ -36,27 +36,20 @@ HumanFighterController::CockpitSounds ShipCockpitSounds(int exactType) {
 }
 [[maybe_unused]] const bool cockpitSoundsInstalled = (HumanFighterController::SetCockpitSoundSource(ShipCockpitSounds), true);
 
-void WriteWord(DataBuffer* buffer, uint32_t word) { buffer->WriteData(&word, sizeof word); }
-
-uint32_t ReadWord(DataBuffer* buffer) {
-    uint32_t word = 0;
-    buffer->Read(word);
-    return word;
-}
 
 } // namespace
 
 // ---- Creation record. ----
 
 ShipInitialState::ShipInitialState(DataBuffer* buffer) : MoveableInitialState(buffer) {
-    pilot = ReadWord(buffer);
-    squadronId = ObjId::FromWord(ReadWord(buffer));
+    buffer->Read(pilot);
+    buffer->Read(squadronId);
 }
 
 void ShipInitialState::Write(DataBuffer* buffer) const {
     MoveableInitialState::Write(buffer);
-    WriteWord(buffer, pilot);
-    WriteWord(buffer, squadronId.Word());
+    buffer->Write(pilot, 4);
+    buffer->Write(squadronId, 4);
 }
 
 // ---- Construction and the record. ----
@@ -77,8 +70,8 @@ Ship::Ship(const Ship& other)
       gunPlacementList(other.gunPlacementList) {}
 
 Ship::Ship(DataBuffer* buffer) : MoveableThing(buffer) {
-    squadronId = ObjId::FromWord(ReadWord(buffer));
-    reservedWord = ReadWord(buffer);
+    buffer->Read(squadronId);
+    buffer->Read(reservedWord);
     uint16_t count = 0;
     buffer->Read(count);
     // The count comes from a saved or exchanged record: the list never holds
@@ -86,8 +79,11 @@ Ship::Ship(DataBuffer* buffer) : MoveableThing(buffer) {
     if (count > MAX_GUN_PLACEMENTS)
         throw DataBufferError("a ship record lists " + std::to_string(count) + " gun placements, at most " +
                               std::to_string(MAX_GUN_PLACEMENTS) + " are possible");
-    for (uint16_t i = 0; i < count; ++i)
-        gunPlacementList.AddToEnd(ObjId::FromWord(ReadWord(buffer)));
+    for (uint16_t i = 0; i < count; ++i) {
+        ObjId id;
+        buffer->Read(id);
+        gunPlacementList.AddToEnd(id);
+    }
 }
 
 Ship::~Ship() = default;
@@ -95,12 +91,12 @@ Ship::~Ship() = default;
 void Ship::Write(DataBuffer* buffer) const {
     ASSERT(buffer);
     MoveableThing::Write(buffer);
-    WriteWord(buffer, squadronId.Word());
-    WriteWord(buffer, reservedWord);
+    buffer->Write(squadronId, 4);
+    buffer->Write(reservedWord, 4);
     const uint16_t count = gunPlacementList.GetSize();
     buffer->WriteData(&count, sizeof count);
     for (uint16_t at = gunPlacementList.GetFirst(); at != 0; at = gunPlacementList.GetNext(at))
-        WriteWord(buffer, gunPlacementList.GetItem(at).Word());
+        buffer->Write(gunPlacementList.GetItem(at), 4);
 }
 
 void Ship::CreateControllers(uint32_t pilot) {
