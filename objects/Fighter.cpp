@@ -99,7 +99,6 @@ const FighterDefinition& Fighter::GetFighterDefinition() const {
 AbstractThing* Fighter::CreateFromInitialState(const InitialState* info) const {
     const auto* state = dynamic_cast<const FighterInitialState*>(info);
     ASSERT_AS(state, "dynamic_cast<const FighterInitialState*>(info)");
-    ASSERT(state);
     const FighterDefinition& shipDef = DefinitionAs<FighterDefinition>(state->exactType, "FighterDefinition");
     auto fighter = std::make_unique<Fighter>(state);
     fighter->ApplyDefinition();
@@ -183,7 +182,6 @@ void FighterPiece::Update() {
 AbstractThing* FighterPiece::CreateFromInitialState(const InitialState* info) const {
     const auto* state = dynamic_cast<const FighterPieceInitialState*>(info);
     ASSERT_AS(state, "dynamic_cast<const FighterPieceInitialState*>(info)");
-    ASSERT(state);
     (void)DefinitionAs<FighterPieceDefinition>(state->exactType, "FighterPieceDefinition");
     auto piece = std::make_unique<FighterPiece>(state);
     piece->ApplyDefinition();

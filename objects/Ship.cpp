@@ -341,11 +341,10 @@ void ShipComponent::ApplyDefinition() {
 AbstractThing* ShipComponent::CreateFromInitialState(const InitialState* info) const {
     const auto* state = dynamic_cast<const ShipComponentInitialState*>(info);
     ASSERT_AS(state, "dynamic_cast<const ShipComponentInitialState*>(info)");
-    const ShipComponentInitialState copy(*state);
     // A record of a type that is no plain component is refused with the
     // type named.
-    (void)ShipComponentDefinitionOf(copy.exactType);
-    auto made = std::make_unique<ShipComponent>(&copy);
+    (void)ShipComponentDefinitionOf(state->exactType);
+    auto made = std::make_unique<ShipComponent>(state);
     made->ApplyDefinition();
     return made.release();
 }
