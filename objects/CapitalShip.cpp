@@ -4,7 +4,6 @@
 
 #include "foundation/AssertAs.h"
 #include "foundation/DataBuffer.h"
-#include "foundation/Trace.h"
 #include "net/Messenger.h"
 #include "objects/ShipMounts.h"
 #include "sim/Multiverse.h"
@@ -74,13 +73,7 @@ CapitalShipDefinition::CapitalShipDefinition(int exactType, int definitionId)
 void CapitalShipDefinition::CopyFrom(const RecordReader& data) {
     ASSERT_AS(data.Bytes(), "data");
     ShipDefinition::CopyFrom(data);
-    numBays = data.Get<int32_t>(OFFSET_NUM_BAYS);
-    if (numBays < 0 || numBays > MAX_BAYS) {
-        Trace(TRACE_SYSTEM, "objects.def: exact type %d lists %d bays, at most %d are possible\n", exactType, numBays,
-              MAX_BAYS);
-        ReleaseFatal("objects.def: exact type %d lists %d bays, at most %d are possible", exactType, numBays,
-                     MAX_BAYS);
-    }
+    numBays = CheckedDefinitionCount(data, OFFSET_NUM_BAYS, MAX_BAYS, exactType, "bays");
     numSquadrons = data.Get<int32_t>(OFFSET_NUM_SQUADRONS);
     squadronLimit = data.Get<int32_t>(OFFSET_SQUADRON_LIMIT);
     for (unsigned i = 0; i < unsigned(MAX_BAYS); ++i)
@@ -93,8 +86,7 @@ void CapitalShipDefinition::WriteRecord(RecordWriter& record) const {
     record.Put<int32_t>(OFFSET_NUM_SQUADRONS, numSquadrons);
     record.Put<int32_t>(OFFSET_SQUADRON_LIMIT, squadronLimit);
     for (unsigned i = 0; i < unsigned(MAX_BAYS); ++i)
-        for (unsigned b = 0; b < BAY_RECORD_SIZE; ++b)
-            record.Put<uint8_t>(OFFSET_BAYS + i * BAY_RECORD_SIZE + b, bays[i][b]);
+        record.PutBytes(OFFSET_BAYS + i * BAY_RECORD_SIZE, bays[i].data(), BAY_RECORD_SIZE);
 }
 
 // ---- CapitalShip ----

@@ -36,14 +36,6 @@ FighterDefinition fighterDef95(95, 511014);
 FighterPieceDefinition vanePodDef(35, 512001);
 FighterPieceDefinition vaneBasePieceDef(36, 512002);
 
-void WriteWord(DataBuffer* buffer, uint32_t word) { buffer->WriteData(&word, sizeof word); }
-
-uint32_t ReadWord(DataBuffer* buffer) {
-    uint32_t word = 0;
-    buffer->Read(word);
-    return word;
-}
-
 } // namespace
 
 // ---- Definitions. ----
@@ -85,12 +77,12 @@ void FighterPieceDefinition::WriteRecord(RecordWriter& record) const {
 // ---- Creation records. ----
 
 FighterPieceInitialState::FighterPieceInitialState(DataBuffer* buffer) : FighterInitialState(buffer) {
-    partnerId = ObjId::FromWord(ReadWord(buffer));
+    buffer->Read(partnerId);
 }
 
 void FighterPieceInitialState::Write(DataBuffer* buffer) const {
     FighterInitialState::Write(buffer);
-    WriteWord(buffer, partnerId.Word());
+    buffer->Write(partnerId, 4);
 }
 
 // ---- Fighter. ----
@@ -107,7 +99,6 @@ const FighterDefinition& Fighter::GetFighterDefinition() const {
 AbstractThing* Fighter::CreateFromInitialState(const InitialState* info) const {
     const auto* state = dynamic_cast<const FighterInitialState*>(info);
     ASSERT_AS(state, "dynamic_cast<const FighterInitialState*>(info)");
-    ASSERT(state);
     const FighterDefinition& shipDef = DefinitionAs<FighterDefinition>(state->exactType, "FighterDefinition");
     auto fighter = std::make_unique<Fighter>(state);
     fighter->ApplyDefinition();
@@ -146,14 +137,14 @@ FighterPiece::FighterPiece(const FighterPieceInitialState* state)
     : Fighter(state), partnerId(state->partnerId), age(0) {}
 
 FighterPiece::FighterPiece(DataBuffer* buffer) : Fighter(buffer), partnerId(nullId), age(0) {
-    partnerId = ObjId::FromWord(ReadWord(buffer));
+    buffer->Read(partnerId);
     buffer->Read(age);
 }
 
 void FighterPiece::Write(DataBuffer* buffer) const {
     ASSERT(buffer);
     Fighter::Write(buffer);
-    WriteWord(buffer, partnerId.Word());
+    buffer->Write(partnerId, 4);
     buffer->WriteData(&age, sizeof age);
 }
 
@@ -191,7 +182,6 @@ void FighterPiece::Update() {
 AbstractThing* FighterPiece::CreateFromInitialState(const InitialState* info) const {
     const auto* state = dynamic_cast<const FighterPieceInitialState*>(info);
     ASSERT_AS(state, "dynamic_cast<const FighterPieceInitialState*>(info)");
-    ASSERT(state);
     (void)DefinitionAs<FighterPieceDefinition>(state->exactType, "FighterPieceDefinition");
     auto piece = std::make_unique<FighterPiece>(state);
     piece->ApplyDefinition();

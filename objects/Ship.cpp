@@ -36,36 +36,20 @@ HumanFighterController::CockpitSounds ShipCockpitSounds(int exactType) {
 }
 [[maybe_unused]] const bool cockpitSoundsInstalled = (HumanFighterController::SetCockpitSoundSource(ShipCockpitSounds), true);
 
-void WriteWord(DataBuffer* buffer, uint32_t word) { buffer->WriteData(&word, sizeof word); }
-
-uint32_t ReadWord(DataBuffer* buffer) {
-    uint32_t word = 0;
-    buffer->Read(word);
-    return word;
-}
-
-// The weapon charge of a thing with a weapon set; none until things carry one.
-template <class Thing>
-double PrimaryChargeOf(Thing& thing) {
-    if constexpr (requires { thing.GetPrimaryCharge(); })
-        return thing.GetPrimaryCharge();
-    else
-        return 0.0;
-}
 
 } // namespace
 
 // ---- Creation record. ----
 
 ShipInitialState::ShipInitialState(DataBuffer* buffer) : MoveableInitialState(buffer) {
-    pilot = ReadWord(buffer);
-    squadronId = ObjId::FromWord(ReadWord(buffer));
+    buffer->Read(pilot);
+    buffer->Read(squadronId);
 }
 
 void ShipInitialState::Write(DataBuffer* buffer) const {
     MoveableInitialState::Write(buffer);
-    WriteWord(buffer, pilot);
-    WriteWord(buffer, squadronId.Word());
+    buffer->Write(pilot, 4);
+    buffer->Write(squadronId, 4);
 }
 
 // ---- Construction and the record. ----
@@ -86,8 +70,8 @@ Ship::Ship(const Ship& other)
       gunPlacementList(other.gunPlacementList) {}
 
 Ship::Ship(DataBuffer* buffer) : MoveableThing(buffer) {
-    squadronId = ObjId::FromWord(ReadWord(buffer));
-    reservedWord = ReadWord(buffer);
+    buffer->Read(squadronId);
+    buffer->Read(reservedWord);
     uint16_t count = 0;
     buffer->Read(count);
     // The count comes from a saved or exchanged record: the list never holds
@@ -95,8 +79,11 @@ Ship::Ship(DataBuffer* buffer) : MoveableThing(buffer) {
     if (count > MAX_GUN_PLACEMENTS)
         throw DataBufferError("a ship record lists " + std::to_string(count) + " gun placements, at most " +
                               std::to_string(MAX_GUN_PLACEMENTS) + " are possible");
-    for (uint16_t i = 0; i < count; ++i)
-        gunPlacementList.AddToEnd(ObjId::FromWord(ReadWord(buffer)));
+    for (uint16_t i = 0; i < count; ++i) {
+        ObjId id;
+        buffer->Read(id);
+        gunPlacementList.AddToEnd(id);
+    }
 }
 
 Ship::~Ship() = default;
@@ -104,12 +91,12 @@ Ship::~Ship() = default;
 void Ship::Write(DataBuffer* buffer) const {
     ASSERT(buffer);
     MoveableThing::Write(buffer);
-    WriteWord(buffer, squadronId.Word());
-    WriteWord(buffer, reservedWord);
+    buffer->Write(squadronId, 4);
+    buffer->Write(reservedWord, 4);
     const uint16_t count = gunPlacementList.GetSize();
     buffer->WriteData(&count, sizeof count);
     for (uint16_t at = gunPlacementList.GetFirst(); at != 0; at = gunPlacementList.GetNext(at))
-        WriteWord(buffer, gunPlacementList.GetItem(at).Word());
+        buffer->Write(gunPlacementList.GetItem(at), 4);
 }
 
 void Ship::CreateControllers(uint32_t pilot) {
@@ -324,7 +311,7 @@ void Ship::FillCockpitInfo(CockpitInfo* info) {
     const double maxSpeed = GetMaxSpeed();
     const double ratio = maxSpeed != 0.0 ? v.z / maxSpeed : 0.0;
     info->forwardSpeed = std::max(-1.0, std::min(1.0, ratio));
-    info->weaponCharge = PrimaryChargeOf(*this);
+    info->weaponCharge = GetPrimaryCharge();
     info->inertialFlight = IsMotionFlagClear() ? 1 : 0;
     PhysicalController* controller = GetPhysicalController();
     if (!controller)
@@ -354,11 +341,10 @@ void ShipComponent::ApplyDefinition() {
 AbstractThing* ShipComponent::CreateFromInitialState(const InitialState* info) const {
     const auto* state = dynamic_cast<const ShipComponentInitialState*>(info);
     ASSERT_AS(state, "dynamic_cast<const ShipComponentInitialState*>(info)");
-    const ShipComponentInitialState copy(*state);
     // A record of a type that is no plain component is refused with the
     // type named.
-    (void)ShipComponentDefinitionOf(copy.exactType);
-    auto made = std::make_unique<ShipComponent>(&copy);
+    (void)ShipComponentDefinitionOf(state->exactType);
+    auto made = std::make_unique<ShipComponent>(state);
     made->ApplyDefinition();
     return made.release();
 }

@@ -16,8 +16,10 @@ ShipComponentDefinition stationMastDef(124, 502005);
 ShipComponentDefinition quindarTransportPieceDef(71, 522000);
 ShipComponentDefinition sorvikPieceDef(73, 522001);
 
-// A count of entries read from objects.def, checked against its table.
-int32_t CheckedCount(const RecordReader& data, unsigned offset, int32_t limit, int exactType, const char* what) {
+} // namespace
+
+int32_t CheckedDefinitionCount(const RecordReader& data, unsigned offset, int32_t limit, int exactType,
+                               const char* what) {
     const int32_t count = data.Get<int32_t>(offset);
     if (count < 0 || count > limit) {
         Trace(TRACE_SYSTEM, "objects.def: exact type %d lists %d %s, at most %d are possible\n", exactType, count,
@@ -26,8 +28,6 @@ int32_t CheckedCount(const RecordReader& data, unsigned offset, int32_t limit, i
     }
     return count;
 }
-
-} // namespace
 
 void RefuseDefinitionClass(int exactType, const char* className) {
     Trace(TRACE_SYSTEM, "The definition of exact type %d is not a %s\n", exactType, className);
@@ -82,8 +82,9 @@ void ShipDefinition::CopyFrom(const RecordReader& data) {
     data.GetXYZ<double>(OFFSET_OFFSET_VECTOR, offsetVector);
     // The type comes from the record's identity part, which the base copies
     // last: name the type the definition was made for.
-    numGunPlacements = CheckedCount(data, OFFSET_NUM_GUN_PLACEMENTS, MAX_GUN_PLACEMENTS, exactType, "gun placements");
-    numComponents = CheckedCount(data, OFFSET_NUM_COMPONENTS, MAX_COMPONENTS, exactType, "components");
+    numGunPlacements =
+        CheckedDefinitionCount(data, OFFSET_NUM_GUN_PLACEMENTS, MAX_GUN_PLACEMENTS, exactType, "gun placements");
+    numComponents = CheckedDefinitionCount(data, OFFSET_NUM_COMPONENTS, MAX_COMPONENTS, exactType, "components");
     for (int i = 0; i < NUM_COCKPIT_SOUNDS; ++i)
         cockpitSounds[i] = data.Get<int32_t>(OFFSET_COCKPIT_SOUNDS + 4 * i);
     for (int i = 0; i < MAX_GUN_PLACEMENTS; ++i)

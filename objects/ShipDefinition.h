@@ -127,6 +127,11 @@ public:
     Vector3d<double> secondVector{0, 0, 0};
 };
 
+// A count of table entries read from objects.def at `offset`: one outside 0
+// and `limit` stops the start, naming the type and what it counts (`what`).
+int32_t CheckedDefinitionCount(const RecordReader& data, unsigned offset, int32_t limit, int exactType,
+                               const char* what);
+
 // The definition of an exact type as the class a caller needs. A type whose
 // definition is missing or of another class is a clear error naming both
 // (the start or the game stops), never an unchecked cast.

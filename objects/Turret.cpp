@@ -96,13 +96,8 @@ void TurretDefinition::CopyFrom(const RecordReader& data) {
 void TurretDefinition::WriteRecord(RecordWriter& record) const {
     MoveableDefinition::WriteRecord(record);
     record.Put<float>(OFFSET_TURN_RATE, turnRate);
-    const Vector3d<double>* vectors[] = {&spareVector, &gunOffset};
-    for (unsigned v = 0; v < 2; ++v) {
-        const unsigned at = OFFSET_SPARE_VECTOR + 24 * v;
-        record.Put<double>(at, vectors[v]->x);
-        record.Put<double>(at + 8, vectors[v]->y);
-        record.Put<double>(at + 16, vectors[v]->z);
-    }
+    record.PutXYZ<double>(OFFSET_SPARE_VECTOR, spareVector);
+    record.PutXYZ<double>(OFFSET_GUN_OFFSET, gunOffset);
     record.Put<int32_t>(OFFSET_GUN_TYPE, gunType);
 }
 
@@ -197,8 +192,7 @@ AbstractThing* TurretGuns::CreateFromInitialState(const InitialState* info) cons
     const auto* def = dynamic_cast<const TurretGunsDefinition*>(ObjectDef(state->exactType));
     ASSERT_AS(def, "dynamic_cast<const TurretGunsDefinition*>(ObjectDef(state.exactType))");
     if (def == nullptr) return nullptr;
-    const TurretGunsInitialState copy(*state);
-    auto* guns = new TurretGuns(&copy);
+    auto* guns = new TurretGuns(state);
     guns->ApplyDefinition();
     return guns;
 }
@@ -308,26 +302,25 @@ AbstractThing* Turret::CreateFromInitialState(const InitialState* info) const {
     const auto* state = dynamic_cast<const TurretInitialState*>(info);
     ASSERT_AS(state, "dynamic_cast<const TurretInitialState*>(info)");
     if (state == nullptr) return nullptr;
-    const TurretInitialState copy(*state);
-    const auto* def = dynamic_cast<const TurretDefinition*>(ObjectDef(copy.exactType));
+    const auto* def = dynamic_cast<const TurretDefinition*>(ObjectDef(state->exactType));
     ASSERT_AS(def, "dynamic_cast<const TurretDefinition*>(ObjectDef(state.exactType))");
     if (def == nullptr) return nullptr;
 
-    auto turret = std::make_unique<Turret>(&copy);
+    auto turret = std::make_unique<Turret>(state);
     if (def->gunType != NO_TURRET_GUNS) {
         const bool gunsDefined = dynamic_cast<const TurretGunsDefinition*>(ObjectDef(def->gunType)) != nullptr;
         ASSERT_AS(gunsDefined, "dynamic_cast<const TurretGunsDefinition*>(ObjectDef(def->gunType))");
         if (gunsDefined) {
             TurretGunsInitialState guns(turret->GetTransform());
             guns.exactType = def->gunType;
-            guns.scale = copy.scale;
+            guns.scale = state->scale;
             // The next component of the ship the turret is built for.
-            guns.objectId = ObjectArray::NextComponentIdOf(copy.objectId);
-            guns.minPitch = copy.gunMinPitch;
-            guns.maxPitch = copy.gunMaxPitch;
-            guns.initialPitch = copy.initialPitch;
+            guns.objectId = ObjectArray::NextComponentIdOf(state->objectId);
+            guns.minPitch = state->gunMinPitch;
+            guns.maxPitch = state->gunMaxPitch;
+            guns.initialPitch = state->initialPitch;
             guns.localTransform.SetTranslationMatrix(def->gunOffset);
-            guns.localTransform.RotateAboutXAxis(copy.initialPitch);
+            guns.localTransform.RotateAboutXAxis(state->initialPitch);
             turret->AddComponent(ObjectDatabase::CreateMoveableInstance(TURRET_GUNS_CLASS, &guns));
         }
     }

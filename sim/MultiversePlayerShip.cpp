@@ -15,8 +15,9 @@ constexpr int FIRST_PLAYER_SPACE_REGION = 54;
 int lastPlayerSpaceRegion = FIRST_PLAYER_SPACE_REGION;
 QevDoubleMatrix lastPlayerTransform;
 
-template <class Getter>
-bool PlayerMotion(LocationThing* ship, Vector3d<double>* out, Getter getter) {
+// What `getter` reads off the local player's ship; false without a ship.
+template <class T, class Getter>
+bool PlayerShipValue(LocationThing* ship, T* out, Getter getter) {
     if (!ship)
         return false;
     *out = getter(*ship);
@@ -61,35 +62,29 @@ bool Multiverse::GetPlayerTransform(QevDoubleMatrix* mat) {
 }
 
 bool Multiverse::GetPlayerOffset(Vector3d<double>* offset) {
-    LocationThing* ship = FindLocalPlayerShip();
-    if (!ship)
-        return false;
-    *offset = ShipDefinitionOf(ship->GetExactType()).offsetVector;
-    return true;
+    return PlayerShipValue(FindLocalPlayerShip(), offset,
+                           [](LocationThing& s) { return ShipDefinitionOf(s.GetExactType()).offsetVector; });
 }
 
 bool Multiverse::GetPlayerScale(double* scale) {
-    LocationThing* ship = FindLocalPlayerShip();
-    if (!ship)
-        return false;
-    *scale = ShipDefinitionOf(ship->GetExactType()).size;
-    return true;
+    return PlayerShipValue(FindLocalPlayerShip(), scale,
+                           [](LocationThing& s) { return ShipDefinitionOf(s.GetExactType()).size; });
 }
 
 bool Multiverse::GetPlayerVelocity(Vector3d<double>* v) {
-    return PlayerMotion(FindLocalPlayerShip(), v, [](LocationThing& s) { return s.GetLinearVelocity(); });
+    return PlayerShipValue(FindLocalPlayerShip(), v, [](LocationThing& s) { return s.GetLinearVelocity(); });
 }
 
 bool Multiverse::GetPlayerAcceleration(Vector3d<double>* a) {
-    return PlayerMotion(FindLocalPlayerShip(), a, [](LocationThing& s) { return s.GetLinearAcceleration(); });
+    return PlayerShipValue(FindLocalPlayerShip(), a, [](LocationThing& s) { return s.GetLinearAcceleration(); });
 }
 
 bool Multiverse::GetPlayerAngularVelocity(Vector3d<double>* v) {
-    return PlayerMotion(FindLocalPlayerShip(), v, [](LocationThing& s) { return s.GetAngularVelocity(); });
+    return PlayerShipValue(FindLocalPlayerShip(), v, [](LocationThing& s) { return s.GetAngularVelocity(); });
 }
 
 bool Multiverse::GetPlayerAngularAcceleration(Vector3d<double>* a) {
-    return PlayerMotion(FindLocalPlayerShip(), a, [](LocationThing& s) { return s.GetAngularAcceleration(); });
+    return PlayerShipValue(FindLocalPlayerShip(), a, [](LocationThing& s) { return s.GetAngularAcceleration(); });
 }
 
 bool Multiverse::WritePlayerShipData(CockpitInfo* info) {

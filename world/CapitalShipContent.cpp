@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "objects/CapitalShip.h"
+#include "objects/Meridane.h"
 #include "world/GeneratedContent.h"
 #include "world/LocationDefinition.h"
 
@@ -56,13 +57,9 @@ const std::vector<CapitalRow>& CapitalRows() {
     return rows;
 }
 
-// The bay records' fields the generator sets (the bays' own layout).
-constexpr unsigned BAY_DOOR_TYPE = 4;
-constexpr unsigned BAY_DOOR_AXIS = 12;
-constexpr unsigned BAY_VALUE_1 = 176;
-constexpr unsigned BAY_VALUE_2 = 180;
-constexpr unsigned BAY_VALUE_3 = 184;
-constexpr unsigned BAY_VALUE_4 = 188;
+// The generator sets a few fields of the bay records, at the bays' own offsets.
+static_assert(CapitalShipDefinition::BAY_RECORD_SIZE == BayPlacement::RECORD_SIZE);
+using Bay = BayPlacement;
 
 void SetBayWord(CapitalShipDefinition::BayRecord& bay, unsigned offset, int32_t value) {
     RecordWriter writer(bay.data(), unsigned(bay.size()));
@@ -75,15 +72,13 @@ void ApplyCapitalShipContent(ObjectDefinition& def) {
     auto* capital = dynamic_cast<CapitalShipDefinition*>(&def);
     if (capital == nullptr)
         return;
-    for (const CapitalRow& row : CapitalRows()) {
-        if (row.exactType != def.exactType)
-            continue;
-        capital->numGunPlacements = int32_t(row.mounts.size());
-        for (size_t i = 0; i < row.mounts.size(); ++i) {
-            const MountRow& m = row.mounts[i];
+    if (const CapitalRow* row = FindContentRow(CapitalRows(), def.exactType)) {
+        capital->numGunPlacements = int32_t(row->mounts.size());
+        for (size_t i = 0; i < row->mounts.size(); ++i) {
+            const MountRow& m = row->mounts[i];
             GunPlacement& p = capital->gunPlacements[i];
             p.placementType = m.turretType;
-            p.position = Vector3d<double>(m.x, m.y, m.z) * row.size;
+            p.position = Vector3d<double>(m.x, m.y, m.z) * row->size;
             p.orientation = Vector3d<double>(0, 0, m.keel ? 180 : 0);
             p.maxAngles = Vector3d<double>(0, m.yawLimit, 0);
             p.minAngles = Vector3d<double>(0, -m.yawLimit, 0);
@@ -91,24 +86,24 @@ void ApplyCapitalShipContent(ObjectDefinition& def) {
             p.gunMinAngles = Vector3d<double>(GUN_PITCH_UP, 0, 0);
             p.gunAngles = Vector3d<double>(0, 0, 0);
         }
-        capital->numComponents = int32_t(row.components.size());
-        for (size_t i = 0; i < row.components.size(); ++i) {
-            capital->components[i].componentType = row.components[i].first;
-            capital->components[i].position = row.components[i].second * row.size;
+        capital->numComponents = int32_t(row->components.size());
+        for (size_t i = 0; i < row->components.size(); ++i) {
+            capital->components[i].componentType = row->components[i].first;
+            capital->components[i].position = row->components[i].second * row->size;
         }
-        capital->numBays = row.numBays;
-        capital->numSquadrons = row.numSquadrons;
-        capital->squadronLimit = row.squadronLimit;
+        capital->numBays = row->numBays;
+        capital->numSquadrons = row->numSquadrons;
+        capital->squadronLimit = row->squadronLimit;
     }
     if (def.exactType == 22) {
-        SetBayWord(capital->bays[0], BAY_DOOR_TYPE, 18);
-        SetBayWord(capital->bays[0], BAY_DOOR_AXIS, 1);
-        SetBayWord(capital->bays[0], BAY_VALUE_1, 8);
-        SetBayWord(capital->bays[0], BAY_VALUE_2, 24);
+        SetBayWord(capital->bays[0], Bay::OFFSET_DOOR_TYPE, 18);
+        SetBayWord(capital->bays[0], Bay::OFFSET_DOOR_AXIS, 1);
+        SetBayWord(capital->bays[0], Bay::OFFSET_BAY_VALUE_1, 8);
+        SetBayWord(capital->bays[0], Bay::OFFSET_BAY_VALUE_2, 24);
     } else if (def.exactType == 28) {
-        SetBayWord(capital->bays[0], BAY_VALUE_1, 4);
-        SetBayWord(capital->bays[0], BAY_VALUE_2, 4);
-        SetBayWord(capital->bays[0], BAY_VALUE_3, 40);
-        SetBayWord(capital->bays[0], BAY_VALUE_4, 1);
+        SetBayWord(capital->bays[0], Bay::OFFSET_BAY_VALUE_1, 4);
+        SetBayWord(capital->bays[0], Bay::OFFSET_BAY_VALUE_2, 4);
+        SetBayWord(capital->bays[0], Bay::OFFSET_BAY_VALUE_3, 40);
+        SetBayWord(capital->bays[0], Bay::OFFSET_BAY_VALUE_4, 1);
     }
 }

@@ -4,6 +4,7 @@
 // to the definition files. A definition class that is not built yet has no
 // registered definitions, and its rows wait for it.
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,16 @@ class ObjectDefinition;
 class ShipDefinition;
 struct SpaceRegionDefinition;
 class WeaponDefinition;
+
+// The row of `exactType` in a content table whose rows name their exact
+// type; null when the table leaves the type out.
+template <class Rows>
+auto FindContentRow(const Rows& rows, int exactType) -> decltype(&*std::begin(rows)) {
+    for (const auto& row : rows)
+        if (row.exactType == exactType)
+            return &row;
+    return nullptr;
+}
 
 // What every exact type is: its definition class with the size of its record
 // and its definition id, the class type that builds it, its general and

@@ -63,19 +63,11 @@ const GunsRow GUNS[] = {
 };
 // clang-format on
 
-template <class Row, size_t N>
-const Row* Find(const Row (&rows)[N], int exactType) {
-    for (const Row& row : rows)
-        if (row.exactType == exactType)
-            return &row;
-    return nullptr;
-}
-
 } // namespace
 
 void ApplyTurretContent(ObjectDefinition& def) {
     if (auto* turret = dynamic_cast<TurretDefinition*>(&def)) {
-        if (const TurretRow* row = Find(TURRETS, def.exactType)) {
+        if (const TurretRow* row = FindContentRow(TURRETS, def.exactType)) {
             turret->turnRate = float(row->turnRate * GAME_CYCLE_TIME);
             turret->gunType = row->gunType;
             turret->gunOffset = Vector3d<double>(0, row->gunHeight, row->gunForward);
@@ -83,7 +75,7 @@ void ApplyTurretContent(ObjectDefinition& def) {
         return;
     }
     auto* guns = dynamic_cast<TurretGunsDefinition*>(&def);
-    const GunsRow* row = guns ? Find(GUNS, def.exactType) : nullptr;
+    const GunsRow* row = guns ? FindContentRow(GUNS, def.exactType) : nullptr;
     if (row == nullptr)
         return;
     guns->turnRate = float(row->turnRate * GAME_CYCLE_TIME);

@@ -1,7 +1,5 @@
 #include "objects/controllers/NullPilotController.h"
 
-#include <algorithm>
-
 #include "foundation/Assert.h"
 #include "foundation/DataBuffer.h"
 #include "net/Messenger.h"
@@ -21,17 +19,6 @@ NullPilotController demoPatrolPilot(AI_DEMO_PATROL_LOOP_CONTROLLER_CLASS);
 NullPilotController remoteFighterPilot(REMOTE_FIGHTER_CONTROLLER_CLASS);
 NullPilotController remoteCapitalPilot(REMOTE_CAPITAL_CONTROLLER_CLASS);
 
-ObjId ReadId(DataBuffer* buffer) {
-    uint32_t word = 0;
-    buffer->Read(word);
-    return ObjId::FromWord(word);
-}
-
-void WriteId(DataBuffer* buffer, const ObjId& id) {
-    const uint32_t word = id.Word();
-    buffer->WriteData(&word, sizeof word);
-}
-
 } // namespace
 
 NullPilotController::NullPilotController(int classType) : PhysicalController(classType) {
@@ -47,12 +34,9 @@ NullPilotController::NullPilotController(const NullPilotController& source, Abst
 
 NullPilotController::NullPilotController(AbstractThing* owner, DataBuffer* buffer)
     : PhysicalController(owner, buffer) {
-    uint8_t helm[Helm::SIZE];
-    const uint8_t* bytes = static_cast<const uint8_t*>(buffer->ReadData(Helm::SIZE));
-    std::copy(bytes, bytes + Helm::SIZE, helm);
-    navigation.helm = Helm::FromBytes(helm);
-    targeting.currentTarget = ReadId(buffer);
-    targeting.lockedTarget = ReadId(buffer);
+    navigation.helm = Helm::FromBytes(static_cast<const uint8_t*>(buffer->ReadData(Helm::SIZE)));
+    buffer->Read(targeting.currentTarget);
+    buffer->Read(targeting.lockedTarget);
     buffer->Read(targeting.currentTargetRange);
 }
 
@@ -61,8 +45,8 @@ void NullPilotController::Write(DataBuffer* buffer) const {
     uint8_t helm[Helm::SIZE];
     navigation.helm.ToBytes(helm);
     buffer->WriteData(helm, Helm::SIZE);
-    WriteId(buffer, targeting.currentTarget);
-    WriteId(buffer, targeting.lockedTarget);
+    buffer->Write(targeting.currentTarget, 4);
+    buffer->Write(targeting.lockedTarget, 4);
     buffer->WriteData(&targeting.currentTargetRange, sizeof targeting.currentTargetRange);
 }
 
