@@ -9,10 +9,8 @@
 
 class DataBuffer;
 
-// A ship's squadron as a number, whichever form the ship keeps it in.
-inline int SquadronNumber(int squadron) { return squadron; }
-inline int SquadronNumber(const ObjId& squadron) { return squadron.Value(); }
-inline int SquadronOf(const Ship& ship) { return SquadronNumber(ship.GetSquadronId()); }
+// A ship's squadron as the number the watchers file it under.
+inline int SquadronOf(const Ship& ship) { return ship.GetSquadronId().Value(); }
 
 // Reads `count` nested ship records of a saved record. The count and each
 // record come from outside: a count the rest of the buffer cannot hold, a
