@@ -10,16 +10,6 @@
 #include "sim/Multiverse.h"
 #include "sim/PlayerUniverse.h"
 
-namespace {
-
-int32_t ReadWord(DataBuffer* buffer) {
-    uint32_t value = 0;
-    buffer->Read(value);
-    return int32_t(value);
-}
-
-} // namespace
-
 // ---- BayWatcher ----
 
 BayWatcher::BayWatcher(int numSquadrons, int squadronLimit)
@@ -38,9 +28,9 @@ BayWatcher::BayWatcher(const BayWatcher& other)
 }
 
 BayWatcher::BayWatcher(DataBuffer* buffer) : fightersInSquadron{} {
-    numSquadrons = ReadWord(buffer);
-    numValidSquadrons = ReadWord(buffer);
-    squadronLimit = ReadWord(buffer);
+    buffer->Read(numSquadrons);
+    buffer->Read(numValidSquadrons);
+    buffer->Read(squadronLimit);
     std::memcpy(fightersInSquadron, buffer->ReadData(sizeof fightersInSquadron), sizeof fightersInSquadron);
     try {
         for (int i = 0; i < MAX_SQUADRONS; ++i) {

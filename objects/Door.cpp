@@ -50,12 +50,6 @@ BayDoorDefinition raiderDoorDefinition(RAIDER_BAY_DOOR_EXACT_TYPE, 601008);
 BayDoorDefinition raiderSecondDoorDefinition(RAIDER_BAY_DOOR_SECOND_EXACT_TYPE, 601009);
 DoubleDoorDefinition doubleDoorDefinition(DOUBLE_DOOR_EXACT_TYPE, DOUBLE_DOOR_DEFINITION_ID);
 
-int32_t ReadWord(DataBuffer* buffer) {
-    int32_t value = 0;
-    buffer->Read(value);
-    return value;
-}
-
 } // namespace
 
 // ---- Creation records ----
@@ -65,9 +59,9 @@ BayDoorInitialState::BayDoorInitialState(const QevDoubleMatrix& parentRelative) 
 }
 
 BayDoorInitialState::BayDoorInitialState(DataBuffer* buffer) : MoveableInitialState(buffer) {
-    doorAxis = ReadWord(buffer);
-    doorStep = ReadWord(buffer);
-    doorState = ReadWord(buffer);
+    buffer->Read(doorAxis);
+    buffer->Read(doorStep);
+    buffer->Read(doorState);
 }
 
 void BayDoorInitialState::Write(DataBuffer* buffer) const {
@@ -83,10 +77,10 @@ DoubleDoorInitialState::DoubleDoorInitialState(const QevDoubleMatrix& parentRela
 }
 
 DoubleDoorInitialState::DoubleDoorInitialState(DataBuffer* buffer) : MoveableInitialState(buffer) {
-    doorType = ReadWord(buffer);
-    doorAxis = ReadWord(buffer);
-    reserved = ReadWord(buffer);
-    doorState = ReadWord(buffer);
+    buffer->Read(doorType);
+    buffer->Read(doorAxis);
+    buffer->Read(reserved);
+    buffer->Read(doorState);
 }
 
 void DoubleDoorInitialState::Write(DataBuffer* buffer) const {
@@ -136,10 +130,10 @@ BayDoor::BayDoor(const BayDoorInitialState* state)
       doorAxis(state->doorAxis), reserved(0) {}
 
 BayDoor::BayDoor(DataBuffer* buffer) : Door(buffer) {
-    doorStep = ReadWord(buffer);
-    doorState = ReadWord(buffer);
-    doorAxis = ReadWord(buffer);
-    reserved = ReadWord(buffer);
+    buffer->Read(doorStep);
+    buffer->Read(doorState);
+    buffer->Read(doorAxis);
+    buffer->Read(reserved);
 }
 
 void BayDoor::Write(DataBuffer* buffer) const {
