@@ -17,6 +17,8 @@ inline int SquadronOf(const Ship& ship) { return ship.GetSquadronId().Value(); }
 // record that is no thing, or a thing that is no ship refuses the whole
 // record (DataBufferError), leaving nothing behind.
 std::vector<Ship*> ReadNestedShips(DataBuffer* buffer, uint32_t count, const char* holder);
+// A copy of a held ship for the copy of its holder.
+Ship* CloneHeldShip(const Ship& ship);
 // Deletes a ship that leaves the world with its holder, releasing its id
 // from the current universe's object array first.
 void DeleteHeldShip(Ship* ship);

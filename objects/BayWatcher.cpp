@@ -20,11 +20,7 @@ BayWatcher::BayWatcher(const BayWatcher& other)
       squadronLimit(other.squadronLimit) {
     std::memcpy(fightersInSquadron, other.fightersInSquadron, sizeof fightersInSquadron);
     for (int i = 0; i < MAX_SQUADRONS; ++i)
-        for (const Ship* ship : other.shipList[i]) {
-            AbstractThing* copy = ship->Clone();
-            ASSERT_AS(dynamic_cast<Ship*>(copy), "dynamic_cast<Ship*>(ship)");
-            shipList[i].push_back(static_cast<Ship*>(copy));
-        }
+        for (const Ship* ship : other.shipList[i]) shipList[i].push_back(CloneHeldShip(*ship));
 }
 
 BayWatcher::BayWatcher(DataBuffer* buffer) : fightersInSquadron{} {
