@@ -37,6 +37,12 @@ std::vector<Ship*> ReadNestedShips(DataBuffer* buffer, uint32_t count, const cha
     return ships;
 }
 
+Ship* CloneHeldShip(const Ship& ship) {
+    AbstractThing* copy = ship.Clone();
+    ASSERT_AS(dynamic_cast<Ship*>(copy), "dynamic_cast<Ship*>(ship)");
+    return static_cast<Ship*>(copy);
+}
+
 void DeleteHeldShip(Ship* ship) {
     if (ship == nullptr)
         return;
@@ -49,11 +55,7 @@ void DeleteHeldShip(Ship* ship) {
 }
 
 BayQueue::BayQueue(const BayQueue& other) {
-    for (const Ship* ship : other.ships) {
-        AbstractThing* copy = ship->Clone();
-        ASSERT_AS(dynamic_cast<Ship*>(copy), "dynamic_cast<Ship*>(ship)");
-        ships.push_back(static_cast<Ship*>(copy));
-    }
+    for (const Ship* ship : other.ships) ships.push_back(CloneHeldShip(*ship));
 }
 
 BayQueue::BayQueue(DataBuffer* buffer) {

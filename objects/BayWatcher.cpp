@@ -10,16 +10,6 @@
 #include "sim/Multiverse.h"
 #include "sim/PlayerUniverse.h"
 
-namespace {
-
-int32_t ReadWord(DataBuffer* buffer) {
-    uint32_t value = 0;
-    buffer->Read(value);
-    return int32_t(value);
-}
-
-} // namespace
-
 // ---- BayWatcher ----
 
 BayWatcher::BayWatcher(int numSquadrons, int squadronLimit)
@@ -30,17 +20,13 @@ BayWatcher::BayWatcher(const BayWatcher& other)
       squadronLimit(other.squadronLimit) {
     std::memcpy(fightersInSquadron, other.fightersInSquadron, sizeof fightersInSquadron);
     for (int i = 0; i < MAX_SQUADRONS; ++i)
-        for (const Ship* ship : other.shipList[i]) {
-            AbstractThing* copy = ship->Clone();
-            ASSERT_AS(dynamic_cast<Ship*>(copy), "dynamic_cast<Ship*>(ship)");
-            shipList[i].push_back(static_cast<Ship*>(copy));
-        }
+        for (const Ship* ship : other.shipList[i]) shipList[i].push_back(CloneHeldShip(*ship));
 }
 
 BayWatcher::BayWatcher(DataBuffer* buffer) : fightersInSquadron{} {
-    numSquadrons = ReadWord(buffer);
-    numValidSquadrons = ReadWord(buffer);
-    squadronLimit = ReadWord(buffer);
+    buffer->Read(numSquadrons);
+    buffer->Read(numValidSquadrons);
+    buffer->Read(squadronLimit);
     std::memcpy(fightersInSquadron, buffer->ReadData(sizeof fightersInSquadron), sizeof fightersInSquadron);
     try {
         for (int i = 0; i < MAX_SQUADRONS; ++i) {

@@ -13,21 +13,20 @@ namespace {
 // negated, so the two slide apart.
 struct BayDoorContent {
     int exactType;
-    int definitionId;
     float stepDistance;
     uint32_t numSteps;
     int partnerDoorType;
     uint32_t reservedCounts[2];
 };
 constexpr BayDoorContent BAY_DOORS[] = {
-    {STATION_OUTER_DOOR_EXACT_TYPE, 601002, 0.16f, 100, STATION_OUTER_DOOR_PARTNER_EXACT_TYPE, {100, 300}},
-    {STATION_OUTER_DOOR_PARTNER_EXACT_TYPE, 601003, 0.16f * -1.0f, 100, -1, {100, 300}},
-    {STATION_INNER_DOOR_EXACT_TYPE, 601004, 0.16f, 100, STATION_INNER_DOOR_PARTNER_EXACT_TYPE, {300, 100}},
-    {STATION_INNER_DOOR_PARTNER_EXACT_TYPE, 601005, 0.16f * -1.0f, 100, -1, {300, 100}},
-    {CORRIN_BAY_DOOR_EXACT_TYPE, 601006, 0.14f, 50, CORRIN_BAY_DOOR_PARTNER_EXACT_TYPE, {150, 50}},
-    {CORRIN_BAY_DOOR_PARTNER_EXACT_TYPE, 601007, 0.14f * -1.0f, 50, -1, {150, 50}},
-    {RAIDER_BAY_DOOR_EXACT_TYPE, 601008, 0.16f, 100, STATION_OUTER_DOOR_PARTNER_EXACT_TYPE, {100, 300}},
-    {RAIDER_BAY_DOOR_SECOND_EXACT_TYPE, 601009, 0.16f, 100, STATION_OUTER_DOOR_PARTNER_EXACT_TYPE, {100, 300}},
+    {STATION_OUTER_DOOR_EXACT_TYPE, 0.16f, 100, STATION_OUTER_DOOR_PARTNER_EXACT_TYPE, {100, 300}},
+    {STATION_OUTER_DOOR_PARTNER_EXACT_TYPE, 0.16f * -1.0f, 100, -1, {100, 300}},
+    {STATION_INNER_DOOR_EXACT_TYPE, 0.16f, 100, STATION_INNER_DOOR_PARTNER_EXACT_TYPE, {300, 100}},
+    {STATION_INNER_DOOR_PARTNER_EXACT_TYPE, 0.16f * -1.0f, 100, -1, {300, 100}},
+    {CORRIN_BAY_DOOR_EXACT_TYPE, 0.14f, 50, CORRIN_BAY_DOOR_PARTNER_EXACT_TYPE, {150, 50}},
+    {CORRIN_BAY_DOOR_PARTNER_EXACT_TYPE, 0.14f * -1.0f, 50, -1, {150, 50}},
+    {RAIDER_BAY_DOOR_EXACT_TYPE, 0.16f, 100, STATION_OUTER_DOOR_PARTNER_EXACT_TYPE, {100, 300}},
+    {RAIDER_BAY_DOOR_SECOND_EXACT_TYPE, 0.16f, 100, STATION_OUTER_DOOR_PARTNER_EXACT_TYPE, {100, 300}},
 };
 
 const BayDoorContent& ContentOf(int exactType) {
@@ -50,12 +49,6 @@ BayDoorDefinition raiderDoorDefinition(RAIDER_BAY_DOOR_EXACT_TYPE, 601008);
 BayDoorDefinition raiderSecondDoorDefinition(RAIDER_BAY_DOOR_SECOND_EXACT_TYPE, 601009);
 DoubleDoorDefinition doubleDoorDefinition(DOUBLE_DOOR_EXACT_TYPE, DOUBLE_DOOR_DEFINITION_ID);
 
-int32_t ReadWord(DataBuffer* buffer) {
-    int32_t value = 0;
-    buffer->Read(value);
-    return value;
-}
-
 } // namespace
 
 // ---- Creation records ----
@@ -65,9 +58,9 @@ BayDoorInitialState::BayDoorInitialState(const QevDoubleMatrix& parentRelative) 
 }
 
 BayDoorInitialState::BayDoorInitialState(DataBuffer* buffer) : MoveableInitialState(buffer) {
-    doorAxis = ReadWord(buffer);
-    doorStep = ReadWord(buffer);
-    doorState = ReadWord(buffer);
+    buffer->Read(doorAxis);
+    buffer->Read(doorStep);
+    buffer->Read(doorState);
 }
 
 void BayDoorInitialState::Write(DataBuffer* buffer) const {
@@ -83,10 +76,10 @@ DoubleDoorInitialState::DoubleDoorInitialState(const QevDoubleMatrix& parentRela
 }
 
 DoubleDoorInitialState::DoubleDoorInitialState(DataBuffer* buffer) : MoveableInitialState(buffer) {
-    doorType = ReadWord(buffer);
-    doorAxis = ReadWord(buffer);
-    reserved = ReadWord(buffer);
-    doorState = ReadWord(buffer);
+    buffer->Read(doorType);
+    buffer->Read(doorAxis);
+    buffer->Read(reserved);
+    buffer->Read(doorState);
 }
 
 void DoubleDoorInitialState::Write(DataBuffer* buffer) const {
@@ -136,10 +129,10 @@ BayDoor::BayDoor(const BayDoorInitialState* state)
       doorAxis(state->doorAxis), reserved(0) {}
 
 BayDoor::BayDoor(DataBuffer* buffer) : Door(buffer) {
-    doorStep = ReadWord(buffer);
-    doorState = ReadWord(buffer);
-    doorAxis = ReadWord(buffer);
-    reserved = ReadWord(buffer);
+    buffer->Read(doorStep);
+    buffer->Read(doorState);
+    buffer->Read(doorAxis);
+    buffer->Read(reserved);
 }
 
 void BayDoor::Write(DataBuffer* buffer) const {

@@ -7,9 +7,7 @@
 // ---- MeridaneCorrinBayWatcher ----
 
 MeridaneCorrinBayWatcher::MeridaneCorrinBayWatcher(DataBuffer* buffer) : GenericBayWatcher(buffer) {
-    uint32_t value = 0;
-    buffer->Read(value);
-    currentBay = int32_t(value);
+    buffer->Read(currentBay);
 }
 
 void MeridaneCorrinBayWatcher::Write(DataBuffer* buffer) const {

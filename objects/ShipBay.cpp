@@ -29,13 +29,6 @@ constexpr int32_t DOCK_BAY_READY_NOTICE = 8;
 // component number with this bit set.
 constexpr unsigned DUMMY_COMPONENT_BIT = 0x800;
 
-template <class T>
-T ReadValue(DataBuffer* buffer) {
-    T value{};
-    buffer->Read(value);
-    return value;
-}
-
 } // namespace
 
 // ---- The creation record ----
@@ -84,24 +77,24 @@ ShipBay::ShipBay(const ShipBay& other)
       syncCountdown(other.syncCountdown) {}
 
 ShipBay::ShipBay(DataBuffer* buffer) : MoveableThing(buffer), twin(nullptr) {
-    isActive = ReadValue<uint32_t>(buffer);
-    shipId = ReadValue<ObjId>(buffer);
-    doorId = ReadValue<ObjId>(buffer);
-    bayState = ReadValue<int32_t>(buffer);
-    baySetting = ReadValue<int32_t>(buffer);
-    stateCycles = ReadValue<int32_t>(buffer);
+    buffer->Read(isActive);
+    buffer->Read(shipId);
+    buffer->Read(doorId);
+    buffer->Read(bayState);
+    buffer->Read(baySetting);
+    buffer->Read(stateCycles);
     launchAngles = ReadVectorItem(buffer);
-    bayNumber = ReadValue<uint16_t>(buffer);
-    reservedByte = ReadValue<uint8_t>(buffer);
-    doorOpenCycles = ReadValue<int32_t>(buffer);
-    idleCycles = ReadValue<int32_t>(buffer);
-    releaseCycles = ReadValue<int32_t>(buffer);
-    syncInterval = ReadValue<int32_t>(buffer);
-    secondReservedByte = ReadValue<uint8_t>(buffer);
-    bayMode = ReadValue<int32_t>(buffer);
+    buffer->Read(bayNumber);
+    buffer->Read(reservedByte);
+    buffer->Read(doorOpenCycles);
+    buffer->Read(idleCycles);
+    buffer->Read(releaseCycles);
+    buffer->Read(syncInterval);
+    buffer->Read(secondReservedByte);
+    buffer->Read(bayMode);
     baySize = ReadVectorItem(buffer);
-    syncBayId = ReadValue<ObjId>(buffer);
-    syncCountdown = ReadValue<int32_t>(buffer);
+    buffer->Read(syncBayId);
+    buffer->Read(syncCountdown);
     BayQueue read(buffer);
     while (Ship* ship = read.Pop()) launchQueue.Push(ship);
 }

@@ -160,33 +160,22 @@ TEST_F(BayWatcherTest, AWatcherWrittenAndReadBackHoldsEqualShipsInEqualListsAndN
 // cannot hold, refuse the record instead of reading past it.
 TEST_F(BayWatcherTest, ABadWatcherRecordIsRefused) {
     Register(carrier, 632);
-    DataBuffer good;
-    Watcher().Write(&good);
-    {
-        DataBuffer bad;
-        GenericBayWatcher lying(1, 7);
-        bad.Write(uint32_t(1), 4);
-        bad.Write(uint32_t(1), 4);
-        bad.Write(uint32_t(7), 4);
-        const int32_t counts[4] = {5000, 0, 0, 0};
-        bad.WriteData(counts, sizeof counts);
-        bad.Write(uint32_t(5000), 4);
-        bad.BeginRead();
-        bad.SetChecked(true);
-        EXPECT_THROW(GenericBayWatcher{&bad}, DataBufferError);
-    }
-    {
+    // One squadron of seven whose first list counts `fighters` and then
+    // says it holds `held`, with no ship record after.
+    auto refused = [](int32_t fighters, uint32_t held) {
         DataBuffer bad;
         bad.Write(uint32_t(1), 4);
         bad.Write(uint32_t(1), 4);
         bad.Write(uint32_t(7), 4);
-        const int32_t counts[4] = {2, 0, 0, 0};
+        const int32_t counts[4] = {fighters, 0, 0, 0};
         bad.WriteData(counts, sizeof counts);
-        bad.Write(uint32_t(1), 4);
+        bad.Write(held, 4);
         bad.BeginRead();
         bad.SetChecked(true);
-        EXPECT_THROW(GenericBayWatcher{&bad}, DataBufferError);
-    }
+        EXPECT_THROW(GenericBayWatcher{&bad}, DataBufferError) << fighters << " " << held;
+    };
+    refused(5000, 5000);
+    refused(2, 1);
 }
 
 // Ships still held when their carrier goes are deleted with their ids.

@@ -20,6 +20,7 @@
 #include "sim/SpaceRegion.h"
 #include "tests/fakes/ObjectDatabaseSandbox.h"
 #include "tests/fakes/TestWorld.h"
+#include "tests/objects/RoundTrip.h"
 #include "tests/world/TestThings.h"
 #include "world/ObjectArray.h"
 #include "world/ObjectDatabase.h"
@@ -194,26 +195,27 @@ protected:
         return bay;
     }
 
-    // A fighter of a squadron, made but entered nowhere.
-    SquadronShip* MakeShip(int squadron, const Vector3d<double>& at = Vector3d<double>(0, 0, 0)) {
+    // The record of a new fighter of a squadron in the test region.
+    SquadronShipInitialState ShipRecord(int squadron) {
         SquadronShipInitialState record;
         record.exactType = FIGHTER_TYPE;
         record.scale = 1.0;
         record.objectId = Universe().GetExternalId();
         record.spaceRegionId = REGION;
-        record.transform.SetTranslation(at);
         record.squadronId = squadron;
+        return record;
+    }
+
+    // A fighter of a squadron, made but entered nowhere.
+    SquadronShip* MakeShip(int squadron, const Vector3d<double>& at = Vector3d<double>(0, 0, 0)) {
+        SquadronShipInitialState record = ShipRecord(squadron);
+        record.transform.SetTranslation(at);
         return dynamic_cast<SquadronShip*>(ObjectDatabase::CreateClassInstance(FIGHTER_CLASS, &record));
     }
 
     // Posts nothing: runs the register action at once, as every universe does.
     void Register(BayCarrier* carrier, int squadron, ObjId* id = nullptr) {
-        SquadronShipInitialState state;
-        state.exactType = FIGHTER_TYPE;
-        state.scale = 1.0;
-        state.objectId = Universe().GetExternalId();
-        state.spaceRegionId = REGION;
-        state.squadronId = squadron;
+        SquadronShipInitialState state = ShipRecord(squadron);
         state.addToUniverse = 0;
         if (id) *id = state.objectId;
         base = state.objectId;
@@ -229,16 +231,6 @@ protected:
             return;
         ObjectArray::SetBaseComponentId(root);
         base = root;
-    }
-
-    template <class T>
-    static std::unique_ptr<T> RoundTrip(const T& thing) {
-        DataBuffer buffer;
-        thing.Write(&buffer);
-        buffer.BeginRead();
-        std::unique_ptr<AbstractThing> copy(ObjectDatabase::ReadClassInstance(&buffer));
-        EXPECT_TRUE(buffer.IsReadDone());
-        return std::unique_ptr<T>(dynamic_cast<T*>(copy.release()));
     }
 
     ObjectDatabaseSandbox sandbox;

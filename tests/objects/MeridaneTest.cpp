@@ -191,12 +191,8 @@ TEST_F(MeridaneTest, AStationAndItsFightersReadBackAndCopiesRegisterTheirBaysAga
     Meridane* station = MakeStation();
     Aboard(station, 600);
     Aboard(station, 601);
-    DataBuffer buffer;
-    station->Write(&buffer);
-    buffer.BeginRead();
-    std::unique_ptr<AbstractThing> read(ObjectDatabase::ReadClassInstance(&buffer));
-    EXPECT_TRUE(buffer.IsReadDone());
-    auto* back = dynamic_cast<Meridane*>(read.get());
+    std::unique_ptr<Meridane> read = RoundTrip(*station);
+    Meridane* back = read.get();
     ASSERT_NE(nullptr, back);
     back->SetComponentParents();
     MeridaneBayWatcher& watcher = Watcher(back);
