@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "bench/RenderBench.h"
 #include "foundation/ApplicationSettings.h"
-#include "platform/raster/SoftwareDevice3D.h"
 #include "platform/video/Machine.h"
 #include "platform/video/Window.h"
 #include "render/model/M3DModelResource.h"
@@ -26,41 +26,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// The software device, timing its draws and its vertex processing.
-class TimedDevice : public plat::SoftwareDevice3D {
-public:
-    using SoftwareDevice3D::SoftwareDevice3D;
-    plat::Result DrawIndexedPrimitiveVB(plat::Primitive p, plat::VertexBuffer3D* b, const uint16_t* i, uint32_t n,
-                                        uint32_t f) override {
-        const auto start = Clock::now();
-        const plat::Result r = SoftwareDevice3D::DrawIndexedPrimitiveVB(p, b, i, n, f);
-        drawing += Clock::now() - start;
-        return r;
-    }
-    plat::Result ProcessVertices(uint32_t o, plat::VertexBuffer3D* d, uint32_t di, uint32_t c,
-                                 plat::VertexBuffer3D* s, uint32_t si, uint32_t f) override {
-        const auto start = Clock::now();
-        const plat::Result r = SoftwareDevice3D::ProcessVertices(o, d, di, c, s, si, f);
-        processing += Clock::now() - start;
-        return r;
-    }
-    // The device draws a scene's calls when it ends (or a surface asks):
-    // that is rasterizer time too.
-    void Finish() override {
-        const auto start = Clock::now();
-        SoftwareDevice3D::Finish();
-        drawing += Clock::now() - start;
-    }
-    Clock::duration drawing{}, processing{};
-};
-
-class NoShell : public RendererServices {
-public:
-    std::string ImageFileName(int) override { return {}; }
-    void SetScreenMapping(int, int) override {}
-};
+using bench::Clock;
+using bench::NoShell;
+using bench::TimedDevice;
 
 struct Bench {
     NoShell shell;

@@ -14,12 +14,10 @@
 #include <thread>
 
 #include "app/WorldView.h"
+#include "bench/RenderBench.h"
 #include "foundation/ApplicationSettings.h"
-#include "foundation/AsyncLoader.h"
 #include "foundation/FramePacketChunks.h"
 #include "foundation/RiffDataBuffer.h"
-#include "foundation/ThreadLibrary.h"
-#include "platform/raster/SoftwareDevice3D.h"
 #include "platform/video/Window.h"
 #include "render/model/M3DModelResource.h"
 #include "render/model/M3DTextureDX.h"
@@ -30,50 +28,22 @@
 #include "render/projectors/RendererServices.h"
 #include "render/scene/ObjectRenderRecord.h"
 #include "render/scene/RenderTypeInfo.h"
-#include "tests/fakes/TempDirectory.h"
+#include "tests/render/SampleModelScene.h"
 #include "tools/sampledata/ModelData.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::NoShell;
+using bench::TimedDevice;
 constexpr int kShips = 200;
-
-class TimedDevice : public plat::SoftwareDevice3D {
-public:
-    using SoftwareDevice3D::SoftwareDevice3D;
-    plat::Result DrawIndexedPrimitiveVB(plat::Primitive p, plat::VertexBuffer3D* b, const uint16_t* i, uint32_t n,
-                                        uint32_t f) override {
-        const auto start = Clock::now();
-        const plat::Result r = SoftwareDevice3D::DrawIndexedPrimitiveVB(p, b, i, n, f);
-        drawing += Clock::now() - start;
-        return r;
-    }
-    void Finish() override {
-        const auto start = Clock::now();
-        SoftwareDevice3D::Finish();
-        drawing += Clock::now() - start;
-    }
-    Clock::duration drawing{};
-};
-
-class NoShell : public RendererServices {
-public:
-    std::string ImageFileName(int) override { return {}; }
-    void SetScreenMapping(int, int) override {}
-};
-
-bool SampleTypes(int exactType, RenderTypeInfo& out) {
-    out = RenderTypeInfo{};
-    return exactType >= 0 && exactType < int(sampledata::SampleModels().size());
-}
 
 struct Bench {
     NoShell shell;
     ApplicationSettings settings{std::string()};
-    TempDir game;
     RenderTypeSource previousTypes = nullptr;
     std::unique_ptr<plat::Window> window;
-    std::unique_ptr<AsyncIO> loader;
+    std::unique_ptr<SampleModelGame> sampleGame;
     std::unique_ptr<Projector2DDX> projector2D;
     std::unique_ptr<Projector3DDX> projector3D;
     std::unique_ptr<M3DTextureManagerDX> textures;
@@ -87,14 +57,8 @@ struct Bench {
         setenv("MERIDANE_HEADLESS", "1", 0);
         SetRendererServices(&shell);
         ApplicationSettings::Install(&settings);
-        if (TheThreadLibrary().GetThreadID(THREAD_APP) == 0) TheThreadLibrary().RegisterAppThread();
-        previousTypes = SetRenderTypeSource(SampleTypes);
-        sampledata::ResourcePack pack({"data/models.rsc"});
-        sampledata::WriteModels(pack);
-        pack.Write(game.Path());
-        LoaderSetup setup;
-        setup.gameDirectory = game.Path().string();
-        loader = std::make_unique<AsyncIO>(setup);
+        sampleGame = std::make_unique<SampleModelGame>();
+        previousTypes = SetRenderTypeSource(SampleModelGame::Types);
         window = plat::Window::Create("Meridane", 0, 0, width + 4, height + 4);
         projector2D = std::make_unique<Projector2DDX>(window.get(), false);
         plat::Engine3D::Instance().SetDeviceMaker(
@@ -107,11 +71,6 @@ struct Bench {
         projector3D = std::make_unique<Projector3DDX>(false);
         plat::Engine3D::Instance().SetDeviceMaker(nullptr);
         textures = std::make_unique<M3DTextureManagerDX>();
-        M3DModelResource::SetCatalogueSource([] {
-            ModelCatalogue c;
-            for (const auto& m : sampledata::SampleModels()) c.types.push_back({m.code, 1, {}});
-            return c;
-        });
         store = std::make_unique<M3DModelResource>(0);
         view = std::make_unique<WorldView>();
         WritePacket();
@@ -123,8 +82,7 @@ struct Bench {
         textures.reset();
         projector3D.reset();
         projector2D.reset();
-        loader.reset();
-        M3DModelResource::SetCatalogueSource(nullptr);
+        sampleGame.reset();
         SetRenderTypeSource(previousTypes);
         ApplicationSettings::Install(nullptr);
         SetRendererServices(nullptr);

@@ -27,6 +27,11 @@ public:
     void SetAngularVelocity(const Vector3d<double>& v) { angularVelocity = v; }
     void SetAngularAcceleration(const Vector3d<double>& a) { angularAcceleration = a; }
     void SetScaleRate(double r) { scaleRate = r; }
+    // Holds the transform where the sample left it: no velocity and no
+    // acceleration, straight or turning (the scale rate is set on its own).
+    void SetStill() {
+        linearVelocity = linearAcceleration = angularVelocity = angularAcceleration = Vector3d<double>(0, 0, 0);
+    }
 
     const QevDoubleMatrix& GetBaseTransform() const { return baseTransform; }
     const Vector3d<double>& GetLinearVelocity() const { return linearVelocity; }

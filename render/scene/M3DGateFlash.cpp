@@ -76,13 +76,6 @@ M3DSpriteLightComponent* M3DGateFlashBehavior::GetWarningLight(int i) const {
     return i >= 0 && i < int(warningLights.size()) ? warningLights[size_t(i)].get() : nullptr;
 }
 
-void M3DGateFlashBehavior::Still(M3DRenderableComponent* c) {
-    c->SetLinearVelocity({0, 0, 0});
-    c->SetLinearAcceleration({0, 0, 0});
-    c->SetAngularVelocity({0, 0, 0});
-    c->SetAngularAcceleration({0, 0, 0});
-}
-
 void M3DGateFlashBehavior::SetSize(M3DRenderableComponent* c, double scale) {
     c->SetScale(scale);
     c->SetBoundingRadius(float(scale / 2));
@@ -93,7 +86,7 @@ void M3DGateFlashBehavior::ShrinkStage() {
     for (int i = 0; i < RINGS; ++i) {
         M3DRenderableComponent* c = components[i][phase].get();
         SetSize(c, maxScale - stageFrames * scaleStep);
-        Still(c);
+        c->SetStill();
         c->SetScaleRate(scaleStep);
     }
 }
@@ -124,12 +117,9 @@ bool M3DGateFlashBehavior::ApplyState(const ObjectRenderRecord& r) {
         }
         for (int i = 0; i < RINGS; ++i) {
             M3DRenderableComponent* c = components[i][STAGES - 1].get();
-            const double scale = c->GetScale() * (stageFrames * 0.15f + 1.0);
-            c->SetScale(scale);
-            c->SetBoundingRadius(float(scale / 2));
-            Still(c);
+            SetSize(c, c->GetScale() * (stageFrames * 0.15f + 1.0));
+            c->SetStill();
             c->SetScaleRate(0.3);
-            if (M3DLight* light = c->GetLight()) light->SetRange(float(4 * scale));
         }
     } else if (gateState == GATE_SURGE) {
         // A surge needs a stage to move: a gate first seen surging has none yet.
@@ -139,7 +129,7 @@ bool M3DGateFlashBehavior::ApplyState(const ObjectRenderRecord& r) {
                 QevDoubleMatrix m = c->GetObjectToWorld();
                 m.Translation() += surgeStep[i];
                 c->setObjectToWorld(m);
-                Still(c);
+                c->SetStill();
                 c->SetLinearVelocity(surgeStep[i]);
                 c->SetScaleRate(0);
             }
@@ -152,7 +142,7 @@ bool M3DGateFlashBehavior::ApplyState(const ObjectRenderRecord& r) {
             QevDoubleMatrix m = w;
             m.SetTranslation(restPosition[i]);
             c->setObjectToWorld(m);
-            Still(c);
+            c->SetStill();
             c->SetScaleRate(0);
             SetSize(c, 2.0 * rings[i].size);
         }

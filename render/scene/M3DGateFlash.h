@@ -48,7 +48,6 @@ public:
 private:
     void ShrinkStage();
     void Place();
-    static void Still(M3DRenderableComponent* c);
     static void SetSize(M3DRenderableComponent* c, double scale);
 
     std::unique_ptr<M3DRenderableComponent> components[RINGS][STAGES];

@@ -75,6 +75,16 @@ M3DSkinRecord* LoadSkinSet(const std::string& name) {
     return nullptr;
 }
 
+// Every material of the model's blocks (a particle's own copy of the model).
+template <class F>
+void ForEachMaterial(M3DModel* model, F f) {
+    for (uint32_t i = 0; i < model->GetFragmentCount(); ++i) {
+        M3DTexturedFragment* fragment = model->GetFragment(i);
+        for (uint32_t b = 0; b < fragment->GetBlockCount(); ++b)
+            if (M3DMaterial* m = fragment->GetBlock(b)->GetMaterial()) f(m);
+    }
+}
+
 M3DBehaviour* MakeParticles(const RenderTypeInfo* def, const ObjectRenderRecord& c) {
     return new M3DParticleBehaviour(&c, def);
 }
@@ -108,7 +118,6 @@ void M3DParticle::Init(M3DParticleBehaviour* newOwner, uint32_t newLayer, const 
     SetLinearVelocity(velocity);
     SetLinearAcceleration(acceleration);
     SetAngularVelocity(angular);
-    angularVelocity = angular;
     SetBaseScale(size);
     SetScaleRate(growth);
     lifetime = newLifetime;
@@ -142,7 +151,7 @@ void M3DParticle::ExtrapolateAll(double now) {
     QevDoubleMatrix local = GetBaseTransform();
     const double age = now - birthTime;
     if (allowFade && model && age > fadeStart) SetEmissive(age);
-    if (!(stateFlags & RC_BILLBOARD)) local.RotateAboutZAxis(std::fmod(age * angularVelocity.z, 360.0));
+    if (!(stateFlags & RC_BILLBOARD)) local.RotateAboutZAxis(std::fmod(age * GetAngularVelocity().z, 360.0));
     const Vector3d<double> v = GetLinearVelocity(), a = GetLinearAcceleration();
     const Vector3d<double> d = v * age + a * (age * age);
     const QevDoubleMatrix& frame = objectToOwner;
@@ -159,11 +168,7 @@ void M3DParticle::SetEmissive(double age) {
     colour.g = float(c[1]);
     colour.b = float(c[2]);
     colour.a = float(c[3]);
-    for (uint32_t f = 0; f < model->GetFragmentCount(); ++f) {
-        M3DTexturedFragment* fragment = model->GetFragment(f);
-        for (uint32_t b = 0; b < fragment->GetBlockCount(); ++b)
-            if (M3DMaterial* m = fragment->GetBlock(b)->GetMaterial()) m->SetEmissive(colour);
-    }
+    ForEachMaterial(model, [&colour](M3DMaterial* m) { m->SetEmissive(colour); });
 }
 
 void M3DParticle::SelectDetailLevel(M3DCamera& camera) {
@@ -214,16 +219,12 @@ M3DModel* M3DParticle::GetModel() {
         if (model) {
             // Only the emissive colour shows.
             const ColorValue none{0, 0, 0, 0};
-            for (uint32_t f = 0; f < model->GetFragmentCount(); ++f) {
-                M3DTexturedFragment* fragment = model->GetFragment(f);
-                for (uint32_t b = 0; b < fragment->GetBlockCount(); ++b)
-                    if (M3DMaterial* mat = fragment->GetBlock(b)->GetMaterial()) {
-                        mat->SetAmbient(none);
-                        mat->SetDiffuse(none);
-                        mat->SetSpecular(none);
-                        mat->SetPower(0);
-                    }
-            }
+            ForEachMaterial(model, [&none](M3DMaterial* m) {
+                m->SetAmbient(none);
+                m->SetDiffuse(none);
+                m->SetSpecular(none);
+                m->SetPower(0);
+            });
         }
     }
     return model;
@@ -390,10 +391,7 @@ void M3DParticleBehaviour::Restart() {
     Clear();
     startTime = Now();
     elapsed = 0;
-    for (uint32_t layer = 0; layer < MAX_NO_OF_FIRE_LAYERS; ++layer) {
-        CreateLayer(layer, Layer(layer));
-        active[layer] = true;
-    }
+    for (uint32_t layer = 0; layer < MAX_NO_OF_FIRE_LAYERS; ++layer) CreateLayer(layer, Layer(layer));
 }
 
 uint32_t M3DParticleBehaviour::Released(uint32_t layer) const {

@@ -51,7 +51,7 @@ public:
     double GetLifetime() const { return lifetime; }
     double GetBirthTime() const { return birthTime; }
     double GetFadeStart() const { return fadeStart; }
-    const Vector3d<double>& GetRoll() const { return angularVelocity; }
+    const Vector3d<double>& GetRoll() const { return GetAngularVelocity(); }
 
 private:
     void LoadModels(const std::string& modelName, const std::string& spriteModelName);
@@ -73,7 +73,6 @@ private:
     double fadeRate[4] = {};
     double fadeStart = 0;
     double fadeDuration = 0;
-    Vector3d<double> angularVelocity{0, 0, 0};
 };
 
 class M3DParticleBehaviour : public M3DBehaviour {

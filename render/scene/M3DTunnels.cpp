@@ -74,24 +74,16 @@ bool M3DVortexBehavior::ApplyState(const ObjectRenderRecord& c) {
         lastJumpCount = jumpCount;
     }
     const double size = VortexFlashSize();
-    auto still = [this] {
-        flash->SetLinearVelocity({0, 0, 0});
-        flash->SetLinearAcceleration({0, 0, 0});
-        flash->SetAngularVelocity({0, 0, 0});
-        flash->SetAngularAcceleration({0, 0, 0});
-    };
+    if (flashCycle <= FLASH_RECORDS) flash->SetStill();
     if (flashCycle < GROWING_RECORDS) {
         flash->SetScale(size * (flashCycle * 0.0625 + 0.5));
-        still();
         flash->SetScaleRate(0.0625);
         if (M3DLight* light = flash->GetLight()) light->SetRange(float(3.0 * flash->GetScale()));
     } else if (flashCycle < FLASH_RECORDS) {
-        still();
         flash->SetScale(size * (1.0 - (flashCycle - GROWING_RECORDS) * 0.0625));
         flash->SetScaleRate(-0.5);
         if (M3DLight* light = flash->GetLight()) light->SetRange(float(3.0 * flash->GetScale()));
     } else if (flashCycle == FLASH_RECORDS) {
-        still();
         flash->SetScaleRate(0.0625);
         flashVisible = false;
     }

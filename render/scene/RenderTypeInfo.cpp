@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 #include <iterator>
 
 #include "objects/HyperspaceVortex.h"
@@ -97,37 +96,6 @@ void TakeGate(const JumpGateDefinition& d, RenderGateFlash& out) {
 }
 
 } // namespace
-
-RenderSpriteLight SpriteLightFromRecord(const unsigned char* record) {
-    auto get = [record](unsigned offset, auto value) {
-        std::memcpy(&value, record + offset, sizeof value);
-        return value;
-    };
-    RenderSpriteLight out;
-    out.colourIndex = get(0, int32_t());
-    out.priority = get(4, int32_t());
-    out.red = get(40, float());
-    out.green = get(44, float());
-    out.blue = get(48, float());
-    out.range = get(52, float());
-    out.falloff = get(56, float());
-    out.attenuation0 = get(60, float());
-    out.attenuation1 = get(64, float());
-    out.attenuation2 = get(68, float());
-    out.theta = get(72, float());
-    out.phi = get(76, float());
-    out.position = {get(80, double()), get(88, double()), get(96, double())};
-    out.riseTime = get(104, uint32_t());
-    out.fallTime = get(108, uint32_t());
-    out.offTime = get(112, uint32_t());
-    out.holdTime = get(116, uint32_t());
-    out.size = get(120, float());
-    out.startPhase = get(124, int32_t());
-    out.initialFactor = get(128, float());
-    out.minimumBrightness = get(132, float());
-    out.maximumBrightness = get(136, float());
-    return out;
-}
 
 bool RenderTypeFromDefinitions(int exactType, RenderTypeInfo& out) {
     if (exactType < 0 || exactType >= RENDER_EXACT_TYPES) return false;

@@ -105,9 +105,6 @@ struct RenderTypeInfo {
     RenderGateFlash gate;
 };
 
-// The sprite-light record of a definition, read at its byte offsets (144 bytes).
-RenderSpriteLight SpriteLightFromRecord(const unsigned char* record);
-
 constexpr int RENDER_EXACT_TYPES = 142;
 constexpr int PLANET_EXACT_TYPE = 74;
 constexpr int PLASMA_EXACT_TYPE = 1;

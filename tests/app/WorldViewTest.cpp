@@ -9,32 +9,16 @@
 #include "app/ScreenManager.h"
 #include "app/ShellAppManager.h"
 #include "app/WorldView.h"
-#include "foundation/AsyncLoader.h"
 #include "foundation/FramePacketChunks.h"
 #include "foundation/RiffDataBuffer.h"
-#include "foundation/ThreadLibrary.h"
 #include "platform/video/Presenter.h"
-#include "render/model/M3DModelResource.h"
-#include "render/model/M3DTextureDX.h"
-#include "render/projectors/M3DTextureManagerDX.h"
-#include "render/projectors/Projector2DDX.h"
-#include "render/projectors/Projector3DDX.h"
-#include "render/projectors/RendererAbstractFactory.h"
 #include "render/scene/M3DCamera.h"
 #include "render/scene/M3DRenderableComponent.h"
 #include "render/scene/ObjectRenderRecord.h"
 #include "render/scene/RenderTypeInfo.h"
-#include "tests/fakes/TempDirectory.h"
-#include "tests/render/ProjectorFixture.h"
-#include "tools/sampledata/ModelData.h"
+#include "tests/render/SampleModelScene.h"
 
 namespace {
-
-// Every type is drawn with the sample model of its number.
-bool PlainTypes(int exactType, RenderTypeInfo& out) {
-    out = RenderTypeInfo{};
-    return exactType >= 0 && exactType < int(sampledata::SampleModels().size());
-}
 
 // A frame packet as the simulation fills it: the observer, then the region
 // with its things (each one record: id, place, type).
@@ -77,31 +61,14 @@ QevDoubleMatrix At(double x, double y, double z) {
     return m;
 }
 
-class WorldViewTest : public ProjectorFixture {
+// Every type is drawn with the sample model of its number.
+class WorldViewTest : public SampleModelFixture {
 protected:
     void SetUp() override {
-        ProjectorFixture::SetUp();
+        SampleModelFixture::SetUp();
         settings->SetApplicationMode(APPLICATIONMODE_VIEWER);
-        RendererAbstractFactory::Reset();
-        M3DTextureDX::ResetFormats();
-        if (TheThreadLibrary().GetThreadID(THREAD_APP) == 0) TheThreadLibrary().RegisterAppThread();
-        previousTypes = SetRenderTypeSource(PlainTypes);
+        previousTypes = SetRenderTypeSource(SampleModelGame::Types);
         std::ofstream("strings.txt") << "a line\n"; // the overlay's strings
-        sampledata::ResourcePack pack({"data/models.rsc"});
-        sampledata::WriteModels(pack);
-        pack.Write(game.Path());
-        LoaderSetup setup;
-        setup.gameDirectory = game.Path().string();
-        loader = std::make_unique<AsyncIO>(setup);
-        projector2D = std::make_unique<Projector2DDX>(window.get(), false);
-        projector3D = std::make_unique<Projector3DDX>(false);
-        textures = std::make_unique<M3DTextureManagerDX>();
-        M3DModelResource::SetCatalogueSource([] {
-            ModelCatalogue c;
-            for (const auto& m : sampledata::SampleModels()) c.types.push_back({m.code, 1, {}});
-            return c;
-        });
-        store = std::make_unique<M3DModelResource>(0);
         screen = std::make_unique<ScreenManager>(projector2D.get(), projector3D.get());
         manager = std::make_unique<ShellAppManager>(screen.get());
         manager->ProcessEvents(); // the system layer turns the overlay on: off again
@@ -111,16 +78,8 @@ protected:
     void TearDown() override {
         manager.reset();
         screen.reset();
-        store.reset();
-        textures.reset();
-        loader.reset();
-        projector3D.reset();
-        projector2D.reset();
-        M3DModelResource::SetCatalogueSource(nullptr);
         SetRenderTypeSource(previousTypes);
-        M3DTextureDX::ResetFormats();
-        RendererAbstractFactory::Reset();
-        ProjectorFixture::TearDown();
+        SampleModelFixture::TearDown();
     }
 
     // Pixels of the last presented frame that are not black.
@@ -145,12 +104,6 @@ protected:
     }
 
     RenderTypeSource previousTypes = nullptr;
-    TempDir game;
-    std::unique_ptr<AsyncIO> loader;
-    std::unique_ptr<Projector2DDX> projector2D;
-    std::unique_ptr<Projector3DDX> projector3D;
-    std::unique_ptr<M3DTextureManagerDX> textures;
-    std::unique_ptr<M3DModelResource> store;
     std::unique_ptr<ScreenManager> screen;
     std::unique_ptr<ShellAppManager> manager;
 };

@@ -16,25 +16,13 @@
 #include "render/scene/M3DRenderState.h"
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/fakes/RecordingDevice3D.h"
-#include "tests/render/ProjectorFixture.h"
+#include "tests/render/RecordingDeviceFixture.h"
 
-class DeviceSceneTest : public ProjectorFixture {
+class DeviceSceneTest : public RecordingDeviceFixture {
 protected:
     void SetUp() override {
-        ProjectorFixture::SetUp();
-        RendererAbstractFactory::Reset();
-        projector2D = std::make_unique<Projector2DDX>(window.get(), false);
-        install = std::make_unique<RecordingDevice3D::Install>();
-        projector3D = std::make_unique<Projector3DDX>(false);
-        device = install->last;
+        RecordingDeviceFixture::SetUp();
         device->calls.clear();
-    }
-    void TearDown() override {
-        projector3D.reset();
-        install.reset();
-        projector2D.reset();
-        RendererAbstractFactory::Reset();
-        ProjectorFixture::TearDown();
     }
 
     // A mesh of `triangles` separate triangles, written to a stream and loaded.
@@ -53,11 +41,6 @@ protected:
         EXPECT_TRUE(mesh->Load(is));
         return mesh;
     }
-
-    std::unique_ptr<Projector2DDX> projector2D;
-    std::unique_ptr<RecordingDevice3D::Install> install;
-    std::unique_ptr<Projector3DDX> projector3D;
-    RecordingDevice3D* device = nullptr;
 };
 
 namespace {

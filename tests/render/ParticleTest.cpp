@@ -8,28 +8,20 @@
 #include <sstream>
 #include <string>
 
-#include "foundation/AsyncLoader.h"
-#include "foundation/ThreadLibrary.h"
 #include "objects/FireDatabase.h"
-#include "render/model/M3DModelResource.h"
-#include "render/model/M3DTextureDX.h"
-#include "render/projectors/M3DTextureManagerDX.h"
-#include "render/projectors/Projector2DDX.h"
-#include "render/projectors/Projector3DDX.h"
-#include "render/projectors/RendererAbstractFactory.h"
-#include "render/scene/M3DRenderState.h"
-#include "render/scene/RenderListItems.h"
-#include "tests/platform/RasterImage.h"
-#include "tests/render/ProjectorFixture.h"
-#include "tools/sampledata/ModelData.h"
 #include "platform/sys/Clock.h"
 #include "render/scene/M3DCamera.h"
 #include "render/scene/M3DParticle.h"
+#include "render/scene/M3DRenderState.h"
 #include "render/scene/M3DRenderableKinds.h"
 #include "render/scene/M3DRenderingList.h"
 #include "render/scene/ObjectRenderRecord.h"
+#include "render/scene/RenderListItems.h"
 #include "tests/fakes/TempDirectory.h"
+#include "tests/platform/RasterImage.h"
+#include "tests/render/SampleModelScene.h"
 #include "tests/render/SceneBuilder.h"
+#include "tools/sampledata/ModelData.h"
 
 namespace {
 
@@ -230,43 +222,17 @@ TEST_F(ParticleTest, AFireWithoutADescriptionBurnsNothing) {
 
 // Particles drawn through a rendering list on the software device, with a
 // model of the sample game as the layer's model.
-class ParticleDrawTest : public ProjectorFixture {
+class ParticleDrawTest : public SampleModelFixture {
 protected:
     void SetUp() override {
-        ProjectorFixture::SetUp();
-        RendererAbstractFactory::Reset();
-        M3DTextureDX::ResetFormats();
-        if (TheThreadLibrary().GetThreadID(THREAD_APP) == 0) TheThreadLibrary().RegisterAppThread();
-        sampledata::ResourcePack pack({"data/models.rsc"});
-        sampledata::WriteModels(pack);
-        pack.Write(game.Path());
-        LoaderSetup setup;
-        setup.gameDirectory = game.Path().string();
-        loader = std::make_unique<AsyncIO>(setup);
-        projector2D = std::make_unique<Projector2DDX>(window.get(), false);
-        projector3D = std::make_unique<Projector3DDX>(false);
-        textures = std::make_unique<M3DTextureManagerDX>();
-        M3DModelResource::SetCatalogueSource([] {
-            ModelCatalogue c;
-            for (const auto& m : sampledata::SampleModels()) c.types.push_back({m.code, 1, {}});
-            return c;
-        });
-        store = std::make_unique<M3DModelResource>(0);
+        SampleModelFixture::SetUp();
         camera.reset(RendererAbstractFactory::CreateCamera());
         AimCamera(*camera, -40, 1, 1, 0.5, 1000);
     }
     void TearDown() override {
         TheFireDatabase().ReleaseDatabase();
         camera.reset();
-        store.reset();
-        textures.reset();
-        loader.reset();
-        projector3D.reset();
-        projector2D.reset();
-        M3DModelResource::SetCatalogueSource(nullptr);
-        M3DTextureDX::ResetFormats();
-        RendererAbstractFactory::Reset();
-        ProjectorFixture::TearDown();
+        SampleModelFixture::TearDown();
     }
     // Lit pixels of a frame holding the fire's particles.
     int Frame(M3DParticleBehaviour* b) {
@@ -302,12 +268,7 @@ protected:
         return sum;
     }
 
-    TempDir game, dir;
-    std::unique_ptr<AsyncIO> loader;
-    std::unique_ptr<Projector2DDX> projector2D;
-    std::unique_ptr<Projector3DDX> projector3D;
-    std::unique_ptr<M3DTextureManagerDX> textures;
-    std::unique_ptr<M3DModelResource> store;
+    TempDir dir;
     std::unique_ptr<M3DCamera> camera;
     int items = 0;
 };

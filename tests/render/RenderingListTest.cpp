@@ -15,7 +15,7 @@
 #include "render/scene/RenderListItems.h"
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/fakes/RecordingDevice3D.h"
-#include "tests/render/ProjectorFixture.h"
+#include "tests/render/RecordingDeviceFixture.h"
 #include "tests/render/SceneBuilder.h"
 
 namespace {
@@ -28,14 +28,10 @@ public:
     int applied = 0;
 };
 
-class RenderingListTest : public ProjectorFixture {
+class RenderingListTest : public RecordingDeviceFixture {
 protected:
     void SetUp() override {
-        ProjectorFixture::SetUp();
-        RendererAbstractFactory::Reset();
-        projector2D = std::make_unique<Projector2DDX>(window.get(), false);
-        install = std::make_unique<RecordingDevice3D::Install>();
-        projector3D = std::make_unique<Projector3DDX>(false);
+        RecordingDeviceFixture::SetUp();
         resource = std::make_unique<M3DModelResource>();
         resource->AddTexture(opaque = new CountingTexture);
         resource->AddTexture(blended = new CountingTexture(M3DTexture::FLAG_ALPHA));
@@ -48,11 +44,7 @@ protected:
         scene.DeleteChildren();
         models.clear();
         resource.reset();
-        projector3D.reset();
-        install.reset();
-        projector2D.reset();
-        RendererAbstractFactory::Reset();
-        ProjectorFixture::TearDown();
+        RecordingDeviceFixture::TearDown();
     }
 
     // A model of `fragments` one-block fragments with mesh-less blocks; each
@@ -86,9 +78,6 @@ protected:
         return n;
     }
 
-    std::unique_ptr<Projector2DDX> projector2D;
-    std::unique_ptr<RecordingDevice3D::Install> install;
-    std::unique_ptr<Projector3DDX> projector3D;
     std::unique_ptr<M3DModelResource> resource;
     CountingTexture* opaque = nullptr;
     CountingTexture* blended = nullptr;

@@ -6,24 +6,17 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "foundation/AsyncLoader.h"
-#include "foundation/ThreadLibrary.h"
 #include "render/model/M3DDM.h"
 #include "render/model/M3DModel.h"
 #include "render/model/M3DModelResource.h"
 #include "render/model/M3DSkin.h"
-#include "render/model/M3DTextureDX.h"
-#include "render/projectors/M3DTextureManagerDX.h"
-#include "render/projectors/Projector2DDX.h"
-#include "render/projectors/Projector3DDX.h"
 #include "render/projectors/RendererAbstractFactory.h"
 #include "render/scene/M3DGroup.h"
 #include "render/scene/M3DLight.h"
 #include "render/scene/M3DRenderState.h"
 #include "render/scene/M3DRenderingList.h"
-#include "tests/fakes/TempDirectory.h"
 #include "tests/platform/RasterImage.h"
-#include "tests/render/ProjectorFixture.h"
+#include "tests/render/SampleModelScene.h"
 #include "tests/render/SceneBuilder.h"
 #include "tools/sampledata/ModelData.h"
 
@@ -31,41 +24,8 @@ namespace {
 
 constexpr int kWidth = 160, kHeight = 120;
 
-class SampleModelsTest : public ProjectorFixture {
+class SampleModelsTest : public SampleModelFixture {
 protected:
-    void SetUp() override {
-        ProjectorFixture::SetUp();
-        RendererAbstractFactory::Reset();
-        M3DTextureDX::ResetFormats();
-        if (TheThreadLibrary().GetThreadID(THREAD_APP) == 0) TheThreadLibrary().RegisterAppThread();
-        sampledata::ResourcePack pack({"data/models.rsc"});
-        sampledata::WriteModels(pack);
-        pack.Write(game.Path());
-        LoaderSetup setup;
-        setup.gameDirectory = game.Path().string();
-        loader = std::make_unique<AsyncIO>(setup);
-        projector2D = std::make_unique<Projector2DDX>(window.get(), false);
-        projector3D = std::make_unique<Projector3DDX>(false);
-        manager = std::make_unique<M3DTextureManagerDX>();
-        M3DModelResource::SetCatalogueSource([] {
-            ModelCatalogue c;
-            for (const auto& m : sampledata::SampleModels()) c.types.push_back({m.code, 1, {}}); // type i: the i-th model
-            return c;
-        });
-        store = std::make_unique<M3DModelResource>(0);
-    }
-    void TearDown() override {
-        store.reset();
-        manager.reset();
-        loader.reset();
-        projector3D.reset();
-        projector2D.reset();
-        M3DModelResource::SetCatalogueSource(nullptr);
-        M3DTextureDX::ResetFormats();
-        RendererAbstractFactory::Reset();
-        ProjectorFixture::TearDown();
-    }
-
     RgbImage Draw(M3DModel* model, double distance, double turnY, double turnX) {
         M3DGroup scene;
         auto* ship = new M3DShip;
@@ -107,13 +67,6 @@ protected:
     void Compare(const RgbImage& actual, const std::string& name) {
         ExpectMatchesGolden(actual, "render", name);
     }
-
-    TempDir game;
-    std::unique_ptr<AsyncIO> loader;
-    std::unique_ptr<Projector2DDX> projector2D;
-    std::unique_ptr<Projector3DDX> projector3D;
-    std::unique_ptr<M3DTextureManagerDX> manager;
-    std::unique_ptr<M3DModelResource> store;
 };
 
 TEST_F(SampleModelsTest, EveryModelOfTheSampleGameLoadsWithItsSkin) {

@@ -5,8 +5,6 @@
 
 #include <memory>
 
-#include "render/projectors/Projector2DDX.h"
-#include "render/projectors/Projector3DDX.h"
 #include "render/projectors/RendererAbstractFactory.h"
 #include "render/scene/M3DCameraDX.h"
 #include "render/scene/M3DEffects.h"
@@ -17,8 +15,7 @@
 #include "render/scene/ObjectRenderRecord.h"
 #include "render/scene/RenderTypeInfo.h"
 #include "platform/sys/Clock.h"
-#include "tests/fakes/RecordingDevice3D.h"
-#include "tests/render/ProjectorFixture.h"
+#include "tests/render/RecordingDeviceFixture.h"
 #include "tests/render/SceneBuilder.h"
 
 namespace {
@@ -56,25 +53,16 @@ bool VortexTypes(int exactType, RenderTypeInfo& out) {
 }
 
 // The recording device: each line drawn is one Begin(LineList) ... End.
-class DeviceFixture : public ProjectorFixture {
+class DeviceFixture : public RecordingDeviceFixture {
 protected:
     void SetUp() override {
-        ProjectorFixture::SetUp();
-        RendererAbstractFactory::Reset();
-        projector2D = std::make_unique<Projector2DDX>(window.get(), false);
-        install = std::make_unique<RecordingDevice3D::Install>();
-        projector3D = std::make_unique<Projector3DDX>(false);
-        device = install->last;
+        RecordingDeviceFixture::SetUp();
         camera.reset(RendererAbstractFactory::CreateCamera());
         AimCamera(*camera, -100, 1, 1, 1, 100000);
     }
     void TearDown() override {
         camera.reset();
-        projector3D.reset();
-        install.reset();
-        projector2D.reset();
-        RendererAbstractFactory::Reset();
-        ProjectorFixture::TearDown();
+        RecordingDeviceFixture::TearDown();
     }
     size_t LinesDrawn(M3DRenderableComponent& c) {
         device->calls.clear();
@@ -82,10 +70,6 @@ protected:
         return device->CallsStartingWith("Begin(LineList").size();
     }
 
-    std::unique_ptr<Projector2DDX> projector2D;
-    std::unique_ptr<RecordingDevice3D::Install> install;
-    std::unique_ptr<Projector3DDX> projector3D;
-    RecordingDevice3D* device = nullptr;
     std::unique_ptr<M3DCamera> camera;
 };
 

@@ -1,0 +1,85 @@
+#pragma once
+// The sample game's models as the drawing tests and the scene benchmark have
+// them: a game directory holding their pack, the loader thread reading it,
+// and a catalogue in which type i is the i-th sample model; and a fixture
+// that draws them on the software device through a model store.
+#include <memory>
+
+#include "foundation/AsyncLoader.h"
+#include "foundation/ThreadLibrary.h"
+#include "render/model/M3DModelResource.h"
+#include "render/model/M3DTextureDX.h"
+#include "render/projectors/M3DTextureManagerDX.h"
+#include "render/projectors/Projector2DDX.h"
+#include "render/projectors/Projector3DDX.h"
+#include "render/projectors/RendererAbstractFactory.h"
+#include "render/scene/RenderTypeInfo.h"
+#include "tests/fakes/TempDirectory.h"
+#include "tests/render/ProjectorFixture.h"
+#include "tools/sampledata/ModelData.h"
+
+// Lives while the models may be loaded: made before the store, ended after it.
+class SampleModelGame {
+public:
+    SampleModelGame() {
+        if (TheThreadLibrary().GetThreadID(THREAD_APP) == 0) TheThreadLibrary().RegisterAppThread();
+        sampledata::ResourcePack pack({"data/models.rsc"});
+        sampledata::WriteModels(pack);
+        pack.Write(game.Path());
+        LoaderSetup setup;
+        setup.gameDirectory = game.Path().string();
+        loader = std::make_unique<AsyncIO>(setup);
+        M3DModelResource::SetCatalogueSource([] {
+            ModelCatalogue c;
+            for (const auto& m : sampledata::SampleModels()) c.types.push_back({m.code, 1, {}});
+            return c;
+        });
+    }
+    ~SampleModelGame() {
+        loader.reset();
+        M3DModelResource::SetCatalogueSource(nullptr);
+    }
+    SampleModelGame(const SampleModelGame&) = delete;
+    SampleModelGame& operator=(const SampleModelGame&) = delete;
+
+    // A render-type source drawing every type with the sample model of its number.
+    static bool Types(int exactType, RenderTypeInfo& out) {
+        out = RenderTypeInfo{};
+        return exactType >= 0 && exactType < int(sampledata::SampleModels().size());
+    }
+
+    TempDir game;
+    std::unique_ptr<AsyncIO> loader;
+};
+
+// The projectors on the software device, the texture manager and a store of
+// the sample models.
+class SampleModelFixture : public ProjectorFixture {
+protected:
+    void SetUp() override {
+        ProjectorFixture::SetUp();
+        RendererAbstractFactory::Reset();
+        M3DTextureDX::ResetFormats();
+        sampleGame = std::make_unique<SampleModelGame>();
+        projector2D = std::make_unique<Projector2DDX>(window.get(), false);
+        projector3D = std::make_unique<Projector3DDX>(false);
+        textures = std::make_unique<M3DTextureManagerDX>();
+        store = std::make_unique<M3DModelResource>(0);
+    }
+    void TearDown() override {
+        store.reset();
+        textures.reset();
+        sampleGame.reset();
+        projector3D.reset();
+        projector2D.reset();
+        M3DTextureDX::ResetFormats();
+        RendererAbstractFactory::Reset();
+        ProjectorFixture::TearDown();
+    }
+
+    std::unique_ptr<SampleModelGame> sampleGame;
+    std::unique_ptr<Projector2DDX> projector2D;
+    std::unique_ptr<Projector3DDX> projector3D;
+    std::unique_ptr<M3DTextureManagerDX> textures;
+    std::unique_ptr<M3DModelResource> store;
+};
