@@ -20,12 +20,6 @@ namespace {
 // Beams are made as neutral things.
 constexpr int32_t BEAM_RACE_TYPE = 8;
 
-PhysicalThing* OwnerOf(AbstractThing* owner) {
-    auto* physical = dynamic_cast<PhysicalThing*>(owner);
-    ASSERT_AS(physical, "dynamic_cast<const PhysicalThing*>(owner)");
-    return physical;
-}
-
 EnergyBeamWeapon energyBeamWeaponPrototype(ENERGY_BEAM_WEAPON_CLASS);
 
 } // namespace
@@ -64,9 +58,7 @@ Weapon* EnergyBeamWeapon::CreateFromBuffer(AbstractThing* owner, DataBuffer* buf
 }
 
 BeamEmitterInitialState EnergyBeamWeapon::MakeEmitterRecord(int exactType, int placementNumber, PhysicalThing& owner) {
-    const PhysicalDefinition* def = owner.GetPhysicalDefinition();
-    ASSERT_AS(def, "dynamic_cast<const PhysicalDefinition*>(ObjectDef(owner->GetExactType()))");
-    const WeaponMount& mount = def->weaponMounts[placementNumber];
+    const WeaponMount& mount = WeaponMountOf(owner, placementNumber);
     ASSERT_AS(mount.NumOffsets() == 1, "def->weaponPlacements[number].numOffsets == 1");
     BeamEmitterInitialState state;
     state.exactType = exactType;

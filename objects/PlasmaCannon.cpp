@@ -17,18 +17,6 @@ namespace {
 
 constexpr double RADIANS_TO_DEGREES = 57.29577951308232;
 
-PhysicalThing* OwnerOf(AbstractThing* owner) {
-    auto* physical = dynamic_cast<PhysicalThing*>(owner);
-    ASSERT_AS(physical, "dynamic_cast<const PhysicalThing*>(owner)");
-    return physical;
-}
-
-const WeaponMount& MountOf(const PhysicalThing& owner, int placementNumber) {
-    const PhysicalDefinition* def = owner.GetPhysicalDefinition();
-    ASSERT_AS(def, "dynamic_cast<const PhysicalDefinition*>(ObjectDef(owner.GetExactType()))");
-    return def->weaponMounts[placementNumber];
-}
-
 // The angle whose cosine is ±a²/(a² + b²), signed by `negative`.
 double SquaresAngle(double a, double b, bool negative) {
     const double a2 = a * a;
@@ -105,7 +93,8 @@ Vector3d<double> PlasmaCannon::AimAngles(const Vector3d<double>& target, const V
 void PlasmaCannon::Fire(PhysicalThing& owner, bool immediate) {
     if (!firing || !CanFire())
         return;
-    const WeaponMount& mount = MountOf(owner, initialState.placementNumber);
+    const WeaponMount& mount = WeaponMountOf(
+        owner, initialState.placementNumber, "dynamic_cast<const PhysicalDefinition*>(ObjectDef(owner.GetExactType()))");
     if (initialState.alternateFire)
         initialState.curOffset = (initialState.curOffset + 1) % initialState.numOffsets;
     PlayerUniverse& universe = TheCurrentUniverse();

@@ -26,12 +26,6 @@ namespace {
 // Projectiles are launched as neutral things.
 constexpr int32_t PROJECTILE_RACE_TYPE = 8;
 
-const WeaponMount& MountOf(const PhysicalThing& owner, int placementNumber) {
-    const PhysicalDefinition* def = owner.GetPhysicalDefinition();
-    ASSERT_AS(def, "dynamic_cast<const PhysicalDefinition*>(ObjectDef(owner->GetExactType()))");
-    return def->weaponMounts[placementNumber];
-}
-
 // Rows x, y and the normal as z, and the translation p: the frame of a spot
 // on a surface.
 QevDoubleMatrix SurfaceFrame(const Vector3d<double>& p, const Vector3d<double>& n) {
@@ -73,7 +67,7 @@ ProjectileInitialState::ProjectileInitialState(int exactType, int placementNumbe
     this->placementNumber = placementNumber;
     spaceRegionId = owner->GetSpaceRegionId();
     raceType = PROJECTILE_RACE_TYPE;
-    const WeaponMount& mount = MountOf(*owner, placementNumber);
+    const WeaponMount& mount = WeaponMountOf(*owner, placementNumber);
     numOffsets = mount.NumOffsets();
     alternateFire = mount.AlternateFire();
 }
@@ -232,7 +226,7 @@ Projectile::Projectile(const ProjectileInitialState* state, PhysicalThing* owner
     PlayerUniverse& universe = TheCurrentUniverse();
     birthCycle = universe.GameCycle() + 1;
     ownerId = owner->GetId();
-    const WeaponMount& mount = MountOf(*owner, state->placementNumber);
+    const WeaponMount& mount = WeaponMountOf(*owner, state->placementNumber);
     // Until the launch the place is the barrel's, in the owner's frame.
     const Vector3d<double>& p = mount.OffsetPosition(state->curOffset);
     TransformMatrix().SetTranslation(p);

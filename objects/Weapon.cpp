@@ -9,6 +9,8 @@
 #include "sim/PlayerUniverse.h"
 #include "sound/Sfx3DManager.h"
 #include "world/ObjectDatabase.h"
+#include "world/PhysicalDefinition.h"
+#include "world/PhysicalThing.h"
 #include "world/RecordForms.h"
 
 WeaponDefinition::WeaponDefinition(int weaponType, int weaponClassType) : weaponClassType(weaponClassType) {
@@ -35,6 +37,12 @@ void WeaponDefinition::WriteRecord(RecordWriter& record) const {
     record.Put<int32_t>(OFFSET_MAX_ENERGY, maxEnergy);
     record.Put<int32_t>(OFFSET_REFIRE_CYCLES, refireCycles);
     record.Put<int32_t>(OFFSET_FIRE_SOUND, fireSound);
+}
+
+const WeaponMount& WeaponMountOf(const PhysicalThing& owner, int placementNumber, const char* check) {
+    const PhysicalDefinition* def = owner.GetPhysicalDefinition();
+    ASSERT_AS(def, check);
+    return def->weaponMounts[placementNumber];
 }
 
 // ---- Weapon. ----
@@ -66,6 +74,12 @@ void Weapon::Write(DataBuffer* buffer) const {
     buffer->Write(reservedId, 4);
     buffer->Write(actionType, 4);
     buffer->Write(energyLevel, 4);
+}
+
+PhysicalThing* Weapon::OwnerOf(AbstractThing* owner) {
+    auto* physical = dynamic_cast<PhysicalThing*>(owner);
+    ASSERT_AS(physical, "dynamic_cast<const PhysicalThing*>(owner)");
+    return physical;
 }
 
 const WeaponDefinition* Weapon::GetDefinition() const { return WeaponDef(weaponType); }

@@ -18,6 +18,7 @@ class AbstractThing;
 class ActionInfo;
 class DataBuffer;
 class PhysicalThing;
+struct WeaponMount;
 
 constexpr int INVALID_WEAPON_CLASS_TYPE = -1;
 constexpr int NUMBER_OF_WEAPON_CLASS_TYPES = 5;
@@ -87,6 +88,13 @@ public:
     int32_t fireSound = -1;       // positional sound of a shot; -1 none
 };
 
+// The weapon mount of the owner's definition at a placement number: the
+// barrels a weapon fires from and the shots it makes leave. `check` is the
+// text reported when the owner has no physical definition.
+const WeaponMount& WeaponMountOf(
+    const PhysicalThing& owner, int placementNumber,
+    const char* check = "dynamic_cast<const PhysicalDefinition*>(ObjectDef(owner->GetExactType()))");
+
 class Weapon {
 public:
     // Prototype: registers itself under its class type.
@@ -137,6 +145,9 @@ public:
     static FireSoundPlayer SetFireSoundPlayer(FireSoundPlayer player);
 
 protected:
+    // The thing a weapon is made for, which must be a physical thing.
+    static PhysicalThing* OwnerOf(AbstractThing* owner);
+
     // A weapon built from its definition for a mount.
     Weapon(const WeaponDefinition* definition, int actionType);
     // Reads the common items of a weapon's record.
