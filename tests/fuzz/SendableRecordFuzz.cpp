@@ -34,25 +34,22 @@ extern "C" int GetEnsemThreadID() { return 0; }
 
 namespace {
 
-// A type none of the program's own definitions holds (the game registers
-// many at start-up), so the target's ship can take it.
+// The highest type below `bound` that none of the program's own definitions
+// holds (the game registers many at start-up); -1 if there is none.
+int FreeTypeBelow(int bound) {
+    for (int t = bound - 1; t > 0; --t)
+        if (!ObjectDatabase::FindObjectDefinition(t))
+            return t;
+    return -1;
+}
+// Such a type, so the target's ship can take it.
 int ShipType() {
-    static const int type = [] {
-        for (int t = 141; t > 0; --t)
-            if (!ObjectDatabase::FindObjectDefinition(t))
-                return t;
-        return -1;
-    }();
+    static const int type = FreeTypeBelow(142);
     return type;
 }
 // The next such type below it, for the target's commander.
 int CommanderType() {
-    static const int type = [] {
-        for (int t = ShipType() - 1; t > 0; --t)
-            if (!ObjectDatabase::FindObjectDefinition(t))
-                return t;
-        return -1;
-    }();
+    static const int type = FreeTypeBelow(ShipType());
     return type;
 }
 
