@@ -96,7 +96,6 @@ LocationThing::LocationThing(const LocationThing& other)
         const ExtentNode& oldNode = other.edgeNodes[type];
         ExtentNode& node = edgeNodes[type];
         node.SetLinkTypes(oldNode.GetNodeType(), oldNode.GetNextNodeType(), oldNode.GetPreviousNodeType());
-        node.SetPosition(oldNode.GetPosition());
         LocationThing* found = nullptr;
         if (oldNode.GetNextObject()) {
             ASSERT_AS(LookupNeighbour(oldNode.GetNextObject()->GetId(), &found),
