@@ -11,14 +11,10 @@
 #include "sim/PlayerUniverse.h"
 #include "world/ObjectArray.h"
 #include "world/ObjectDatabase.h"
-#include "world/PhysicalDefinition.h"
 #include "world/PhysicalThing.h"
 #include "world/RecordForms.h"
 
 namespace {
-
-// Beams are made as neutral things.
-constexpr int32_t BEAM_RACE_TYPE = 8;
 
 EnergyBeamWeapon energyBeamWeaponPrototype(ENERGY_BEAM_WEAPON_CLASS);
 
@@ -27,9 +23,12 @@ EnergyBeamWeapon energyBeamWeaponPrototype(ENERGY_BEAM_WEAPON_CLASS);
 EnergyBeamWeapon::EnergyBeamWeapon(int classType) : Weapon(classType) {}
 
 EnergyBeamWeapon::EnergyBeamWeapon(PhysicalThing* owner, int placementNumber, const EnergyBeamWeaponDefinition* def)
-    : Weapon(def, CREATE_ENERGY_BEAM_ACTION_TYPE),
-      initialState(MakeEmitterRecord(def->projectileType, placementNumber, *owner)),
-      maxAimAngles(def->maxAimAngles) {}
+    : Weapon(def, CREATE_ENERGY_BEAM_ACTION_TYPE), initialState(def->projectileType, placementNumber, *owner),
+      maxAimAngles(def->maxAimAngles) {
+    // The record is written with the weapon, so it carries the owner's region
+    // from the start, not only once the weapon first fires.
+    initialState.spaceRegionId = owner->GetSpaceRegionId();
+}
 
 // A copy finds its emitter again on its next held cycle.
 EnergyBeamWeapon::EnergyBeamWeapon(const EnergyBeamWeapon& other)
@@ -55,19 +54,6 @@ Weapon* EnergyBeamWeapon::CreateFromBuffer(AbstractThing* owner, DataBuffer* buf
     if (owner)
         OwnerOf(owner);
     return new EnergyBeamWeapon(buffer);
-}
-
-BeamEmitterInitialState EnergyBeamWeapon::MakeEmitterRecord(int exactType, int placementNumber, PhysicalThing& owner) {
-    const WeaponMount& mount = WeaponMountOf(owner, placementNumber);
-    ASSERT_AS(mount.NumOffsets() == 1, "def->weaponPlacements[number].numOffsets == 1");
-    BeamEmitterInitialState state;
-    state.exactType = exactType;
-    state.raceType = BEAM_RACE_TYPE;
-    state.ownerId = owner.GetId();
-    state.rootObjectId = owner.GetRootObjectId();
-    state.spaceRegionId = owner.GetSpaceRegionId();
-    state.localTransform.SetTranslation(mount.OffsetPosition(0));
-    return state;
 }
 
 void EnergyBeamWeapon::WriteImage(const BeamEmitterInitialState& state, RecordWriter& image) {

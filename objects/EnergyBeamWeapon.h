@@ -34,9 +34,6 @@ public:
     // The owner's angles towards the aim point, each limited to its maximum.
     Vector3d<double> ComputeAimAngles(PhysicalThing& owner);
 
-    // The emitter's creation record for a mount of the owner, which must
-    // have exactly one barrel: the emitter stands at it.
-    static BeamEmitterInitialState MakeEmitterRecord(int exactType, int placementNumber, PhysicalThing& owner);
     static void WriteImage(const BeamEmitterInitialState& state, RecordWriter& image);
     static void ReadImage(BeamEmitterInitialState& state, const RecordReader& image);
 
