@@ -5,7 +5,6 @@
 #include "foundation/AssertAs.h"
 #include "foundation/DataBuffer.h"
 #include "foundation/Trace.h"
-#include "net/Messenger.h"
 #include "sim/ObjectActions.h"
 #include "sim/Multiverse.h"
 #include "sim/PlayerUniverse.h"
@@ -109,7 +108,7 @@ void EnergyBeamWeapon::Fire(PhysicalThing& owner, bool immediate) {
         emitter = FindEmitter(owner);
         const ObjId emitterId = emitter ? emitter->GetId() : initialState.objectId;
         const DetatchComponentInfo info(owner.GetRootObject()->GetId(), emitterId, true);
-        TheMessenger().SendAction(ObjectDatabase::CreateAction(DETATCH_COMPONENT_ACTION_TYPE, info));
+        SendAction(info, DETATCH_COMPONENT_ACTION_TYPE);
         beamActive = false;
         emitter = nullptr;
         return;

@@ -6,7 +6,6 @@
 #include "foundation/AssertAs.h"
 #include "foundation/DataBuffer.h"
 #include "foundation/Trace.h"
-#include "net/Messenger.h"
 #include "sim/Multiverse.h"
 #include "sim/ObjectActions.h"
 #include "sim/PlayerUniverse.h"
@@ -192,7 +191,7 @@ void MissileRackWeapon::Fire(PhysicalThing& owner, bool immediate) {
     missile->Fire(owner.GetId(), owner.GetCurrentTargetId());
     PlayFireSound(GetDefinition()->fireSound, initialState.ownerId);
     const DetatchComponentInfo detach(owner.GetId(), id, false);
-    TheMessenger().SendAction(ObjectDatabase::CreateAction(DETATCH_COMPONENT_ACTION_TYPE, detach));
+    SendAction(detach, DETATCH_COMPONENT_ACTION_TYPE);
 }
 
 // ---- MissileWeapon ----
