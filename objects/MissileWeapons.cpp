@@ -230,6 +230,4 @@ bool MissileWeapon::CanFire() const {
 }
 
 // The weapon never holds a missile: a held trigger changes nothing.
-void MissileWeapon::Fire(PhysicalThing& /*owner*/, bool /*immediate*/) {
-    if (firing && CanFire()) (void)HasMissile();
-}
+void MissileWeapon::Fire(PhysicalThing& /*owner*/, bool /*immediate*/) {}
