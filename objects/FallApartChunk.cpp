@@ -96,12 +96,7 @@ bool FallApartChunk::CanCollideWith(LocationThing* other) {
 }
 
 unsigned char* FallApartChunk::WriteExtraData(DataBuffer* buffer) {
-    const int32_t type = FALLAPART_RENDERCOMPONENT_TYPE;
-    buffer->Write(type, 4);
-    auto* record = static_cast<unsigned char*>(buffer->AllocateWrite(RenderComponentData::LONG_SIZE));
-    std::memset(record, 0, RenderComponentData::LONG_SIZE);
-    std::memcpy(record + RenderComponentData::OFFSET_TYPE, &type, 4);
-    return record;
+    return WriteRenderRecord(buffer, FALLAPART_RENDERCOMPONENT_TYPE, RenderComponentData::LONG_SIZE);
 }
 
 void FallApartChunk::UpdateRenderData(unsigned char* record) {

@@ -89,10 +89,7 @@ void Fire::Update() {
 
 unsigned char* Fire::WriteExtraData(DataBuffer* buffer) {
     ASSERT_AS(buffer, "buffer");
-    buffer->Write(FIRE_RENDERCOMPONENT_TYPE, 4);
-    auto* record = static_cast<unsigned char*>(buffer->AllocateWrite(RENDER_RECORD_SIZE));
-    std::memset(record, 0, RENDER_RECORD_SIZE);
-    std::memcpy(record + RenderComponentData::OFFSET_TYPE, &FIRE_RENDERCOMPONENT_TYPE, 4);
+    unsigned char* record = WriteRenderRecord(buffer, FIRE_RENDERCOMPONENT_TYPE, RENDER_RECORD_SIZE);
     record[RENDER_OFFSET_FLAG] = 1;
     std::memcpy(record + RENDER_OFFSET_TABLE_OFFSET, &tableOffset, 4);
     return record;

@@ -407,10 +407,13 @@ void PhysicalThing::WriteState(DataBuffer* buffer) {
 }
 
 unsigned char* PhysicalThing::WriteExtraData(DataBuffer* buffer) {
-    const int32_t type = PHYSICAL_RENDERCOMPONENT_TYPE;
+    return WriteRenderRecord(buffer, PHYSICAL_RENDERCOMPONENT_TYPE, RenderComponentData::SIZE);
+}
+
+unsigned char* PhysicalThing::WriteRenderRecord(DataBuffer* buffer, int32_t type, unsigned size) {
     buffer->Write(type, 4);
-    auto* record = static_cast<unsigned char*>(buffer->AllocateWrite(RenderComponentData::SIZE));
-    std::memset(record, 0, RenderComponentData::SIZE);
+    auto* record = static_cast<unsigned char*>(buffer->AllocateWrite(size));
+    std::memset(record, 0, size);
     std::memcpy(record + RenderComponentData::OFFSET_TYPE, &type, 4);
     return record;
 }

@@ -168,6 +168,9 @@ public:
     virtual void WriteState(DataBuffer* buffer);
     virtual unsigned char* WriteExtraData(DataBuffer* buffer);
     virtual void UpdateRenderData(unsigned char* record);
+    // Writes a render-component type and reserves its record of `size`
+    // bytes, zeroed but for the type; answers the record.
+    static unsigned char* WriteRenderRecord(DataBuffer* buffer, int32_t type, unsigned size);
     // The damage model: a hit on a section type costs that section the whole
     // damage and the thing its factor of it; a type the thing lacks costs the
     // thing the whole damage.
