@@ -6,7 +6,6 @@
 #include "objects/controllers/VortexController.h"
 #include "sim/Multiverse.h"
 #include "sim/PlayerUniverse.h"
-#include "world/MoveableThing.h"
 #include "world/ObjectDatabase.h"
 
 namespace {
@@ -73,11 +72,7 @@ bool ExitSpaceRegionAction::Execute(PlayerUniverse* universe) {
         controller->SetVortexId(info.vortexId);
     }
     // The pilot cannot steer during the passage.
-    if (ship->IsShip()) {
-        auto* moveable = dynamic_cast<MoveableThing*>(ship);
-        ASSERT_AS(moveable, "dynamic_cast<Ship*>(obj)");
-        if (moveable) moveable->SetHelmEnabled(false);
-    }
+    VortexController::EnableHelm(*ship, false);
     return true;
 }
 

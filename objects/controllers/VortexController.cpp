@@ -18,17 +18,16 @@
 namespace {
 VortexController vortexControllerPrototype(VORTEX_CONTROLLER_CLASS);
 VortexUpdateObject vortexUpdatePrototype(VORTEX_UPDATE_OBJECT_TYPE);
+} // namespace
 
-// The ship's helm, which its pilot steers by, on or off.
-void EnableHelm(PhysicalThing& thing, bool enabled) {
+// ---- VortexController ----
+
+void VortexController::EnableHelm(PhysicalThing& thing, bool enabled) {
     if (!thing.IsShip()) return;
     auto* ship = dynamic_cast<MoveableThing*>(&thing);
     ASSERT_AS(ship, "dynamic_cast<Ship*>(obj)");
     if (ship) ship->SetHelmEnabled(enabled);
 }
-} // namespace
-
-// ---- VortexController ----
 
 VortexController::VortexController(int classType) : DecoratorController(classType) {
     SetSampleFrequency(SAMPLE_EVERY_CYCLE);

@@ -59,6 +59,10 @@ public:
     const Vector3d<double>& GetExitPosition() const { return exitPosition; }
     const Vector3d<double>& GetExitVelocity() const { return exitVelocity; }
 
+    // The ship's helm, which its pilot steers by: off for the passage, on
+    // again at the exit. A thing that is no ship has none.
+    static void EnableHelm(PhysicalThing& thing, bool enabled);
+
 private:
     int32_t transitState = TRANSIT_SHRINKING;
     ObjId vortexId;
