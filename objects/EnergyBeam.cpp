@@ -5,12 +5,9 @@
 
 #include "foundation/AssertAs.h"
 #include "foundation/DataBuffer.h"
-#include "foundation/Geometry.h"
-#include "foundation/RandomNumberGenerator.h"
 #include "foundation/RecordImage.h"
 #include "objects/EffectActions.h"
 #include "objects/Fire.h"
-#include "objects/FireDatabase.h"
 #include "sim/Multiverse.h"
 #include "sim/PlayerUniverse.h"
 #include "world/ObjectDatabase.h"
@@ -43,18 +40,6 @@ const bool emitterContentSet = SetEmitterContent();
 constexpr double SPARK_SCALE = 300.0;
 
 void WriteDouble(DataBuffer* buffer, double value) { buffer->WriteData(&value, sizeof value); }
-
-// Rows r0, r1, n and the translation p: the frame of a spot on a surface.
-QevDoubleMatrix SurfaceFrame(const Vector3d<double>& p, const Vector3d<double>& n) {
-    QevDoubleMatrix m;
-    m.SetIdentity();
-    const Vector3d<double> a = LeastAlignedAxis(n);
-    m.Row(0) = (a ^ n).Normalized();
-    m.Row(1) = (n ^ m.Row(0)).Normalized();
-    m.Row(2) = n;
-    m.SetTranslation(p);
-    return m;
-}
 
 } // namespace
 
@@ -276,22 +261,7 @@ void BeamEmitter::ProcessHit() {
 
     // The spark is part of the world: every universe makes it, whoever
     // looks, from the generator the emitter and the cycle seed.
-    Vector3d<double> local = collisionInfo.GetPoint();
-    hit->TransformToLocal(local);
-    const Vector3d<double> normal = collisionInfo.GetNormal();
-    const uint32_t h = (uint32_t(GetId().Value()) * 2654435761u) ^ (uint32_t(universe.GameCycle()) * 40503u);
-    RandomNumberGenerator random(h & 0xFFFF, (h >> 16) & 0xFFFF, (h >> 8) & 0xFFFF);
-    FireInitialState spark;
-    spark.exactType = FIRE_EXACT_TYPE;
-    spark.localPosition = local;
-    spark.normal = normal;
-    spark.scale = SPARK_SCALE;
-    spark.ownerId = collisionInfo.GetComponentId();
-    spark.objectId = ObjectArray::NextComponentIdOf(hit->GetRootObjectId());
-    spark.spaceRegionId = GetSpaceRegionId();
-    spark.tableOffset = TheFireDatabase().PickFire(GetExactType(), false, random);
-    spark.localTransform = SurfaceFrame(local, normal);
-    PostEffectAction(CREATE_OBJECT_ACTION_TYPE, spark);
+    PostImpactFire(*this, *hit, collisionInfo, collisionInfo.GetComponentId(), SPARK_SCALE);
 
     pendingLength *= 1.1;
     lengthChanged = true;

@@ -4,15 +4,35 @@
 
 #include "foundation/AssertAs.h"
 #include "foundation/DataBuffer.h"
+#include "foundation/Geometry.h"
+#include "foundation/RandomNumberGenerator.h"
+#include "objects/EffectActions.h"
 #include "objects/FireDatabase.h"
+#include "sim/ActionInfo.h"
+#include "sim/CollisionInfo.h"
 #include "sim/Multiverse.h"
 #include "sim/PlayerUniverse.h"
+#include "world/ObjectArray.h"
+#include "world/PhysicalThing.h"
 #include "world/RecordForms.h"
 
 namespace {
 
 Fire firePrototype(FIRE_CLASS);
 FireDefinition fireDefinition(FIRE_EXACT_TYPE, FIRE_DEFINITION_ID);
+
+// Rows x, y and the normal as z, and the translation p: the frame of a spot
+// on a surface.
+QevDoubleMatrix SurfaceFrame(const Vector3d<double>& p, const Vector3d<double>& n) {
+    QevDoubleMatrix m;
+    m.SetIdentity();
+    const Vector3d<double> a = LeastAlignedAxis(n);
+    m.Row(0) = (a ^ n).Normalized();
+    m.Row(1) = (n ^ m.Row(0)).Normalized();
+    m.Row(2) = n;
+    m.SetTranslation(p);
+    return m;
+}
 
 } // namespace
 
@@ -103,3 +123,24 @@ void Fire::UpdateRenderData(unsigned char* record) {
 }
 
 int Fire::GetDurationCycles() const { return TheFireDatabase().GetFireDuration(tableOffset); }
+
+void PostImpactFire(const LocationThing& source, PhysicalThing& struck, const CollisionInfo& record,
+                    const ObjId& ownerId, double scale) {
+    Vector3d<double> local = record.GetPoint();
+    struck.TransformToLocal(local);
+    const Vector3d<double> normal = record.GetNormal();
+    const uint32_t h =
+        (uint32_t(source.GetId().Value()) * 2654435761u) ^ (uint32_t(TheCurrentUniverse().GameCycle()) * 40503u);
+    RandomNumberGenerator random(h & 0xFFFF, (h >> 16) & 0xFFFF, (h >> 8) & 0xFFFF);
+    FireInitialState fire;
+    fire.exactType = FIRE_EXACT_TYPE;
+    fire.localPosition = local;
+    fire.normal = normal;
+    fire.scale = scale;
+    fire.ownerId = ownerId;
+    fire.objectId = ObjectArray::NextComponentIdOf(struck.GetRootObjectId());
+    fire.spaceRegionId = source.GetSpaceRegionId();
+    fire.tableOffset = TheFireDatabase().PickFire(source.GetExactType(), false, random);
+    fire.localTransform = SurfaceFrame(local, normal);
+    PostEffectAction(CREATE_OBJECT_ACTION_TYPE, fire);
+}

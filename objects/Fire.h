@@ -13,6 +13,9 @@
 #include "world/MoveableDefinition.h"
 #include "world/MoveableThing.h"
 
+class CollisionInfo;
+class PhysicalThing;
+
 constexpr int FIRE_EXACT_TYPE = 136;
 constexpr int FIRE_DEFINITION_ID = 305000;
 // The render-component type of a fire's render record.
@@ -82,3 +85,12 @@ private:
     int32_t tableOffset;
     bool attached;
 };
+
+// Posts the creation of a fire of `scale`, owned by `ownerId`, where `source`
+// (a shot or a beam's emitter) struck `struck` at the record's point, lying
+// on the surface there. The fire is part of the world, so every universe
+// makes the same one, whoever looks: its id is the struck root's next
+// component id and its entry is picked by a generator seeded by the source's
+// id and the cycle.
+void PostImpactFire(const LocationThing& source, PhysicalThing& struck, const CollisionInfo& record,
+                    const ObjId& ownerId, double scale);

@@ -5,16 +5,11 @@
 
 #include "foundation/AssertAs.h"
 #include "foundation/DataBuffer.h"
-#include "foundation/Geometry.h"
-#include "foundation/RandomNumberGenerator.h"
 #include "foundation/Trace.h"
-#include "net/Messenger.h"
 #include "objects/Fire.h"
-#include "objects/FireDatabase.h"
 #include "sim/ActionRecordError.h"
 #include "sim/Multiverse.h"
 #include "sim/PlayerUniverse.h"
-#include "world/ObjectArray.h"
 #include "world/ObjectDatabase.h"
 #include "world/ObjectTypes.h"
 #include "world/PhysicalDefinition.h"
@@ -25,19 +20,6 @@ namespace {
 
 // Projectiles are launched as neutral things.
 constexpr int32_t PROJECTILE_RACE_TYPE = 8;
-
-// Rows x, y and the normal as z, and the translation p: the frame of a spot
-// on a surface.
-QevDoubleMatrix SurfaceFrame(const Vector3d<double>& p, const Vector3d<double>& n) {
-    QevDoubleMatrix m;
-    m.SetIdentity();
-    const Vector3d<double> a = LeastAlignedAxis(n);
-    m.Row(0) = (a ^ n).Normalized();
-    m.Row(1) = (n ^ m.Row(0)).Normalized();
-    m.Row(2) = n;
-    m.SetTranslation(p);
-    return m;
-}
 
 Projectile projectilePrototype(PROJECTILE_CLASS);
 
@@ -364,30 +346,7 @@ void Projectile::Strike() {
     // value; the impulses stay the projectile's.
     nearestHit->SetTime(double(damage));
     struck->TestCollision(static_cast<unsigned char>(GetId().GetPlayerNum()), ownerId, NO_HIT_SOUND, *nearestHit);
-    PostImpactFire(*struck, *nearestHit);
-}
-
-// The fire is part of the world, so every universe makes the same one, whoever
-// looks: its id is the struck root's next component id and its pick comes
-// from a generator seeded by the shot and the cycle.
-void Projectile::PostImpactFire(PhysicalThing& struck, const CollisionInfo& record) {
-    Vector3d<double> local = record.GetPoint();
-    struck.TransformToLocal(local);
-    const Vector3d<double> normal = record.GetNormal();
-    const uint32_t h =
-        (uint32_t(GetId().Value()) * 2654435761u) ^ (uint32_t(TheCurrentUniverse().GameCycle()) * 40503u);
-    RandomNumberGenerator random(h & 0xFFFF, (h >> 16) & 0xFFFF, (h >> 8) & 0xFFFF);
-    FireInitialState fire;
-    fire.exactType = FIRE_EXACT_TYPE;
-    fire.localPosition = local;
-    fire.normal = normal;
-    fire.scale = IMPACT_FIRE_SCALE;
-    fire.ownerId = record.GetComponentIdOfSide(0);
-    fire.objectId = ObjectArray::NextComponentIdOf(struck.GetRootObjectId());
-    fire.spaceRegionId = GetSpaceRegionId();
-    fire.tableOffset = TheFireDatabase().PickFire(GetExactType(), false, random);
-    fire.localTransform = SurfaceFrame(local, normal);
-    TheMessenger().SendAction(ObjectDatabase::CreateAction(CREATE_OBJECT_ACTION_TYPE, fire));
+    PostImpactFire(*this, *struck, *nearestHit, nearestHit->GetComponentIdOfSide(0), IMPACT_FIRE_SCALE);
 }
 
 Vector3d<double> Projectile::GetDisplacement() { return LocationThing::GetDisplacement() + launchVector; }

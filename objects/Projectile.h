@@ -159,7 +159,6 @@ public:
 private:
     void Launch();
     void Strike();
-    void PostImpactFire(PhysicalThing& struck, const CollisionInfo& record);
 
     Vector3d<double> launchVector{0, 0, 0};
     int32_t birthCycle = 0;
