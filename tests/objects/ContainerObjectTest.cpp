@@ -21,6 +21,7 @@
 #include "sim/SpaceRegion.h"
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/fakes/MeleeGame.h"
+#include "tests/world/HullWorld.h"
 #include "world/FallApartPlan.h"
 #include "world/InitialState.h"
 #include "world/MoveableDefinition.h"
@@ -36,29 +37,7 @@ constexpr int REGION = 3;
 constexpr int NUM_CHUNKS = 8;
 constexpr int GROUP_DELAY = ContainerObjectInitialState::GROUP_BREAK_DELAY;
 
-// A thing that enters the current universe when it is created.
-class Hull : public MoveableThing {
-public:
-    explicit Hull(int classType) : MoveableThing(classType) {}
-    explicit Hull(const MoveableInitialState* state) : MoveableThing(FIGHTER_CLASS, state) {}
-    Hull(const Hull&) = default;
-    explicit Hull(DataBuffer* buffer) : MoveableThing(buffer) {}
-
-    AbstractThing* Clone() const override { return new Hull(*this); }
-    AbstractThing* CreateFromInitialState(const InitialState* state) const override {
-        auto* hull = new Hull(static_cast<const MoveableInitialState*>(state));
-        hull->ApplyDefinition();
-        hull->Move();
-        TheCurrentUniverse().AddObject(hull);
-        return hull;
-    }
-    AbstractThing* CreateFromBuffer(DataBuffer* buffer) const override { return new Hull(buffer); }
-    InitialState* CreateInitialStateFromBuffer(DataBuffer* buffer) const override {
-        return new MoveableInitialState(buffer);
-    }
-    InitialState* CreateInitialState() const override { return new MoveableInitialState; }
-    void Destroy() override { ClearAlive(); }
-};
+using hull_world::Hull;
 
 FallApartRule Rule(std::initializer_list<int> has, bool canBreak, std::vector<std::vector<int>> sets) {
     FallApartRule rule;

@@ -6,16 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "objects/Missile.h"
 #include "sim/CollisionModel.h"
-#include "sim/CollisionModelWriter.h"
 #include "sim/LaunchMissileAction.h"
 #include "sim/ObjectActions.h"
 #include "sim/PhysicalActions.h"
 #include "tests/fakes/MeleeGame.h"
+#include "tests/world/HullWorld.h"
 #include "world/ObjectArray.h"
 #include "world/ObjectDatabase.h"
 
@@ -29,7 +28,7 @@ constexpr int MISSILE_TYPE = 9;
 constexpr int REGION = 3;
 
 // A ship or a target: a moveable thing that enters the current universe
-// when it is created.
+// when it is created, if its state asks to be added.
 class Hull : public MoveableThing {
 public:
     explicit Hull(int classType) : MoveableThing(classType) {}
@@ -55,32 +54,14 @@ public:
     void WriteUpdate(DataBuffer* /*buffer*/) override {}
 };
 
-inline std::unique_ptr<CollisionModel> BoxModel() {
-    CollisionMesh mesh;
-    mesh.AddBox(Vector3d<float>(0, 0, 0), Vector3d<float>(0.5f, 0.5f, 0.5f), 56);
-    const auto bytes = WriteCollisionModel(mesh);
-    auto model = std::make_unique<CollisionModel>();
-    std::string error;
-    EXPECT_TRUE(model->Read(bytes.data(), bytes.size(), error)) << error;
-    return model;
-}
-
 // A one-player game in region 3 with ships, targets and missiles; cycles
 // run as the simulation thread runs them.
 struct MissileGame {
-    MissileGame() : game(1), model(BoxModel()) {
+    MissileGame() : game(1), model(hull_world::BoxModel()) {
         ObjectDatabaseTestAccess::SetCollisionModel(SHIP_TYPE, model.get());
         ObjectDatabaseTestAccess::SetCollisionModel(TARGET_TYPE, model.get());
         for (MoveableDefinition* def : {&ship, &target}) {
-            def->objectClass = FIGHTER_CLASS;
-            def->collisionType = OBB_COLLISION;
-            def->size = 4.0;
-            def->baseMaxSpeed = 100.0;
-            def->baseMaxAcceleration = 10.0;
-            def->hasCollisionModel = true;
-            def->damageable = true;
-            def->mass = 12.0;
-            def->damagePoints = 1000.0;
+            hull_world::DefineHull(*def);
             def->Prepare();
         }
         missile.objectClass = MISSILE_CLASS;

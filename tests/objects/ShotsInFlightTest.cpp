@@ -8,7 +8,6 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "net/Messenger.h"
@@ -18,7 +17,6 @@
 #include "objects/Projectile.h"
 #include "objects/WeaponInfo.h"
 #include "sim/CollisionModel.h"
-#include "sim/CollisionModelWriter.h"
 #include "sim/Multiverse.h"
 #include "sim/ObjectActions.h"
 #include "sim/PhysicalActions.h"
@@ -26,6 +24,7 @@
 #include "sim/SpaceRegion.h"
 #include "sim/WeaponActions.h"
 #include "tests/fakes/MeleeGame.h"
+#include "tests/world/HullWorld.h"
 #include "world/InitialState.h"
 #include "world/ObjectArray.h"
 #include "world/MoveableDefinition.h"
@@ -42,51 +41,16 @@ constexpr int SHOT_TYPE = 1;
 constexpr int REGION = 3;
 constexpr int EMITTER_TYPE = 13;
 
-// A hull that only marks itself dead when destroyed (the game's destroy
-// action is a logged one here).
-class Hull : public MoveableThing {
-public:
-    explicit Hull(int classType) : MoveableThing(classType) {}
-    explicit Hull(const MoveableInitialState* state) : MoveableThing(FIGHTER_CLASS, state) {}
-    Hull(const Hull&) = default;
-    explicit Hull(DataBuffer* buffer) : MoveableThing(buffer) {}
-
-    AbstractThing* Clone() const override { return new Hull(*this); }
-    AbstractThing* CreateFromInitialState(const InitialState* state) const override {
-        return new Hull(static_cast<const MoveableInitialState*>(state));
-    }
-    AbstractThing* CreateFromBuffer(DataBuffer* buffer) const override { return new Hull(buffer); }
-    InitialState* CreateInitialStateFromBuffer(DataBuffer* buffer) const override {
-        return new MoveableInitialState(buffer);
-    }
-    InitialState* CreateInitialState() const override { return new MoveableInitialState; }
-    void Destroy() override { ClearAlive(); }
-};
-
-std::unique_ptr<CollisionModel> BoxModel() {
-    CollisionMesh mesh;
-    mesh.AddBox(Vector3d<float>(0, 0, 0), Vector3d<float>(0.5f, 0.5f, 0.5f), 56);
-    const auto bytes = WriteCollisionModel(mesh);
-    auto model = std::make_unique<CollisionModel>();
-    std::string error;
-    EXPECT_TRUE(model->Read(bytes.data(), bytes.size(), error)) << error;
-    return model;
-}
+using hull_world::BoxModel;
+using hull_world::DefineHull;
+using hull_world::Hull;
 
 // Two universes with armed hulls, cannon shots and the actions they need.
 // Impact fires are created through a logged action.
 struct ShotWorld {
     ShotWorld() : game(2), model(BoxModel()) {
         ObjectDatabaseTestAccess::SetCollisionModel(HULL_TYPE, model.get());
-        hull.objectClass = FIGHTER_CLASS;
-        hull.collisionType = OBB_COLLISION;
-        hull.size = 4.0;
-        hull.baseMaxSpeed = 100.0;
-        hull.baseMaxAcceleration = 10.0;
-        hull.hasCollisionModel = true;
-        hull.damageable = true;
-        hull.mass = 12.0;
-        hull.damagePoints = 1000.0;
+        DefineHull(hull);
         hull.hasWeapons = true;
         WeaponMount& gun = hull.weaponMounts[0];
         gun.weaponType = 0;
@@ -179,7 +143,7 @@ struct ShotWorld {
 
     MeleeGame game;
     std::unique_ptr<CollisionModel> model;
-    Hull hullPrototype{FIGHTER_CLASS};
+    Hull hullPrototype{FIGHTER_CLASS, Hull::MADE_ONLY};
     Projectile projectilePrototype{PROJECTILE_CLASS};
     PlasmaCannon cannonPrototype{PLASMA_CANNON_WEAPON_CLASS};
     LoggedInternalAction createPrototype{CREATE_OBJECT_ACTION_TYPE};

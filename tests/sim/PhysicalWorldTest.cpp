@@ -10,13 +10,13 @@
 
 #include "net/Messenger.h"
 #include "sim/CollisionModel.h"
-#include "sim/CollisionModelWriter.h"
 #include "sim/Multiverse.h"
 #include "sim/ObjectActions.h"
 #include "sim/PhysicalActions.h"
 #include "sim/PlayerUniverse.h"
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/fakes/MeleeGame.h"
+#include "tests/world/HullWorld.h"
 #include "ai/ControllerData.h"
 #include "world/InitialState.h"
 #include "world/MoveableDefinition.h"
@@ -34,39 +34,9 @@ constexpr int BREAKING_TYPE = 41;
 constexpr int EXPLOSION_TYPE = 75;
 constexpr int REGION = 3;
 
-// A moveable thing that enters the current universe when it is created.
-class Hull : public MoveableThing {
-public:
-    explicit Hull(int classType) : MoveableThing(classType) {}
-    explicit Hull(const MoveableInitialState* state) : MoveableThing(FIGHTER_CLASS, state) {}
-    Hull(const Hull&) = default;
-    explicit Hull(DataBuffer* buffer) : MoveableThing(buffer) {}
-
-    AbstractThing* Clone() const override { return new Hull(*this); }
-    AbstractThing* CreateFromInitialState(const InitialState* state) const override {
-        auto* hull = new Hull(static_cast<const MoveableInitialState*>(state));
-        hull->ApplyDefinition();
-        hull->Move();
-        TheCurrentUniverse().AddObject(hull);
-        return hull;
-    }
-    AbstractThing* CreateFromBuffer(DataBuffer* buffer) const override { return new Hull(buffer); }
-    InitialState* CreateInitialStateFromBuffer(DataBuffer* buffer) const override {
-        return new MoveableInitialState(buffer);
-    }
-    InitialState* CreateInitialState() const override { return new MoveableInitialState; }
-    void Destroy() override { ClearAlive(); }
-};
-
-std::unique_ptr<CollisionModel> BoxModel() {
-    CollisionMesh mesh;
-    mesh.AddBox(Vector3d<float>(0, 0, 0), Vector3d<float>(0.5f, 0.5f, 0.5f), 56);
-    const auto bytes = WriteCollisionModel(mesh);
-    auto model = std::make_unique<CollisionModel>();
-    std::string error;
-    EXPECT_TRUE(model->Read(bytes.data(), bytes.size(), error)) << error;
-    return model;
-}
+using hull_world::BoxModel;
+using hull_world::DefineHull;
+using hull_world::Hull;
 
 // A melee of two universes with hulls that can be created, collide and
 // break apart.
@@ -76,15 +46,7 @@ struct PhysicalGame {
         ObjectDatabaseTestAccess::SetCollisionModel(BREAKING_TYPE, model.get());
         ObjectDatabaseTestAccess::SetCollisionModel(EXPLOSION_TYPE, model.get());
         for (MoveableDefinition* def : {&hull, &breaking, &explosion}) {
-            def->objectClass = FIGHTER_CLASS;
-            def->collisionType = OBB_COLLISION;
-            def->size = 4.0;
-            def->baseMaxSpeed = 100.0;
-            def->baseMaxAcceleration = 10.0;
-            def->hasCollisionModel = true;
-            def->damageable = true;
-            def->mass = 12.0;
-            def->damagePoints = 1000.0;
+            DefineHull(*def);
             def->Prepare();
         }
         breaking.fallsApart = true;
