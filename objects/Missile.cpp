@@ -32,7 +32,6 @@ constexpr double MISS_SHARE = 0.75;
 // A missile brings no sound of its own to its hit.
 constexpr int NO_HIT_SOUND = -1;
 
-void WriteDouble(DataBuffer* buffer, double value) { buffer->WriteData(&value, sizeof value); }
 void WriteFlag(DataBuffer* buffer, bool value) { buffer->WriteChar(value ? 1 : 0, 1); }
 bool ReadFlag(DataBuffer* buffer) {
     uint8_t value = 0;
