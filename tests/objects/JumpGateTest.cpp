@@ -6,6 +6,7 @@
 #include "foundation/RecordImage.h"
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/objects/HyperspaceWorld.h"
+#include "tests/objects/RoundTrip.h"
 #include "world/ObjectDatabase.h"
 
 namespace {
@@ -118,13 +119,8 @@ TEST_F(JumpGateTest, FinishRechargeReturnsAnOpenGateToIdleAndLeavesItsVortex) {
 TEST_F(JumpGateTest, ASavedGateReadsBackWithoutItsWarningsAndSignal) {
     gate->Activate(0, caller->GetId());
     for (int i = 0; i < 170; ++i) gate->Update();
-    DataBuffer buffer;
-    gate->Write(&buffer);
-    buffer.BeginRead();
-    std::unique_ptr<AbstractThing> copy(ObjectDatabase::ReadClassInstance(&buffer));
-    auto* restored = dynamic_cast<JumpGate*>(copy.get());
+    const std::unique_ptr<JumpGate> restored = RoundTrip(*gate);
     ASSERT_NE(nullptr, restored);
-    EXPECT_TRUE(buffer.IsReadDone());
     EXPECT_EQ(gate->GetGateState(), restored->GetGateState());
     EXPECT_EQ(gate->GetStateCycles(), restored->GetStateCycles());
     EXPECT_EQ(gate->GetPower(), restored->GetPower());

@@ -16,6 +16,7 @@
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/fakes/FakeDataController.h"
 #include "tests/objects/HyperspaceWorld.h"
+#include "tests/objects/RoundTrip.h"
 #include "world/ObjectDatabase.h"
 
 namespace {
@@ -48,16 +49,6 @@ protected:
         buffer.Write(total, 4);
         buffer.WriteData(&step, sizeof step);
     }
-    template <class T>
-    static std::unique_ptr<T> RoundTrip(const AbstractThing& thing) {
-        DataBuffer buffer;
-        thing.Write(&buffer);
-        buffer.BeginRead();
-        std::unique_ptr<AbstractThing> copy(ObjectDatabase::ReadClassInstance(&buffer));
-        EXPECT_TRUE(buffer.IsReadDone());
-        return std::unique_ptr<T>(dynamic_cast<T*>(copy.release()));
-    }
-
     TestMover* ship = nullptr;
     FakeDataController* pilot = nullptr;
     FakeDataController pilotPrototype{AI_FIGHTER_CONTROLLER_CLASS};
@@ -105,7 +96,7 @@ TEST_F(VortexControllerTest, AnUpdateToTheCurrentScaleKeepsAZeroStep) {
 TEST_F(VortexControllerTest, PendingUpdatesTravelInTheRecordAndComeBackReversed) {
     ship->PushPendingRecord(MakeUpdate(0.25, 10));
     ship->PushPendingRecord(MakeUpdate(0.75, 20));
-    auto read = RoundTrip<TestMover>(*ship);
+    auto read = RoundTrip(*ship);
     ASSERT_NE(nullptr, read);
     ASSERT_EQ(2, read->GetPendingUpdates().Count());
     const auto* first = static_cast<const VortexUpdateObject*>(read->GetPendingUpdates().First());
@@ -221,7 +212,7 @@ TEST_F(VortexControllerTest, TheControllerReadsBackWithItsTransitAndRefusesAnUnk
     transit->SetExitPosition(V(1, 2, 3));
     transit->SetExitVelocity(V(-4, 5, -6));
     transit->CheckPosition();
-    auto read = RoundTrip<TestMover>(*ship);
+    auto read = RoundTrip(*ship);
     ASSERT_NE(nullptr, read);
     auto* readTransit = dynamic_cast<VortexController*>(read->GetPhysicalController());
     ASSERT_NE(nullptr, readTransit);

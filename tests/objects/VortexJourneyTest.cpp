@@ -14,6 +14,7 @@
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/fakes/FakeDataController.h"
 #include "tests/objects/HyperspaceWorld.h"
+#include "tests/objects/RoundTrip.h"
 #include "world/ObjectDatabase.h"
 
 namespace {
@@ -181,13 +182,8 @@ TEST_F(VortexJourneyTest, AShipThatDiesInTransitDoesNotKeepThePairOpen) {
 TEST_F(VortexJourneyTest, AShipRestoredMidShrinkingShrinksOnAsTheOriginal) {
     RunToCapture();
     for (int i = 0; i < 12; ++i) Cycle();
-    DataBuffer buffer;
-    ship->Write(&buffer);
-    buffer.BeginRead();
-    std::unique_ptr<AbstractThing> copy(ObjectDatabase::ReadClassInstance(&buffer));
-    auto* restored = dynamic_cast<TestMover*>(copy.get());
+    const std::unique_ptr<TestMover> restored = RoundTrip(*ship);
     ASSERT_NE(nullptr, restored);
-    EXPECT_TRUE(buffer.IsReadDone());
     ASSERT_EQ(1, restored->GetPendingUpdates().Count());
     auto* restoredTransit = dynamic_cast<VortexController*>(restored->GetPhysicalController());
     ASSERT_NE(nullptr, restoredTransit);
