@@ -19,12 +19,17 @@
 #include "sim/PlayerUniverse.h"
 #include "tests/app/ShellTestSupport.h"
 #include "tests/fakes/AssertionCatcher.h"
+#include "tests/fakes/StartedGame.h"
+#include "world/ObjectDatabase.h"
 #include "world/ObjId.h"
 
 namespace {
 
 struct SimTest : ShellFixture {
     std::unique_ptr<Sim> sim;
+
+    // A game start builds the world from the loaded definitions.
+    SimTest() { LoadSampleDatabase(); }
 
     // The simulation thread, started held in its first sleep.
     void StartStepped() {
@@ -37,6 +42,7 @@ struct SimTest : ShellFixture {
         clock.StopStepping();
         if (sim && Sim::IsThreadRunning())
             Sim::KillThread();
+        ObjectDatabase::ReleaseDatabase();
     }
 
     static void Post(int type) { Sim::PostMessage(type, 0, 0, 0); }
