@@ -132,7 +132,7 @@ void MultiMessenger::SendAction(Action* action) {
     const int gameCycle = universe.GameCycle();
     // A game's start files its world for cycle 0 while the universes are
     // still at cycle -1: the cycle filed is what must lie in the window.
-    ASSERT_AS(startOffset <= gameCycle + 1, "startOffset <= gameCycle");
+    ASSERT(startOffset <= gameCycle + 1);
     ASSERT(startOffset <= localGameCycle);
     Slot(universe.GetPlayerNum(), gameCycle + 1).AddInternal(action);
 }
