@@ -276,6 +276,8 @@ void MultiverseMelee::SendGatesAndPlanets(int playerRegion, HeadsUpTable* table)
 void Multiverse::InitializeBeaconSystem() {
     HyperspaceBeaconInitialState beacon;
     beacon.exactType = HYPERSPACE_BEACON_EXACT_TYPE;
+    // Counted like the gates and planets: every live thing of a region has a side.
+    beacon.raceType = GENERAL_FACTION;
     beacon.locationFlag = 1;
     beacon.spaceRegionId = 0;
     int regionsWalked = 1;

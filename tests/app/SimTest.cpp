@@ -326,7 +326,7 @@ TEST_F(SimTest, AFilledPacketCarriesTheObserverAndThePlayersRegion) {
     data.BeginReadChunk(CHUNK_OBSERVER);
     ObjId observer(7);
     data.Read(observer);
-    EXPECT_TRUE(observer.IsNull()); // the local player has no ship yet
+    EXPECT_FALSE(observer.IsNull()); // the player's fighter, made in the game's first cycle
     data.EndReadChunk();
     ASSERT_TRUE(data.FindNextChunk(CHUNK_REGION));
     data.BeginReadChunk(CHUNK_REGION);
@@ -334,11 +334,11 @@ TEST_F(SimTest, AFilledPacketCarriesTheObserverAndThePlayersRegion) {
     data.BeginReadChunk(CHUNK_REGION_OBJECTS);
     int region = -1;
     data.Read(region);
-    EXPECT_EQ(54, region); // no ship has been in a region yet
+    EXPECT_EQ(54, region); // the first start slot of a combat game
     data.EndReadChunk();
     EXPECT_FALSE(data.FindFirstSubChunk(CHUNK_REGION_HEADER));
     data.EndReadChunk();
-    EXPECT_FALSE(data.FindFirstChunk(CHUNK_COCKPIT));
+    EXPECT_TRUE(data.FindFirstChunk(CHUNK_COCKPIT));
     buffers.ReleaseReadPacket(packet);
 }
 
