@@ -127,7 +127,8 @@ Sim::Sim() {
     recordIndex = 0;
     paused = false;
     InputReceivers::SetSimPoster(&Sim::PostMessage);
-    static const SimulationHooks::Hooks hooks{&Sim::IsRecording, &Sim::GetCurrentVcrNumber, &Sim::MarkActivity};
+    static const SimulationHooks::Hooks hooks{&Sim::IsRecording, &Sim::GetCurrentVcrNumber, &Sim::MarkActivity,
+                                              &Sim::GetResetCount, &Sim::SetMultiverse};
     SimulationHooks::Install(&hooks);
 }
 
@@ -462,8 +463,8 @@ void Sim::NewGame(int numPlayers, int localPlayerNum, int config) {
     Messenger::Create(numPlayers);
     auto* melee = new MultiverseMelee(numPlayers, localPlayerNum);
     SetMultiverse(melee);
+    // The game's time limit comes with its start (a restored game keeps its own).
     melee->Start(config);
-    melee->SetTimeLimit(TheApplicationSettings().GetTimeLimit());
     WorldChecksums::StartGame();
     SetRandomSeed(18781);
     PauseSound();

@@ -130,7 +130,9 @@ void MultiMessenger::SendAction(Action* action) {
     ASSERT(action != NULL);
     PlayerUniverse& universe = TheCurrentUniverse();
     const int gameCycle = universe.GameCycle();
-    ASSERT(startOffset <= gameCycle);
+    // A game's start files its world for cycle 0 while the universes are
+    // still at cycle -1: the cycle filed is what must lie in the window.
+    ASSERT(startOffset <= gameCycle + 1);
     ASSERT(startOffset <= localGameCycle);
     Slot(universe.GetPlayerNum(), gameCycle + 1).AddInternal(action);
 }

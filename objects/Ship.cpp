@@ -316,7 +316,8 @@ void Ship::FillCockpitInfo(CockpitInfo* info) {
     PhysicalController* controller = GetPhysicalController();
     if (!controller)
         return;
-    info->lockWarning = controller->IsTargetLocked() ? 1 : 0;
+    // The data controller holds the lock; a player's decorator only steers.
+    info->lockWarning = controller->Data()->IsTargetLocked() ? 1 : 0;
     const ObjId target = GetCurrentTargetId();
     LocationThing* thing = nullptr;
     if (!target.IsNull() && TheCurrentUniverse().GetPointer(target, &thing) && thing) {

@@ -122,13 +122,7 @@ MultiverseMelee::MultiverseMelee(int numPlayers, int localPlayerNum)
 MultiverseMelee::~MultiverseMelee() { DestroyUniverses(); }
 
 void MultiverseMelee::DestroyUniverses() {
-    for (int i = 0; i < MAX_PLAYERS; ++i) {
-        curUniverse = universes[i] ? i : INVALID_UNIVERSE;
-        // The universe stays reachable while its things go.
-        delete universes[i].get();
-        universes[i].release();
-        objectArrays[i].reset();
-    }
+    DropUniverses();
     universeCount = 0;
     curUniverse = INVALID_UNIVERSE;
     localUniverse = INVALID_UNIVERSE;
@@ -147,18 +141,6 @@ void MultiverseMelee::BuildUniverses() {
         if (!universes[i])
             universes[i] = std::make_unique<PlayerUniverse>(GetObjectArray(i), i == localPlayerNum, i, universeCount);
     localUniverse = localPlayerNum;
-}
-
-void MultiverseMelee::Start(int /*regionId*/) {
-    BuildUniverses();
-    BaseController::ResetSampleSchedule();
-    for (int i = 0; i < universeCount; ++i) {
-        curUniverse = i;
-        universes[i]->CreateRegions();
-        // Every universe starts at cycle 0, the messenger's first.
-        universes[i]->IncrementGameCycle();
-    }
-    curUniverse = INVALID_UNIVERSE;
 }
 
 void MultiverseMelee::SetCurrentUniverse(int universe) {
@@ -308,6 +290,10 @@ void MultiverseMelee::Finish() {
         for (int u = 0; u < universeCount; ++u)
             universes[u]->IncrementGameCycle();
     }
+    // The first cycle of a game builds its world.
+    if (LocalUniverse().GameCycle() == 1)
+        for (int u = 0; u < universeCount; ++u)
+            Dump("Universe %d holds %d things after the first cycle\n", u, universes[u]->GetObjectCount());
     LocalUniverse().UpdateSound();
 }
 
@@ -344,18 +330,6 @@ void MultiverseMelee::WriteRegionSummaries(RiffDataBuffer* data) {
     ASSERT(curUniverse == INVALID_UNIVERSE);
     curUniverse = localUniverse;
     LocalUniverse().WriteRegionSummaries(data);
-    curUniverse = INVALID_UNIVERSE;
-}
-
-void MultiverseMelee::Write(DataBuffer* data) {
-    data->Write(int32_t(universeCount), 4);
-    data->Write(int32_t(localPlayerNum), 4);
-    BaseController::WriteSampleSchedule(data);
-    TheMessenger().SaveState(data);
-    for (int u = 0; u < universeCount; ++u) {
-        curUniverse = u;
-        universes[u]->Write(data);
-    }
     curUniverse = INVALID_UNIVERSE;
 }
 

@@ -12,6 +12,8 @@
 // it here (InstallMultiverse) for the accessors.
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 #include "foundation/QevDoubleMatrix.h"
 #include "foundation/Table.h"
@@ -37,6 +39,20 @@ struct HeadsUpTable {
 };
 static_assert(sizeof(HeadsUpTable) == 28400);
 
+// A saved game or a layout file that cannot be what the game writes. The
+// text names the file (when there is one) and what is wrong with it.
+class SavedGameError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The header of a saved game: the global random seed and the game mode.
+struct GameHeader {
+    static constexpr uint32_t DEBUG_GAME = 0;
+    uint16_t randomSeed = 0;
+    uint32_t gameMode = DEBUG_GAME;
+};
+
 class Multiverse {
 public:
     // A game has 1 .. 15 players: the universe and player tables have 16
@@ -47,7 +63,6 @@ public:
 
     Multiverse();
     virtual ~Multiverse();
-    Multiverse(const Multiverse&) = delete;
     Multiverse& operator=(const Multiverse&) = delete;
 
     // The virtual operations in their slot order.
@@ -67,7 +82,15 @@ public:
     virtual void WriteRegionHeader(DataBuffer* /*data*/, int /*id*/) {}
     virtual void WriteExtraData(DataBuffer* /*data*/) {}
     virtual void Start(int /*regionId*/) {}
+    // A copy of the whole game: every universe with its things, under object
+    // arrays of its own. Its regions link their members when it has been
+    // installed as the game's (ResortAllRegions); a snapshot does that.
+    virtual Multiverse* Duplicate();
     virtual void Write(DataBuffer* data) = 0;
+    // Replaces the game with a saved one. A save is outside input: one that
+    // cannot be what Write wrote throws SavedGameError and leaves the game as
+    // it was. The base has no saved form and refuses every save.
+    virtual void Read(DataBuffer* data);
     virtual void SelectLocalUniverse() = 0;
     virtual void ClearCurrentUniverse() = 0;
     virtual void ProcessHeadsUp();
@@ -93,6 +116,15 @@ public:
     virtual uint32_t UniverseChecksum(int i) = 0;
 
     Vector3d<double> GetStartPosition(int index, int ordinal) const;
+
+    // The header every saved game begins with: the global random seed (2
+    // bytes) and the game mode (4 bytes, always DEBUG_GAME).
+    static void WriteGameHeader(DataBuffer* data);
+    // Reads the header without applying it; SavedGameError for another mode.
+    static GameHeader ReadGameHeader(DataBuffer* data);
+    // One hyperspace beacon for every normal space region, each marking its
+    // region's way in from hyperspace; sent from the current universe.
+    void InitializeBeaconSystem();
 
     // The local player's ship (MultiversePlayerShip.cpp): the ship the local
     // player's record names, looked up in the local universe. The region and
@@ -124,6 +156,10 @@ protected:
     // without one.
     LocationThing* FindLocalPlayerShip();
 
+    // A copy starts with no heads-up requests; the start positions are only
+    // read by a game's start and its resurrections, so a copy keeps them.
+    Multiverse(const Multiverse& other);
+
 private:
     void InitStartPositions();
 
@@ -135,7 +171,23 @@ private:
 // The multiverse of every game: one universe per player.
 class MultiverseMelee : public Multiverse {
 public:
+    // Where the player's fighter starts in the full and combat modes: slot
+    // n of a game started after n resets (slot 0 after 8 or more).
+    struct StartSlot {
+        Vector3d<double> position;
+        Vector3d<double> angles; // degrees about the own X, Y and Z axes
+        int region;
+    };
+    static constexpr int START_SLOTS = 8;
+    static const StartSlot startSlots[START_SLOTS];
+    // The region of the players' fighters when the game gives none.
+    static constexpr int DEFAULT_PLAYER_REGION = 54;
+    static constexpr const char* LAYOUT_FILE = "#regions.lyt";
+
     MultiverseMelee(int numPlayers, int localPlayerNum);
+    // The copy of a running game (Duplicate); the source's current universe
+    // is left unset.
+    MultiverseMelee(MultiverseMelee& source);
     ~MultiverseMelee() override;
 
     bool IsPlayerShip(const ObjId& id) override;
@@ -152,10 +204,22 @@ public:
     void WriteRegionObjects(DataBuffer* data, int id) override;
     void WriteRegionSummaries(RiffDataBuffer* data) override;
     void WriteRegionHeader(DataBuffer* data, int id) override;
-    // Builds the universes and their regions. The melee layout, saved games
-    // and restarts come with the game-start issue.
+    // Starts the game: in playback mode from the recording's saved state
+    // when there is one, otherwise a new game: the universes, the players'
+    // fighters, the melee layout written and read back, the jump gates,
+    // planets and beacons, all as create actions of cycle 0. regionId is the
+    // region of the fighters when the mode gives no start slot (-1: none).
     void Start(int regionId) override;
+    // Only the universes and their empty regions, at cycle 0: for tests of
+    // the lock-step machinery that bring their own things.
+    void StartWithoutWorld();
+    Multiverse* Duplicate() override;
     void Write(DataBuffer* data) override;
+    // Only into a one-player game; a saved game of another player count is
+    // refused (the messenger is built for the running count).
+    void Read(DataBuffer* data) override;
+    // Writes the melee layout file into the RegionFiles directory.
+    void BuildMeleeScenario();
     void SelectLocalUniverse() override { curUniverse = localUniverse; }
     void ClearCurrentUniverse() override { curUniverse = INVALID_UNIVERSE; }
     const PlayerUniverse& CurrentUniverseConst() const override;
@@ -166,7 +230,9 @@ public:
     PlayerUniverse* LocalUniversePtr() override { return &LocalUniverse(); }
     PlayerUniverse& GetUniverse(int i) override;
     void ResortAllRegions() override;
-    bool HasCurrentUniverse() const override { return curUniverse != INVALID_UNIVERSE; }
+    bool HasCurrentUniverse() const override {
+        return curUniverse != INVALID_UNIVERSE && universes[curUniverse] != nullptr;
+    }
     bool HasLocalUniverse() const override {
         return localUniverse != INVALID_UNIVERSE && universes[localUniverse] != nullptr;
     }
@@ -180,6 +246,7 @@ public:
     // The time limit of the game in minutes; 0 for none.
     void SetTimeLimit(int minutes);
     bool IsTimeLimitActive() const { return timeLimitActive; }
+    int TimeLimitCycles() const { return timeLimitCycles; }
 
     // The world checksum of one universe at the end of a cycle: every thing's
     // id, class, position, orientation, velocity and damage, over the
@@ -190,6 +257,18 @@ protected:
     ObjectArray* GetObjectArray(int playerUniverse);
 
 private:
+    struct Universes;
+
+    // Restores the saved state of file `path`; false (game untouched, the
+    // reason traced) when it cannot be opened or is refused.
+    bool RestoreFromFile(const std::string& path);
+    // Deletes every universe and object array (each universe current while
+    // its things go); the fields stay.
+    void DropUniverses();
+    void StartNewGame(int regionId);
+    void SendPlayerFighters(int regionId, HeadsUpTable* table, int* playerRegion);
+    void CreateLayout(int playerRegion, HeadsUpTable* table);
+    void SendGatesAndPlanets(int playerRegion, HeadsUpTable* table);
     // The messenger's lists of a player and cycle, run on the current universe.
     void RunActions(class ActionIterator list);
     void RunPendingActions(class ActionIterator list);

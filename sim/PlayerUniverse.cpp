@@ -72,14 +72,24 @@ PlayerUniverse::PlayerUniverse(ObjectArray* objectArray, DataBuffer* buffer) : o
     pSfx3D.reset(Sfx3DManager::Create(local));
     ASSERT(pSfx3D != NULL);
     pSfx3D->Restore(buffer);
-    nonLocationList = std::make_unique<NonLocationList>(buffer, this);
-    ASSERT(nonLocationList != NULL);
-    for (int i = 0; regionsBuilt && i < NUMBER_OF_SPACE_REGIONS; ++i) {
-        spaceRegionList[i].reset(ReadSpaceRegion(i, buffer, *this));
-        spaceRegionCount += 1;
+    try {
+        nonLocationList = std::make_unique<NonLocationList>(buffer, this);
+        ASSERT(nonLocationList != NULL);
+        for (int i = 0; regionsBuilt && i < NUMBER_OF_SPACE_REGIONS; ++i) {
+            spaceRegionList[i].reset(ReadSpaceRegion(i, buffer, *this));
+            spaceRegionCount += 1;
+        }
+        for (int i = 0; i < playerCount; ++i)
+            playerArray[i] = std::make_unique<MeridanePlayer>(buffer);
+    } catch (const std::runtime_error&) {
+        // The things read so far belong to a universe that never was: their
+        // ends would reach for players and a universe that do not exist. They
+        // are left, with the object array the caller discards.
+        nonLocationList.release();
+        for (auto& region : spaceRegionList)
+            region.release();
+        throw;
     }
-    for (int i = 0; i < playerCount; ++i)
-        playerArray[i] = std::make_unique<MeridanePlayer>(buffer);
 }
 
 PlayerUniverse::PlayerUniverse(const PlayerUniverse& other, ObjectArray* objectArray)

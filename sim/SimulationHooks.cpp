@@ -1,6 +1,7 @@
 #include "sim/SimulationHooks.h"
 
 #include "foundation/InputReceivers.h"
+#include "sim/Multiverse.h"
 
 namespace {
 SimulationHooks::Hooks installed;
@@ -17,6 +18,17 @@ bool SimulationHooks::GetCurrentVcrNumber(int* number) {
 void SimulationHooks::MarkActivity() {
     if (installed.markActivity)
         installed.markActivity();
+}
+
+unsigned SimulationHooks::GetResetCount() { return installed.getResetCount ? installed.getResetCount() : 0; }
+
+void SimulationHooks::ReplaceMultiverse(Multiverse* multiverse) {
+    if (installed.replaceMultiverse) {
+        installed.replaceMultiverse(multiverse);
+        return;
+    }
+    delete TheMultiversePtr();
+    InstallMultiverse(multiverse);
 }
 
 void SimulationHooks::PostMessage(int type) { InputReceivers::PostToSim(type, 0, 0, 0); }

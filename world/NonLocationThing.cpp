@@ -113,7 +113,10 @@ NonLocationList::NonLocationList(DataBuffer* buffer, PlayerUniverse* universe)
     universe->AddPointer(head.GetId(), &head);
     universe->AddPointer(tail.GetId(), &tail);
     for (uint32_t i = 0; i < numNonLocations; ++i) {
-        AbstractThing* thing = ObjectDatabase::ReadClassInstance(buffer);
+        // A saved list is outside input: a record of no known class ends it.
+        AbstractThing* thing = ObjectDatabase::TryReadClassInstance(buffer);
+        if (!thing)
+            throw DataBufferError("a saved non-location thing has no known class");
         universe->AddPointer(thing->GetId(), thing);
     }
 }

@@ -231,6 +231,11 @@ AbstractThing* ObjectDatabase::PrototypeOfExactType(int exactType) {
     return Registered(registeredClasses, type, CLASS_RANGE, "registeredClasses[type]");
 }
 
+bool ObjectDatabase::HasClassFor(int exactType) {
+    const ObjectDefinition* def = RegisteredOrNull(objectDefinitions, exactType);
+    return def && RegisteredOrNull(registeredClasses, def->objectClass) != nullptr;
+}
+
 InitialState* ObjectDatabase::CreateInitialState(int exactType) {
     return PrototypeOfExactType(exactType)->CreateInitialState();
 }

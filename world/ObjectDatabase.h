@@ -143,6 +143,9 @@ public:
     static MoveableThing* ReadMoveableInstance(DataBuffer* buffer);
     static AbstractThing* TryReadClassInstance(DataBuffer* buffer);
     static InitialState* CreateInitialState(int exactType);
+    // Whether an exact type (a number that may come from outside) has a
+    // definition whose class has a prototype.
+    static bool HasClassFor(int exactType);
     static InitialState* ReadInitialState(int exactType, DataBuffer* buffer);
     static InitialState* CreateInitialStateOf(const AbstractThing* thing);
 

@@ -19,12 +19,17 @@
 #include "sim/PlayerUniverse.h"
 #include "tests/app/ShellTestSupport.h"
 #include "tests/fakes/AssertionCatcher.h"
+#include "tests/fakes/StartedGame.h"
+#include "world/ObjectDatabase.h"
 #include "world/ObjId.h"
 
 namespace {
 
 struct SimTest : ShellFixture {
     std::unique_ptr<Sim> sim;
+
+    // A game start builds the world from the loaded definitions.
+    SimTest() { LoadSampleDatabase(); }
 
     // The simulation thread, started held in its first sleep.
     void StartStepped() {
@@ -37,6 +42,7 @@ struct SimTest : ShellFixture {
         clock.StopStepping();
         if (sim && Sim::IsThreadRunning())
             Sim::KillThread();
+        ObjectDatabase::ReleaseDatabase();
     }
 
     static void Post(int type) { Sim::PostMessage(type, 0, 0, 0); }
@@ -320,7 +326,7 @@ TEST_F(SimTest, AFilledPacketCarriesTheObserverAndThePlayersRegion) {
     data.BeginReadChunk(CHUNK_OBSERVER);
     ObjId observer(7);
     data.Read(observer);
-    EXPECT_TRUE(observer.IsNull()); // the local player has no ship yet
+    EXPECT_FALSE(observer.IsNull()); // the player's fighter, made in the game's first cycle
     data.EndReadChunk();
     ASSERT_TRUE(data.FindNextChunk(CHUNK_REGION));
     data.BeginReadChunk(CHUNK_REGION);
@@ -328,11 +334,11 @@ TEST_F(SimTest, AFilledPacketCarriesTheObserverAndThePlayersRegion) {
     data.BeginReadChunk(CHUNK_REGION_OBJECTS);
     int region = -1;
     data.Read(region);
-    EXPECT_EQ(54, region); // no ship has been in a region yet
+    EXPECT_EQ(54, region); // the first start slot of a combat game
     data.EndReadChunk();
     EXPECT_FALSE(data.FindFirstSubChunk(CHUNK_REGION_HEADER));
     data.EndReadChunk();
-    EXPECT_FALSE(data.FindFirstChunk(CHUNK_COCKPIT));
+    EXPECT_TRUE(data.FindFirstChunk(CHUNK_COCKPIT));
     buffers.ReleaseReadPacket(packet);
 }
 

@@ -10,7 +10,7 @@ MeleeGame::MeleeGame(int numPlayers, int localPlayer) {
     Messenger::Create(numPlayers);
     melee = new MultiverseMelee(numPlayers, localPlayer);
     InstallMultiverse(melee);
-    melee->Start(-1);
+    melee->StartWithoutWorld();
 }
 
 MeleeGame::~MeleeGame() {
