@@ -30,18 +30,25 @@ TurretInitialState MakeTurretState(const GunPlacement& placement, int index, con
     return state;
 }
 
-void BuildTurrets(Ship& ship, const ShipDefinition& def, double scale, TurretMounting mounting) {
-    const int count = BoundedCount(def.numGunPlacements, ShipDefinition::MAX_GUN_PLACEMENTS);
-    for (int i = 0; i < count; ++i) {
-        const GunPlacement& placement = def.gunPlacements[i];
+void BuildPlacedTurrets(PhysicalThing& owner, const GunPlacement* placements, int32_t count, int tableSize,
+                        double scale, const std::function<void(MoveableThing*)>& mount) {
+    const int bounded = BoundedCount(count, tableSize);
+    for (int i = 0; i < bounded; ++i) {
+        const GunPlacement& placement = placements[i];
         (void)DefinitionAs<TurretDefinition>(placement.placementType, "TurretDefinition");
-        const TurretInitialState state = MakeTurretState(placement, i, ship.GetId(), ship.GetTransform(), scale);
-        MoveableThing* turret = ObjectDatabase::CreateMoveableInstance(TURRET_CLASS, &state);
-        if (mounting == TurretMounting::GunPlacements)
-            ship.AddGunPlacement(turret);
-        else
-            ship.AddComponent(turret);
+        const TurretInitialState state = MakeTurretState(placement, i, owner.GetId(), owner.GetTransform(), scale);
+        mount(ObjectDatabase::CreateMoveableInstance(TURRET_CLASS, &state));
     }
+}
+
+void BuildTurrets(Ship& ship, const ShipDefinition& def, double scale, TurretMounting mounting) {
+    BuildPlacedTurrets(ship, def.gunPlacements, def.numGunPlacements, ShipDefinition::MAX_GUN_PLACEMENTS, scale,
+                       [&ship, mounting](MoveableThing* turret) {
+                           if (mounting == TurretMounting::GunPlacements)
+                               ship.AddGunPlacement(turret);
+                           else
+                               ship.AddComponent(turret);
+                       });
 }
 
 void BuildComponents(Ship& ship, const ShipDefinition& def, double scale, int64_t skin) {

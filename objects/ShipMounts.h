@@ -4,8 +4,12 @@
 // counts are bounded by the definition's tables, and a placement or
 // component whose type is defined by another class stops the game naming
 // both, so no record is ever read past its table or as the wrong class.
+#include <functional>
+
 #include "objects/ShipDefinition.h"
 
+class MoveableThing;
+class PhysicalThing;
 class Ship;
 class ShipInitialState;
 
@@ -23,6 +27,11 @@ TurretInitialState MakeTurretState(const GunPlacement& placement, int index, con
 int BoundedCount(int32_t count, int tableSize);
 
 void BuildTurrets(Ship& ship, const ShipDefinition& def, double scale, TurretMounting mounting);
+// A turret on each of the first `count` (bounded by `tableSize`) of an
+// owner's placements, in the owner's frame, each handed to `mount` (which
+// attaches it); the ship classes and the defensive platforms share it.
+void BuildPlacedTurrets(PhysicalThing& owner, const GunPlacement* placements, int32_t count, int tableSize,
+                        double scale, const std::function<void(MoveableThing*)>& mount);
 // `skin`: the physical tag the components take when they have that many
 // looks; -1 leaves theirs.
 void BuildComponents(Ship& ship, const ShipDefinition& def, double scale, int64_t skin = -1);

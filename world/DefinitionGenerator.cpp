@@ -87,6 +87,7 @@ void ObjectDatabase::BuildObjectDefinitions() {
         }
         ApplyTurretContent(*def);
         ApplyCapitalShipContent(*def);
+        ApplyDefensivePlatformContent(*def);
         if (auto* ship = dynamic_cast<ShipDefinition*>(def))
             ApplyShipContent(*ship);
         ApplyMissileContent(*def);

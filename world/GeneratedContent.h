@@ -77,6 +77,8 @@ void ApplyMotionContent(MoveableDefinition& def);
 void ApplyTurretContent(ObjectDefinition& def);
 // The capital ships' gun placements, components, bays and squadrons.
 void ApplyCapitalShipContent(ObjectDefinition& def);
+// The defensive platforms' gun placements.
+void ApplyDefensivePlatformContent(ObjectDefinition& def);
 // What the ship classes add: placements, components, ejection data.
 void ApplyShipContent(ShipDefinition& def);
 // The missiles' damage and flight, and what the missile racks hold.
