@@ -258,6 +258,16 @@ ObjId GenericBayWatcher::DockShip(const ObjId& shipId) {
     return nullId;
 }
 
+ShipBay* GenericBayWatcher::DockingBayOf(const ObjId& shipId) {
+    if (shipId.IsNull())
+        return nullptr;
+    for (int i = 0; i < numShipBays; ++i)
+        if (shipBays[i]->GetBaySetting() == DOCKING_BAY_SETTING && shipBays[i]->IsActive() &&
+            shipBays[i]->GetShipId() == shipId)
+            return shipBays[i];
+    return nullptr;
+}
+
 bool GenericBayWatcher::IsShipInBay(const ObjId& id) {
     for (int i = 0; i < numShipBays; ++i)
         if (shipBays[i]->IsShipInBay(id))
