@@ -99,8 +99,11 @@ public:
     bool FindShip(const ObjId& id, int* squadIndex) override;
     ShipBay* DockingBayOf(const ObjId& shipId) override;
 
-    // The registered bay whose launch queue is shortest (the first of equals).
+    // The registered launching bay whose launch queue is shortest (the first
+    // of equals).
     virtual int ChooseBay();
+    // Whether a registered bay can launch; launches without one do nothing.
+    bool HasLaunchingBay() const;
 
     int GetNumShipBays() const { return numShipBays; }
     ShipBay* GetShipBay(int index) const { return shipBays[index]; }

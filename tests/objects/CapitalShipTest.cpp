@@ -470,6 +470,24 @@ TEST_F(CapitalShipTest, LaunchesOfWhatIsNotAboardDoNothing) {
     EXPECT_EQ(1, Bays(*ship).front()->GetQueueCount());
 }
 
+// A carrier whose bays only dock launches nothing: its fighters stay aboard
+// (a launch through such a bay would stop the game at its first step).
+TEST_F(CapitalShipTest, ACarrierWhoseBaysOnlyDockLaunchesNothing) {
+    destroyer.bays[0].bayValue4 = DOCKING_BAY_MODE;
+    LaunchAction* launch = nullptr;
+    CapitalShip* ship = StoryDestroyerWithFightersAboard(&launch);
+    ASSERT_NE(nullptr, launch);
+    EXPECT_FALSE(launch->Execute(&game.Universe(0)));
+    GenericBayWatcher& watcher = *ship->GetGenericBayWatcher();
+    EXPECT_FALSE(watcher.LaunchAll());
+    EXPECT_FALSE(watcher.LaunchShip(watcher.GetShipList(1).front()->GetId()));
+    EXPECT_EQ(3, watcher.GetFightersInSquadron(0));
+    EXPECT_EQ(3, watcher.GetFightersInSquadron(1));
+    EXPECT_EQ(0, Bays(*ship).front()->GetQueueCount());
+    for (int c = 0; c < 5; ++c) ship->Update();
+    EXPECT_FALSE(Bays(*ship).front()->IsActive());
+}
+
 // Only fighters go aboard: a record of another type is refused, and its id
 // goes back; nothing is built and the watcher holds what it held.
 TEST_F(CapitalShipTest, ARegistrationOfAShipThatIsNoFighterIsRefused) {
