@@ -166,10 +166,21 @@ bool GenericBayWatcher::RegisterBay(ShipBay* newBay) {
     return true;
 }
 
+bool GenericBayWatcher::HasLaunchingBay() const {
+    for (int i = 0; i < numShipBays; ++i)
+        if (shipBays[i]->CanLaunch())
+            return true;
+    return false;
+}
+
+// Bays that only dock are passed over: a launch through one would stop the
+// game at its first step.
 int GenericBayWatcher::ChooseBay() {
     int bestBay = -1;
     for (int i = 0; i < numShipBays; ++i)
-        if (bestBay < 0 || shipBays[i]->GetQueueCount() < shipBays[bestBay]->GetQueueCount()) bestBay = i;
+        if (shipBays[i]->CanLaunch() &&
+            (bestBay < 0 || shipBays[i]->GetQueueCount() < shipBays[bestBay]->GetQueueCount()))
+            bestBay = i;
     ASSERT_AS(bestBay >= 0 && bestBay < numShipBays, "bestBay >= 0 && bestBay < numShipBays");
     return bestBay;
 }
@@ -190,7 +201,7 @@ bool GenericBayWatcher::FindShip(const ObjId& id, int* squadIndex) {
 
 bool GenericBayWatcher::LaunchShip(const ObjId& shipId) {
     int squadIndex = -1;
-    if (!FindShip(shipId, &squadIndex) || numShipBays == 0)
+    if (!FindShip(shipId, &squadIndex) || !HasLaunchingBay())
         return false;
     const int bay = ChooseBay();
     ASSERT_AS(squadIndex >= 0 && squadIndex < numValidSquadrons && fightersInSquadron[squadIndex] > 0,
@@ -211,7 +222,7 @@ bool GenericBayWatcher::LaunchShip(const ObjId& shipId) {
 }
 
 bool GenericBayWatcher::LaunchSquadron(int squadronId) {
-    if (numShipBays == 0)
+    if (!HasLaunchingBay())
         return false;
     const int i = FindSquadron(squadronId);
     if (i == -1 || fightersInSquadron[i] == 0)
@@ -228,7 +239,7 @@ bool GenericBayWatcher::LaunchSquadron(int squadronId) {
 }
 
 bool GenericBayWatcher::LaunchAll() {
-    if (numShipBays == 0)
+    if (!HasLaunchingBay())
         return false;
     for (int index = 0; index < MAX_SQUADRONS; ++index) {
         if (fightersInSquadron[index] == 0 || shipList[index].empty()) continue;
@@ -256,6 +267,16 @@ ObjId GenericBayWatcher::DockShip(const ObjId& shipId) {
         return bay->GetId();
     }
     return nullId;
+}
+
+ShipBay* GenericBayWatcher::DockingBayOf(const ObjId& shipId) {
+    if (shipId.IsNull())
+        return nullptr;
+    for (int i = 0; i < numShipBays; ++i)
+        if (shipBays[i]->GetBaySetting() == DOCKING_BAY_SETTING && shipBays[i]->IsActive() &&
+            shipBays[i]->GetShipId() == shipId)
+            return shipBays[i];
+    return nullptr;
 }
 
 bool GenericBayWatcher::IsShipInBay(const ObjId& id) {

@@ -53,6 +53,8 @@ public:
     virtual bool FindShip(const ObjId& id, int* squadIndex) = 0;
     virtual int FindSquadron(int squadronId) const;
     virtual int FindOrAddSquadron(int squadronId);
+    // The registered bay that a docking ship is expected in; null when none.
+    virtual ShipBay* DockingBayOf(const ObjId& /*shipId*/) { return nullptr; }
 
     // Whether a docking ship would find its place in a list: its squadron's
     // list with room, or a list still free. Changes nothing.
@@ -95,9 +97,13 @@ public:
     bool RegisterBay(ShipBay* newBay) override;
     BayWatcher* Clone() const override { return new GenericBayWatcher(*this); }
     bool FindShip(const ObjId& id, int* squadIndex) override;
+    ShipBay* DockingBayOf(const ObjId& shipId) override;
 
-    // The registered bay whose launch queue is shortest (the first of equals).
+    // The registered launching bay whose launch queue is shortest (the first
+    // of equals).
     virtual int ChooseBay();
+    // Whether a registered bay can launch; launches without one do nothing.
+    bool HasLaunchingBay() const;
 
     int GetNumShipBays() const { return numShipBays; }
     ShipBay* GetShipBay(int index) const { return shipBays[index]; }

@@ -5,15 +5,15 @@
 #include "foundation/AssertAs.h"
 #include "foundation/DataBuffer.h"
 #include "net/Messenger.h"
+#include "objects/Fighter.h"
 #include "objects/ShipMounts.h"
 #include "sim/Multiverse.h"
 #include "sim/PlayerUniverse.h"
+#include "sim/RegisterShipWithBayAction.h"
 #include "sim/SendableActions.h"
 #include "world/ObjectDatabase.h"
 
 namespace {
-
-CarrierBaySupport* baySupport = nullptr;
 
 CapitalShip capitalShipPrototype(CAPITAL_SHIP_CLASS);
 
@@ -51,24 +51,19 @@ CapitalShipDefinition def501028(81, 501028);
 // Where the story squadrons wait aboard until they are launched.
 const Vector3d<double> STORY_SQUADRON_POSITION(6000, 0, 5000);
 
-BayWatcher* NewWatcherFor(int exactType) {
-    if (baySupport == nullptr) return nullptr;
+std::unique_ptr<GenericBayWatcher> NewWatcherFor(int exactType) {
     const auto& def = DefinitionAs<CapitalShipDefinition>(exactType, "CapitalShipDefinition");
-    return baySupport->NewWatcher(def.numSquadrons, def.squadronLimit);
+    return std::make_unique<GenericBayWatcher>(def.numSquadrons, def.squadronLimit);
 }
 
 } // namespace
 
-CarrierBaySupport* SetCarrierBaySupport(CarrierBaySupport* support) {
-    CarrierBaySupport* previous = baySupport;
-    baySupport = support;
-    return previous;
-}
-
 // ---- CapitalShipDefinition ----
 
 CapitalShipDefinition::CapitalShipDefinition(int exactType, int definitionId)
-    : ShipDefinition(exactType, definitionId) {}
+    : ShipDefinition(exactType, definitionId) {
+    for (BayPlacement& bay : bays) bay = BayPlacement::Zeroed();
+}
 
 void CapitalShipDefinition::CopyFrom(const RecordReader& data) {
     ASSERT_AS(data.Bytes(), "data");
@@ -76,8 +71,7 @@ void CapitalShipDefinition::CopyFrom(const RecordReader& data) {
     numBays = CheckedDefinitionCount(data, OFFSET_NUM_BAYS, MAX_BAYS, exactType, "bays");
     numSquadrons = data.Get<int32_t>(OFFSET_NUM_SQUADRONS);
     squadronLimit = data.Get<int32_t>(OFFSET_SQUADRON_LIMIT);
-    for (unsigned i = 0; i < unsigned(MAX_BAYS); ++i)
-        data.GetBytes(OFFSET_BAYS + i * BAY_RECORD_SIZE, bays[i].data(), BAY_RECORD_SIZE);
+    for (unsigned i = 0; i < unsigned(MAX_BAYS); ++i) bays[i].Read(data, OFFSET_BAYS + i * BAY_RECORD_SIZE);
 }
 
 void CapitalShipDefinition::WriteRecord(RecordWriter& record) const {
@@ -85,46 +79,44 @@ void CapitalShipDefinition::WriteRecord(RecordWriter& record) const {
     record.Put<int32_t>(OFFSET_NUM_BAYS, numBays);
     record.Put<int32_t>(OFFSET_NUM_SQUADRONS, numSquadrons);
     record.Put<int32_t>(OFFSET_SQUADRON_LIMIT, squadronLimit);
-    for (unsigned i = 0; i < unsigned(MAX_BAYS); ++i)
-        record.PutBytes(OFFSET_BAYS + i * BAY_RECORD_SIZE, bays[i].data(), BAY_RECORD_SIZE);
+    for (unsigned i = 0; i < unsigned(MAX_BAYS); ++i) bays[i].Write(record, OFFSET_BAYS + i * BAY_RECORD_SIZE);
 }
 
 // ---- CapitalShip ----
 
-CapitalShip::CapitalShip(int classType) : Ship(classType), reserved(0), bayWatcher(nullptr) {}
+CapitalShip::CapitalShip(int classType) : Ship(classType), reserved(0) {}
 
 CapitalShip::CapitalShip(const CapitalShipInitialState* state)
     : Ship(INVALID_CLASS_TYPE, state), reserved(0), bayWatcher(NewWatcherFor(state->exactType)) {}
 
+// The copied bays register with the copied watcher as they are attached.
 CapitalShip::CapitalShip(const CapitalShip& other)
     : Ship(other), reserved(other.reserved),
-      bayWatcher(other.bayWatcher && baySupport ? baySupport->CopyWatcher(*other.bayWatcher) : nullptr) {}
+      bayWatcher(other.bayWatcher ? static_cast<GenericBayWatcher*>(other.bayWatcher->Clone()) : nullptr) {}
 
-CapitalShip::CapitalShip(DataBuffer* buffer) : Ship(buffer), reserved(0), bayWatcher(nullptr) {
+CapitalShip::CapitalShip(DataBuffer* buffer) : Ship(buffer), reserved(0) {
     buffer->Read(reserved);
-    if (baySupport) bayWatcher = baySupport->ReadWatcher(buffer);
+    bayWatcher = std::make_unique<GenericBayWatcher>(buffer);
 }
 
-CapitalShip::~CapitalShip() {
-    if (bayWatcher && baySupport) baySupport->DeleteWatcher(bayWatcher);
-    bayWatcher = nullptr;
-}
+CapitalShip::~CapitalShip() { bayWatcher.reset(); }
 
 void CapitalShip::Write(DataBuffer* buffer) const {
     ASSERT(buffer);
     Ship::Write(buffer);
     buffer->Write(reserved, 4);
-    if (bayWatcher && baySupport) baySupport->WriteWatcher(*bayWatcher, buffer);
+    // Only the prototype goes without a watcher, and it is never written.
+    if (bayWatcher) bayWatcher->Write(buffer);
 }
 
 void CapitalShip::Sample() {
     Ship::Sample();
-    if (bayWatcher && baySupport) baySupport->SampleWatcher(*bayWatcher);
+    if (bayWatcher) bayWatcher->Update();
 }
 
 void CapitalShip::Update() {
     Ship::Update();
-    if (bayWatcher && baySupport) baySupport->ResetWatcher(*bayWatcher);
+    if (bayWatcher) bayWatcher->Reset();
 }
 
 const CapitalShipDefinition& CapitalShip::GetCapitalShipDefinition() const {
@@ -140,10 +132,7 @@ AbstractThing* CapitalShip::CreateFromInitialState(const InitialState* info) con
     BuildTurrets(*ship, shipDef, state->scale, TurretMounting::GunPlacements);
     BuildComponents(*ship, shipDef, state->scale);
     const bool placed = state->addToUniverse != 0;
-    if (placed && baySupport) {
-        const int bays = BoundedCount(shipDef.numBays, CapitalShipDefinition::MAX_BAYS);
-        for (int i = 0; i < bays; ++i) baySupport->AddBay(*ship, shipDef.bays[i], i);
-    }
+    if (placed) AddPlacedBays(*ship, shipDef.bays, BoundedCount(shipDef.numBays, CapitalShipDefinition::MAX_BAYS));
     if (placed && ship->GetId().IsCurrentUniverse() && ship->GetExactType() == STORY_CARRIER_TYPE &&
         ship->GetSpaceRegionId() == STORY_REGION)
         ship->RegisterStorySquadrons(shipDef.squadronLimit);
@@ -157,7 +146,7 @@ AbstractThing* CapitalShip::CreateFromInitialState(const InitialState* info) con
 // launched at once. The ids are drawn here, as the ship is made, so every
 // universe puts the same fighters aboard.
 void CapitalShip::RegisterStorySquadrons(int squadronLimit) {
-    ShipInitialState fighter;
+    FighterInitialState fighter;
     fighter.exactType = STORY_FIGHTER_TYPE;
     fighter.transform.SetTranslationMatrix(STORY_SQUADRON_POSITION);
     fighter.scale = 1.0;
@@ -168,7 +157,8 @@ void CapitalShip::RegisterStorySquadrons(int squadronLimit) {
         fighter.squadronId = ObjId::FromWord(squadron);
         for (int i = 0; i < squadronLimit; ++i) {
             fighter.objectId = TheCurrentUniverse().GetExternalId();
-            if (baySupport) baySupport->PostRegistration(GetId(), fighter);
+            TheMessenger().SendAction(ObjectDatabase::CreateAction(REGISTER_SHIP_WITH_BAY_ACTION_TYPE,
+                                                                   RegisterShipWithBayInfo(GetId(), &fighter)));
         }
     }
     TheMessenger().SendAction(

@@ -2,14 +2,13 @@
 // Capital ships: the large ships that carry turrets on their gun placements,
 // fixed components, and bays with doors from which a bay watcher launches
 // and into which it docks the squadrons of smaller ships it keeps.
-#include <array>
 #include <cstdint>
+#include <memory>
 
+#include "objects/BayPlacement.h"
+#include "objects/BayWatcher.h"
 #include "objects/Ship.h"
 #include "objects/ShipDefinition.h"
-
-class BayWatcher;
-class CapitalShip;
 
 class CapitalShipDefinition : public ShipDefinition {
 public:
@@ -21,11 +20,11 @@ public:
     static constexpr unsigned OFFSET_BAYS = 12848;
     static constexpr unsigned RECORD_SIZE = 15008;
     static_assert(OFFSET_NUM_BAYS == ShipDefinition::RECORD_SIZE);
+    static_assert(BAY_RECORD_SIZE == BayPlacement::RECORD_SIZE);
     static_assert(OFFSET_BAYS + MAX_BAYS * BAY_RECORD_SIZE == RECORD_SIZE);
 
-    // A bay's record as the definition carries it; the bays read its fields.
-    using BayRecord = std::array<unsigned char, BAY_RECORD_SIZE>;
-
+    // The bay records start with every byte 0, as loading finds them when
+    // nothing was written into them.
     CapitalShipDefinition(int exactType, int definitionId);
 
     unsigned GetSize() const override { return RECORD_SIZE; }
@@ -36,32 +35,8 @@ public:
     int32_t numBays = 0;
     int32_t numSquadrons = 0;  // of the bay watcher
     int32_t squadronLimit = 0; // ships per squadron
-    BayRecord bays[MAX_BAYS] = {};
+    BayPlacement bays[MAX_BAYS];
 };
-
-// Stand-in seam: the bays, their doors, the bay watcher and the action that
-// puts a ship aboard a carrier are the carriers' own classes. Until they are
-// built into the program, a capital ship reaches them through this
-// interface; without one it has no bays and no bay watcher.
-class CarrierBaySupport {
-public:
-    virtual ~CarrierBaySupport() = default;
-    virtual BayWatcher* NewWatcher(int numSquadrons, int squadronLimit) = 0;
-    virtual BayWatcher* ReadWatcher(DataBuffer* buffer) = 0;
-    virtual BayWatcher* CopyWatcher(const BayWatcher& watcher) = 0;
-    virtual void WriteWatcher(const BayWatcher& watcher, DataBuffer* buffer) = 0;
-    virtual void DeleteWatcher(BayWatcher* watcher) = 0;
-    // The watcher's per-sample and per-cycle hooks.
-    virtual void SampleWatcher(BayWatcher& watcher) = 0;
-    virtual void ResetWatcher(BayWatcher& watcher) = 0;
-    // Builds bay `index` of the ship (with its door) from its record and
-    // attaches it.
-    virtual void AddBay(CapitalShip& ship, const CapitalShipDefinition::BayRecord& bay, int index) = 0;
-    // Posts the action that puts the ship of `shipState` aboard the carrier.
-    virtual void PostRegistration(const ObjId& carrierId, const InitialState& shipState) = 0;
-};
-// Installs the carriers' bay support; answers the one it replaces.
-CarrierBaySupport* SetCarrierBaySupport(CarrierBaySupport* support);
 
 class CapitalShipInitialState : public ShipInitialState {
 public:
@@ -88,6 +63,7 @@ public:
     CapitalShip& operator=(const CapitalShip&) = delete;
 
     // ---- Overrides, in slot order. ----
+    // The watcher, and the fighters aboard, go before the bays.
     ~CapitalShip() override;
     AbstractThing* Clone() const override { return new CapitalShip(*this); }
     void Write(DataBuffer* buffer) const override;
@@ -103,14 +79,15 @@ public:
         return new CapitalShipInitialState(buffer);
     }
     InitialState* CreateInitialState() const override { return new CapitalShipInitialState; }
-    BayWatcher* GetBayWatcher() const override { return bayWatcher; }
+    BayWatcher* GetBayWatcher() const override { return bayWatcher.get(); }
 
     const CapitalShipDefinition& GetCapitalShipDefinition() const;
+    GenericBayWatcher* GetGenericBayWatcher() const { return bayWatcher.get(); }
     int32_t GetReservedValue() const { return reserved; }
 
 private:
     void RegisterStorySquadrons(int squadronLimit);
 
     int32_t reserved;
-    BayWatcher* bayWatcher;
+    std::unique_ptr<GenericBayWatcher> bayWatcher;
 };

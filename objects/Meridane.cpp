@@ -6,8 +6,6 @@
 #include "foundation/AssertAs.h"
 #include "foundation/Constants.h"
 #include "foundation/DataBuffer.h"
-#include "objects/Door.h"
-#include "objects/ShipBay.h"
 #include "sim/CollisionModel.h"
 #include "sim/Multiverse.h"
 #include "sim/PlayerUniverse.h"
@@ -31,42 +29,6 @@ const MeridaneCylinderDefinition& CylinderDefinition(int exactType) {
 }
 
 } // namespace
-
-// ---- The bay record ----
-
-void BayPlacement::Read(const RecordReader& data, unsigned offset) {
-    hasDoor = data.GetBool(offset + OFFSET_HAS_DOOR);
-    doorType = data.Get<int32_t>(offset + OFFSET_DOOR_TYPE);
-    doorState = data.Get<int32_t>(offset + OFFSET_DOOR_STATE);
-    doorAxis = data.Get<int32_t>(offset + OFFSET_DOOR_AXIS);
-    data.GetXYZ<double>(offset + OFFSET_DOOR_OFFSET, doorOffset);
-    for (int row = 0; row < 4; ++row)
-        data.GetXYZ<double>(offset + OFFSET_BAY_TRANSFORM + 24 * row, bayTransform.Row(row));
-    setId = data.Get<uint32_t>(offset + OFFSET_SET_ID);
-    data.GetXYZ<double>(offset + OFFSET_BAY_VECTOR, bayVector);
-    bayValue1 = data.Get<uint32_t>(offset + OFFSET_BAY_VALUE_1);
-    bayValue2 = data.Get<uint32_t>(offset + OFFSET_BAY_VALUE_2);
-    bayValue3 = data.Get<uint32_t>(offset + OFFSET_BAY_VALUE_3);
-    bayValue4 = data.Get<int32_t>(offset + OFFSET_BAY_VALUE_4);
-    data.GetXYZ<double>(offset + OFFSET_BAY_VECTOR_2, bayVector2);
-}
-
-void BayPlacement::Write(RecordWriter& record, unsigned offset) const {
-    record.PutBool(offset + OFFSET_HAS_DOOR, hasDoor);
-    record.Put<int32_t>(offset + OFFSET_DOOR_TYPE, doorType);
-    record.Put<int32_t>(offset + OFFSET_DOOR_STATE, doorState);
-    record.Put<int32_t>(offset + OFFSET_DOOR_AXIS, doorAxis);
-    record.PutXYZ<double>(offset + OFFSET_DOOR_OFFSET, doorOffset);
-    for (int row = 0; row < 4; ++row)
-        record.PutXYZ<double>(offset + OFFSET_BAY_TRANSFORM + 24 * row, bayTransform.Row(row));
-    record.Put<uint32_t>(offset + OFFSET_SET_ID, setId);
-    record.PutXYZ<double>(offset + OFFSET_BAY_VECTOR, bayVector);
-    record.Put<uint32_t>(offset + OFFSET_BAY_VALUE_1, bayValue1);
-    record.Put<uint32_t>(offset + OFFSET_BAY_VALUE_2, bayValue2);
-    record.Put<uint32_t>(offset + OFFSET_BAY_VALUE_3, bayValue3);
-    record.Put<int32_t>(offset + OFFSET_BAY_VALUE_4, bayValue4);
-    record.PutXYZ<double>(offset + OFFSET_BAY_VECTOR_2, bayVector2);
-}
 
 // ---- Definitions ----
 
@@ -194,37 +156,9 @@ AbstractThing* MeridaneCylinder::CreateFromInitialState(const InitialState* info
     auto cylinder = std::make_unique<MeridaneCylinder>(&state);
 
     if (state.addToUniverse) {
-        DoubleDoorInitialState door(cylinder->GetTransform());
-        door.exactType = DOUBLE_DOOR_EXACT_TYPE;
-        door.scale = 1.0;
         // A bay count beyond the table is held to the table.
-        const int numBays = std::min(def.numBays, int32_t(MeridaneCylinderDefinition::MAX_BAYS));
-        for (int i = 0; i < numBays; ++i) {
-            const BayPlacement& placement = def.bays[i];
-            BayInitialState bay(placement.bayTransform);
-            bay.exactType = BAY_EXACT_TYPE;
-            bay.scale = 1.0;
-            if (placement.hasDoor) {
-                door.doorType = placement.doorType;
-                door.doorState = placement.doorState;
-                door.doorAxis = placement.doorAxis;
-                bay.doorInitialState = &door;
-            }
-            bay.isDoubleDoor = placement.hasDoor;
-            bay.bayNumber = uint16_t(placement.setId & 0xFFFF);
-            bay.doorPosition = placement.doorOffset;
-            bay.launchAngles = placement.bayVector;
-            bay.doorOpenCycles = int32_t(placement.bayValue1);
-            bay.idleCycles = int32_t(placement.bayValue2);
-            // The rest of the record too: a bay left without its mode could
-            // neither launch nor dock, and its first launch would fail.
-            bay.releaseCycles = int32_t(placement.bayValue3);
-            bay.bayMode = placement.bayValue4;
-            bay.baySize = placement.bayVector2;
-            bay.objectId = ObjectArray::NextComponentId();
-            MoveableThing* made = ObjectDatabase::CreateMoveableInstance(BAY_CLASS, &bay);
-            cylinder->AddComponent(made);
-        }
+        const int numBays = std::clamp(def.numBays, int32_t(0), int32_t(MeridaneCylinderDefinition::MAX_BAYS));
+        AddPlacedBays(*cylinder, def.bays, numBays);
     }
     cylinder->ApplyDefinition();
     return cylinder.release();

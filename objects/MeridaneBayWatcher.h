@@ -56,6 +56,7 @@ public:
     void MoveAllShips(std::vector<Ship*>* list) override;
     BayWatcher* Clone() const override { return new MeridaneBayWatcher(*this); }
     bool FindShip(const ObjId& id, int* squadIndex) override;
+    ShipBay* DockingBayOf(const ObjId& shipId) override { return genericWatcher->DockingBayOf(shipId); }
 
     MeridaneCorrinBayWatcher& SetWatcher(int set) { return *bayWatchers[set]; }
     GenericBayWatcher& DockingWatcher() { return *genericWatcher; }

@@ -243,6 +243,8 @@ bool ShipBay::CanLaunchShip(const ObjId& id) const {
     return CanLaunch();
 }
 
+bool ShipBay::DoorIsOpen() { return doorId.IsNull() || TheDoor()->GetDoorState() == DOOR_IS_OPEN; }
+
 Door* ShipBay::TheDoor() {
     LocationThing* door = nullptr;
     const bool found = FindComponent(doorId, &door);

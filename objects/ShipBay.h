@@ -112,6 +112,8 @@ public:
     bool AcceptsShip(const LocationThing* thing) const;
     bool CanDockShip(const ObjId& id) const;
     bool CanLaunchShip(const ObjId& id) const;
+    // Whether a ship can come in now: the bay has no door, or it is open.
+    bool DoorIsOpen();
     // The names the carriers' watchers use.
     bool IsShipInBay(const ObjId& id) const { return CanDockShip(id); }
     bool IsInLaunchLane(const LocationThing* ship) const { return AcceptsShip(ship); }
@@ -125,6 +127,10 @@ public:
     bool IsActive() const { return isActive != 0; }
     int GetStateCycles() const { return stateCycles; }
     int GetBayMode() const { return bayMode; }
+    int GetDoorOpenCycles() const { return doorOpenCycles; }
+    int GetIdleCycles() const { return idleCycles; }
+    int GetReleaseCycles() const { return releaseCycles; }
+    const Vector3d<double>& GetLaunchAngles() const { return launchAngles; }
     const ObjId& GetShipId() const { return shipId; }
     const ObjId& GetDoorId() const { return doorId; }
     const ObjId& GetSyncBayId() const { return syncBayId; }

@@ -3,6 +3,7 @@
 #include "foundation/AssertAs.h"
 #include "foundation/Trace.h"
 #include "objects/BayWatcher.h"
+#include "objects/Fighter.h"
 #include "sim/PlayerUniverse.h"
 #include "world/InitialState.h"
 #include "world/ObjectArray.h"
@@ -28,7 +29,8 @@ Action* RegisterShipWithBayAction::Create(const ActionInfo& info) const {
 
 // Every step leaves the ship with exactly one owner: the carrier's watcher
 // when it takes the ship, nobody (the ship deleted, its id released) when
-// the carrier is gone or its watcher refuses the ship.
+// the carrier is gone or its watcher refuses the ship. Only fighters go
+// aboard: a record of another type is refused, its id released.
 bool RegisterShipWithBayAction::Execute(PlayerUniverse* universe) {
     ASSERT_AS(universe != nullptr, "universe != NULL");
     if (universe == nullptr || !shipState)
@@ -49,7 +51,13 @@ bool RegisterShipWithBayAction::Execute(PlayerUniverse* universe) {
         return true;
     }
 
-    const ObjectDefinition* def = ObjectDef(shipState->exactType);
+    const auto* def = dynamic_cast<const FighterDefinition*>(ObjectDatabase::FindObjectDefinition(shipState->exactType));
+    if (def == nullptr) {
+        Trace(TRACE_SIM, "RegisterShipWithBayAction: exact type %d is no fighter; ship %d refused\n",
+              shipState->exactType, shipId.Value());
+        if (!shipId.IsNull()) universe->ReleaseId(shipId);
+        return true;
+    }
     ObjectArray::SetBaseComponentId(shipId);
     AbstractThing* made = ObjectDatabase::CreateClassInstance(def->objectClass, shipState.get());
     auto* ship = dynamic_cast<Ship*>(made);

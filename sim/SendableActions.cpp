@@ -6,7 +6,9 @@
 #include "foundation/DataBuffer.h"
 #include "foundation/Trace.h"
 #include "net/Messenger.h"
+#include "objects/BayWatcher.h"
 #include "objects/JumpGate.h"
+#include "objects/ShipBay.h"
 #include "sim/ActionRecordError.h"
 #include "sim/Multiverse.h"
 #include "sim/PlayerUniverse.h"
@@ -131,6 +133,30 @@ MoveableThing* FindControlledShip(PlayerUniverse* universe, const ObjId& shipId)
     if (!ship)
         Trace(TRACE_SIM, "Ship control: object %d does not move\n", shipId.Value());
     return ship;
+}
+
+// What a carrier tells a ship that asks to dock.
+constexpr int32_t NO_BAY_NOTICE = 4;
+constexpr int32_t BAY_ASSIGNED_NOTICE = 5;
+constexpr int32_t DOCKING_REFUSED_NOTICE = 6;
+constexpr int32_t DOCKING_ACCEPTED_NOTICE = 7;
+
+void Notify(const ObjId& fromId, const ObjId& toId, int32_t notice) {
+    const GameEventActionInfo info(INTERNAL_GAME_EVENT_ACTION_TYPE, fromId, toId, new NotifyGameEvent(notice));
+    TheMessenger().SendAction(ObjectDatabase::CreateAction(INTERNAL_GAME_EVENT_ACTION_TYPE, info));
+}
+
+// The bay watcher of the carrier a docking record names: the watcher of the
+// dockee's root object. Null, with a trace line, when the dockee is gone or
+// its root keeps no watcher (the station's bays belong to its cylinder).
+BayWatcher* DockeeWatcher(PlayerUniverse* universe, const ObjId& dockeeId, const char* who) {
+    auto* dockee = Find<PhysicalThing>(universe, dockeeId, who);
+    if (!dockee)
+        return nullptr;
+    BayWatcher* watcher = dockee->GetRootObject()->GetBayWatcher();
+    if (!watcher)
+        Trace(TRACE_SIM, "%s: object %d keeps no bay watcher\n", who, dockeeId.Value());
+    return watcher;
 }
 
 // The prototypes, one per type.
@@ -395,11 +421,35 @@ void LaunchAction::Write(DataBuffer* buffer) const {
         WriteFullId(buffer, shipId);
 }
 
+// A launch record may come from a peer or a recording: a carrier that is
+// gone or keeps no watcher, or a ship or squadron no longer aboard, makes
+// the launch do nothing (with a trace line), the same in every program.
 bool LaunchAction::Execute(PlayerUniverse* universe) {
     ASSERT(universe != NULL);
-    // The bay watchers are the carriers' business; until they exist here a
-    // launch record only checks that its carrier is there.
-    return Find<PhysicalThing>(universe, bayOwnerId, "Launch") != nullptr;
+    auto* carrier = Find<PhysicalThing>(universe, bayOwnerId, "Launch");
+    if (!carrier)
+        return false;
+    BayWatcher* watcher = carrier->GetBayWatcher();
+    if (!watcher) {
+        Trace(TRACE_SIM, "Launch: object %d keeps no bay watcher\n", bayOwnerId.Value());
+        return false;
+    }
+    bool launched = false;
+    switch (GetType()) {
+    case LAUNCH_SQUADRON_ACTION_TYPE:
+        launched = watcher->LaunchSquadron(squadId);
+        break;
+    case LAUNCH_SHIP_ACTION_TYPE:
+        launched = watcher->LaunchShip(shipId);
+        break;
+    default:
+        launched = watcher->LaunchAll();
+        break;
+    }
+    if (!launched)
+        Trace(TRACE_SIM, "Launch: carrier %d launched nothing (type %d, squadron %d, ship %d)\n", bayOwnerId.Value(),
+              int(GetType()), int(squadId), shipId.Value());
+    return launched;
 }
 
 // ---- Docking. ----
@@ -421,14 +471,24 @@ Action* DockInitiateAction::Create(const ActionInfo& info) const {
     return new DockInitiateAction(*record);
 }
 
+// The carrier's watcher picks an idle bay and opens it for the ship; the
+// ship hears whether it got one. A carrier without a watcher has no bay
+// for it either.
 bool DockInitiateAction::Execute(PlayerUniverse* /*universe*/) {
     ASSERT(dockerId != nullId && dockeeId != nullId);
     PlayerUniverse* current = TheCurrentUniversePtr();
-    if (!current || !Find<PhysicalThing>(current, dockerId, "DOCKINITATEACTION")) {
+    auto* docker = current ? Find<PhysicalThing>(current, dockerId, "DOCKINITATEACTION") : nullptr;
+    if (!docker) {
         DebugTrace("DOCKINITATEACTION: Invalid docker\n");
         return false;
     }
-    return Find<PhysicalThing>(current, dockeeId, "DOCKINITATEACTION") != nullptr;
+    BayWatcher* watcher = DockeeWatcher(current, dockeeId, "DOCKINITATEACTION");
+    const ObjId bayId = watcher ? watcher->DockShip(dockerId) : nullId;
+    if (bayId.IsNull())
+        Notify(dockeeId, dockerId, NO_BAY_NOTICE);
+    else if (docker->GetPhysicalController())
+        Notify(dockeeId, dockerId, BAY_ASSIGNED_NOTICE);
+    return !bayId.IsNull();
 }
 
 Action* DockActualAction::Create(const ActionInfo& info) const {
@@ -437,14 +497,23 @@ Action* DockActualAction::Create(const ActionInfo& info) const {
     return new DockActualAction(*record);
 }
 
+// The ship is at its bay: when the carrier's watcher accepts it and the
+// bay that expects it stands open, it comes aboard (out of space, into its
+// squadron's list). Otherwise it is refused and stays in space.
 bool DockActualAction::Execute(PlayerUniverse* /*universe*/) {
     ASSERT(dockerId != nullId && dockeeId != nullId);
     PlayerUniverse* current = TheCurrentUniversePtr();
-    if (!current || !Find<PhysicalThing>(current, dockerId, "DOCKACTUALACTION")) {
+    auto* docker = current ? Find<PhysicalThing>(current, dockerId, "DOCKACTUALACTION") : nullptr;
+    if (!docker) {
         DebugTrace("DOCKACTUALACTION: Invalid docker\n");
         return false;
     }
-    return Find<PhysicalThing>(current, dockeeId, "DOCKACTUALACTION") != nullptr;
+    BayWatcher* watcher = DockeeWatcher(current, dockeeId, "DOCKACTUALACTION");
+    auto* ship = dynamic_cast<Ship*>(docker);
+    ShipBay* bay = watcher && ship && watcher->AcceptsShip(ship) ? watcher->DockingBayOf(dockerId) : nullptr;
+    const bool aboard = bay && bay->DoorIsOpen() && watcher->HasRoomFor(ship) && bay->ShipArrived(ship);
+    Notify(dockeeId, dockerId, aboard ? DOCKING_ACCEPTED_NOTICE : DOCKING_REFUSED_NOTICE);
+    return aboard;
 }
 
 // ---- Game event. ----

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "objects/CapitalShip.h"
-#include "objects/Meridane.h"
+#include "objects/ShipBay.h"
 #include "world/GeneratedContent.h"
 #include "world/LocationDefinition.h"
 
@@ -57,13 +57,13 @@ const std::vector<CapitalRow>& CapitalRows() {
     return rows;
 }
 
-// The generator sets a few fields of the bay records, at the bays' own offsets.
-static_assert(CapitalShipDefinition::BAY_RECORD_SIZE == BayPlacement::RECORD_SIZE);
-using Bay = BayPlacement;
+// The one bay of a carrier opens under its bow and launches forward.
+const Vector3d<double> BAY_POSITION(0, -0.06, 0.30); // factors of the ship's size
 
-void SetBayWord(CapitalShipDefinition::BayRecord& bay, unsigned offset, int32_t value) {
-    RecordWriter writer(bay.data(), unsigned(bay.size()));
-    writer.Put<int32_t>(offset, value);
+// A bay of the ship, set in the hull: an unturned frame at its place.
+void PlaceBay(BayPlacement& bay, double shipSize) {
+    bay.bayTransform = QevDoubleMatrix();
+    bay.bayTransform.SetTranslation(BAY_POSITION * shipSize);
 }
 
 } // namespace
@@ -92,18 +92,21 @@ void ApplyCapitalShipContent(ObjectDefinition& def) {
             capital->components[i].position = row->components[i].second * row->size;
         }
         capital->numBays = row->numBays;
+        if (row->numBays > 0) PlaceBay(capital->bays[0], row->size);
         capital->numSquadrons = row->numSquadrons;
         capital->squadronLimit = row->squadronLimit;
     }
+    // No bay gets a door: `hasDoor` stays 0.
+    BayPlacement& bay = capital->bays[0];
     if (def.exactType == 22) {
-        SetBayWord(capital->bays[0], Bay::OFFSET_DOOR_TYPE, 18);
-        SetBayWord(capital->bays[0], Bay::OFFSET_DOOR_AXIS, 1);
-        SetBayWord(capital->bays[0], Bay::OFFSET_BAY_VALUE_1, 8);
-        SetBayWord(capital->bays[0], Bay::OFFSET_BAY_VALUE_2, 24);
+        bay.doorType = 18;
+        bay.doorAxis = 1;
+        bay.bayValue1 = 8;
+        bay.bayValue2 = 24;
     } else if (def.exactType == 28) {
-        SetBayWord(capital->bays[0], Bay::OFFSET_BAY_VALUE_1, 4);
-        SetBayWord(capital->bays[0], Bay::OFFSET_BAY_VALUE_2, 4);
-        SetBayWord(capital->bays[0], Bay::OFFSET_BAY_VALUE_3, 40);
-        SetBayWord(capital->bays[0], Bay::OFFSET_BAY_VALUE_4, 1);
+        bay.bayValue1 = 4;
+        bay.bayValue2 = 4;
+        bay.bayValue3 = 40;
+        bay.bayValue4 = DOCKING_AND_LAUNCHING_BAY_MODE;
     }
 }
