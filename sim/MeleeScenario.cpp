@@ -106,10 +106,23 @@ struct Record {
     }
 };
 
-Record Commander(Kind kind, int exactType, Key key) {
+int CommanderExactType(Kind kind) {
+    switch (kind) {
+    case Kind::STORY: return STORY_EXACT_TYPE;
+    case Kind::FACTION: return FACTION_EXACT_TYPE;
+    case Kind::BATTLE_GROUP: return BATTLE_GROUP_EXACT_TYPE;
+    case Kind::TASK_GROUP: return TASK_GROUP_EXACT_TYPE;
+    case Kind::CAPTAIN: return CAPTAIN_EXACT_TYPE;
+    case Kind::SQUADRON: return SQUADRON_EXACT_TYPE;
+    case Kind::FORMATION: return FORMATION_EXACT_TYPE;
+    default: return INVALID_EXACT_TYPE;
+    }
+}
+
+Record CommanderRecord(Kind kind, Key key) {
     Record r;
     r.kind = kind;
-    r.exactType = exactType;
+    r.exactType = CommanderExactType(kind);
     r.key = key;
     return r;
 }
@@ -124,22 +137,22 @@ Record Placed(Kind kind, int exactType, int region, int race, V position, Turns 
     r.squadron = squadron;
     return r;
 }
-Record Station(int region, int race, V position) {
+Record StationRecord(int region, int race, V position) {
     return Placed(Kind::STATION, MERIDANE_STATION_EXACT_TYPE, region, race, position);
 }
-Record Ship(int type, int region, int race, V position, Turns turns = NONE, uint32_t squadron = 0) {
+Record CapitalShipRecord(int type, int region, int race, V position, Turns turns = NONE, uint32_t squadron = 0) {
     return Placed(Kind::CAPITAL_SHIP, type, region, race, position, turns, squadron);
 }
-Record Transport(int type, int region, int race, V position, Turns turns = NONE, uint32_t squadron = 0) {
+Record TransportRecord(int type, int region, int race, V position, Turns turns = NONE, uint32_t squadron = 0) {
     return Placed(Kind::TRANSPORT, type, region, race, position, turns, squadron);
 }
-Record Fighter(int type, int region, int race, V position, Turns turns = NONE, uint32_t squadron = 0) {
+Record FighterRecord(int type, int region, int race, V position, Turns turns = NONE, uint32_t squadron = 0) {
     return Placed(Kind::FIGHTER, type, region, race, position, turns, squadron);
 }
-Record Platform(int type, int region, int race, V position, Turns turns) {
+Record PlatformRecord(int type, int region, int race, V position, Turns turns) {
     return Placed(Kind::PLATFORM, type, region, race, position, turns);
 }
-Record Wing(int type, int region, int race, uint32_t firstSquadron) {
+Record WingRecords(int type, int region, int race, uint32_t firstSquadron) {
     return Placed(Kind::WING, type, region, race, {0, 0, 0}, Y(180), firstSquadron);
 }
 
@@ -151,68 +164,68 @@ const V WING_PLACES[6] = {{-5900, -1300, 1350}, {-3000, -1500, 1300}, {-4500, -1
 // transports, platforms and wings.
 const std::vector<Record>& FreePart() {
     static const std::vector<Record> records = {
-        Commander(Kind::FORMATION, FORMATION_EXACT_TYPE, Plain(1)),
-        Commander(Kind::FORMATION, FORMATION_EXACT_TYPE, Plain(2)),
-        Commander(Kind::FORMATION, FORMATION_EXACT_TYPE, Plain(3)),
-        Commander(Kind::FORMATION, FORMATION_EXACT_TYPE, Plain(4)),
+        CommanderRecord(Kind::FORMATION, Plain(1)),
+        CommanderRecord(Kind::FORMATION, Plain(2)),
+        CommanderRecord(Kind::FORMATION, Plain(3)),
+        CommanderRecord(Kind::FORMATION, Plain(4)),
         // Region 54, around the central station.
-        Station(54, HUMAN_FACTION, {6000, 0, 0}),
-        Ship(77, 54, ITHARI_FACTION, {9000, 0, -8000}, Y(-90), 110),
-        Ship(110, 54, PELLORIN_FACTION, {-12500, 0, 10000}, Y(-90), 120),
-        Ship(28, 54, HUMAN_FACTION, {-5000, -500, 3000}, Y(0), 152),
-        Ship(22, 54, HUMAN_FACTION, {-9000, 500, -4000}, Y(130), 151),
-        Ship(100, 54, QUELVAR_FACTION, {-1200, 4200, 8900}, Y(-135), 102),
-        Ship(83, 54, DROVAN_FACTION, {0, -3000, 4000}, Y(90), 130),
+        StationRecord(54, HUMAN_FACTION, {6000, 0, 0}),
+        CapitalShipRecord(77, 54, ITHARI_FACTION, {9000, 0, -8000}, Y(-90), 110),
+        CapitalShipRecord(110, 54, PELLORIN_FACTION, {-12500, 0, 10000}, Y(-90), 120),
+        CapitalShipRecord(28, 54, HUMAN_FACTION, {-5000, -500, 3000}, Y(0), 152),
+        CapitalShipRecord(22, 54, HUMAN_FACTION, {-9000, 500, -4000}, Y(130), 151),
+        CapitalShipRecord(100, 54, QUELVAR_FACTION, {-1200, 4200, 8900}, Y(-135), 102),
+        CapitalShipRecord(83, 54, DROVAN_FACTION, {0, -3000, 4000}, Y(90), 130),
         // Region 139: the Drovan.
-        Ship(83, 139, DROVAN_FACTION, {2500, -1500, -4000}, Y(90, 30), 601),
-        Transport(87, 139, DROVAN_FACTION, {4000, 2100, 1000}, Y(90)),
-        Transport(87, 139, DROVAN_FACTION, {1000, -150, -5000}),
-        Transport(87, 139, DROVAN_FACTION, {-4000, 300, -4000}, Y(90)),
-        Wing(86, 139, DROVAN_FACTION, 632).Under(Plain(1)),
+        CapitalShipRecord(83, 139, DROVAN_FACTION, {2500, -1500, -4000}, Y(90, 30), 601),
+        TransportRecord(87, 139, DROVAN_FACTION, {4000, 2100, 1000}, Y(90)),
+        TransportRecord(87, 139, DROVAN_FACTION, {1000, -150, -5000}),
+        TransportRecord(87, 139, DROVAN_FACTION, {-4000, 300, -4000}, Y(90)),
+        WingRecords(86, 139, DROVAN_FACTION, 632).Under(Plain(1)),
         // Hyperspace.
-        Ship(77, 0, ITHARI_FACTION, {-8000, 100, 2000}, Y(-90), 1),
-        Ship(22, 0, HUMAN_FACTION, {-8000, -200, -300}, Y(90), 1),
-        Ship(82, 0, ITHARI_FACTION, {-8200, -200, -700}, Y(90), 1),
-        Ship(82, 0, ITHARI_FACTION, {-7700, 50, -100}, Y(90), 1),
-        Ship(82, 0, ITHARI_FACTION, {-8400, -450, -100}, Y(90), 1),
+        CapitalShipRecord(77, 0, ITHARI_FACTION, {-8000, 100, 2000}, Y(-90), 1),
+        CapitalShipRecord(22, 0, HUMAN_FACTION, {-8000, -200, -300}, Y(90), 1),
+        CapitalShipRecord(82, 0, ITHARI_FACTION, {-8200, -200, -700}, Y(90), 1),
+        CapitalShipRecord(82, 0, ITHARI_FACTION, {-7700, 50, -100}, Y(90), 1),
+        CapitalShipRecord(82, 0, ITHARI_FACTION, {-8400, -450, -100}, Y(90), 1),
         // Region 100: the Ithari.
-        Ship(81, 100, ITHARI_FACTION, {6000, 0, 0}, Y(90, 30)),
-        Ship(77, 100, ITHARI_FACTION, {6120, 0, -4000}, Y(-90), 201),
-        Ship(77, 100, ITHARI_FACTION, {6000, 0, 4000}, Y(90), 202),
-        Ship(82, 100, ITHARI_FACTION, {-3000, -500, 0}, Y(180), 210),
-        Ship(82, 100, ITHARI_FACTION, {-6000, -500, 0}, Y(180), 211),
-        Ship(82, 100, ITHARI_FACTION, {-9000, -500, 0}, Y(180), 212),
-        Platform(80, 100, ITHARI_FACTION, {8000, -2000, 3000}, Y(180)).Mode(2),
-        Platform(80, 100, ITHARI_FACTION, {8000, -2000, -3000}, Y(180)).Mode(2),
-        Platform(80, 100, ITHARI_FACTION, {8000, 4000, -500}, Z(180)).Mode(2),
-        Wing(78, 100, ITHARI_FACTION, 232).Under(Plain(2)),
+        CapitalShipRecord(81, 100, ITHARI_FACTION, {6000, 0, 0}, Y(90, 30)),
+        CapitalShipRecord(77, 100, ITHARI_FACTION, {6120, 0, -4000}, Y(-90), 201),
+        CapitalShipRecord(77, 100, ITHARI_FACTION, {6000, 0, 4000}, Y(90), 202),
+        CapitalShipRecord(82, 100, ITHARI_FACTION, {-3000, -500, 0}, Y(180), 210),
+        CapitalShipRecord(82, 100, ITHARI_FACTION, {-6000, -500, 0}, Y(180), 211),
+        CapitalShipRecord(82, 100, ITHARI_FACTION, {-9000, -500, 0}, Y(180), 212),
+        PlatformRecord(80, 100, ITHARI_FACTION, {8000, -2000, 3000}, Y(180)).Mode(2),
+        PlatformRecord(80, 100, ITHARI_FACTION, {8000, -2000, -3000}, Y(180)).Mode(2),
+        PlatformRecord(80, 100, ITHARI_FACTION, {8000, 4000, -500}, Z(180)).Mode(2),
+        WingRecords(78, 100, ITHARI_FACTION, 232).Under(Plain(2)),
         // Region 148: humans and civilians.
-        Ship(28, 148, HUMAN_FACTION, {3000, 70, 5000}, Y(-85), 303),
-        Transport(70, 148, CIVILIAN_FACTION, {6500, 200, 7500}, Y(180), 310),
-        Transport(70, 148, CIVILIAN_FACTION, {-5000, 60, 4200}, Y(100), 311),
-        Transport(70, 148, CIVILIAN_FACTION, {1500, -300, -500}, Y(-45), 1),
-        Ship(22, 148, HUMAN_FACTION, {-8000, 500, 4000}, Y(170), 1),
-        Wing(39, 148, HUMAN_FACTION, 332).Under(Plain(3)),
+        CapitalShipRecord(28, 148, HUMAN_FACTION, {3000, 70, 5000}, Y(-85), 303),
+        TransportRecord(70, 148, CIVILIAN_FACTION, {6500, 200, 7500}, Y(180), 310),
+        TransportRecord(70, 148, CIVILIAN_FACTION, {-5000, 60, 4200}, Y(100), 311),
+        TransportRecord(70, 148, CIVILIAN_FACTION, {1500, -300, -500}, Y(-45), 1),
+        CapitalShipRecord(22, 148, HUMAN_FACTION, {-8000, 500, 4000}, Y(170), 1),
+        WingRecords(39, 148, HUMAN_FACTION, 332).Under(Plain(3)),
         // Region 120: the Quelvar.
-        Ship(102, 120, QUELVAR_FACTION, {2500, -1000, -4000}, Y(-35), 401),
-        Ship(100, 120, QUELVAR_FACTION, {1500, 0, 5000}, Y(180), 411),
-        Ship(100, 120, QUELVAR_FACTION, {-1500, 0, -5000}, Y(90), 412),
-        Wing(101, 120, HUMAN_FACTION, 432).Under(Plain(4)),
-        Ship(102, 120, QUELVAR_FACTION, {0, 5000, 10000}, Y(-135), 101),
-        Ship(100, 120, QUELVAR_FACTION, {-1500, 4200, 8100}, Y(-135), 102),
-        Ship(100, 120, QUELVAR_FACTION, {1700, 4000, 10500}, Y(-135), 103),
-        Ship(100, 120, QUELVAR_FACTION, {-1000, 5700, 11000}, Y(-135), 104),
+        CapitalShipRecord(102, 120, QUELVAR_FACTION, {2500, -1000, -4000}, Y(-35), 401),
+        CapitalShipRecord(100, 120, QUELVAR_FACTION, {1500, 0, 5000}, Y(180), 411),
+        CapitalShipRecord(100, 120, QUELVAR_FACTION, {-1500, 0, -5000}, Y(90), 412),
+        WingRecords(101, 120, HUMAN_FACTION, 432).Under(Plain(4)),
+        CapitalShipRecord(102, 120, QUELVAR_FACTION, {0, 5000, 10000}, Y(-135), 101),
+        CapitalShipRecord(100, 120, QUELVAR_FACTION, {-1500, 4200, 8100}, Y(-135), 102),
+        CapitalShipRecord(100, 120, QUELVAR_FACTION, {1700, 4000, 10500}, Y(-135), 103),
+        CapitalShipRecord(100, 120, QUELVAR_FACTION, {-1000, 5700, 11000}, Y(-135), 104),
         // Region 141: raiders and the Umbrane.
-        Commander(Kind::FORMATION, FORMATION_EXACT_TYPE, Plain(3900)).Word(RAIDER_FACTION),
-        Fighter(79, 141, RAIDER_FACTION, {1000, 350, -3520}, NONE, 39).Under(Plain(3900)).Word(ITHARI_FACTION),
-        Fighter(79, 141, RAIDER_FACTION, {1002, 204, -4000}, NONE, 39).Under(Plain(3900)).Word(ITHARI_FACTION),
-        Fighter(79, 141, RAIDER_FACTION, {1100, 54, -4450}, NONE, 39).Under(Plain(3900)).Word(ITHARI_FACTION),
-        Fighter(79, 141, RAIDER_FACTION, {1004, 200, -4500}, NONE, 39).Under(Plain(3900)).Word(ITHARI_FACTION),
-        Fighter(79, 141, RAIDER_FACTION, {1100, 350, -4500}, NONE, 39).Under(Plain(3900)).Word(ITHARI_FACTION),
-        Ship(97, 141, RAIDER_FACTION, {1000, 100, 500}),
-        Wing(94, 141, UMBRANE_FACTION, 132).Word(UMBRANE_FACTION),
-        Ship(93, 141, UMBRANE_FACTION, {0, 5000, 10000}, Y(-135), 101).Word(UMBRANE_FACTION),
-        Ship(93, 141, UMBRANE_FACTION, {0, -3000, 4000}, Y(90), 130).Word(UMBRANE_FACTION),
+        CommanderRecord(Kind::FORMATION, Plain(3900)).Word(RAIDER_FACTION),
+        FighterRecord(79, 141, RAIDER_FACTION, {1000, 350, -3520}, NONE, 39).Under(Plain(3900)).Word(ITHARI_FACTION),
+        FighterRecord(79, 141, RAIDER_FACTION, {1002, 204, -4000}, NONE, 39).Under(Plain(3900)).Word(ITHARI_FACTION),
+        FighterRecord(79, 141, RAIDER_FACTION, {1100, 54, -4450}, NONE, 39).Under(Plain(3900)).Word(ITHARI_FACTION),
+        FighterRecord(79, 141, RAIDER_FACTION, {1004, 200, -4500}, NONE, 39).Under(Plain(3900)).Word(ITHARI_FACTION),
+        FighterRecord(79, 141, RAIDER_FACTION, {1100, 350, -4500}, NONE, 39).Under(Plain(3900)).Word(ITHARI_FACTION),
+        CapitalShipRecord(97, 141, RAIDER_FACTION, {1000, 100, 500}),
+        WingRecords(94, 141, UMBRANE_FACTION, 132).Word(UMBRANE_FACTION),
+        CapitalShipRecord(93, 141, UMBRANE_FACTION, {0, 5000, 10000}, Y(-135), 101).Word(UMBRANE_FACTION),
+        CapitalShipRecord(93, 141, UMBRANE_FACTION, {0, -3000, 4000}, Y(90), 130).Word(UMBRANE_FACTION),
     };
     return records;
 }
@@ -234,21 +247,21 @@ std::vector<Record> Hierarchy() {
     const auto raider = [](uint16_t key, int rank) { return Ranked(key, rank, RAIDER_FACTION); };
     const Key story = Plain(9999);
     std::vector<Record> records;
-    records.push_back(Commander(Kind::STORY, STORY_EXACT_TYPE, story));
+    records.push_back(CommanderRecord(Kind::STORY, story));
 
     // The humans: four captains, one with a destroyer, one with the station
     // of region 8, two with a squadron of one formation each.
-    records.push_back(Commander(Kind::FACTION, FACTION_EXACT_TYPE, human(1, 8)).Under(story).Word(H));
-    records.push_back(Commander(Kind::BATTLE_GROUP, BATTLE_GROUP_EXACT_TYPE, human(1, 7)).Under(human(1, 8)).Word(H));
-    records.push_back(Commander(Kind::TASK_GROUP, TASK_GROUP_EXACT_TYPE, human(1, 6)).Under(human(1, 7)).Word(H));
+    records.push_back(CommanderRecord(Kind::FACTION, human(1, 8)).Under(story).Word(H));
+    records.push_back(CommanderRecord(Kind::BATTLE_GROUP, human(1, 7)).Under(human(1, 8)).Word(H));
+    records.push_back(CommanderRecord(Kind::TASK_GROUP, human(1, 6)).Under(human(1, 7)).Word(H));
     for (uint16_t k = 1; k <= 4; ++k)
-        records.push_back(Commander(Kind::CAPTAIN, CAPTAIN_EXACT_TYPE, human(k, 5)).Under(human(1, 6)).Word(H));
-    records.push_back(Ship(28, 8, H, {1000, 500, 4000}, Y(-90)).Keyed(human(1, 4)).Under(human(3, 5)));
-    records.push_back(Station(8, H, {6000, 0, 0}).Keyed(human(2, 4)).Under(human(4, 5)));
+        records.push_back(CommanderRecord(Kind::CAPTAIN, human(k, 5)).Under(human(1, 6)).Word(H));
+    records.push_back(CapitalShipRecord(28, 8, H, {1000, 500, 4000}, Y(-90)).Keyed(human(1, 4)).Under(human(3, 5)));
+    records.push_back(StationRecord(8, H, {6000, 0, 0}).Keyed(human(2, 4)).Under(human(4, 5)));
     for (uint16_t j = 1; j <= 2; ++j)
-        records.push_back(Commander(Kind::SQUADRON, SQUADRON_EXACT_TYPE, human(j, 3)).Under(human(j, 5)).Word(H));
+        records.push_back(CommanderRecord(Kind::SQUADRON, human(j, 3)).Under(human(j, 5)).Word(H));
     for (uint16_t j = 1; j <= 2; ++j)
-        records.push_back(Commander(Kind::FORMATION, FORMATION_EXACT_TYPE, human(j, 2)).Under(human(j, 3)).Word(H));
+        records.push_back(CommanderRecord(Kind::FORMATION, human(j, 2)).Under(human(j, 3)).Word(H));
     const struct {
         uint16_t key;
         uint16_t formation;
@@ -259,7 +272,7 @@ std::vector<Record> Hierarchy() {
         {24, 2, {4000, 100, 3000}}, {25, 2, {4000, -100, 3000}},
     };
     for (const auto& f : humanFighters)
-        records.push_back(Fighter(SKY_VANE_EXACT_TYPE, 8, H, f.position, Y(-90))
+        records.push_back(FighterRecord(SKY_VANE_EXACT_TYPE, 8, H, f.position, Y(-90))
                               .Keyed(human(f.key, 1))
                               .Under(human(f.formation, 2))
                               .Word(H));
@@ -267,21 +280,25 @@ std::vector<Record> Hierarchy() {
     // The raiders, in hyperspace: five captains (there is no fourth), two
     // with a cruiser, three with a squadron of one formation of five each.
     // Their faction's record carries the humans' word.
-    records.push_back(Commander(Kind::FACTION, FACTION_EXACT_TYPE, raider(1, 8)).Under(story).Word(H));
-    records.push_back(Commander(Kind::BATTLE_GROUP, BATTLE_GROUP_EXACT_TYPE, raider(1, 7)).Under(raider(1, 8)).Word(R));
-    records.push_back(Commander(Kind::TASK_GROUP, TASK_GROUP_EXACT_TYPE, raider(1, 6)).Under(raider(1, 7)).Word(R));
+    records.push_back(CommanderRecord(Kind::FACTION, raider(1, 8)).Under(story).Word(H));
+    records.push_back(CommanderRecord(Kind::BATTLE_GROUP, raider(1, 7)).Under(raider(1, 8)).Word(R));
+    records.push_back(CommanderRecord(Kind::TASK_GROUP, raider(1, 6)).Under(raider(1, 7)).Word(R));
     for (uint16_t k : {1, 2, 3, 5, 6})
-        records.push_back(Commander(Kind::CAPTAIN, CAPTAIN_EXACT_TYPE, raider(k, 5)).Under(raider(1, 6)).Word(R));
-    records.push_back(Ship(97, 0, R, RAIDER_POINT + V(-3000, 0, 0), Y(90)).Keyed(raider(2, 4)).Under(raider(5, 5)));
-    records.push_back(Ship(97, 0, R, RAIDER_POINT + V(-5000, 0, 0), Y(90)).Keyed(raider(3, 4)).Under(raider(6, 5)));
+        records.push_back(CommanderRecord(Kind::CAPTAIN, raider(k, 5)).Under(raider(1, 6)).Word(R));
+    records.push_back(CapitalShipRecord(97, 0, R, RAIDER_POINT + V(-3000, 0, 0), Y(90))
+                          .Keyed(raider(2, 4))
+                          .Under(raider(5, 5)));
+    records.push_back(CapitalShipRecord(97, 0, R, RAIDER_POINT + V(-5000, 0, 0), Y(90))
+                          .Keyed(raider(3, 4))
+                          .Under(raider(6, 5)));
     for (uint16_t j = 1; j <= 3; ++j)
-        records.push_back(Commander(Kind::SQUADRON, SQUADRON_EXACT_TYPE, raider(j, 3)).Under(raider(j, 5)).Word(R));
+        records.push_back(CommanderRecord(Kind::SQUADRON, raider(j, 3)).Under(raider(j, 5)).Word(R));
     for (uint16_t j = 1; j <= 3; ++j)
-        records.push_back(Commander(Kind::FORMATION, FORMATION_EXACT_TYPE, raider(j, 2)).Under(raider(j, 3)).Word(R));
+        records.push_back(CommanderRecord(Kind::FORMATION, raider(j, 2)).Under(raider(j, 3)).Word(R));
     for (uint16_t j = 1; j <= 3; ++j)
         for (uint16_t m = 1; m <= 5; ++m) {
             const V offset = RAIDER_FIGHTER_OFFSETS[m - 1] + V(RAIDER_FORMATION_SHIFT[j - 1], 0, 0);
-            records.push_back(Fighter(96, 0, R, RAIDER_POINT + offset, Y(90))
+            records.push_back(FighterRecord(96, 0, R, RAIDER_POINT + offset, Y(90))
                                   .Keyed(raider(static_cast<uint16_t>(10 * j + m), 1))
                                   .Under(raider(j, 2))
                                   .Word(R));

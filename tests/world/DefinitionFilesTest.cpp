@@ -2,10 +2,14 @@
 // back and what it refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <vector>
 
+#include "foundation/RecordImage.h"
 #include "objects/Weapon.h"
 #include "platform/archive/Archive.h"
 #include "platform/sys/Files.h"
@@ -351,6 +355,72 @@ TEST(ExactTypeContent, TheTablesRecordSizesMakeTheCompleteFile) {
     for (int type = 0; type < NUMBER_OF_WEAPON_TYPES; ++type)
         weapons += WeaponTypeContent(type).recordSize;
     EXPECT_EQ(540u, weapons ^ NUMBER_OF_WEAPON_TYPES);
+}
+
+// The program's own definitions, as the generator leaves them; each is put
+// back from the record it had before, as the loader would.
+class ProgramsDefinitionsKept {
+public:
+    ProgramsDefinitionsKept() {
+        for (int type = 0; type < NUMBER_OF_EXACT_TYPES; ++type)
+            if (ObjectDefinition* def = ObjectDatabase::FindObjectDefinition(type)) {
+                kept.push_back({def, std::make_unique<RecordImage>(def->GetSize())});
+                RecordWriter writer = kept.back().image->Writer();
+                def->WriteRecord(writer);
+            }
+    }
+    ~ProgramsDefinitionsKept() {
+        for (const Kept& k : kept)
+            k.def->CopyFrom(k.image->Reader());
+        ObjectDatabase::UseDatabaseFiles(previousFiles);
+    }
+
+private:
+    struct Kept {
+        ObjectDefinition* def;
+        std::unique_ptr<RecordImage> image;
+    };
+    std::vector<Kept> kept;
+    DatabaseFiles previousFiles = ObjectDatabase::GetDatabaseFiles();
+};
+
+// The definition classes the program does not have yet: their entries are
+// empty until they come.
+const int NOT_YET_BUILT[] = {49, 80, 88};
+
+bool NotYetBuilt(int type) {
+    return std::find(std::begin(NOT_YET_BUILT), std::end(NOT_YET_BUILT), type) != std::end(NOT_YET_BUILT);
+}
+
+TEST(GeneratedObjectsFile, HoldsEveryDefinitionOfTheProgramAtItsRecordSize) {
+    TempDir dir;
+    fs::create_directories(dir.Path() / "data");
+    ProgramsDefinitionsKept kept;
+    DatabaseFiles files;
+    files.dataPath = (dir.Path() / "data").string();
+    ObjectDatabase::UseDatabaseFiles(files);
+    ObjectDatabase::BuildObjectDefinitions();
+    const std::vector<uint8_t> bytes = ReadAll(dir.Path() / "data" / "objects.def");
+
+    uint32_t missing = 0;
+    for (int type : NOT_YET_BUILT) {
+        EXPECT_EQ(nullptr, ObjectDatabase::FindObjectDefinition(type)) << type << " is built: drop it from the list";
+        missing += ExactTypeContent(type).recordSize;
+    }
+    EXPECT_EQ(1479580u - missing, bytes.size());
+    EXPECT_EQ(((1478566u ^ NUMBER_OF_EXACT_TYPES) - missing) ^ NUMBER_OF_EXACT_TYPES, WordAt(bytes, 0));
+    size_t at = 4;
+    for (int type = 0; type < NUMBER_OF_EXACT_TYPES; ++type) {
+        SCOPED_TRACE(type);
+        ASSERT_LE(at + 8, bytes.size());
+        const uint32_t size = WordAt(bytes, at + 4);
+        EXPECT_EQ(NotYetBuilt(type) ? 0u : ExactTypeContent(type).recordSize, size);
+        ASSERT_LE(at + 8 + size, bytes.size());
+        if (size > 0)
+            EXPECT_EQ(ObjectDatabase::DataChecksum(bytes.data() + at + 8 + 4, size - 4), WordAt(bytes, at));
+        at += 8 + size;
+    }
+    EXPECT_EQ(bytes.size(), at);
 }
 
 } // namespace
