@@ -9,7 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "foundation/RecordImage.h"
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "objects/Weapon.h"
 #include "platform/archive/Archive.h"
 #include "platform/sys/Files.h"
@@ -357,32 +359,27 @@ TEST(ExactTypeContent, TheTablesRecordSizesMakeTheCompleteFile) {
     EXPECT_EQ(540u, weapons ^ NUMBER_OF_WEAPON_TYPES);
 }
 
-// The program's own definitions, as the generator leaves them; each is put
-// back from the record it had before, as the loader would.
-class ProgramsDefinitionsKept {
-public:
-    ProgramsDefinitionsKept() {
-        for (int type = 0; type < NUMBER_OF_EXACT_TYPES; ++type)
-            if (ObjectDefinition* def = ObjectDatabase::FindObjectDefinition(type)) {
-                kept.push_back({def, std::make_unique<RecordImage>(def->GetSize())});
-                RecordWriter writer = kept.back().image->Writer();
-                def->WriteRecord(writer);
-            }
+// Writes objects.def from the program's own definitions into a directory,
+// in a child process: the generator fills the definitions as a start does,
+// and this process keeps them as they are. Answers whether it was written.
+bool GenerateProgramsObjectsFile(const fs::path& dataPath) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        int code = 1;
+        try {
+            DatabaseFiles files;
+            files.dataPath = dataPath.string();
+            ObjectDatabase::UseDatabaseFiles(files);
+            ObjectDatabase::BuildObjectDefinitions();
+            code = 0;
+        } catch (...) {
+        }
+        _exit(code);
     }
-    ~ProgramsDefinitionsKept() {
-        for (const Kept& k : kept)
-            k.def->CopyFrom(k.image->Reader());
-        ObjectDatabase::UseDatabaseFiles(previousFiles);
-    }
-
-private:
-    struct Kept {
-        ObjectDefinition* def;
-        std::unique_ptr<RecordImage> image;
-    };
-    std::vector<Kept> kept;
-    DatabaseFiles previousFiles = ObjectDatabase::GetDatabaseFiles();
-};
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 // The definition classes the program does not have yet: their entries are
 // empty until they come.
@@ -395,11 +392,7 @@ bool NotYetBuilt(int type) {
 TEST(GeneratedObjectsFile, HoldsEveryDefinitionOfTheProgramAtItsRecordSize) {
     TempDir dir;
     fs::create_directories(dir.Path() / "data");
-    ProgramsDefinitionsKept kept;
-    DatabaseFiles files;
-    files.dataPath = (dir.Path() / "data").string();
-    ObjectDatabase::UseDatabaseFiles(files);
-    ObjectDatabase::BuildObjectDefinitions();
+    ASSERT_TRUE(GenerateProgramsObjectsFile(dir.Path() / "data"));
     const std::vector<uint8_t> bytes = ReadAll(dir.Path() / "data" / "objects.def");
 
     uint32_t missing = 0;
