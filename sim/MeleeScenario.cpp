@@ -28,6 +28,8 @@ namespace {
 
 using V = Vector3d<double>;
 
+constexpr int SKY_VANE_EXACT_TYPE = 34; // the players' fighters
+
 // What a record makes, and so which initial-state class writes it.
 enum class Kind {
     STORY,

@@ -14,7 +14,6 @@ class DataBuffer;
 
 // The exact types the layout checks the definitions of.
 constexpr int CORVANE_CRUISER_EXACT_TYPE = 22;
-constexpr int SKY_VANE_EXACT_TYPE = 34; // the players' fighters
 constexpr int STORMVANE_EXACT_TYPE = 39;
 constexpr int ITHARI_CRUISER_EXACT_TYPE = 77;
 constexpr int ITHARI_FIGHTER_EXACT_TYPE = 78;

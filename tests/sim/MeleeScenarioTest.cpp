@@ -100,8 +100,9 @@ TEST_F(MeleeLayout, EverySuperiorComesBeforeItsSubordinatesAndEveryKeyIsUnique) 
             EXPECT_TRUE(keys.count(state.superiorKey)) << "record " << n << " under " << state.superiorKey;
             ++placedUnder;
         }
-        if (state.objectKey != 0)
+        if (state.objectKey != 0) {
             EXPECT_TRUE(keys.insert(state.objectKey).second) << "record " << n << " key " << state.objectKey;
+        }
     }
     // Four wings, five raider fighters, and all of the hierarchy but the story.
     EXPECT_EQ(4 * 6 + 5 + 52, placedUnder);
@@ -192,8 +193,9 @@ TEST_F(MeleeLayout, SampleRecordsHoldTheirTablesValues) {
             EXPECT_EQ(c.race, located->raceType);
             EXPECT_EQ(c.position, located->transform.Translation());
         }
-        if (const auto* ship = dynamic_cast<const ShipInitialState*>(record.state.get()))
+        if (const auto* ship = dynamic_cast<const ShipInitialState*>(record.state.get())) {
             EXPECT_EQ(c.squadron, ship->squadronId.Word());
+        }
     }
     EXPECT_EQ(2u, Record(33).controlMode);
     EXPECT_EQ(2u, Record(35).controlMode);
