@@ -1,0 +1,145 @@
+// Lock-step evidence on whole games, built and run as the simulation thread
+// builds and runs them: a recorded game and its playback, a saved state
+// restored into a new run, and the universes of one program, all compared by
+// their world checksums cycle by cycle.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "foundation/ApplicationSettings.h"
+#include "foundation/GenericInputEventId.h"
+#include "foundation/ThreadMessageTypes.h"
+#include "net/GameRecording.h"
+#include "net/Messenger.h"
+#include "platform/sys/Files.h"
+#include "sim/PlayerUniverse.h"
+#include "tests/fakes/WholeGame.h"
+
+namespace {
+
+// The local player of every game here: sticks, throttle, rolls, slews, the
+// gun and the target keys, the same every run. A stick stays where it was
+// put, as a held joystick does.
+void ScriptedPilot(WholeGame& game, int cycle) {
+    static const double sticks[] = {0.5, -0.3, 0.0, 0.9, -1.0, 0.25, 0.0};
+    if (cycle % 7 == 3)
+        game.Axis(GIE_PITCH, sticks[(cycle / 7) % 7]);
+    if (cycle % 11 == 5)
+        game.Axis(GIE_YAW, sticks[(cycle / 11 + 2) % 7]);
+    if (cycle % 17 == 1)
+        game.Press((cycle / 17) % 3 == 2 ? GIE_THROTTLE_DOWN : GIE_THROTTLE_UP);
+    if (cycle % 29 == 9)
+        game.Press(GIE_ROLL_LEFT, (cycle / 29) % 2 == 0);
+    if (cycle % 23 == 4)
+        game.Press(GIE_SLEW_NORTH + (cycle / 23) % 8);
+    if (cycle % 31 == 12)
+        game.Press(GIE_PRIMARYGUN, (cycle / 31) % 2 == 0);
+    if (cycle % 41 == 20)
+        game.Press(GIE_TARGETNEXT);
+    if (cycle % 97 == 50)
+        game.Press(GIE_TARGETPREVIOUS);
+}
+
+// The recorded stretch: it starts once every universe runs and the player's
+// fighter flies.
+constexpr int RECORD_FROM = 2 * Messenger::CYCLE_DELAY;
+constexpr int CYCLES = 2000;
+
+std::map<int, uint32_t> ByCycle(const std::vector<ChecksumLine>& lines) {
+    std::map<int, uint32_t> sums;
+    for (const ChecksumLine& line : lines)
+        sums[line.cycle] = line.checksum;
+    return sums;
+}
+
+void RunUntil(WholeGame& game, int cycle) {
+    while (game.LocalCycle() < cycle)
+        ASSERT_TRUE(game.RunCycle());
+}
+
+TEST(LockStepTest, APlaybackOfARecordedGameGivesTheSameWorldChecksumsEveryCycle) {
+    GameFolder folder;
+    std::map<int, uint32_t> recorded;
+    {
+        WholeGame game(1);
+        RunUntil(game, RECORD_FROM);
+        game.SetRecording(true);
+        for (int i = 0; i < CYCLES; ++i) {
+            ScriptedPilot(game, game.LocalCycle());
+            ASSERT_TRUE(game.RunCycle());
+        }
+        recorded = ByCycle(game.ChecksumsOf(0));
+        // The game ends with the switch on: the recording is written all the same.
+    }
+    ASSERT_TRUE(plat::FindFileNoCase(GameRecording::FilePath(0)));
+    std::set<uint32_t> distinct;
+    for (int c = RECORD_FROM; c < RECORD_FROM + CYCLES; ++c)
+        distinct.insert(recorded[c]);
+    EXPECT_GT(distinct.size(), size_t(CYCLES * 9 / 10)) << "the world must move";
+
+    // The program in playback mode, told to replay recording 0.
+    folder.Settings().SetPlaybackMode(true);
+    WholeGame::vcrNumber = 0;
+    std::map<int, uint32_t> replayed;
+    {
+        WholeGame game(1);
+        if (!game.Restored()) {
+            RunUntil(game, RECORD_FROM);
+            ASSERT_TRUE(game.PlayBack(0));
+        }
+        ASSERT_TRUE(game.IsPlayingBack());
+        ASSERT_EQ(RECORD_FROM, game.LocalCycle());
+        for (int i = 0; i < CYCLES; ++i)
+            ASSERT_TRUE(game.RunCycle());
+        EXPECT_EQ(std::vector<int>{SIM_MSG_RESET}, WholeGame::posted) << "the end of the recording asks for a reset";
+        EXPECT_GE(WholeGame::activity, CYCLES);
+        replayed = ByCycle(game.ChecksumsOf(0));
+    }
+    for (int c = RECORD_FROM; c < RECORD_FROM + CYCLES; ++c)
+        ASSERT_EQ(recorded[c], replayed[c]) << "cycle " << c;
+}
+
+// Everything in a game of two universes comes from player 0 (its fighter,
+// its input, what the start builds): universe 0 runs player 0's lists at
+// once, universe 1 runs the same lists a cycle delay later, through its
+// delayed lists. At equal cycles of that history (universe 0 at h, universe
+// 1 at h + the delay) they hold the same world, thing for thing.
+TEST(LockStepTest, TwoUniversesHoldTheSameWorldAtEqualCyclesOfTheSameActionHistory) {
+    constexpr int D = Messenger::CYCLE_DELAY;
+    constexpr int TWO_UNIVERSE_CYCLES = 600;
+    GameFolder folder;
+    WholeGame game(2);
+    std::map<int, uint32_t> digests[2];
+    int lastCompleted[2] = {-1, -1};
+    for (int i = 0; i < TWO_UNIVERSE_CYCLES; ++i) {
+        ScriptedPilot(game, game.LocalCycle());
+        ASSERT_TRUE(game.RunCycle());
+        for (int u = 0; u < 2; ++u) {
+            const int completed = game.Universe(u).GameCycle() - 1;
+            if (completed >= 0 && completed != lastCompleted[u])
+                digests[u][completed] = game.ThingsDigest(u);
+            lastCompleted[u] = completed;
+        }
+    }
+    ASSERT_GT(game.ThingCount(1), 0);
+    EXPECT_EQ(game.ThingCount(0), game.ThingCount(1));
+
+    int compared = 0, differentAtEqualCycles = 0;
+    std::set<uint32_t> distinct;
+    for (const auto& [h, sum] : digests[0]) {
+        const auto later = digests[1].find(h + D);
+        if (later == digests[1].end())
+            continue;
+        ASSERT_EQ(sum, later->second) << "universe 0 at cycle " << h << ", universe 1 at cycle " << h + D;
+        compared += 1;
+        distinct.insert(sum);
+        differentAtEqualCycles += digests[1].at(h) != sum ? 1 : 0;
+    }
+    EXPECT_EQ(TWO_UNIVERSE_CYCLES - 2 * D, compared);
+    EXPECT_GT(distinct.size(), size_t(compared * 9 / 10)) << "the world must move";
+    // The delay is real: the worlds differ at equal cycles of their own.
+    EXPECT_GT(differentAtEqualCycles, compared / 2);
+}
+
+} // namespace
