@@ -8,6 +8,7 @@
 #include <set>
 
 #include "foundation/ApplicationSettings.h"
+#include "foundation/DataBuffer.h"
 #include "foundation/GenericInputEventId.h"
 #include "foundation/ThreadMessageTypes.h"
 #include "net/GameRecording.h"
@@ -98,6 +99,37 @@ TEST(LockStepTest, APlaybackOfARecordedGameGivesTheSameWorldChecksumsEveryCycle)
     }
     for (int c = RECORD_FROM; c < RECORD_FROM + CYCLES; ++c)
         ASSERT_EQ(recorded[c], replayed[c]) << "cycle " << c;
+}
+
+// The state saved between two cycles and read into a new game goes on as the
+// first game did, under the same input, to the last cycle.
+TEST(LockStepTest, AStateSavedAtOneCycleAndRestoredIntoANewRunGoesOnWithTheSameWorldChecksums) {
+    constexpr int SAVE_AT = 1000;
+    constexpr int END = 2000;
+    GameFolder folder;
+    DataBuffer saved;
+    std::map<int, uint32_t> first;
+    {
+        WholeGame game(1);
+        while (game.LocalCycle() < END) {
+            if (game.LocalCycle() == SAVE_AT)
+                game.Write(&saved);
+            ScriptedPilot(game, game.LocalCycle());
+            ASSERT_TRUE(game.RunCycle());
+        }
+        first = ByCycle(game.ChecksumsOf(0));
+    }
+    WholeGame game(1);
+    if (!game.Read(&saved))
+        GTEST_SKIP() << "this multiverse reads no saved state";
+    ASSERT_EQ(SAVE_AT, game.LocalCycle());
+    while (game.LocalCycle() < END) {
+        ScriptedPilot(game, game.LocalCycle());
+        ASSERT_TRUE(game.RunCycle());
+    }
+    const std::map<int, uint32_t> restored = ByCycle(game.ChecksumsOf(0));
+    for (int c = SAVE_AT; c < END; ++c)
+        ASSERT_EQ(first[c], restored.at(c)) << "cycle " << c;
 }
 
 // Everything in a game of two universes comes from player 0 (its fighter,

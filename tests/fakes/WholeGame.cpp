@@ -54,6 +54,17 @@ std::string SaveFileName(int n) {
     return plat::JoinPath(TheApplicationSettings().GetVCRFiles(), name);
 }
 
+// The game's restore, where the multiverse has one.
+template <class World>
+bool ReadState(World& world, DataBuffer* buffer) {
+    if constexpr (requires { world.Read(buffer); }) {
+        world.Read(buffer);
+        return true;
+    } else {
+        return false;
+    }
+}
+
 } // namespace
 
 // --- GameFolder ------------------------------------------------------------
@@ -276,6 +287,17 @@ uint32_t WholeGame::ThingsDigest(int u) {
 int WholeGame::ThingCount(int u) { return Universe(u).GetObjectCount(); }
 
 void WholeGame::Write(DataBuffer* buffer) { melee->Write(buffer); }
+
+bool WholeGame::Read(DataBuffer* buffer) {
+    buffer->Rewind();
+    if (!ReadState(*melee, buffer))
+        return false;
+    melee->ClearCurrentUniverse();
+    restored = true;
+    for (int& cycle : lastLogged)
+        cycle = -1;
+    return true;
+}
 
 bool WholeGame::PlayBack(int n) {
     melee->SelectLocalUniverse();

@@ -108,6 +108,9 @@ public:
     void SetRecording(bool on);
     // The state save of the whole game into a buffer, between cycles.
     void Write(DataBuffer* buffer);
+    // Replaces the game with a saved state read from the buffer's start;
+    // false when this game has no way to read one.
+    bool Read(DataBuffer* buffer);
 
     // Lays a playback of recording n on the local player's ship; false when
     // the ship or the recording is missing.
