@@ -19,6 +19,7 @@
 #include "sim/PlayerUniverse.h"
 #include "sim/SimulationHooks.h"
 #include "sim/SpaceRegion.h"
+#include "sim/WorldChecksums.h"
 #include "sound/SfxManager.h"
 #include "tools/sampledata/CollisionData.h"
 #include "tools/sampledata/SampleData.h"
@@ -86,7 +87,7 @@ GameFolder::~GameFolder() {
 
 // --- WholeGame -------------------------------------------------------------
 
-WholeGame::WholeGame(int numPlayers, int localPlayer, int startRegion) : lastLogged(numPlayers, -1) {
+WholeGame::WholeGame(int numPlayers, int localPlayer, int startRegion) {
     recordSwitch = false;
     posted.clear();
     activity = 0;
@@ -103,6 +104,9 @@ WholeGame::WholeGame(int numPlayers, int localPlayer, int startRegion) : lastLog
     melee->SetTimeLimit(TheApplicationSettings().GetTimeLimit());
     SetRandomSeed(GAME_SEED);
     melee->ClearCurrentUniverse();
+    checksumFile = std::tmpfile();
+    EXPECT_NE(checksumFile, nullptr);
+    WorldChecksums::WriteTo(checksumFile);
 
     restored = melee->LocalUniverse().GameCycle() > 0;
     if (!restored)
@@ -125,6 +129,9 @@ WholeGame::~WholeGame() {
     InputReceivers::SetSimPoster(nullptr);
     recordSwitch = false;
     vcrNumber = -1;
+    WorldChecksums::WriteTo(nullptr);
+    if (checksumFile)
+        std::fclose(checksumFile);
 }
 
 MultiMessenger& WholeGame::Messenger() { return static_cast<MultiMessenger&>(TheMessenger()); }
@@ -227,19 +234,27 @@ bool WholeGame::RunCycle() {
     melee->Update();
     melee->Generate();
     melee->Finish();
-    for (int u = 0; u < UniverseCount(); ++u) {
-        const int completed = Universe(u).GameCycle() - 1;
-        if (completed < 0 || completed == lastLogged[u])
-            continue;
-        lastLogged[u] = completed;
-        log.push_back({u, completed, melee->UniverseChecksum(u)});
-    }
+    WorldChecksums::Record(*melee);
     return true;
+}
+
+std::vector<ChecksumLine> WholeGame::ChecksumLog() const {
+    std::vector<ChecksumLine> lines;
+    if (!checksumFile)
+        return lines;
+    std::fflush(checksumFile);
+    std::rewind(checksumFile);
+    ChecksumLine line;
+    while (std::fscanf(checksumFile, "universe %d cycle %d checksum %x\n", &line.universe, &line.cycle,
+                       &line.checksum) == 3)
+        lines.push_back(line);
+    std::fseek(checksumFile, 0, SEEK_END);
+    return lines;
 }
 
 std::vector<ChecksumLine> WholeGame::ChecksumsOf(int u) const {
     std::vector<ChecksumLine> lines;
-    for (const ChecksumLine& line : log)
+    for (const ChecksumLine& line : ChecksumLog())
         if (line.universe == u)
             lines.push_back(line);
     return lines;
@@ -294,8 +309,6 @@ bool WholeGame::Read(DataBuffer* buffer) {
         return false;
     melee->ClearCurrentUniverse();
     restored = true;
-    for (int& cycle : lastLogged)
-        cycle = -1;
     return true;
 }
 

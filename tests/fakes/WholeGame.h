@@ -15,7 +15,7 @@
 // local player's input is handed over between BeginUserInput and
 // EndUserInput, as the thread's queue hands it over; each cycle runs Process,
 // then unless MustWait the update, generate and finish phases, and records
-// the world checksums in the checksum log's format. The record switch, the
+// the world checksums into a checksum log of its own (WorldChecksums). The record switch, the
 // playback's recording number and the simulation's messages go through the
 // same hooks as the thread's.
 //
@@ -25,6 +25,7 @@
 // (a creation action sent in the player's universe), so that scripted input
 // has a ship to fly.
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,8 +91,8 @@ public:
 
     // One cycle of the simulation thread; false when it had to wait.
     bool RunCycle();
-    // The checksum lines of every cycle run so far, in the order written.
-    const std::vector<ChecksumLine>& ChecksumLog() const { return log; }
+    // The checksum log's lines of every cycle run so far, in the order written.
+    std::vector<ChecksumLine> ChecksumLog() const;
     // The lines of universe u, by the cycle it completed.
     std::vector<ChecksumLine> ChecksumsOf(int u) const;
 
@@ -131,8 +132,7 @@ private:
     void SaveRecordFile();
 
     std::vector<GenericInputEvent> input;
-    std::vector<ChecksumLine> log;
-    std::vector<int> lastLogged;
+    std::FILE* checksumFile = nullptr;
     MultiverseMelee* melee = nullptr;
     bool restored = false;
     bool saveRequested = false;
