@@ -13,29 +13,28 @@
 #include "foundation/ThreadMessageTypes.h"
 #include "net/GameRecording.h"
 #include "net/Messenger.h"
+#include "net/RecordingReader.h"
+#include "sim/Action.h"
 #include "platform/sys/Files.h"
 #include "sim/PlayerUniverse.h"
 #include "tests/fakes/WholeGame.h"
 
 namespace {
 
-// The local player of every game here: sticks, throttle, rolls, slews, the
-// gun and the target keys, the same every run. A stick stays where it was
-// put, as a held joystick does.
+// The local player of every game here: sticks, throttle, a roll key and the
+// gun held as a function of the cycle and reported every cycle, as a device
+// reports its state, so a game restored at any cycle is flown as the first
+// was; slews and the target keys pressed at their cycles.
 void ScriptedPilot(WholeGame& game, int cycle) {
     static const double sticks[] = {0.5, -0.3, 0.0, 0.9, -1.0, 0.25, 0.0};
-    if (cycle % 7 == 3)
-        game.Axis(GIE_PITCH, sticks[(cycle / 7) % 7]);
-    if (cycle % 11 == 5)
-        game.Axis(GIE_YAW, sticks[(cycle / 11 + 2) % 7]);
-    if (cycle % 17 == 1)
-        game.Press((cycle / 17) % 3 == 2 ? GIE_THROTTLE_DOWN : GIE_THROTTLE_UP);
-    if (cycle % 29 == 9)
-        game.Press(GIE_ROLL_LEFT, (cycle / 29) % 2 == 0);
-    if (cycle % 23 == 4)
-        game.Press(GIE_SLEW_NORTH + (cycle / 23) % 8);
-    if (cycle % 31 == 12)
-        game.Press(GIE_PRIMARYGUN, (cycle / 31) % 2 == 0);
+    static const double throttles[] = {1.0, 0.6, 0.0, -0.5, 0.8};
+    game.Axis(GIE_PITCH, sticks[(cycle / 7) % 7]);
+    game.Axis(GIE_YAW, sticks[(cycle / 11 + 2) % 7]);
+    game.Axis(GIE_THROTTLE, throttles[(cycle / 17) % 5]);
+    game.Press(GIE_ROLL_LEFT, (cycle / 29) % 2 == 1);
+    game.Press(GIE_PRIMARYGUN, (cycle / 31) % 2 == 1);
+    if (cycle % 23 == 4 || cycle % 23 == 5)
+        game.Press(GIE_SLEW_NORTH + (cycle / 23) % 8, cycle % 23 == 4);
     if (cycle % 41 == 20)
         game.Press(GIE_TARGETNEXT);
     if (cycle % 97 == 50)
@@ -52,6 +51,19 @@ std::map<int, uint32_t> ByCycle(const std::vector<ChecksumLine>& lines) {
     for (const ChecksumLine& line : lines)
         sums[line.cycle] = line.checksum;
     return sums;
+}
+
+// The recording's cycles that hold the player's actions.
+int CyclesWithActions(const std::string& path) {
+    RecordingReader reader(GameRecording::ReadAction);
+    std::string error;
+    EXPECT_TRUE(reader.LoadFile(path, &error)) << error;
+    int cycles = 0;
+    RecordedCycle cycle;
+    while (reader.ReadCycle(&cycle, &error) == RecordingReader::CYCLE_READ)
+        cycles += cycle.actions.empty() ? 0 : 1;
+    EXPECT_TRUE(error.empty()) << error;
+    return cycles;
 }
 
 void RunUntil(WholeGame& game, int cycle) {
@@ -74,6 +86,7 @@ TEST(LockStepTest, APlaybackOfARecordedGameGivesTheSameWorldChecksumsEveryCycle)
         // The game ends with the switch on: the recording is written all the same.
     }
     ASSERT_TRUE(plat::FindFileNoCase(GameRecording::FilePath(0)));
+    EXPECT_GT(CyclesWithActions(plat::ResolvePath(GameRecording::FilePath(0))), CYCLES / 4) << "the pilot flies";
     std::set<uint32_t> distinct;
     for (int c = RECORD_FROM; c < RECORD_FROM + CYCLES; ++c)
         distinct.insert(recorded[c]);

@@ -12,6 +12,7 @@
 #include "net/MultiMessenger.h"
 #include "objects/Fighter.h"
 #include "objects/controllers/BaseController.h"
+#include "objects/controllers/PhysicalController.h"
 #include "objects/controllers/PlaybackController.h"
 #include "platform/sys/Files.h"
 #include "sim/Multiverse.h"
@@ -95,6 +96,8 @@ WholeGame::WholeGame(int numPlayers, int localPlayer, int startRegion) {
     InputReceivers::SetSimPoster(CaptureSimMessage);
     ObjectArray::ResetIds();
     AbstractThing::ClearSuperiorKeyMap();
+    TargetCycleMemory::Reset();
+    TargetCycleMemory::command = TargetCycleMemory::TARGET_NEXT;
 
     // As the simulation thread builds a new game.
     ::Messenger::Create(numPlayers);
@@ -124,6 +127,8 @@ WholeGame::~WholeGame() {
     ObjId::SetNumPlayers(1);
     AbstractThing::ClearSuperiorKeyMap();
     BaseController::ResetSampleSchedule();
+    TargetCycleMemory::Reset();
+    TargetCycleMemory::command = TargetCycleMemory::TARGET_NEXT;
     Sfx2DManager::Destroy();
     SimulationHooks::Install(nullptr);
     InputReceivers::SetSimPoster(nullptr);
