@@ -71,78 +71,79 @@ void RunUntil(WholeGame& game, int cycle) {
         ASSERT_TRUE(game.RunCycle());
 }
 
-TEST(LockStepTest, APlaybackOfARecordedGameGivesTheSameWorldChecksumsEveryCycle) {
-    GameFolder folder;
-    std::map<int, uint32_t> recorded;
+// A scripted game run to cycle `end`, with the record switch turned on at
+// cycle `from` (which also saves the game state there, as the simulation
+// thread does); then the program in playback mode, told to replay recording
+// 0, run as far. The checksums of both runs by cycle.
+struct RecordedAndReplayed {
+    std::map<int, uint32_t> recorded, replayed;
+    bool restored = false;
+};
+
+void RecordAndReplay(GameFolder& folder, int from, int end, RecordedAndReplayed* runs) {
     {
         WholeGame game(1);
-        RunUntil(game, RECORD_FROM);
-        game.SetRecording(true);
-        for (int i = 0; i < CYCLES; ++i) {
+        while (game.LocalCycle() < end) {
+            if (game.LocalCycle() == from)
+                game.SetRecording(true);
             ScriptedPilot(game, game.LocalCycle());
             ASSERT_TRUE(game.RunCycle());
         }
-        recorded = ByCycle(game.ChecksumsOf(0));
+        runs->recorded = ByCycle(game.ChecksumsOf(0));
         // The game ends with the switch on: the recording is written all the same.
     }
     ASSERT_TRUE(plat::FindFileNoCase(GameRecording::FilePath(0)));
-    EXPECT_GT(CyclesWithActions(plat::ResolvePath(GameRecording::FilePath(0))), CYCLES / 4) << "the pilot flies";
-    std::set<uint32_t> distinct;
-    for (int c = RECORD_FROM; c < RECORD_FROM + CYCLES; ++c)
-        distinct.insert(recorded[c]);
-    EXPECT_GT(distinct.size(), size_t(CYCLES * 9 / 10)) << "the world must move";
+    EXPECT_GT(CyclesWithActions(plat::ResolvePath(GameRecording::FilePath(0))), (end - from) / 4) << "the pilot flies";
 
-    // The program in playback mode, told to replay recording 0.
     folder.Settings().SetPlaybackMode(true);
     WholeGame::vcrNumber = 0;
-    std::map<int, uint32_t> replayed;
-    {
-        WholeGame game(1);
-        if (!game.Restored()) {
-            RunUntil(game, RECORD_FROM);
-            ASSERT_TRUE(game.PlayBack(0));
-        }
-        ASSERT_TRUE(game.IsPlayingBack());
-        ASSERT_EQ(RECORD_FROM, game.LocalCycle());
-        for (int i = 0; i < CYCLES; ++i)
-            ASSERT_TRUE(game.RunCycle());
-        EXPECT_EQ(std::vector<int>{SIM_MSG_RESET}, WholeGame::posted) << "the end of the recording asks for a reset";
-        EXPECT_GE(WholeGame::activity, CYCLES);
-        replayed = ByCycle(game.ChecksumsOf(0));
+    WholeGame game(1);
+    runs->restored = game.Restored();
+    if (!game.Restored()) {
+        // A start that restores no saved state: a new game, with the playback
+        // laid on at the recording's first cycle.
+        RunUntil(game, from);
+        ASSERT_TRUE(game.PlayBack(0));
     }
-    for (int c = RECORD_FROM; c < RECORD_FROM + CYCLES; ++c)
-        ASSERT_EQ(recorded[c], replayed[c]) << "cycle " << c;
+    ASSERT_TRUE(game.IsPlayingBack());
+    ASSERT_EQ(from, game.LocalCycle());
+    while (game.LocalCycle() < end)
+        ASSERT_TRUE(game.RunCycle());
+    EXPECT_EQ(std::vector<int>{SIM_MSG_RESET}, WholeGame::posted) << "the end of the recording asks for a reset";
+    EXPECT_GE(WholeGame::activity, end - from);
+    runs->replayed = ByCycle(game.ChecksumsOf(0));
 }
 
-// The state saved between two cycles and read into a new game goes on as the
-// first game did, under the same input, to the last cycle.
-TEST(LockStepTest, AStateSavedAtOneCycleAndRestoredIntoANewRunGoesOnWithTheSameWorldChecksums) {
+TEST(LockStepTest, APlaybackOfARecordedGameGivesTheSameWorldChecksumsEveryCycle) {
+    GameFolder folder;
+    RecordedAndReplayed runs;
+    RecordAndReplay(folder, RECORD_FROM, RECORD_FROM + CYCLES, &runs);
+    ASSERT_FALSE(HasFailure());
+    std::set<uint32_t> distinct;
+    for (int c = RECORD_FROM; c < RECORD_FROM + CYCLES; ++c) {
+        ASSERT_EQ(runs.recorded[c], runs.replayed.at(c)) << "cycle " << c;
+        distinct.insert(runs.recorded[c]);
+    }
+    EXPECT_GT(distinct.size(), size_t(CYCLES * 9 / 10)) << "the world must move";
+}
+
+// The program's own restore: the state saved when the record switch goes on
+// at cycle 1,000 of a game is what a playback starts from, and from there the
+// world checksums agree with the first run's to the end. (A restored game
+// goes on as the saved one only under the recorded actions: a person's
+// controller keeps its held controls outside the saved state.)
+TEST(LockStepTest, AStateSavedAtCycle1000AndRestoredIntoANewRunAgreesToTheEnd) {
     constexpr int SAVE_AT = 1000;
     constexpr int END = 2000;
     GameFolder folder;
-    DataBuffer saved;
-    std::map<int, uint32_t> first;
-    {
-        WholeGame game(1);
-        while (game.LocalCycle() < END) {
-            if (game.LocalCycle() == SAVE_AT)
-                game.Write(&saved);
-            ScriptedPilot(game, game.LocalCycle());
-            ASSERT_TRUE(game.RunCycle());
-        }
-        first = ByCycle(game.ChecksumsOf(0));
-    }
-    WholeGame game(1);
-    if (!game.Read(&saved))
-        GTEST_SKIP() << "this multiverse reads no saved state";
-    ASSERT_EQ(SAVE_AT, game.LocalCycle());
-    while (game.LocalCycle() < END) {
-        ScriptedPilot(game, game.LocalCycle());
-        ASSERT_TRUE(game.RunCycle());
-    }
-    const std::map<int, uint32_t> restored = ByCycle(game.ChecksumsOf(0));
+    RecordedAndReplayed runs;
+    RecordAndReplay(folder, SAVE_AT, END, &runs);
+    ASSERT_FALSE(HasFailure());
+    if (!runs.restored)
+        GTEST_SKIP() << "this game's start restores no saved state";
     for (int c = SAVE_AT; c < END; ++c)
-        ASSERT_EQ(first[c], restored.at(c)) << "cycle " << c;
+        ASSERT_EQ(runs.recorded[c], runs.replayed.at(c)) << "cycle " << c;
+    EXPECT_EQ(runs.replayed.begin()->first, SAVE_AT) << "the new run starts at the saved cycle";
 }
 
 // Everything in a game of two universes comes from player 0 (its fighter,
