@@ -1,7 +1,8 @@
 // The whole melee as the simulation thread runs it: one cycle (Process,
 // Update, Generate, Finish and the world checksums) of a game built by the
 // game's own start, with 1 and 8 universes, on the calling thread; and the
-// saved state of a one-player game: the time to write it and its size.
+// saved state of a one-player game: the time to write it and to read it back
+// (which replaces the game), and its size.
 //
 // The game starts in a game directory of its own (string and region tables,
 // collision models, fires, the generated definitions) and runs until every
@@ -63,6 +64,28 @@ void MeleeStateWrite(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
 BENCHMARK(MeleeStateWrite)->Unit(benchmark::kMicrosecond);
+
+// Reading the saved state back replaces the whole game each time.
+void MeleeStateRead(benchmark::State& state) {
+    GameFolder folder;
+    DataBuffer saved(1500000);
+    {
+        WholeGame game(1);
+        Settle(game);
+        game.Write(&saved);
+    }
+    WholeGame game(1);
+    if (!game.Read(&saved)) {
+        state.SkipWithError("this multiverse reads no saved state");
+        return;
+    }
+    for (auto _ : state)
+        game.Read(&saved);
+    state.counters["bytes"] = double(saved.StoredDataSize());
+    state.counters["things"] = double(game.ThingCount(0));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(saved.StoredDataSize()));
+}
+BENCHMARK(MeleeStateRead)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
