@@ -44,7 +44,13 @@ void ScriptedPilot(WholeGame& game, int cycle) {
 // The recorded stretch: it starts once every universe runs and the player's
 // fighter flies.
 constexpr int RECORD_FROM = 2 * Messenger::CYCLE_DELAY;
+#if defined(__SANITIZE_ADDRESS__)
+// A sanitized cycle of the whole melee costs several times a plain one: the
+// sanitizers look at a quarter of the stretch, the plain build at all of it.
+constexpr int CYCLES = 500;
+#else
 constexpr int CYCLES = 2000;
+#endif
 
 std::map<int, uint32_t> ByCycle(const std::vector<ChecksumLine>& lines) {
     std::map<int, uint32_t> sums;
@@ -128,13 +134,13 @@ TEST(LockStepTest, APlaybackOfARecordedGameGivesTheSameWorldChecksumsEveryCycle)
 }
 
 // The program's own restore: the state saved when the record switch goes on
-// at cycle 1,000 of a game is what a playback starts from, and from there the
-// world checksums agree with the first run's to the end. (A restored game
+// at cycle 1,000 of a 2,000-cycle game is what a playback starts from, and
+// from there the world checksums agree with the first run's to the end. (A restored game
 // goes on as the saved one only under the recorded actions: a person's
 // controller keeps its held controls outside the saved state.)
-TEST(LockStepTest, AStateSavedAtCycle1000AndRestoredIntoANewRunAgreesToTheEnd) {
-    constexpr int SAVE_AT = 1000;
-    constexpr int END = 2000;
+TEST(LockStepTest, AStateSavedMidGameAndRestoredIntoANewRunAgreesToTheEnd) {
+    constexpr int SAVE_AT = CYCLES / 2;
+    constexpr int END = CYCLES;
     GameFolder folder;
     RecordedAndReplayed runs;
     RecordAndReplay(folder, SAVE_AT, END, &runs);
