@@ -1,5 +1,7 @@
 #include "objects/Ship.h"
 
+#include "objects/controllers/DecoratorController.h"
+
 #include <algorithm>
 #include <memory>
 
@@ -316,8 +318,10 @@ void Ship::FillCockpitInfo(CockpitInfo* info) {
     PhysicalController* controller = GetPhysicalController();
     if (!controller)
         return;
-    // The data controller holds the lock; a player's decorator only steers.
-    info->lockWarning = controller->Data()->IsTargetLocked() ? 1 : 0;
+    // A decorator (a player's controller laid over the pilot) keeps no
+    // locks: the data controller below it does.
+    PhysicalController* holder = dynamic_cast<DecoratorController*>(controller) ? controller->Data() : controller;
+    info->lockWarning = holder->IsTargetLocked() ? 1 : 0;
     const ObjId target = GetCurrentTargetId();
     LocationThing* thing = nullptr;
     if (!target.IsNull() && TheCurrentUniverse().GetPointer(target, &thing) && thing) {

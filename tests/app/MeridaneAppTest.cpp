@@ -23,6 +23,8 @@
 #include "platform/video/Window.h"
 #include "render/projectors/RendererServices.h"
 #include "tests/app/ShellTestSupport.h"
+#include "tests/fakes/StartedGame.h"
+#include "world/ObjectDatabase.h"
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/fakes/Recording2DProjector.h"
 #include "app/ShellAppManager.h"
@@ -112,7 +114,12 @@ struct MeridaneAppTest : ShellFixture {
     Sim sim;
     TestApp app;
 
-    MeridaneAppTest() { DebugTrace("test: begins\n"); }
+    // A game the application starts builds its world from the loaded definitions.
+    MeridaneAppTest() {
+        LoadSampleDatabase();
+        DebugTrace("test: begins\n");
+    }
+    ~MeridaneAppTest() override { ObjectDatabase::ReleaseDatabase(); }
 
     // The framework's debug lines written since the test began.
     static std::string TraceSinceStart() {
