@@ -10,6 +10,8 @@
 #include <functional>
 #include <thread>
 
+#include <emmintrin.h>
+
 namespace plat {
 
 // Workers that draw bands of rows. Every thread, the caller's too, takes the
@@ -35,18 +37,25 @@ public:
             std::lock_guard<std::mutex> lock(mutex_);
             task.generation = ++generation_;
             task_ = task;
-            finished_ = 0;
+            finished_.store(0, std::memory_order_relaxed);
             // The band counter carries its generation, so a worker that wakes
             // late cannot take a band of a later call for an earlier job.
             next_.store(task.generation << 32);
         }
         wake_.notify_all();
         Bands(task);
+        // The last bands in other hands are usually a moment from done:
+        // going to sleep and being woken again would cost more.
+        for (int spin = 0; spin < kSpins; ++spin) {
+            if (finished_.load(std::memory_order_acquire) == task.bands) return;
+            _mm_pause();
+        }
         std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [&] { return finished_ == task.bands; });
+        done_.wait(lock, [&] { return finished_.load(std::memory_order_acquire) == task.bands; });
     }
 
 private:
+    static constexpr int kSpins = 1000; // some tens of microseconds
     struct Task {
         const std::function<void(int)>* job;
         int bands;
@@ -62,8 +71,12 @@ private:
                 if ((n >> 32) != task.generation || band >= task.bands) return;
             } while (!next_.compare_exchange_weak(n, n + 1));
             (*task.job)(band);
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (++finished_ == task.bands) done_.notify_all();
+            if (finished_.fetch_add(1, std::memory_order_acq_rel) + 1 == task.bands) {
+                // Under the lock, so the caller cannot miss it between its
+                // check and its wait.
+                std::lock_guard<std::mutex> lock(mutex_);
+                done_.notify_all();
+            }
         }
     }
 
@@ -86,7 +99,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_, done_;
     Task task_{};
-    int finished_ = 0;
+    std::atomic<int> finished_{0};
     std::atomic<uint64_t> next_{0};
     uint64_t generation_ = 0;
     bool quit_ = false;
@@ -98,7 +111,10 @@ namespace {
 // the centre; the scissor takes care of the rest.
 constexpr float kGuard = 4.0f;
 constexpr size_t kRowsWorthSharing = 256;
-constexpr int kBandRows = 16;
+// Bands per thread: more even out the threads' shares (and what one the
+// system holds back costs), fewer repeat less of each triangle's work.
+constexpr int kBandsPerThread = 3;
+constexpr int kFewestBandRows = 8, kMostBandRows = 64;
 constexpr float kFarthestRow = 1e6f;      // as far as the rasterizer draws
 constexpr size_t kMostRecorded = 1 << 14; // primitives kept before the calls so far are drawn
 constexpr int kMostThreads = 64;
@@ -215,7 +231,7 @@ SoftwareDevice3D::SoftwareDevice3D(Surface* target, Surface* depth)
     : target_(target), depth_(depth), threads_(DefaultThreads()) {
     target_->AddRef();
     if (depth_) depth_->AddRef();
-    bins_.resize(size_t((target_->Height() + kBandRows - 1) / kBandRows));
+    Band(0);
     // With a depth buffer attached, the depth test starts on.
     renderStates_[size_t(RenderState::ZEnable)] = depth ? 1 : 0;
 }
@@ -229,8 +245,26 @@ SoftwareDevice3D::~SoftwareDevice3D() {
 void SoftwareDevice3D::SetTileThreads(int threads) {
     threads = std::clamp(threads, 1, kMostThreads);
     if (threads == threads_) return;
+    Finish(); // what is recorded is binned for the old count
     threads_ = threads;
     pool_.reset(); // made again when there is work to share
+    Band(namedBandRows_);
+}
+
+void SoftwareDevice3D::SetBandRows(int rows) {
+    Finish();
+    Band(std::max(rows, 0));
+}
+
+void SoftwareDevice3D::Band(int rows) {
+    namedBandRows_ = rows;
+    if (!rows) {
+        // About kBandsPerThread bands a thread, in whole eights of rows.
+        const int even = target_->Height() / (kBandsPerThread * threads_);
+        rows = std::clamp((even + 7) / 8 * 8, kFewestBandRows, kMostBandRows);
+    }
+    bandRows_ = rows;
+    bins_.assign(size_t((target_->Height() + bandRows_ - 1) / bandRows_), {});
 }
 
 Result SoftwareDevice3D::BeginScene() {
@@ -729,7 +763,7 @@ void SoftwareDevice3D::AddEmitted(const ScreenVertex& a, const ScreenVertex& b, 
     const uint32_t index = uint32_t(emitted_.size());
     Emitted& e = emitted_.emplace_back(Emitted{{a, b, c}, uint32_t(batches_.size())});
     const int lastBand = int(bins_.size()) - 1;
-    for (int band = std::clamp(first / kBandRows, 0, lastBand), end = std::clamp(last / kBandRows, 0, lastBand);
+    for (int band = std::clamp(first / bandRows_, 0, lastBand), end = std::clamp(last / bandRows_, 0, lastBand);
          band <= end; ++band)
         bins_[size_t(band)].push_back(index);
     rows_ += size_t(last - first + 1);
@@ -757,21 +791,39 @@ void SoftwareDevice3D::EndBatch(const RasterState& state) {
     if (triangles + lines + points >= kMostRecorded) Finish();
 }
 
+namespace {
+enum : uint8_t { kSetupFree, kSetupBusy, kSetupReady, kSetupEmpty };
+}
+
+const TriangleSetup* SoftwareDevice3D::SetUp(const RasterState& state, uint32_t triangle, TriangleSetup& local) {
+    SharedSetup& shared = setups_[triangle];
+    uint8_t now = shared.state.load(std::memory_order_acquire);
+    if (now == kSetupReady) return &shared.setup;
+    if (now == kSetupEmpty) return nullptr;
+    const ScreenVertex* v = emitted_[triangle].v;
+    if (now == kSetupFree && shared.state.compare_exchange_strong(now, kSetupBusy, std::memory_order_acquire)) {
+        const bool drawn = Rasterizer::Setup(state, v[0], v[1], v[2], shared.setup);
+        shared.state.store(drawn ? kSetupReady : kSetupEmpty, std::memory_order_release);
+        return drawn ? &shared.setup : nullptr;
+    }
+    if (now == kSetupReady) return &shared.setup;
+    if (now == kSetupEmpty) return nullptr;
+    return Rasterizer::Setup(state, v[0], v[1], v[2], local) ? &local : nullptr;
+}
+
 void SoftwareDevice3D::DrawBand(int band) {
-    const RowShare rows{band * kBandRows, (band + 1) * kBandRows};
+    const RowShare rows{band * bandRows_, (band + 1) * bandRows_};
     const std::vector<uint32_t>& bin = bins_[size_t(band)];
     size_t next = 0;
     uint32_t line = 0, point = 0;
+    TriangleSetup local;
     for (const Batch& b : batches_) {
         if (next < bin.size() && bin[next] < b.triangleEnd) {
             const Rasterizer::TriangleFn draw = Rasterizer::TriangleDrawer(b.state);
-            // Each band sets up the triangles it draws: repeating that where
-            // a triangle reaches several bands costs less than waiting for a
-            // set-up pass to end before any band starts.
-            TriangleSetup t;
             do {
-                const Emitted& e = emitted_[bin[next]];
-                if (Rasterizer::Setup(b.state, e.v[0], e.v[1], e.v[2], t)) draw(b.state, t, rows);
+                // A triangle binned by its corners may have no sample rows here.
+                const TriangleSetup* t = SetUp(b.state, bin[next], local);
+                if (t && t->yMax >= rows.y0 && t->yMin < rows.y1) draw(b.state, *t, rows);
             } while (++next < bin.size() && bin[next] < b.triangleEnd);
         }
         for (; line + 1 < b.lineEnd; line += 2) Rasterizer::DrawLine(b.state, lines_[line], lines_[line + 1], rows);
@@ -810,6 +862,11 @@ void SoftwareDevice3D::Finish() {
         for (Batch& b : batches_)
             if (b.state.texture) b.state.texture = &b.texture;
         if (threads_ > 1 && rows_ >= kRowsWorthSharing) {
+            if (setupRoom_ < emitted_.size()) {
+                setupRoom_ = std::max(emitted_.size(), setupRoom_ * 2);
+                setups_ = std::make_unique<SharedSetup[]>(setupRoom_);
+            }
+            for (size_t i = 0; i < emitted_.size(); ++i) setups_[i].state.store(kSetupFree, std::memory_order_relaxed);
             // The fullest bands first, so that none of them is left to the end.
             order_.resize(bins_.size());
             for (size_t i = 0; i < order_.size(); ++i) order_[i] = int(i);

@@ -6,6 +6,7 @@
 // when anything else is about to touch the target, the depth buffer or a
 // texture in use (each surface asks for that itself), so the 2D side may
 // still lock them between calls.
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -38,6 +39,10 @@ public:
     // names.
     void SetTileThreads(int threads);
     int TileThreads() const { return threads_; }
+    // Rows a band holds; 0 (the default) chooses them from the target's
+    // height and the thread count. The pixels are the same for any.
+    void SetBandRows(int rows);
+    int BandRows() const { return bandRows_; }
     // Draws every call recorded so far.
     void Finish() override;
     Surface* Target() const { return target_; }
@@ -74,6 +79,10 @@ private:
     Result HoldTexture(Surface* surface, SampledTexture& out);
     void EndBatch(const RasterState& state);
     void DrawBand(int band);
+    // The set-up of a triangle, made once by the first band that needs it;
+    // null when it covers no pixel. `local` holds it when another band is
+    // making it at the time: doing it again costs less than waiting.
+    const TriangleSetup* SetUp(const RasterState& state, uint32_t triangle, TriangleSetup& local);
     void DrawAll(); // every row of every call, on the caller's thread
     // Runs `job` for each of `jobs` on the tile threads.
     void Share(int jobs, const std::function<void(int)>& job);
@@ -102,6 +111,15 @@ private:
     std::vector<Emitted> emitted_;
     std::vector<ScreenVertex> lines_, points_; // lines in pairs
     std::vector<std::vector<uint32_t>> bins_;  // the triangles reaching each band of rows
+    void Band(int rows); // sizes the bins for bands of `rows` (0: chosen)
+    int bandRows_ = 0, namedBandRows_ = 0;
+    // The set-ups shared by the bands, one an emitted triangle.
+    struct SharedSetup {
+        std::atomic<uint8_t> state; // free, busy, ready or empty
+        TriangleSetup setup;
+    };
+    std::unique_ptr<SharedSetup[]> setups_;
+    size_t setupRoom_ = 0;
     std::vector<int> order_;                   // the bands in the order they are handed out
     size_t rows_ = 0;                           // rows of work recorded, to judge sharing it out
     const RasterState* current_ = nullptr;      // the state of the call being recorded

@@ -53,8 +53,9 @@ struct Frame {
     std::vector<uint16_t> color, depth;
 };
 
-Frame BenchFrame(int w, int h, int threads) {
+Frame BenchFrame(int w, int h, int threads, int bandRows = 0) {
     bench::Scene scene(w, h, threads);
+    if (bandRows) scene.device->SetBandRows(bandRows);
     scene.Frame();
     Frame f{scene.Pixels(), {}};
     LockedBits bits;
@@ -73,11 +74,14 @@ TEST(RasterTiles, TheBenchSceneComesOutTheSameOnEveryThreadCount) {
         size_t drawn = 0;
         for (uint16_t p : single.color) drawn += p != 0;
         EXPECT_GT(drawn, single.color.size() / 2) << w << "x" << h;
-        for (int threads : {2, 3, 8}) {
-            const Frame tiled = BenchFrame(w, h, threads);
-            EXPECT_TRUE(single.color == tiled.color) << w << "x" << h << ", " << threads << " threads";
-            EXPECT_TRUE(single.depth == tiled.depth) << w << "x" << h << ", " << threads << " threads";
-        }
+        for (int threads : {2, 3, 5, 8, 16})
+            for (int bandRows : {1, 3, 8, 16, 64}) {
+                const Frame tiled = BenchFrame(w, h, threads, bandRows);
+                EXPECT_TRUE(single.color == tiled.color)
+                    << w << "x" << h << ", " << threads << " threads, bands of " << bandRows;
+                EXPECT_TRUE(single.depth == tiled.depth)
+                    << w << "x" << h << ", " << threads << " threads, bands of " << bandRows;
+            }
     }
 }
 
