@@ -115,6 +115,9 @@ constexpr size_t kRowsWorthSharing = 256;
 // system holds back costs), fewer repeat less of each triangle's work.
 constexpr int kBandsPerThread = 3;
 constexpr int kFewestBandRows = 8, kMostBandRows = 64;
+// Blocks of the depth buffer whose farthest depth is kept while drawing.
+constexpr int kBlockRows = 8, kBlockColumns = 32;
+constexpr uint32_t kKnown = 1u << 16;
 constexpr float kFarthestRow = 1e6f;      // as far as the rasterizer draws
 constexpr size_t kMostRecorded = 1 << 14; // primitives kept before the calls so far are drawn
 constexpr int kMostThreads = 64;
@@ -265,6 +268,8 @@ void SoftwareDevice3D::Band(int rows) {
     }
     bandRows_ = rows;
     bins_.assign(size_t((target_->Height() + bandRows_ - 1) / bandRows_), {});
+    blocksAcross_ = (target_->Width() + kBlockColumns - 1) / kBlockColumns;
+    farthest_.assign(size_t(blocksAcross_) * size_t((target_->Height() + kBlockRows - 1) / kBlockRows), 0);
 }
 
 Result SoftwareDevice3D::BeginScene() {
@@ -817,18 +822,93 @@ void SoftwareDevice3D::DrawBand(int band) {
     size_t next = 0;
     uint32_t line = 0, point = 0;
     TriangleSetup local;
+    const bool blocks = depthBlocks_ && bandRows_ % kBlockRows == 0;
     for (const Batch& b : batches_) {
         if (next < bin.size() && bin[next] < b.triangleEnd) {
             const Rasterizer::TriangleFn draw = Rasterizer::TriangleDrawer(b.state);
             do {
                 // A triangle binned by its corners may have no sample rows here.
                 const TriangleSetup* t = SetUp(b.state, bin[next], local);
-                if (t && t->yMax >= rows.y0 && t->yMin < rows.y1) draw(b.state, *t, rows);
+                if (!t || t->yMax < rows.y0 || t->yMin >= rows.y1) continue;
+                const ScreenVertex* corners = emitted_[bin[next]].v;
+                if (blocks && Hidden(b.state, corners, *t, rows)) continue;
+                draw(b.state, *t, rows);
+                if (blocks) Drawn(b.state, corners, *t, rows);
             } while (++next < bin.size() && bin[next] < b.triangleEnd);
         }
+        if (blocks && (line + 1 < b.lineEnd || point < b.pointEnd)) Forget(rows.y0, rows.y1);
         for (; line + 1 < b.lineEnd; line += 2) Rasterizer::DrawLine(b.state, lines_[line], lines_[line + 1], rows);
         for (; point < b.pointEnd; ++point) Rasterizer::DrawPoint(b.state, points_[point], rows);
     }
+}
+
+namespace {
+
+// The pixel columns [x0, x1] and rows [y0, y1] of `rows` a triangle may
+// cover; false when none.
+bool Reach(const RasterState& s, const ScreenVertex* v, const TriangleSetup& t, const RowShare& rows, int& x0,
+           int& x1, int& y0, int& y1) {
+    y0 = std::max(t.yMin, rows.y0), y1 = std::min(t.yMax, rows.y1 - 1);
+    // A pixel beyond the corners either way, for the snapping to sub-pixels.
+    x0 = std::max(int(std::floor(std::min({v[0].x, v[1].x, v[2].x}))) - 1, s.clipX0);
+    x1 = std::min(int(std::ceil(std::max({v[0].x, v[1].x, v[2].x}))) + 1, s.clipX1 - 1);
+    return y0 <= y1 && x0 <= x1;
+}
+
+} // namespace
+
+uint32_t SoftwareDevice3D::Farthest(const RasterState& s, int bx, int by) {
+    uint32_t& known = farthest_[size_t(by) * size_t(blocksAcross_) + size_t(bx)];
+    if (known) return known & 0xFFFF;
+    const int x0 = bx * kBlockColumns, x1 = std::min(x0 + kBlockColumns, target_->Width());
+    const int y0 = by * kBlockRows, y1 = std::min(y0 + kBlockRows, target_->Height());
+    uint32_t most = 0;
+    for (int y = y0; y < y1; ++y) {
+        const auto* row = reinterpret_cast<const uint16_t*>(s.depth + ptrdiff_t(y) * s.depthPitch);
+        for (int x = x0; x < x1; ++x) most = std::max<uint32_t>(most, row[x] & s.depthMask);
+    }
+    known = kKnown | most;
+    return most;
+}
+
+bool SoftwareDevice3D::Hidden(const RasterState& s, const ScreenVertex* v, const TriangleSetup& t,
+                              const RowShare& rows) {
+    // A 16-bit buffer passing nearer depths, the way scenes are drawn.
+    if (!s.zTest || !s.depth || s.depthBytes != 2 || s.depthShift != 16 ||
+        (s.zFunc != Compare::Less && s.zFunc != Compare::LessEqual))
+        return false;
+    int x0, x1, y0, y1;
+    if (!Reach(s, v, t, rows, x0, x1, y0, y1)) return false;
+    // Every depth drawn lies between the corners' depths, short of the
+    // rounding of the depth plane, which this margin far outweighs.
+    const float across = std::max({v[0].x, v[1].x, v[2].x}) - std::min({v[0].x, v[1].x, v[2].x}) + 2,
+                down = std::max({v[0].y, v[1].y, v[2].y}) - std::min({v[0].y, v[1].y, v[2].y}) + 2;
+    const double size = double(std::fabs(t.base[TriangleSetup::Z])) +
+                        double(std::fabs(t.dx[TriangleSetup::Z])) * across + double(std::fabs(t.dy[TriangleSetup::Z])) * down;
+    const double nearest = double(std::min({v[0].z, v[1].z, v[2].z})) - 1.0 / 4096 - size / 65536;
+    if (!(nearest > 0.0) || nearest > 1.0) return false;
+    const uint32_t key = uint32_t(int64_t(nearest * 4294967295.0) >> 16);
+    for (int by = y0 / kBlockRows; by <= y1 / kBlockRows; ++by)
+        for (int bx = x0 / kBlockColumns; bx <= x1 / kBlockColumns; ++bx)
+            if (Farthest(s, bx, by) >= key) return false;
+    return true;
+}
+
+void SoftwareDevice3D::Drawn(const RasterState& s, const ScreenVertex* v, const TriangleSetup& t,
+                             const RowShare& rows) {
+    if (!s.zWrite || !s.depth) return;
+    int x0, x1, y0, y1;
+    if (!Reach(s, v, t, rows, x0, x1, y0, y1)) return;
+    for (int by = y0 / kBlockRows; by <= y1 / kBlockRows; ++by)
+        std::fill_n(farthest_.begin() + ptrdiff_t(by) * blocksAcross_ + x0 / kBlockColumns,
+                    x1 / kBlockColumns - x0 / kBlockColumns + 1, 0);
+}
+
+void SoftwareDevice3D::Forget(int y0, int y1) {
+    y0 = std::max(y0, 0), y1 = std::min(y1, target_->Height());
+    if (y0 >= y1) return;
+    std::fill(farthest_.begin() + ptrdiff_t(y0 / kBlockRows) * blocksAcross_,
+              farthest_.begin() + ptrdiff_t((y1 - 1) / kBlockRows + 1) * blocksAcross_, 0);
 }
 
 void SoftwareDevice3D::DrawAll() {
@@ -840,9 +920,13 @@ void SoftwareDevice3D::DrawAll() {
             const Rasterizer::TriangleFn draw = Rasterizer::TriangleDrawer(b.state);
             for (; triangle < b.triangleEnd; ++triangle) {
                 const Emitted& e = emitted_[triangle];
-                if (Rasterizer::Setup(b.state, e.v[0], e.v[1], e.v[2], t)) draw(b.state, t, rows);
+                if (!Rasterizer::Setup(b.state, e.v[0], e.v[1], e.v[2], t)) continue;
+                if (depthBlocks_ && Hidden(b.state, e.v, t, rows)) continue;
+                draw(b.state, t, rows);
+                if (depthBlocks_) Drawn(b.state, e.v, t, rows);
             }
         }
+        if (line + 1 < b.lineEnd || point < b.pointEnd) Forget(0, target_->Height());
         for (; line + 1 < b.lineEnd; line += 2) Rasterizer::DrawLine(b.state, lines_[line], lines_[line + 1], rows);
         for (; point < b.pointEnd; ++point) Rasterizer::DrawPoint(b.state, points_[point], rows);
     }
@@ -861,6 +945,8 @@ void SoftwareDevice3D::Finish() {
     if (!batches_.empty() && !Failed(target_->Lock(&color))) {
         for (Batch& b : batches_)
             if (b.state.texture) b.state.texture = &b.texture;
+        // The depth buffer may have been written since the last drawing.
+        std::fill(farthest_.begin(), farthest_.end(), 0);
         if (threads_ > 1 && rows_ >= kRowsWorthSharing) {
             if (setupRoom_ < emitted_.size()) {
                 setupRoom_ = std::max(emitted_.size(), setupRoom_ * 2);

@@ -43,6 +43,10 @@ public:
     // height and the thread count. The pixels are the same for any.
     void SetBandRows(int rows);
     int BandRows() const { return bandRows_; }
+    // Whether triangles wholly behind the depth buffer's blocks are left out
+    // before their rows are walked (the default): the same pixels either
+    // way; for tests and measurements.
+    void SetDepthBlocks(bool on) { depthBlocks_ = on; }
     // Draws every call recorded so far.
     void Finish() override;
     Surface* Target() const { return target_; }
@@ -84,6 +88,15 @@ private:
     // making it at the time: doing it again costs less than waiting.
     const TriangleSetup* SetUp(const RasterState& state, uint32_t triangle, TriangleSetup& local);
     void DrawAll(); // every row of every call, on the caller's thread
+    // Whether every pixel the triangle may have in `rows` lies behind what
+    // the depth buffer already holds there, judged by the farthest depth of
+    // each block of the depth buffer it reaches; `Drawn` forgets the blocks
+    // a triangle may have changed. Blocks lie wholly inside a band (bands of
+    // whole blocks), so each is only read and written by one thread.
+    bool Hidden(const RasterState& state, const ScreenVertex* corners, const TriangleSetup& t, const RowShare& rows);
+    void Drawn(const RasterState& state, const ScreenVertex* corners, const TriangleSetup& t, const RowShare& rows);
+    void Forget(int y0, int y1); // the blocks of rows [y0, y1)
+    uint32_t Farthest(const RasterState& state, int bx, int by);
     // Runs `job` for each of `jobs` on the tile threads.
     void Share(int jobs, const std::function<void(int)>& job);
 
@@ -113,6 +126,11 @@ private:
     std::vector<std::vector<uint32_t>> bins_;  // the triangles reaching each band of rows
     void Band(int rows); // sizes the bins for bands of `rows` (0: chosen)
     int bandRows_ = 0, namedBandRows_ = 0;
+    // The farthest depth of each block of the depth buffer, with kKnown set,
+    // or 0 while not known; the blocks in rows.
+    std::vector<uint32_t> farthest_;
+    int blocksAcross_ = 0;
+    bool depthBlocks_ = true;
     // The set-ups shared by the bands, one an emitted triangle.
     struct SharedSetup {
         std::atomic<uint8_t> state; // free, busy, ready or empty

@@ -53,9 +53,10 @@ struct Frame {
     std::vector<uint16_t> color, depth;
 };
 
-Frame BenchFrame(int w, int h, int threads, int bandRows = 0) {
+Frame BenchFrame(int w, int h, int threads, int bandRows = 0, bool depthBlocks = true) {
     bench::Scene scene(w, h, threads);
     if (bandRows) scene.device->SetBandRows(bandRows);
+    scene.device->SetDepthBlocks(depthBlocks);
     scene.Frame();
     Frame f{scene.Pixels(), {}};
     LockedBits bits;
@@ -70,7 +71,12 @@ Frame BenchFrame(int w, int h, int threads, int bandRows = 0) {
 
 TEST(RasterTiles, TheBenchSceneComesOutTheSameOnEveryThreadCount) {
     for (auto [w, h] : {std::pair{640, 480}, std::pair{333, 201}}) {
-        const Frame single = BenchFrame(w, h, 1);
+        // Every row of every triangle walked, none left out by the depth
+        // buffer's blocks.
+        const Frame single = BenchFrame(w, h, 1, 0, false);
+        const Frame blocks = BenchFrame(w, h, 1);
+        EXPECT_TRUE(single.color == blocks.color) << w << "x" << h;
+        EXPECT_TRUE(single.depth == blocks.depth) << w << "x" << h;
         size_t drawn = 0;
         for (uint16_t p : single.color) drawn += p != 0;
         EXPECT_GT(drawn, single.color.size() / 2) << w << "x" << h;
