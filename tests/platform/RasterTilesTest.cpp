@@ -180,6 +180,53 @@ TEST_F(RasterTilesTest, TwoDevicesOnOneTargetDrawInTheOrderOfTheirCalls) {
     other->Release();
 }
 
+TEST_F(RasterTilesTest, TrianglesLeftOutByTheDepthBlocksWouldHaveDrawnNothing) {
+    // Random triangles at depths a step or two apart, on a background at one
+    // of those depths, so that many lie just behind, level with or just in
+    // front of what is drawn; some thin, some blended.
+    auto draw = [&](plat::Compare func) {
+        uint32_t seed = 7;
+        auto next = [&seed](int n) {
+            seed = seed * 1103515245u + 12345u;
+            return int((seed >> 8) % uint32_t(n));
+        };
+        SetState(RenderState::ZFunc, uint32_t(func));
+        Scene([&] { Rect(0, 0, float(width), float(height), 0xFF404040u, 0.5f); });
+        Scene([&] {
+            for (int i = 0; i < 300; ++i) {
+                const bool blend = next(4) == 0;
+                SetState(RenderState::AlphaBlendEnable, blend);
+                if (blend) AddBlend();
+                TransformedVertex v[3];
+                const float x = float(next(width)), y = float(next(height));
+                for (TransformedVertex& c : v) {
+                    const float z = next(3) ? 0.5f + float(next(7) - 3) / 65536.0f : float(next(1000)) / 1000.0f;
+                    const bool thin = next(5) == 0;
+                    c = Screen(x + float(next(60) - 30) * (thin ? 0.05f : 1.0f), y + float(next(60) - 30), z,
+                               0xFF000000u | (uint32_t(next(0x1000000)) & 0x7F7F7Fu));
+                }
+                ASSERT_EQ(Result::Ok, device->DrawPrimitive(Primitive::TriangleList, VertexLayout::Transformed, v, 3, 0));
+            }
+            SetState(RenderState::AlphaBlendEnable, 0);
+        });
+        std::vector<uint32_t> seen;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) seen.push_back(PixelAt(x, y)), seen.push_back(DepthAt(x, y));
+        return seen;
+    };
+    SetState(RenderState::CullMode, uint32_t(plat::Cull::None));
+    for (plat::Compare func : {plat::Compare::Less, plat::Compare::LessEqual})
+        for (int threads : {1, 4}) {
+            device->SetTileThreads(threads);
+            device->SetDepthBlocks(false);
+            Clear();
+            const std::vector<uint32_t> walked = draw(func);
+            device->SetDepthBlocks(true);
+            Clear();
+            EXPECT_TRUE(walked == draw(func)) << "function " << uint32_t(func) << ", " << threads << " threads";
+        }
+}
+
 TEST_F(RasterTilesTest, AViewportReachingPastFourBillionPixelsIsCutAtTheTarget) {
     // x + width and y + height wrap round in 32 bits to just inside the target.
     ASSERT_EQ(Result::Ok, viewport->SetViewport(ViewportRect{0xFFFFFFF0u, 0xFFFFFFF8u, 0x40, 0x20, 0, 1}));
