@@ -117,7 +117,10 @@ constexpr int kBandsPerThread = 3;
 constexpr int kFewestBandRows = 8, kMostBandRows = 64;
 // Blocks of the depth buffer whose farthest depth is kept while drawing.
 constexpr int kBlockRows = 8, kBlockColumns = 32;
-constexpr uint32_t kKnown = 1u << 16;
+// A block's entry: a depth no nearer than its farthest (the low 16 bits)
+// when kKnown, its very farthest when kExact too. Depths drawn with a
+// nearer-passing test only come nearer, so a known bound stays one.
+constexpr uint32_t kKnown = 1u << 16, kExact = 1u << 17;
 constexpr float kFarthestRow = 1e6f;      // as far as the rasterizer draws
 constexpr size_t kMostRecorded = 1 << 14; // primitives kept before the calls so far are drawn
 constexpr int kMostThreads = 64;
@@ -846,6 +849,12 @@ namespace {
 
 // The pixel columns [x0, x1] and rows [y0, y1] of `rows` a triangle may
 // cover; false when none.
+// A 16-bit buffer passing nearer depths, the way scenes are drawn.
+bool NearerPasses(const RasterState& s) {
+    return s.zTest && s.depth && s.depthBytes == 2 && s.depthShift == 16 &&
+           (s.zFunc == Compare::Less || s.zFunc == Compare::LessEqual);
+}
+
 bool Reach(const RasterState& s, const ScreenVertex* v, const TriangleSetup& t, const RowShare& rows, int& x0,
            int& x1, int& y0, int& y1) {
     y0 = std::max(t.yMin, rows.y0), y1 = std::min(t.yMax, rows.y1 - 1);
@@ -858,25 +867,35 @@ bool Reach(const RasterState& s, const ScreenVertex* v, const TriangleSetup& t, 
 } // namespace
 
 uint32_t SoftwareDevice3D::Farthest(const RasterState& s, int bx, int by) {
-    uint32_t& known = farthest_[size_t(by) * size_t(blocksAcross_) + size_t(bx)];
-    if (known) return known & 0xFFFF;
     const int x0 = bx * kBlockColumns, x1 = std::min(x0 + kBlockColumns, target_->Width());
     const int y0 = by * kBlockRows, y1 = std::min(y0 + kBlockRows, target_->Height());
     uint32_t most = 0;
-    for (int y = y0; y < y1; ++y) {
-        const auto* row = reinterpret_cast<const uint16_t*>(s.depth + ptrdiff_t(y) * s.depthPitch);
-        for (int x = x0; x < x1; ++x) most = std::max<uint32_t>(most, row[x] & s.depthMask);
+    if (x1 - x0 == kBlockColumns) {
+        // Signed 16-bit lanes, offset by half the range to compare unsigned.
+        const __m128i offset = _mm_set1_epi16(-0x8000), mask = _mm_set1_epi16(int16_t(s.depthMask));
+        __m128i m = _mm_set1_epi16(-0x8000);
+        for (int y = y0; y < y1; ++y) {
+            const auto* row = reinterpret_cast<const __m128i*>(s.depth + ptrdiff_t(y) * s.depthPitch + x0 * 2);
+            for (int i = 0; i < kBlockColumns / 8; ++i)
+                m = _mm_max_epi16(m, _mm_xor_si128(_mm_and_si128(_mm_loadu_si128(row + i), mask), offset));
+        }
+        m = _mm_max_epi16(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(1, 0, 3, 2)));
+        m = _mm_max_epi16(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(2, 3, 0, 1)));
+        m = _mm_max_epi16(m, _mm_shufflelo_epi16(m, _MM_SHUFFLE(2, 3, 0, 1)));
+        most = uint32_t(_mm_cvtsi128_si32(m) & 0xFFFF) ^ 0x8000;
+    } else {
+        for (int y = y0; y < y1; ++y) {
+            const auto* row = reinterpret_cast<const uint16_t*>(s.depth + ptrdiff_t(y) * s.depthPitch);
+            for (int x = x0; x < x1; ++x) most = std::max<uint32_t>(most, row[x] & s.depthMask);
+        }
     }
-    known = kKnown | most;
+    farthest_[size_t(by) * size_t(blocksAcross_) + size_t(bx)] = kKnown | kExact | most;
     return most;
 }
 
 bool SoftwareDevice3D::Hidden(const RasterState& s, const ScreenVertex* v, const TriangleSetup& t,
                               const RowShare& rows) {
-    // A 16-bit buffer passing nearer depths, the way scenes are drawn.
-    if (!s.zTest || !s.depth || s.depthBytes != 2 || s.depthShift != 16 ||
-        (s.zFunc != Compare::Less && s.zFunc != Compare::LessEqual))
-        return false;
+    if (!NearerPasses(s)) return false;
     int x0, x1, y0, y1;
     if (!Reach(s, v, t, rows, x0, x1, y0, y1)) return false;
     // Every depth drawn lies between the corners' depths, short of the
@@ -888,9 +907,21 @@ bool SoftwareDevice3D::Hidden(const RasterState& s, const ScreenVertex* v, const
     const double nearest = double(std::min({v[0].z, v[1].z, v[2].z})) - 1.0 / 4096 - size / 65536;
     if (!(nearest > 0.0) || nearest > 1.0) return false;
     const uint32_t key = uint32_t(int64_t(nearest * 4294967295.0) >> 16);
-    for (int by = y0 / kBlockRows; by <= y1 / kBlockRows; ++by)
-        for (int bx = x0 / kBlockColumns; bx <= x1 / kBlockColumns; ++bx)
-            if (Farthest(s, bx, by) >= key) return false;
+    const int bx0 = x0 / kBlockColumns, bx1 = x1 / kBlockColumns, by0 = y0 / kBlockRows, by1 = y1 / kBlockRows;
+    // A block known to hold something as far as the triangle settles it
+    // before any block is measured again.
+    for (int by = by0; by <= by1; ++by)
+        for (int bx = bx0; bx <= bx1; ++bx) {
+            const uint32_t e = farthest_[size_t(by) * size_t(blocksAcross_) + size_t(bx)];
+            if ((e & kExact) && (e & 0xFFFF) >= key) return false;
+        }
+    for (int by = by0; by <= by1; ++by)
+        for (int bx = bx0; bx <= bx1; ++bx) {
+            const uint32_t e = farthest_[size_t(by) * size_t(blocksAcross_) + size_t(bx)];
+            if ((e & kKnown) && (e & 0xFFFF) < key) continue;
+            if (!(e & kExact) && Farthest(s, bx, by) < key) continue;
+            return false;
+        }
     return true;
 }
 
@@ -899,9 +930,12 @@ void SoftwareDevice3D::Drawn(const RasterState& s, const ScreenVertex* v, const 
     if (!s.zWrite || !s.depth) return;
     int x0, x1, y0, y1;
     if (!Reach(s, v, t, rows, x0, x1, y0, y1)) return;
-    for (int by = y0 / kBlockRows; by <= y1 / kBlockRows; ++by)
-        std::fill_n(farthest_.begin() + ptrdiff_t(by) * blocksAcross_ + x0 / kBlockColumns,
-                    x1 / kBlockColumns - x0 / kBlockColumns + 1, 0);
+    // Drawn with a nearer-passing test the blocks' bounds still hold.
+    const uint32_t keep = NearerPasses(s) ? ~kExact : 0;
+    for (int by = y0 / kBlockRows; by <= y1 / kBlockRows; ++by) {
+        uint32_t* e = &farthest_[size_t(by) * size_t(blocksAcross_)];
+        for (int bx = x0 / kBlockColumns; bx <= x1 / kBlockColumns; ++bx) e[bx] &= keep;
+    }
 }
 
 void SoftwareDevice3D::Forget(int y0, int y1) {

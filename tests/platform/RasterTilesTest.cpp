@@ -181,9 +181,10 @@ TEST_F(RasterTilesTest, TwoDevicesOnOneTargetDrawInTheOrderOfTheirCalls) {
 }
 
 TEST_F(RasterTilesTest, TrianglesLeftOutByTheDepthBlocksWouldHaveDrawnNothing) {
-    // Random triangles at depths a step or two apart, on a background at one
-    // of those depths, so that many lie just behind, level with or just in
-    // front of what is drawn; some thin, some blended.
+    // Random triangles at depths a step or a few hundred apart, on a
+    // background at one of those depths, so that many lie just behind, level
+    // with or just in front of what is drawn; some thin, some blended, some
+    // drawn whatever the depth buffer holds.
     auto draw = [&](plat::Compare func) {
         uint32_t seed = 7;
         auto next = [&seed](int n) {
@@ -193,14 +194,23 @@ TEST_F(RasterTilesTest, TrianglesLeftOutByTheDepthBlocksWouldHaveDrawnNothing) {
         SetState(RenderState::ZFunc, uint32_t(func));
         Scene([&] { Rect(0, 0, float(width), float(height), 0xFF404040u, 0.5f); });
         Scene([&] {
+            // Behind the background; then pushed farther back whatever the
+            // buffer holds; then in front of that again.
+            Rect(8, 8, 72, 40, 0xFF0000FFu, 0.9f);
+            SetState(RenderState::ZFunc, uint32_t(plat::Compare::Always));
+            Rect(8, 8, 72, 40, 0xFF00FF00u, 0.95f);
+            SetState(RenderState::ZFunc, uint32_t(func));
+            Rect(8, 8, 72, 40, 0xFFFF0000u, 0.9f);
             for (int i = 0; i < 300; ++i) {
                 const bool blend = next(4) == 0;
                 SetState(RenderState::AlphaBlendEnable, blend);
+                // Now and then depths written farther than those they replace.
+                SetState(RenderState::ZFunc, uint32_t(next(8) ? func : plat::Compare::Always));
                 if (blend) AddBlend();
                 TransformedVertex v[3];
                 const float x = float(next(width)), y = float(next(height));
                 for (TransformedVertex& c : v) {
-                    const float z = next(3) ? 0.5f + float(next(7) - 3) / 65536.0f : float(next(1000)) / 1000.0f;
+                    const float z = next(3) ? 0.5f + float(next(7) - 3) / float(next(2) ? 65536 : 1024) : float(next(1000)) / 1000.0f;
                     const bool thin = next(5) == 0;
                     c = Screen(x + float(next(60) - 30) * (thin ? 0.05f : 1.0f), y + float(next(60) - 30), z,
                                0xFF000000u | (uint32_t(next(0x1000000)) & 0x7F7F7Fu));
