@@ -5,7 +5,9 @@
 // rows; the bands are drawn together, on every core, when the scene ends or
 // when anything else is about to touch the target, the depth buffer or a
 // texture in use (each surface asks for that itself), so the 2D side may
-// still lock them between calls.
+// still lock them between calls. The first band to reach a triangle sets it
+// up for all of them; a triangle wholly behind the farthest depths kept for
+// blocks of the depth buffer is left out before its rows are walked.
 #include <atomic>
 #include <deque>
 #include <functional>
