@@ -19,20 +19,21 @@ namespace plat {
 // worker the system holds back costs no more than the band it is drawing.
 class TilePool {
 public:
-    explicit TilePool(int threads) {
-        for (int i = 1; i < threads; ++i) workers_.emplace_back([this] { Work(); });
+    explicit TilePool(int threads) : wakes_(std::make_unique<std::condition_variable[]>(size_t(threads))) {
+        for (int i = 1; i < threads; ++i) workers_.emplace_back([this, i] { Work(i); });
     }
     ~TilePool() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             quit_ = true;
         }
-        wake_.notify_all();
+        for (size_t i = 1; i <= workers_.size(); ++i) wakes_[i].notify_one();
         for (auto& t : workers_) t.join();
     }
-    // Runs `job` once for every band in [0, bands).
-    void Run(int bands, const std::function<void(int)>& job) {
-        Task task{&job, bands, 0};
+    // Runs `job` once for every band in [0, bands), on the caller's thread
+    // and `helpers` workers.
+    void Run(int bands, int helpers, const std::function<void(int)>& job) {
+        Task task{&job, bands, std::clamp(helpers, 0, int(workers_.size())), 0};
         {
             std::lock_guard<std::mutex> lock(mutex_);
             task.generation = ++generation_;
@@ -42,7 +43,7 @@ public:
             // late cannot take a band of a later call for an earlier job.
             next_.store(task.generation << 32);
         }
-        wake_.notify_all();
+        for (int i = 1; i <= task.helpers; ++i) wakes_[i].notify_one();
         Bands(task);
         // The last bands in other hands are usually a moment from done:
         // going to sleep and being woken again would cost more.
@@ -58,7 +59,7 @@ private:
     static constexpr int kSpins = 1000; // some tens of microseconds
     struct Task {
         const std::function<void(int)>* job;
-        int bands;
+        int bands, helpers;
         uint64_t generation;
     };
 
@@ -80,13 +81,13 @@ private:
         }
     }
 
-    void Work() {
+    void Work(int index) {
         uint64_t seen = 0;
         for (;;) {
             Task task;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
-                wake_.wait(lock, [&] { return quit_ || generation_ != seen; });
+                wakes_[index].wait(lock, [&] { return quit_ || (generation_ != seen && index <= task_.helpers); });
                 if (quit_) return;
                 seen = generation_;
                 task = task_;
@@ -97,7 +98,8 @@ private:
 
     std::vector<std::thread> workers_;
     std::mutex mutex_;
-    std::condition_variable wake_, done_;
+    std::unique_ptr<std::condition_variable[]> wakes_; // a worker's, by its index from 1
+    std::condition_variable done_;
     Task task_{};
     std::atomic<int> finished_{0};
     std::atomic<uint64_t> next_{0};
@@ -110,6 +112,8 @@ namespace {
 // Guard band: x and y are clipped only this many half-viewports away from
 // the centre; the scissor takes care of the rest.
 constexpr float kGuard = 4.0f;
+// Rows of work worth handing to another thread: a scene of fewer is drawn on
+// the caller's alone, and each as many more calls in one more thread.
 constexpr size_t kRowsWorthSharing = 256;
 // Bands per thread: more even out the threads' shares (and what one the
 // system holds back costs), fewer repeat less of each triangle's work.
@@ -966,9 +970,9 @@ void SoftwareDevice3D::DrawAll() {
     }
 }
 
-void SoftwareDevice3D::Share(int jobs, const std::function<void(int)>& job) {
+void SoftwareDevice3D::Share(int jobs, int helpers, const std::function<void(int)>& job) {
     if (!pool_) pool_ = std::make_unique<TilePool>(threads_);
-    pool_->Run(jobs, job);
+    pool_->Run(jobs, helpers, job);
 }
 
 void SoftwareDevice3D::Finish() {
@@ -992,7 +996,8 @@ void SoftwareDevice3D::Finish() {
             for (size_t i = 0; i < order_.size(); ++i) order_[i] = int(i);
             std::stable_sort(order_.begin(), order_.end(),
                              [this](int a, int b) { return bins_[size_t(a)].size() > bins_[size_t(b)].size(); });
-            Share(int(order_.size()), [this](int i) { DrawBand(order_[size_t(i)]); });
+            const int helpers = int(std::min<size_t>(rows_ / kRowsWorthSharing, size_t(threads_))) - 1;
+            Share(int(order_.size()), helpers, [this](int i) { DrawBand(order_[size_t(i)]); });
         } else {
             // On one thread the whole height at once: each triangle is set
             // up once rather than once a band.

@@ -99,8 +99,8 @@ private:
     void Drawn(const RasterState& state, const ScreenVertex* corners, const TriangleSetup& t, const RowShare& rows);
     void Forget(int y0, int y1); // the blocks of rows [y0, y1)
     uint32_t Farthest(const RasterState& state, int bx, int by);
-    // Runs `job` for each of `jobs` on the tile threads.
-    void Share(int jobs, const std::function<void(int)>& job);
+    // Runs `job` for each of `jobs` on the caller's thread and `helpers` others.
+    void Share(int jobs, int helpers, const std::function<void(int)>& job);
 
     // A recorded draw call: its state, and the ends of its primitives in
     // the lists (each begins where the previous call's ended).
