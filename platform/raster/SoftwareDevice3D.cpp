@@ -851,14 +851,14 @@ void SoftwareDevice3D::DrawBand(int band) {
 
 namespace {
 
-// The pixel columns [x0, x1] and rows [y0, y1] of `rows` a triangle may
-// cover; false when none.
 // A 16-bit buffer passing nearer depths, the way scenes are drawn.
 bool NearerPasses(const RasterState& s) {
     return s.zTest && s.depth && s.depthBytes == 2 && s.depthShift == 16 &&
            (s.zFunc == Compare::Less || s.zFunc == Compare::LessEqual);
 }
 
+// The pixel columns [x0, x1] and rows [y0, y1] of `rows` a triangle may
+// cover; false when none.
 bool Reach(const RasterState& s, const ScreenVertex* v, const TriangleSetup& t, const RowShare& rows, int& x0,
            int& x1, int& y0, int& y1) {
     y0 = std::max(t.yMin, rows.y0), y1 = std::min(t.yMax, rows.y1 - 1);
