@@ -1,9 +1,8 @@
 // The records the simulation's physical things write, read by the scene
 // list: the things become its ships, in order, each placed and moving as the
 // thing is, and a vortex's record carries its count of ships sent in to the
-// vortex's behaviours. (The thing classes still write nothing of their own
-// into the region's part of the packet: the physical thing's writer is
-// called here for each, as the region's writer will once they do.)
+// vortex's behaviours. (The test world's own things write nothing into a
+// region's packet: the physical thing's writer is called here for each.)
 #include <gtest/gtest.h>
 
 #include "foundation/DataBuffer.h"
