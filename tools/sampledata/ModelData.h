@@ -77,6 +77,9 @@ struct SampleModel {
 };
 std::vector<SampleModel> SampleModels();
 void WriteModels(ResourcePack& pack);
+// The looks the sample fires give their particles ("flame", "smoke", "spark"
+// and "chunk", skins of the "fire01" and "chunk" models); WriteModels adds them.
+void WriteParticleSkins(ResourcePack& pack);
 // The fragments of a sample model of a kind; of a model code (what the
 // renderer draws and the collision models are cut from).
 std::vector<FragmentData> SampleShape(const std::string& kind);

@@ -160,6 +160,24 @@ void WriteModels(ResourcePack& pack) {
         flame.Wedge(2, 0.3f, 0.3f);
         AddSimpleModel(pack, 0, jet, {Part("enginea.bmp", flame, 3, 1, 1, 1)});
     }
+    WriteParticleSkins(pack);
+}
+
+void WriteParticleSkins(ResourcePack& pack) {
+    AddSolidTexture(pack, 0, "flame.bmp", 3, 0xFF8020, true);
+    AddSolidTexture(pack, 0, "smoke.bmp", 3, 0x707070, true);
+    AddSolidTexture(pack, 0, "spark.bmp", 3, 0xFFE890, true);
+    // A texture for each of the three fragments every sample shape has.
+    const std::pair<const char*, std::vector<std::string>> looks[] = {
+        {"flame.skb", {"flame.bmp", "flame.bmp", "flame.bmp"}},
+        {"smoke.skb", {"smoke.bmp", "smoke.bmp", "smoke.bmp"}},
+        {"spark.skb", {"spark.bmp", "spark.bmp", "spark.bmp"}},
+        {"chunk.skb", {"hullgrey.bmp", "hullred.bmp", "hullgrey.bmp"}}};
+    for (const auto& [name, textures] : looks) {
+        std::vector<std::vector<std::string>> frames;
+        for (const std::string& t : textures) frames.push_back({t});
+        pack.Add(0, BIN_SKIN_RES, name, SkinRecordBytes(frames, 100));
+    }
 }
 
 void WriteChunkModels(ResourcePack& pack, const std::filesystem::path& modelDirectory) {
