@@ -123,6 +123,10 @@ TEST_F(SampleModelsTest, EveryModelAndSkinTheSampleFiresNameIsInTheGame) {
     ASSERT_FALSE(skins.empty());
     for (const std::string& name : models)
         EXPECT_TRUE(store->GetModel(name.c_str(), 0, 0) || store->GetAttachmentModel(name.c_str())) << name;
+    // Particles show only their own light: the flames glow.
+    M3DModel* flame = store->GetModel("fire01", 0, 0);
+    ASSERT_NE(nullptr, flame);
+    EXPECT_EQ(1.0f, flame->GetFragment(0)->GetBlock(0)->GetMaterial()->GetEmissive().r);
     // Every sample shape has three fragments: a skin names a texture for each.
     for (const std::string& name : skins) {
         M3DSkinRecord skin;

@@ -33,6 +33,7 @@ struct BlockData {
     uint32_t materialId = 1;
     uint8_t wrap = 0;
     float rgba[4] = {1, 1, 1, 1};
+    float emissive[4] = {0, 0, 0, 0};
     MeshData mesh;
 };
 
@@ -71,7 +72,7 @@ void AddSimpleModel(ResourcePack& pack, unsigned stream, const std::string& code
 struct SampleModel {
     std::string code;
     // "fighter", "capital", "station", "gate", "planet", "chunk", "transport",
-    // "missile", "turret", "door", "pod", "container" or "marker".
+    // "missile", "turret", "door", "pod", "container", "flame" or "marker".
     const char* kind;
     int subTypes = 1;
 };

@@ -82,6 +82,14 @@ std::vector<FragmentData> SampleShape(const std::string& kind) {
         hull.Box(0, 0, 0, 1, 1, 1.6f);
         detail.Box(0, 1.05f, 0, 0.8f, 0.05f, 1.4f);
         glow.Box(0, 0, 1.65f, 0.2f, 0.2f, 0.05f);
+    } else if (kind == "flame") { // a fire's particle: three crossed plates that glow by themselves
+        hull.Box(0, 0, 0, 0.5f, 0.5f, 0.02f);
+        detail.Box(0, 0, 0, 0.02f, 0.5f, 0.5f);
+        glow.Box(0, 0, 0, 0.5f, 0.02f, 0.5f);
+        std::vector<FragmentData> plates = {Part("enginea.bmp", hull, 3, 1, 1, 1), Part("enginea.bmp", detail, 3, 1, 1, 1),
+                                            Part("enginea.bmp", glow, 3, 1, 1, 1)};
+        for (FragmentData& f : plates) std::fill(std::begin(f.blocks[0].emissive), std::end(f.blocks[0].emissive), 1.0f);
+        return plates;
     } else if (kind == "marker") { // effects and invisible things: a small star
         hull.Box(0, 0, 0, 0.5f, 0.05f, 0.05f);
         detail.Box(0, 0, 0, 0.05f, 0.5f, 0.05f);
@@ -104,7 +112,7 @@ const char* SampleKindOfCode(const std::string& code) {
         {"jpg", "gate"},      {"pln", "planet"},      {"chunk", "chunk"},    {"cont", "container"},
         {"msl", "missile"},   {"blt", "missile"},     {"bem", "missile"},    {"tur", "turret"},
         {"gun", "turret"},    {"rack", "turret"},     {"door", "door"},      {"ddoor", "door"},
-        {"bay", "door"}};
+        {"bay", "door"},      {"fire", "flame"}};
     std::string letters;
     for (char c : code)
         if (std::isalpha(static_cast<unsigned char>(c))) letters += char(std::tolower(static_cast<unsigned char>(c)));
