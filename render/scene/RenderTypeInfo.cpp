@@ -98,7 +98,8 @@ void TakeGate(const JumpGateDefinition& d, RenderGateFlash& out) {
 
 bool RenderTypeFromDefinitions(int exactType, RenderTypeInfo& out) {
     if (exactType < 0 || exactType >= RENDER_EXACT_TYPES) return false;
-    const auto* def = dynamic_cast<const PhysicalDefinition*>(ObjectDef(exactType));
+    // A record may name a type this program has no definition of: nothing to draw.
+    const auto* def = dynamic_cast<const PhysicalDefinition*>(ObjectDatabase::FindObjectDefinition(exactType));
     if (!def) return false;
     out = RenderTypeInfo{};
     out.exactType = exactType;

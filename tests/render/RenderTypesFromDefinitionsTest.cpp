@@ -29,6 +29,12 @@ TEST_F(RenderTypesFromDefinitionsTest, APlasmaShotCarriesItsTwoBallsWhereItsLaye
     EXPECT_EQ(23, info.plasmaBalls[1].attachmentType);
 }
 
+TEST_F(RenderTypesFromDefinitionsTest, ATypeWithoutADefinitionHasNothingToDraw) {
+    RenderTypeInfo info;
+    EXPECT_FALSE(RenderTypeFromDefinitions(41, info));
+    EXPECT_FALSE(RenderTypeFromDefinitions(RENDER_EXACT_TYPES, info));
+}
+
 TEST_F(RenderTypesFromDefinitionsTest, OtherTypesAreNoProjectiles) {
     PhysicalDefinition hull(40, 4);
     RenderTypeInfo info;
