@@ -21,29 +21,6 @@ namespace {
 // Where the player's fighter starts, before the origin of its region.
 const Vector3d<double> FIGHTER_START(0, 0, -8);
 
-// The header every saved game begins with: the simulation's random seed (2
-// bytes) and the game mode (4 bytes, always that of a debug game, 0).
-constexpr uint32_t DEBUG_GAME = 0;
-
-void WriteHeader(DataBuffer* data) {
-    const uint16_t seed = GetRandomSeed();
-    data->WriteData(&seed, sizeof seed);
-    data->Write(DEBUG_GAME, 4);
-}
-
-// Makes the seed read the simulation's; false (nothing changed) for a save
-// of another game mode.
-bool ReadHeader(DataBuffer* data) {
-    uint16_t seed = 0;
-    uint32_t mode = 0;
-    data->Read(seed);
-    data->Read(mode);
-    if (mode != DEBUG_GAME)
-        return false;
-    SetRandomSeed(seed);
-    return true;
-}
-
 // The process-wide state a read replaces, kept to be put back.
 class SharedStateSnapshot {
 public:
@@ -186,7 +163,7 @@ MultiverseSinglePlayer* MultiverseSinglePlayer::Duplicate() {
 
 void MultiverseSinglePlayer::Write(DataBuffer* data) {
     ASSERT(data != NULL);
-    WriteHeader(data);
+    WriteGameHeader(data);
     ObjectArray::WriteIds(data);
     BaseController::WriteSampleSchedule(data);
     Universe().Write(data);
@@ -204,31 +181,33 @@ void MultiverseSinglePlayer::Read(DataBuffer* data) {
     std::unique_ptr<ObjectArray> array;
     std::unique_ptr<PlayerUniverse> universe;
     try {
-        if (!ReadHeader(data))
-            throw UniverseRecordError("the saved game is not of the game mode this program plays");
+        const GameHeader header = ReadGameHeader(data);
         if (!ObjectArray::ReadIds(data))
-            throw UniverseRecordError("the saved game's id state does not read as one");
+            throw SavedGameError("the saved game's id state does not read as one");
         if (ObjectArray::UniverseCount() != 1)
-            throw UniverseRecordError("the saved game has " + std::to_string(ObjectArray::UniverseCount()) +
+            throw SavedGameError("the saved game has " + std::to_string(ObjectArray::UniverseCount()) +
                                       " universes, a game of one player has 1");
         if (!BaseController::ReadSampleSchedule(data))
-            throw UniverseRecordError("the saved game's controller schedule does not read as one");
+            throw SavedGameError("the saved game's controller schedule does not read as one");
         array = std::make_unique<ObjectArray>(0);
         universe = std::make_unique<PlayerUniverse>(array.get(), data);
         if (universe->GetPlayerNum() != 0 || universe->GetPlayerCount() != 1 || !universe->IsLocal())
-            throw UniverseRecordError("the saved universe is player " + std::to_string(universe->GetPlayerNum()) +
+            throw SavedGameError("the saved universe is player " + std::to_string(universe->GetPlayerNum()) +
                                       "'s of " + std::to_string(universe->GetPlayerCount()) +
                                       ", not the local one of a game of one player");
         if (!data->IsReadDone())
-            throw UniverseRecordError("the saved game goes on past its universe");
-    } catch (...) {
-        // The refused universe goes with the array its things entered.
+            throw SavedGameError("the saved game goes on past its universe");
+        SetRandomSeed(header.randomSeed);
+    } catch (const std::runtime_error& error) {
+        // A refused header or count (SavedGameError), a damaged item
+        // (DataBufferError) or universe (UniverseRecordError). The refused
+        // universe goes with the array its things entered.
         DeleteUniverse(universe);
         array.reset();
         theUniverse = std::move(running);
         previous.PutBack();
         data->SetChecked(wasChecked);
-        throw;
+        throw SavedGameError(error.what());
     }
     data->SetChecked(wasChecked);
     // The running game's things leave the id state they were made under as

@@ -40,17 +40,16 @@ public:
     void Start(int regionId) override;
     // A copy of the whole game, for a new object array; its regions link
     // their members when it is installed and resorted (ResortAllRegions).
-    MultiverseSinglePlayer* Duplicate();
+    MultiverseSinglePlayer* Duplicate() override;
     // The game header, the id state, the controllers' schedule and the
     // universe.
     void Write(DataBuffer* data) override;
     // Replaces the game with a saved one; the multiverse is the installed
     // one (its regions link their members through the current universe).
     // The buffer is outside input: a save that is not a one-player game's,
-    // or that does not read as one, throws UniverseRecordError (or
-    // DataBufferError) and leaves the game, the id state, the schedule and
-    // the random seed as they were.
-    void Read(DataBuffer* data);
+    // or that does not read as one, throws SavedGameError and leaves the
+    // game, the id state, the schedule and the random seed as they were.
+    void Read(DataBuffer* data) override;
     void SelectLocalUniverse() override {}
     void ClearCurrentUniverse() override {}
     const PlayerUniverse& CurrentUniverseConst() const override { return Universe(); }

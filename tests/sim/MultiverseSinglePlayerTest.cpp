@@ -292,9 +292,7 @@ TEST_F(SinglePlayerTest, ABadSaveIsRefusedAndTheRunningGameGoesOn) {
         bool refused = false;
         try {
             game->Read(&input);
-        } catch (const UniverseRecordError&) {
-            refused = true;
-        } catch (const DataBufferError&) {
+        } catch (const SavedGameError&) {
             refused = true;
         }
         EXPECT_TRUE(refused);
@@ -322,7 +320,7 @@ TEST_F(SinglePlayerTest, ASaveOfAnotherPlayerCountIsRefused) {
     ASSERT_EQ(1, bytes[universeCount]);
     bytes[universeCount] = 2;
     DataBuffer input(bytes.data(), unsigned(bytes.size()));
-    EXPECT_THROW(game->Read(&input), UniverseRecordError);
+    EXPECT_THROW(game->Read(&input), SavedGameError);
     RunCycle(*game);
     EXPECT_NE(nullptr, PlayersFighter(*game));
 }
