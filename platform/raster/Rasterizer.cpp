@@ -685,6 +685,8 @@ struct Shader {
     }
 
     static void Triangle(const RasterState& state, const TriangleSetup& t, const RowShare& rows) {
+        const int first = std::max(t.yMin, rows.y0), last = std::min(t.yMax, rows.y1 - 1);
+        if (first > last) return;
         // Local copies: the pixel stores could otherwise alias the state, and
         // every field would be read again for every pixel.
         RasterState s = state;
@@ -717,7 +719,6 @@ struct Shader {
             }
             if (EightAtATime(s) && eightAtATime.load(std::memory_order_relaxed)) eightfold = &e;
         }
-        const int first = std::max(t.yMin, rows.y0), last = std::min(t.yMax, rows.y1 - 1);
         EdgeWalker edges(t, first);
         for (int y = first; y <= last; ++y, edges.NextRow()) {
             int lo = s.clipX0, hi = s.clipX1 - 1;

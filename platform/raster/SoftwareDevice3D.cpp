@@ -10,6 +10,8 @@
 #include <functional>
 #include <thread>
 
+#include <emmintrin.h>
+
 namespace plat {
 
 // Workers that draw bands of rows. Every thread, the caller's too, takes the
@@ -17,39 +19,47 @@ namespace plat {
 // worker the system holds back costs no more than the band it is drawing.
 class TilePool {
 public:
-    explicit TilePool(int threads) {
-        for (int i = 1; i < threads; ++i) workers_.emplace_back([this] { Work(); });
+    explicit TilePool(int threads) : wakes_(std::make_unique<std::condition_variable[]>(size_t(threads))) {
+        for (int i = 1; i < threads; ++i) workers_.emplace_back([this, i] { Work(i); });
     }
     ~TilePool() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             quit_ = true;
         }
-        wake_.notify_all();
+        for (size_t i = 1; i <= workers_.size(); ++i) wakes_[i].notify_one();
         for (auto& t : workers_) t.join();
     }
-    // Runs `job` once for every band in [0, bands).
-    void Run(int bands, const std::function<void(int)>& job) {
-        Task task{&job, bands, 0};
+    // Runs `job` once for every band in [0, bands), on the caller's thread
+    // and `helpers` workers.
+    void Run(int bands, int helpers, const std::function<void(int)>& job) {
+        Task task{&job, bands, std::clamp(helpers, 0, int(workers_.size())), 0};
         {
             std::lock_guard<std::mutex> lock(mutex_);
             task.generation = ++generation_;
             task_ = task;
-            finished_ = 0;
+            finished_.store(0, std::memory_order_relaxed);
             // The band counter carries its generation, so a worker that wakes
             // late cannot take a band of a later call for an earlier job.
             next_.store(task.generation << 32);
         }
-        wake_.notify_all();
+        for (int i = 1; i <= task.helpers; ++i) wakes_[i].notify_one();
         Bands(task);
+        // The last bands in other hands are usually a moment from done:
+        // going to sleep and being woken again would cost more.
+        for (int spin = 0; spin < kSpins; ++spin) {
+            if (finished_.load(std::memory_order_acquire) == task.bands) return;
+            _mm_pause();
+        }
         std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [&] { return finished_ == task.bands; });
+        done_.wait(lock, [&] { return finished_.load(std::memory_order_acquire) == task.bands; });
     }
 
 private:
+    static constexpr int kSpins = 1000; // some tens of microseconds
     struct Task {
         const std::function<void(int)>* job;
-        int bands;
+        int bands, helpers;
         uint64_t generation;
     };
 
@@ -62,18 +72,22 @@ private:
                 if ((n >> 32) != task.generation || band >= task.bands) return;
             } while (!next_.compare_exchange_weak(n, n + 1));
             (*task.job)(band);
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (++finished_ == task.bands) done_.notify_all();
+            if (finished_.fetch_add(1, std::memory_order_acq_rel) + 1 == task.bands) {
+                // Under the lock, so the caller cannot miss it between its
+                // check and its wait.
+                std::lock_guard<std::mutex> lock(mutex_);
+                done_.notify_all();
+            }
         }
     }
 
-    void Work() {
+    void Work(int index) {
         uint64_t seen = 0;
         for (;;) {
             Task task;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
-                wake_.wait(lock, [&] { return quit_ || generation_ != seen; });
+                wakes_[index].wait(lock, [&] { return quit_ || (generation_ != seen && index <= task_.helpers); });
                 if (quit_) return;
                 seen = generation_;
                 task = task_;
@@ -84,9 +98,10 @@ private:
 
     std::vector<std::thread> workers_;
     std::mutex mutex_;
-    std::condition_variable wake_, done_;
+    std::unique_ptr<std::condition_variable[]> wakes_; // a worker's, by its index from 1
+    std::condition_variable done_;
     Task task_{};
-    int finished_ = 0;
+    std::atomic<int> finished_{0};
     std::atomic<uint64_t> next_{0};
     uint64_t generation_ = 0;
     bool quit_ = false;
@@ -97,8 +112,19 @@ namespace {
 // Guard band: x and y are clipped only this many half-viewports away from
 // the centre; the scissor takes care of the rest.
 constexpr float kGuard = 4.0f;
+// Rows of work worth handing to another thread: a scene of fewer is drawn on
+// the caller's alone, and each as many more calls in one more thread.
 constexpr size_t kRowsWorthSharing = 256;
-constexpr int kBandRows = 16;
+// Bands per thread: more even out the threads' shares (and what one the
+// system holds back costs), fewer repeat less of each triangle's work.
+constexpr int kBandsPerThread = 3;
+constexpr int kFewestBandRows = 8, kMostBandRows = 64;
+// Blocks of the depth buffer whose farthest depth is kept while drawing.
+constexpr int kBlockRows = 8, kBlockColumns = 32;
+// A block's entry: a depth no nearer than its farthest (the low 16 bits)
+// when kKnown, its very farthest when kExact too. Depths drawn with a
+// nearer-passing test only come nearer, so a known bound stays one.
+constexpr uint32_t kKnown = 1u << 16, kExact = 1u << 17;
 constexpr float kFarthestRow = 1e6f;      // as far as the rasterizer draws
 constexpr size_t kMostRecorded = 1 << 14; // primitives kept before the calls so far are drawn
 constexpr int kMostThreads = 64;
@@ -215,7 +241,7 @@ SoftwareDevice3D::SoftwareDevice3D(Surface* target, Surface* depth)
     : target_(target), depth_(depth), threads_(DefaultThreads()) {
     target_->AddRef();
     if (depth_) depth_->AddRef();
-    bins_.resize(size_t((target_->Height() + kBandRows - 1) / kBandRows));
+    Band(0);
     // With a depth buffer attached, the depth test starts on.
     renderStates_[size_t(RenderState::ZEnable)] = depth ? 1 : 0;
 }
@@ -229,8 +255,28 @@ SoftwareDevice3D::~SoftwareDevice3D() {
 void SoftwareDevice3D::SetTileThreads(int threads) {
     threads = std::clamp(threads, 1, kMostThreads);
     if (threads == threads_) return;
+    Finish(); // what is recorded is binned for the old count
     threads_ = threads;
     pool_.reset(); // made again when there is work to share
+    Band(namedBandRows_);
+}
+
+void SoftwareDevice3D::SetBandRows(int rows) {
+    Finish();
+    Band(std::max(rows, 0));
+}
+
+void SoftwareDevice3D::Band(int rows) {
+    namedBandRows_ = rows;
+    if (!rows) {
+        // About kBandsPerThread bands a thread, in whole eights of rows.
+        const int even = target_->Height() / (kBandsPerThread * threads_);
+        rows = std::clamp((even + 7) / 8 * 8, kFewestBandRows, kMostBandRows);
+    }
+    bandRows_ = rows;
+    bins_.assign(size_t((target_->Height() + bandRows_ - 1) / bandRows_), {});
+    blocksAcross_ = (target_->Width() + kBlockColumns - 1) / kBlockColumns;
+    farthest_.assign(size_t(blocksAcross_) * size_t((target_->Height() + kBlockRows - 1) / kBlockRows), 0);
 }
 
 Result SoftwareDevice3D::BeginScene() {
@@ -729,7 +775,7 @@ void SoftwareDevice3D::AddEmitted(const ScreenVertex& a, const ScreenVertex& b, 
     const uint32_t index = uint32_t(emitted_.size());
     Emitted& e = emitted_.emplace_back(Emitted{{a, b, c}, uint32_t(batches_.size())});
     const int lastBand = int(bins_.size()) - 1;
-    for (int band = std::clamp(first / kBandRows, 0, lastBand), end = std::clamp(last / kBandRows, 0, lastBand);
+    for (int band = std::clamp(first / bandRows_, 0, lastBand), end = std::clamp(last / bandRows_, 0, lastBand);
          band <= end; ++band)
         bins_[size_t(band)].push_back(index);
     rows_ += size_t(last - first + 1);
@@ -757,26 +803,150 @@ void SoftwareDevice3D::EndBatch(const RasterState& state) {
     if (triangles + lines + points >= kMostRecorded) Finish();
 }
 
+namespace {
+enum : uint8_t { kSetupFree, kSetupBusy, kSetupReady, kSetupEmpty };
+}
+
+const TriangleSetup* SoftwareDevice3D::SetUp(const RasterState& state, uint32_t triangle, TriangleSetup& local) {
+    SharedSetup& shared = setups_[triangle];
+    uint8_t now = shared.state.load(std::memory_order_acquire);
+    if (now == kSetupReady) return &shared.setup;
+    if (now == kSetupEmpty) return nullptr;
+    const ScreenVertex* v = emitted_[triangle].v;
+    if (now == kSetupFree && shared.state.compare_exchange_strong(now, kSetupBusy, std::memory_order_acquire)) {
+        const bool drawn = Rasterizer::Setup(state, v[0], v[1], v[2], shared.setup);
+        shared.state.store(drawn ? kSetupReady : kSetupEmpty, std::memory_order_release);
+        return drawn ? &shared.setup : nullptr;
+    }
+    if (now == kSetupReady) return &shared.setup;
+    if (now == kSetupEmpty) return nullptr;
+    return Rasterizer::Setup(state, v[0], v[1], v[2], local) ? &local : nullptr;
+}
+
 void SoftwareDevice3D::DrawBand(int band) {
-    const RowShare rows{band * kBandRows, (band + 1) * kBandRows};
+    const RowShare rows{band * bandRows_, (band + 1) * bandRows_};
     const std::vector<uint32_t>& bin = bins_[size_t(band)];
     size_t next = 0;
     uint32_t line = 0, point = 0;
+    TriangleSetup local;
+    const bool blocks = depthBlocks_ && bandRows_ % kBlockRows == 0;
     for (const Batch& b : batches_) {
         if (next < bin.size() && bin[next] < b.triangleEnd) {
             const Rasterizer::TriangleFn draw = Rasterizer::TriangleDrawer(b.state);
-            // Each band sets up the triangles it draws: repeating that where
-            // a triangle reaches several bands costs less than waiting for a
-            // set-up pass to end before any band starts.
-            TriangleSetup t;
             do {
-                const Emitted& e = emitted_[bin[next]];
-                if (Rasterizer::Setup(b.state, e.v[0], e.v[1], e.v[2], t)) draw(b.state, t, rows);
+                // A triangle binned by its corners may have no sample rows here.
+                const TriangleSetup* t = SetUp(b.state, bin[next], local);
+                if (!t || t->yMax < rows.y0 || t->yMin >= rows.y1) continue;
+                const ScreenVertex* corners = emitted_[bin[next]].v;
+                if (blocks && Hidden(b.state, corners, *t, rows)) continue;
+                draw(b.state, *t, rows);
+                if (blocks) Drawn(b.state, corners, *t, rows);
             } while (++next < bin.size() && bin[next] < b.triangleEnd);
         }
+        if (blocks && (line + 1 < b.lineEnd || point < b.pointEnd)) Forget(rows.y0, rows.y1);
         for (; line + 1 < b.lineEnd; line += 2) Rasterizer::DrawLine(b.state, lines_[line], lines_[line + 1], rows);
         for (; point < b.pointEnd; ++point) Rasterizer::DrawPoint(b.state, points_[point], rows);
     }
+}
+
+namespace {
+
+// A 16-bit buffer passing nearer depths, the way scenes are drawn.
+bool NearerPasses(const RasterState& s) {
+    return s.zTest && s.depth && s.depthBytes == 2 && s.depthShift == 16 &&
+           (s.zFunc == Compare::Less || s.zFunc == Compare::LessEqual);
+}
+
+// The pixel columns [x0, x1] and rows [y0, y1] of `rows` a triangle may
+// cover; false when none.
+bool Reach(const RasterState& s, const ScreenVertex* v, const TriangleSetup& t, const RowShare& rows, int& x0,
+           int& x1, int& y0, int& y1) {
+    y0 = std::max(t.yMin, rows.y0), y1 = std::min(t.yMax, rows.y1 - 1);
+    // A pixel beyond the corners either way, for the snapping to sub-pixels.
+    x0 = std::max(int(std::floor(std::min({v[0].x, v[1].x, v[2].x}))) - 1, s.clipX0);
+    x1 = std::min(int(std::ceil(std::max({v[0].x, v[1].x, v[2].x}))) + 1, s.clipX1 - 1);
+    return y0 <= y1 && x0 <= x1;
+}
+
+} // namespace
+
+uint32_t SoftwareDevice3D::Farthest(const RasterState& s, int bx, int by) {
+    const int x0 = bx * kBlockColumns, x1 = std::min(x0 + kBlockColumns, target_->Width());
+    const int y0 = by * kBlockRows, y1 = std::min(y0 + kBlockRows, target_->Height());
+    uint32_t most = 0;
+    if (x1 - x0 == kBlockColumns) {
+        // Signed 16-bit lanes, offset by half the range to compare unsigned.
+        const __m128i offset = _mm_set1_epi16(-0x8000), mask = _mm_set1_epi16(int16_t(s.depthMask));
+        __m128i m = _mm_set1_epi16(-0x8000);
+        for (int y = y0; y < y1; ++y) {
+            const auto* row = reinterpret_cast<const __m128i*>(s.depth + ptrdiff_t(y) * s.depthPitch + x0 * 2);
+            for (int i = 0; i < kBlockColumns / 8; ++i)
+                m = _mm_max_epi16(m, _mm_xor_si128(_mm_and_si128(_mm_loadu_si128(row + i), mask), offset));
+        }
+        m = _mm_max_epi16(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(1, 0, 3, 2)));
+        m = _mm_max_epi16(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(2, 3, 0, 1)));
+        m = _mm_max_epi16(m, _mm_shufflelo_epi16(m, _MM_SHUFFLE(2, 3, 0, 1)));
+        most = uint32_t(_mm_cvtsi128_si32(m) & 0xFFFF) ^ 0x8000;
+    } else {
+        for (int y = y0; y < y1; ++y) {
+            const auto* row = reinterpret_cast<const uint16_t*>(s.depth + ptrdiff_t(y) * s.depthPitch);
+            for (int x = x0; x < x1; ++x) most = std::max<uint32_t>(most, row[x] & s.depthMask);
+        }
+    }
+    farthest_[size_t(by) * size_t(blocksAcross_) + size_t(bx)] = kKnown | kExact | most;
+    return most;
+}
+
+bool SoftwareDevice3D::Hidden(const RasterState& s, const ScreenVertex* v, const TriangleSetup& t,
+                              const RowShare& rows) {
+    if (!NearerPasses(s)) return false;
+    int x0, x1, y0, y1;
+    if (!Reach(s, v, t, rows, x0, x1, y0, y1)) return false;
+    // Every depth drawn lies between the corners' depths, short of the
+    // rounding of the depth plane, which this margin far outweighs.
+    const float across = std::max({v[0].x, v[1].x, v[2].x}) - std::min({v[0].x, v[1].x, v[2].x}) + 2,
+                down = std::max({v[0].y, v[1].y, v[2].y}) - std::min({v[0].y, v[1].y, v[2].y}) + 2;
+    const double size = double(std::fabs(t.base[TriangleSetup::Z])) +
+                        double(std::fabs(t.dx[TriangleSetup::Z])) * across + double(std::fabs(t.dy[TriangleSetup::Z])) * down;
+    const double nearest = double(std::min({v[0].z, v[1].z, v[2].z})) - 1.0 / 4096 - size / 65536;
+    if (!(nearest > 0.0) || nearest > 1.0) return false;
+    const uint32_t key = uint32_t(int64_t(nearest * 4294967295.0) >> 16);
+    const int bx0 = x0 / kBlockColumns, bx1 = x1 / kBlockColumns, by0 = y0 / kBlockRows, by1 = y1 / kBlockRows;
+    // A block known to hold something as far as the triangle settles it
+    // before any block is measured again.
+    for (int by = by0; by <= by1; ++by)
+        for (int bx = bx0; bx <= bx1; ++bx) {
+            const uint32_t e = farthest_[size_t(by) * size_t(blocksAcross_) + size_t(bx)];
+            if ((e & kExact) && (e & 0xFFFF) >= key) return false;
+        }
+    for (int by = by0; by <= by1; ++by)
+        for (int bx = bx0; bx <= bx1; ++bx) {
+            const uint32_t e = farthest_[size_t(by) * size_t(blocksAcross_) + size_t(bx)];
+            if ((e & kKnown) && (e & 0xFFFF) < key) continue;
+            if (!(e & kExact) && Farthest(s, bx, by) < key) continue;
+            return false;
+        }
+    return true;
+}
+
+void SoftwareDevice3D::Drawn(const RasterState& s, const ScreenVertex* v, const TriangleSetup& t,
+                             const RowShare& rows) {
+    if (!s.zWrite || !s.depth) return;
+    int x0, x1, y0, y1;
+    if (!Reach(s, v, t, rows, x0, x1, y0, y1)) return;
+    // Drawn with a nearer-passing test the blocks' bounds still hold.
+    const uint32_t keep = NearerPasses(s) ? ~kExact : 0;
+    for (int by = y0 / kBlockRows; by <= y1 / kBlockRows; ++by) {
+        uint32_t* e = &farthest_[size_t(by) * size_t(blocksAcross_)];
+        for (int bx = x0 / kBlockColumns; bx <= x1 / kBlockColumns; ++bx) e[bx] &= keep;
+    }
+}
+
+void SoftwareDevice3D::Forget(int y0, int y1) {
+    y0 = std::max(y0, 0), y1 = std::min(y1, target_->Height());
+    if (y0 >= y1) return;
+    std::fill(farthest_.begin() + ptrdiff_t(y0 / kBlockRows) * blocksAcross_,
+              farthest_.begin() + ptrdiff_t((y1 - 1) / kBlockRows + 1) * blocksAcross_, 0);
 }
 
 void SoftwareDevice3D::DrawAll() {
@@ -788,17 +958,21 @@ void SoftwareDevice3D::DrawAll() {
             const Rasterizer::TriangleFn draw = Rasterizer::TriangleDrawer(b.state);
             for (; triangle < b.triangleEnd; ++triangle) {
                 const Emitted& e = emitted_[triangle];
-                if (Rasterizer::Setup(b.state, e.v[0], e.v[1], e.v[2], t)) draw(b.state, t, rows);
+                if (!Rasterizer::Setup(b.state, e.v[0], e.v[1], e.v[2], t)) continue;
+                if (depthBlocks_ && Hidden(b.state, e.v, t, rows)) continue;
+                draw(b.state, t, rows);
+                if (depthBlocks_) Drawn(b.state, e.v, t, rows);
             }
         }
+        if (line + 1 < b.lineEnd || point < b.pointEnd) Forget(0, target_->Height());
         for (; line + 1 < b.lineEnd; line += 2) Rasterizer::DrawLine(b.state, lines_[line], lines_[line + 1], rows);
         for (; point < b.pointEnd; ++point) Rasterizer::DrawPoint(b.state, points_[point], rows);
     }
 }
 
-void SoftwareDevice3D::Share(int jobs, const std::function<void(int)>& job) {
+void SoftwareDevice3D::Share(int jobs, int helpers, const std::function<void(int)>& job) {
     if (!pool_) pool_ = std::make_unique<TilePool>(threads_);
-    pool_->Run(jobs, job);
+    pool_->Run(jobs, helpers, job);
 }
 
 void SoftwareDevice3D::Finish() {
@@ -809,13 +983,21 @@ void SoftwareDevice3D::Finish() {
     if (!batches_.empty() && !Failed(target_->Lock(&color))) {
         for (Batch& b : batches_)
             if (b.state.texture) b.state.texture = &b.texture;
+        // The depth buffer may have been written since the last drawing.
+        std::fill(farthest_.begin(), farthest_.end(), 0);
         if (threads_ > 1 && rows_ >= kRowsWorthSharing) {
+            if (setupRoom_ < emitted_.size()) {
+                setupRoom_ = std::max(emitted_.size(), setupRoom_ * 2);
+                setups_ = std::make_unique<SharedSetup[]>(setupRoom_);
+            }
+            for (size_t i = 0; i < emitted_.size(); ++i) setups_[i].state.store(kSetupFree, std::memory_order_relaxed);
             // The fullest bands first, so that none of them is left to the end.
             order_.resize(bins_.size());
             for (size_t i = 0; i < order_.size(); ++i) order_[i] = int(i);
             std::stable_sort(order_.begin(), order_.end(),
                              [this](int a, int b) { return bins_[size_t(a)].size() > bins_[size_t(b)].size(); });
-            Share(int(order_.size()), [this](int i) { DrawBand(order_[size_t(i)]); });
+            const int helpers = int(std::min<size_t>(rows_ / kRowsWorthSharing, size_t(threads_))) - 1;
+            Share(int(order_.size()), helpers, [this](int i) { DrawBand(order_[size_t(i)]); });
         } else {
             // On one thread the whole height at once: each triangle is set
             // up once rather than once a band.

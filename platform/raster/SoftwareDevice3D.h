@@ -5,7 +5,10 @@
 // rows; the bands are drawn together, on every core, when the scene ends or
 // when anything else is about to touch the target, the depth buffer or a
 // texture in use (each surface asks for that itself), so the 2D side may
-// still lock them between calls.
+// still lock them between calls. The first band to reach a triangle sets it
+// up for all of them; a triangle wholly behind the farthest depths kept for
+// blocks of the depth buffer is left out before its rows are walked.
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -38,6 +41,14 @@ public:
     // names.
     void SetTileThreads(int threads);
     int TileThreads() const { return threads_; }
+    // Rows a band holds; 0 (the default) chooses them from the target's
+    // height and the thread count. The pixels are the same for any.
+    void SetBandRows(int rows);
+    int BandRows() const { return bandRows_; }
+    // Whether triangles wholly behind the depth buffer's blocks are left out
+    // before their rows are walked (the default): the same pixels either
+    // way; for tests and measurements.
+    void SetDepthBlocks(bool on) { depthBlocks_ = on; }
     // Draws every call recorded so far.
     void Finish() override;
     Surface* Target() const { return target_; }
@@ -74,9 +85,22 @@ private:
     Result HoldTexture(Surface* surface, SampledTexture& out);
     void EndBatch(const RasterState& state);
     void DrawBand(int band);
+    // The set-up of a triangle, made once by the first band that needs it;
+    // null when it covers no pixel. `local` holds it when another band is
+    // making it at the time: doing it again costs less than waiting.
+    const TriangleSetup* SetUp(const RasterState& state, uint32_t triangle, TriangleSetup& local);
     void DrawAll(); // every row of every call, on the caller's thread
-    // Runs `job` for each of `jobs` on the tile threads.
-    void Share(int jobs, const std::function<void(int)>& job);
+    // Whether every pixel the triangle may have in `rows` lies behind what
+    // the depth buffer already holds there, judged by the farthest depth of
+    // each block of the depth buffer it reaches; `Drawn` forgets the blocks
+    // a triangle may have changed. Blocks lie wholly inside a band (bands of
+    // whole blocks), so each is only read and written by one thread.
+    bool Hidden(const RasterState& state, const ScreenVertex* corners, const TriangleSetup& t, const RowShare& rows);
+    void Drawn(const RasterState& state, const ScreenVertex* corners, const TriangleSetup& t, const RowShare& rows);
+    void Forget(int y0, int y1); // the blocks of rows [y0, y1)
+    uint32_t Farthest(const RasterState& state, int bx, int by);
+    // Runs `job` for each of `jobs` on the caller's thread and `helpers` others.
+    void Share(int jobs, int helpers, const std::function<void(int)>& job);
 
     // A recorded draw call: its state, and the ends of its primitives in
     // the lists (each begins where the previous call's ended).
@@ -102,6 +126,20 @@ private:
     std::vector<Emitted> emitted_;
     std::vector<ScreenVertex> lines_, points_; // lines in pairs
     std::vector<std::vector<uint32_t>> bins_;  // the triangles reaching each band of rows
+    void Band(int rows); // sizes the bins for bands of `rows` (0: chosen)
+    int bandRows_ = 0, namedBandRows_ = 0;
+    // The farthest depth of each block of the depth buffer, with kKnown set,
+    // or 0 while not known; the blocks in rows.
+    std::vector<uint32_t> farthest_;
+    int blocksAcross_ = 0;
+    bool depthBlocks_ = true;
+    // The set-ups shared by the bands, one an emitted triangle.
+    struct SharedSetup {
+        std::atomic<uint8_t> state; // free, busy, ready or empty
+        TriangleSetup setup;
+    };
+    std::unique_ptr<SharedSetup[]> setups_;
+    size_t setupRoom_ = 0;
     std::vector<int> order_;                   // the bands in the order they are handed out
     size_t rows_ = 0;                           // rows of work recorded, to judge sharing it out
     const RasterState* current_ = nullptr;      // the state of the call being recorded

@@ -53,8 +53,10 @@ struct Frame {
     std::vector<uint16_t> color, depth;
 };
 
-Frame BenchFrame(int w, int h, int threads) {
+Frame BenchFrame(int w, int h, int threads, int bandRows = 0, bool depthBlocks = true) {
     bench::Scene scene(w, h, threads);
+    if (bandRows) scene.device->SetBandRows(bandRows);
+    scene.device->SetDepthBlocks(depthBlocks);
     scene.Frame();
     Frame f{scene.Pixels(), {}};
     LockedBits bits;
@@ -69,15 +71,23 @@ Frame BenchFrame(int w, int h, int threads) {
 
 TEST(RasterTiles, TheBenchSceneComesOutTheSameOnEveryThreadCount) {
     for (auto [w, h] : {std::pair{640, 480}, std::pair{333, 201}}) {
-        const Frame single = BenchFrame(w, h, 1);
+        // Every row of every triangle walked, none left out by the depth
+        // buffer's blocks.
+        const Frame single = BenchFrame(w, h, 1, 0, false);
+        const Frame blocks = BenchFrame(w, h, 1);
+        EXPECT_TRUE(single.color == blocks.color) << w << "x" << h;
+        EXPECT_TRUE(single.depth == blocks.depth) << w << "x" << h;
         size_t drawn = 0;
         for (uint16_t p : single.color) drawn += p != 0;
         EXPECT_GT(drawn, single.color.size() / 2) << w << "x" << h;
-        for (int threads : {2, 3, 8}) {
-            const Frame tiled = BenchFrame(w, h, threads);
-            EXPECT_TRUE(single.color == tiled.color) << w << "x" << h << ", " << threads << " threads";
-            EXPECT_TRUE(single.depth == tiled.depth) << w << "x" << h << ", " << threads << " threads";
-        }
+        for (int threads : {2, 3, 5, 8, 16})
+            for (int bandRows : {1, 3, 8, 16, 64}) {
+                const Frame tiled = BenchFrame(w, h, threads, bandRows);
+                EXPECT_TRUE(single.color == tiled.color)
+                    << w << "x" << h << ", " << threads << " threads, bands of " << bandRows;
+                EXPECT_TRUE(single.depth == tiled.depth)
+                    << w << "x" << h << ", " << threads << " threads, bands of " << bandRows;
+            }
     }
 }
 
@@ -168,6 +178,63 @@ TEST_F(RasterTilesTest, TwoDevicesOnOneTargetDrawInTheOrderOfTheirCalls) {
     EXPECT_EQ(0xFF00FF00u, PixelAt(40, 60));
     EXPECT_EQ(0xFFFF0000u, PixelAt(120, 60));
     other->Release();
+}
+
+TEST_F(RasterTilesTest, TrianglesLeftOutByTheDepthBlocksWouldHaveDrawnNothing) {
+    // Random triangles at depths a step or a few hundred apart, on a
+    // background at one of those depths, so that many lie just behind, level
+    // with or just in front of what is drawn; some thin, some blended, some
+    // drawn whatever the depth buffer holds.
+    auto draw = [&](plat::Compare func) {
+        uint32_t seed = 7;
+        auto next = [&seed](int n) {
+            seed = seed * 1103515245u + 12345u;
+            return int((seed >> 8) % uint32_t(n));
+        };
+        SetState(RenderState::ZFunc, uint32_t(func));
+        Scene([&] { Rect(0, 0, float(width), float(height), 0xFF404040u, 0.5f); });
+        Scene([&] {
+            // Behind the background; then pushed farther back whatever the
+            // buffer holds; then in front of that again.
+            Rect(8, 8, 72, 40, 0xFF0000FFu, 0.9f);
+            SetState(RenderState::ZFunc, uint32_t(plat::Compare::Always));
+            Rect(8, 8, 72, 40, 0xFF00FF00u, 0.95f);
+            SetState(RenderState::ZFunc, uint32_t(func));
+            Rect(8, 8, 72, 40, 0xFFFF0000u, 0.9f);
+            for (int i = 0; i < 300; ++i) {
+                const bool blend = next(4) == 0;
+                SetState(RenderState::AlphaBlendEnable, blend);
+                // Now and then depths written farther than those they replace.
+                SetState(RenderState::ZFunc, uint32_t(next(8) ? func : plat::Compare::Always));
+                if (blend) AddBlend();
+                TransformedVertex v[3];
+                const float x = float(next(width)), y = float(next(height));
+                for (TransformedVertex& c : v) {
+                    const float z = next(3) ? 0.5f + float(next(7) - 3) / float(next(2) ? 65536 : 1024) : float(next(1000)) / 1000.0f;
+                    const bool thin = next(5) == 0;
+                    c = Screen(x + float(next(60) - 30) * (thin ? 0.05f : 1.0f), y + float(next(60) - 30), z,
+                               0xFF000000u | (uint32_t(next(0x1000000)) & 0x7F7F7Fu));
+                }
+                ASSERT_EQ(Result::Ok, device->DrawPrimitive(Primitive::TriangleList, VertexLayout::Transformed, v, 3, 0));
+            }
+            SetState(RenderState::AlphaBlendEnable, 0);
+        });
+        std::vector<uint32_t> seen;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) seen.push_back(PixelAt(x, y)), seen.push_back(DepthAt(x, y));
+        return seen;
+    };
+    SetState(RenderState::CullMode, uint32_t(plat::Cull::None));
+    for (plat::Compare func : {plat::Compare::Less, plat::Compare::LessEqual})
+        for (int threads : {1, 4}) {
+            device->SetTileThreads(threads);
+            device->SetDepthBlocks(false);
+            Clear();
+            const std::vector<uint32_t> walked = draw(func);
+            device->SetDepthBlocks(true);
+            Clear();
+            EXPECT_TRUE(walked == draw(func)) << "function " << uint32_t(func) << ", " << threads << " threads";
+        }
 }
 
 TEST_F(RasterTilesTest, AViewportReachingPastFourBillionPixelsIsCutAtTheTarget) {
