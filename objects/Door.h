@@ -96,7 +96,6 @@ public:
     explicit Door(DataBuffer* buffer) : MoveableThing(buffer) {}
 
     void GetInitialState(InitialState* state) const override { MoveableThing::GetInitialState(state); }
-    void WriteUpdate(DataBuffer* /*buffer*/) override {}
 
     virtual void Open() = 0;
     virtual int GetDoorState() const = 0;

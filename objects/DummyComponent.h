@@ -52,7 +52,6 @@ public:
         return new DummyComponentInitialState(buffer);
     }
     InitialState* CreateInitialState() const override { return new DummyComponentInitialState; }
-    void WriteUpdate(DataBuffer* /*buffer*/) override {}
     void Destroy() override;
     // Drawn as the ship it carries.
     void WriteState(DataBuffer* buffer) override;

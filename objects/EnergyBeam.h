@@ -128,7 +128,6 @@ public:
         return new BeamEmitterInitialState(buffer);
     }
     InitialState* CreateInitialState() const override { return new BeamEmitterInitialState; }
-    void WriteUpdate(DataBuffer* /*buffer*/) override {}
     void Destroy() override;
     void CheckCollision(LocationThing* obj, CollisionInfo& record) override;
     void HandleCollision(CollisionInfo& record) override;
@@ -191,6 +190,8 @@ public:
     const Vector3d<double>& GetPosition() override;
     QevDoubleMatrix& GetTransform() override;
     QevDoubleMatrix& GetInverseTransform() override;
+    // The ray is drawn from its emitter's record, on the carrier it rides on;
+    // the beam itself is only the collision pass's reach and writes nothing.
     void WriteUpdate(DataBuffer* /*buffer*/) override {}
     double GetScale() const override;
     Vector3d<double> GetExtents() const override;

@@ -99,7 +99,6 @@ public:
         return new ExplosionInitialState(buffer);
     }
     InitialState* CreateInitialState() const override { return new ExplosionInitialState; }
-    void WriteUpdate(DataBuffer* /*buffer*/) override {}
 
     int32_t GetExplosionIndex() const { return explosionIndex; }
     const ObjId& GetOwnerId() const { return ownerId; }

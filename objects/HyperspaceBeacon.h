@@ -51,7 +51,6 @@ public:
         return new HyperspaceBeaconInitialState(buffer);
     }
     InitialState* CreateInitialState() const override { return new HyperspaceBeaconInitialState; }
-    void WriteUpdate(DataBuffer* /*buffer*/) override {}
     Vector3d<double> GetDisplacement() override { return Vector3d<double>(0, 0, 0); }
     void CheckCollision(LocationThing* /*other*/, CollisionInfo& /*record*/) override {}
     bool CanCollideWith(LocationThing* /*other*/) override { return false; }

@@ -117,7 +117,6 @@ public:
         return new HyperspaceVortexInitialState(buffer);
     }
     InitialState* CreateInitialState() const override { return new HyperspaceVortexInitialState; }
-    void WriteUpdate(DataBuffer* /*buffer*/) override {}
     void CheckCollision(LocationThing* other, CollisionInfo& record) override;
     void HandleCollision(CollisionInfo& record) override;
     bool CanCollideWith(LocationThing* other) override;

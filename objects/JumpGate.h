@@ -131,7 +131,6 @@ public:
         return new JumpGateInitialState(buffer);
     }
     InitialState* CreateInitialState() const override { return new JumpGateInitialState; }
-    void WriteUpdate(DataBuffer* /*buffer*/) override {}
     bool CanCollideWith(LocationThing* other) override;
     bool IsSignalSource(int* strengths) override;
     void SetSignalStrength(int band, int strength) override { GetSignalStrength(unsigned(band), strength); }

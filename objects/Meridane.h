@@ -92,7 +92,6 @@ public:
         return new MeridaneInitialState(buffer);
     }
     InitialState* CreateInitialState() const override { return new MeridaneInitialState; }
-    void WriteUpdate(DataBuffer* /*buffer*/) override {}
 };
 
 class MeridaneCylinder : public MoveableThing {
@@ -117,7 +116,6 @@ public:
         return new MeridaneCylinderInitialState(buffer);
     }
     InitialState* CreateInitialState() const override { return new MeridaneCylinderInitialState; }
-    void WriteUpdate(DataBuffer* /*buffer*/) override {}
     BayWatcher* GetBayWatcher() const override { return bayWatcher.get(); }
 
     MeridaneBayWatcher* GetMeridaneBayWatcher() const { return bayWatcher.get(); }

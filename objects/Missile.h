@@ -107,7 +107,6 @@ public:
         return new MissileInitialState(buffer);
     }
     InitialState* CreateInitialState() const override { return new MissileInitialState; }
-    void WriteUpdate(DataBuffer* /*buffer*/) override {}
     Vector3d<double> GetExtents() const override;
     Vector3d<double> GetDisplacement() override;
     void CheckCollision(LocationThing* obj, CollisionInfo& info) override;

@@ -97,7 +97,6 @@ public:
         return new OrbitalStationInitialState;
     }
     InitialState* CreateInitialState() const override { return new OrbitalStationInitialState; }
-    void WriteUpdate(DataBuffer* /*buffer*/) override {}
 
     const OrbitalStationDefinition& Definition() const;
 };
@@ -124,5 +123,4 @@ public:
         return new StationRotatingRingInitialState(buffer);
     }
     InitialState* CreateInitialState() const override { return new StationRotatingRingInitialState; }
-    void WriteUpdate(DataBuffer* /*buffer*/) override {}
 };

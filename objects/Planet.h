@@ -57,6 +57,5 @@ public:
         return new PlanetInitialState;
     }
     InitialState* CreateInitialState() const override { return new PlanetInitialState; }
-    void WriteUpdate(DataBuffer* /*buffer*/) override {}
     bool CanCollideWith(LocationThing* thing) override { return !thing->GetDefinitionFlag83(); }
 };

@@ -50,7 +50,6 @@ public:
         return new PointInitialState(buffer);
     }
     InitialState* CreateInitialState() const override { return new PointInitialState; }
-    void WriteUpdate(DataBuffer* /*buffer*/) override {}
     void CheckCollision(LocationThing* /*other*/, CollisionInfo& /*record*/) override {}
     bool CanCollideWith(LocationThing* /*other*/) override { return false; }
 

@@ -95,7 +95,6 @@ public:
         return new BayInitialState(buffer);
     }
     InitialState* CreateInitialState() const override { return new BayInitialState; }
-    void WriteUpdate(DataBuffer* /*buffer*/) override {}
     void WriteState(DataBuffer* buffer) override { MoveableThing::WriteState(buffer); }
     // Registers the bay with its carrier's bay watcher.
     void AttachToParent(PhysicalThing* newParent) override;

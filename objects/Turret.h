@@ -115,7 +115,6 @@ public:
         return new TurretGunsInitialState(buffer);
     }
     InitialState* CreateInitialState() const override { return new TurretGunsInitialState; }
-    void WriteUpdate(DataBuffer* /*buffer*/) override {}
 
     // ---- Its own slot: sends a changed wish to fire as an action. ----
     virtual void UpdateFireState();
@@ -177,7 +176,6 @@ public:
         return new TurretInitialState(buffer);
     }
     InitialState* CreateInitialState() const override { return new TurretInitialState; }
-    void WriteUpdate(DataBuffer* /*buffer*/) override {}
 
     // ---- Its own slot: the guns send their changed wish to fire. ----
     virtual void UpdateFireState();

@@ -64,6 +64,7 @@ void SpriteLight::Read(const RecordReader& data, unsigned offset) {
     data.GetXYZ<double>(offset + 80, position);
     for (int i = 0; i < 3; ++i)
         words[i] = data.Get<uint32_t>(offset + 104 + 4 * i);
+    word116 = data.Get<uint32_t>(offset + 116);
     word120 = data.Get<uint32_t>(offset + 120);
     word124 = data.Get<uint32_t>(offset + 124);
     float128 = data.Get<float>(offset + 128);
@@ -78,6 +79,7 @@ void SpriteLight::Write(RecordWriter& record, unsigned offset) const {
     record.PutXYZ<double>(offset + 80, position);
     for (int i = 0; i < 3; ++i)
         record.Put<uint32_t>(offset + 104 + 4 * i, words[i]);
+    record.Put<uint32_t>(offset + 116, word116);
     record.Put<uint32_t>(offset + 120, word120);
     record.Put<uint32_t>(offset + 124, word124);
     record.Put<float>(offset + 128, float128);

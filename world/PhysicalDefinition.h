@@ -72,6 +72,7 @@ struct SpriteLight {
     LightRecord light;
     Vector3d<double> position{0, 0, 0};
     uint32_t words[3] = {};
+    uint32_t word116 = 0; // the renderer's hold time at full brightness
     uint32_t word120 = 0;
     uint32_t word124 = 2;
     float float128 = 1.0f;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/AssertAs.h"
+#include "objects/JumpGate.h"
 #include "platform/sys/Clock.h"
 #include "render/projectors/RendererAbstractFactory.h"
 #include "render/scene/M3DEffects.h"
@@ -154,7 +155,13 @@ bool M3DGateFlashBehavior::ApplyState(const ObjectRenderRecord& r) {
 
 void M3DGateFlashBehavior::Place() {
     const QevDoubleMatrix w = component ? component->GetObjectToWorld() : QevDoubleMatrix();
-    const Vector3d<double> flashPoint = w.Translation() + (flashOffset * definitionScale).Rotate(w);
+    // The simulation charges every gate by the game's gate's definition, so
+    // the flash point is that gate's too; a gate of its own kind alone in a
+    // game without it keeps its own.
+    const RenderTypeInfo* gameGate = RenderTypeOf(KORDAN_JUMPGATE1_EXACT_TYPE);
+    const Vector3d<double> offset = gameGate && gameGate->isJumpGate ? gameGate->gate.flashOffset * gameGate->size
+                                                                     : flashOffset * definitionScale;
+    const Vector3d<double> flashPoint = w.Translation() + offset.Rotate(w);
     for (int i = 0; i < RINGS; ++i) {
         const int stages = rings[i].stageCount;
         for (int j = 0; j < stages; ++j) {

@@ -6,6 +6,7 @@
 
 #include "objects/HyperspaceVortex.h"
 #include "objects/JumpGate.h"
+#include "objects/Projectile.h"
 #include "sim/CollisionModel.h"
 #include "world/MoveableDefinition.h"
 #include "world/ObjectDatabase.h"
@@ -56,8 +57,6 @@ RenderLightInfo LightOf(const LightRecord& l) {
     return out;
 }
 
-// The definition keeps no word at 116 of a sprite light (its hold time):
-// the light holds no time at full brightness.
 RenderSpriteLight SpriteLightOf(const SpriteLight& d) {
     RenderSpriteLight out;
     out.colourIndex = d.type;
@@ -67,7 +66,7 @@ RenderSpriteLight SpriteLightOf(const SpriteLight& d) {
     out.riseTime = d.words[0];
     out.fallTime = d.words[1];
     out.offTime = d.words[2];
-    out.holdTime = 0;
+    out.holdTime = d.word116;
     out.size = AsFloat(d.word120);
     out.startPhase = int(d.word124);
     out.initialFactor = d.float128;
@@ -99,7 +98,8 @@ void TakeGate(const JumpGateDefinition& d, RenderGateFlash& out) {
 
 bool RenderTypeFromDefinitions(int exactType, RenderTypeInfo& out) {
     if (exactType < 0 || exactType >= RENDER_EXACT_TYPES) return false;
-    const auto* def = dynamic_cast<const PhysicalDefinition*>(ObjectDef(exactType));
+    // A record may name a type this program has no definition of: nothing to draw.
+    const auto* def = dynamic_cast<const PhysicalDefinition*>(ObjectDatabase::FindObjectDefinition(exactType));
     if (!def) return false;
     out = RenderTypeInfo{};
     out.exactType = exactType;
@@ -119,6 +119,13 @@ bool RenderTypeFromDefinitions(int exactType, RenderTypeInfo& out) {
     if (const auto* gate = dynamic_cast<const JumpGateDefinition*>(def)) {
         out.isJumpGate = true;
         TakeGate(*gate, out.gate);
+    }
+    if (const auto* shot = dynamic_cast<const ProjectileDefinition*>(def)) {
+        out.isProjectile = true;
+        // A plasma layer's three doubles place its ball in the shot's own
+        // frame; its int names the attachment the ball shows.
+        for (int i = 0; i < ProjectileDefinition::NUM_PLASMA_LAYERS; ++i)
+            out.plasmaBalls[i] = {shot->plasmaLayers[i].colour, int(shot->plasmaLayers[i].style)};
     }
     if (const auto* moveable = dynamic_cast<const MoveableDefinition*>(def)) {
         out.isMoveable = true;

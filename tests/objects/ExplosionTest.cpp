@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "objects/Explosion.h"
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/objects/EffectWorld.h"
+#include "tests/objects/RegionPacket.h"
 #include "world/ObjectDatabase.h"
 
 namespace {
@@ -285,4 +287,18 @@ TEST(ExplosionLockStep, TwoRunsOfTheSameBurnHaveTheSameWorldChecksums) {
     const std::vector<uint32_t> second = run();
     EXPECT_EQ(first, second);
     EXPECT_NE(first.front(), first[30]);
+}
+
+TEST_F(ExplosionTest, AnExplosionAndItsFiresRideInTheirOwnersFramePacketRecords) {
+    Explosion* e = Ignite(ExplosionFile("30", Layer("6", "0", "1", 3)));
+    ASSERT_EQ(e, owner->GetFirstComponent());
+    std::vector<int32_t> records = RecordsWrittenBy(*owner);
+    for (int cycle = 0; cycle < 20 && records.size() < 3; ++cycle) {
+        Cycle();
+        records = RecordsWrittenBy(*owner);
+    }
+    ASSERT_GE(records.size(), 3u);
+    EXPECT_EQ(TypeOf(POLYGON_COLLISION), records[0]);
+    EXPECT_EQ(75, records[1]);
+    EXPECT_EQ(records.size() - 2, size_t(std::count(records.begin(), records.end(), FIRE_EXACT_TYPE)));
 }

@@ -5,6 +5,7 @@
 #include "foundation/DataBuffer.h"
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/objects/HyperspaceWorld.h"
+#include "tests/objects/RegionPacket.h"
 #include "world/ObjectDatabase.h"
 
 namespace {
@@ -338,4 +339,9 @@ TEST_F(HyperspaceVortexTest, TheSignalGrowsWithDistanceAndStaysInTheBandsRange) 
         }
         EXPECT_EQ(0, bands[13]);
     }
+}
+
+TEST_F(HyperspaceVortexTest, AVortexReachesItsRegionsFramePacket) {
+    ASSERT_NE(nullptr, origin);
+    EXPECT_EQ(std::vector<int32_t>{HYPERSPACE_VORTEX_EXACT_TYPE}, RecordsOf(ThingsInPacket(Region()), origin->GetId()));
 }

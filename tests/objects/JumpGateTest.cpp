@@ -6,6 +6,7 @@
 #include "foundation/RecordImage.h"
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/objects/HyperspaceWorld.h"
+#include "tests/objects/RegionPacket.h"
 #include "tests/objects/RoundTrip.h"
 #include "world/ObjectDatabase.h"
 
@@ -167,4 +168,9 @@ TEST_F(JumpGateTest, TheWarningLightsAreSpriteLightsOfTheDefinitionRecord) {
     EXPECT_EQ(4, def.warningLights[11].type);
     EXPECT_EQ(Vector3d<double>(1, 2, 3), def.warningLights[11].position);
     EXPECT_EQ(-1, def.warningLights[10].type);
+}
+
+TEST_F(JumpGateTest, TheGateReachesItsRegionsFramePacket) {
+    ASSERT_NE(nullptr, gate);
+    EXPECT_EQ(std::vector<int32_t>{KORDAN_JUMPGATE1_EXACT_TYPE}, RecordsOf(ThingsInPacket(Region()), gate->GetId()));
 }

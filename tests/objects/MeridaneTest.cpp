@@ -9,6 +9,7 @@
 #include "objects/Meridane.h"
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/objects/CarrierWorld.h"
+#include "tests/objects/RegionPacket.h"
 
 namespace {
 
@@ -214,4 +215,11 @@ TEST_F(MeridaneTest, AStationAndItsFightersReadBackAndCopiesRegisterTheirBaysAga
     Cylinder(station)->Write(&original);
     ASSERT_EQ(original.StoredDataSize(), again.StoredDataSize());
     EXPECT_EQ(0, std::memcmp(original.Data(), again.Data(), original.StoredDataSize()));
+}
+
+TEST_F(MeridaneTest, TheStationAndItsCylinderReachTheRegionsFramePacket) {
+    Meridane* station = MakeStation();
+    ASSERT_NE(nullptr, station);
+    EXPECT_EQ((std::vector<int32_t>{MERIDANE_STATION_EXACT_TYPE, MERIDANE_CYLINDER_EXACT_TYPE}),
+              RecordsOf(ThingsInPacket(Region()), station->GetId()));
 }

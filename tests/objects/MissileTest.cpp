@@ -20,6 +20,7 @@
 #include "sim/PhysicalActions.h"
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/objects/MissileWorld.h"
+#include "tests/objects/RegionPacket.h"
 #include "world/ObjectArray.h"
 #include "world/GeneratedContent.h"
 #include "world/ObjectDatabase.h"
@@ -480,4 +481,14 @@ TEST(MissileLockStep, TwoRunsOfTheSameLaunchHaveTheSameWorldChecksums) {
     EXPECT_EQ(47u, one.size());
     EXPECT_EQ(one, two);
     EXPECT_NE(one[3], one[20]);
+}
+
+TEST_F(MissileTest, AMissileRidesInItsShipsRecordsUntilItFliesInTheRegionsFramePacket) {
+    Hull* carrier = MakeHull(SHIP_TYPE, V(10, 20, 30), V(0, 0, 4));
+    Missile* m = Arm(carrier, V(2, 0, 1));
+    EXPECT_EQ((std::vector<int32_t>{SHIP_TYPE, MISSILE_TYPE}), RecordsWrittenBy(*carrier));
+    Universe().IncrementGameCycle();
+    const ObjId freed = Launch(carrier, m, nullId);
+    EXPECT_EQ(std::vector<int32_t>{SHIP_TYPE}, RecordsWrittenBy(*carrier));
+    EXPECT_EQ(std::vector<int32_t>{MISSILE_TYPE}, RecordsOf(ThingsInPacket(Universe().GetSpaceRegion(REGION)), freed));
 }

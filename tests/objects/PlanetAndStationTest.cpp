@@ -9,6 +9,7 @@
 #include "objects/Planet.h"
 #include "sim/CollisionModel.h"
 #include "tests/fakes/AssertionCatcher.h"
+#include "tests/objects/RegionPacket.h"
 #include "tests/world/LocatedWorld.h"
 #include "world/ObjectDatabase.h"
 #include "world/SpaceRegionTables.h"
@@ -214,4 +215,14 @@ TEST_F(PlanetAndStationTest, AStationAndItsRingReadBackEqual) {
     ASSERT_EQ(again.StoredDataSize(), third.StoredDataSize());
     EXPECT_EQ(0, std::memcmp(again.Data(), third.Data(), again.StoredDataSize()));
     EXPECT_EQ(buffer.StoredDataSize(), again.StoredDataSize());
+}
+
+TEST_F(PlanetAndStationTest, APlanetAndAStationWithItsRingReachTheRegionsFramePacket) {
+    Planet* planet = MakePlanet(REGION);
+    OrbitalStation* station = MakeStation(44);
+    ASSERT_NE(nullptr, planet);
+    ASSERT_NE(nullptr, station);
+    const std::vector<PacketThing> things = ThingsInPacket(Region());
+    EXPECT_EQ(std::vector<int32_t>{PLANET_EXACT_TYPE}, RecordsOf(things, planet->GetId()));
+    EXPECT_EQ((std::vector<int32_t>{44, 45}), RecordsOf(things, station->GetId())) << "the ring rides on the station";
 }

@@ -5,6 +5,7 @@
 #include "foundation/DataBuffer.h"
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/objects/HyperspaceWorld.h"
+#include "tests/objects/RegionPacket.h"
 #include "world/ObjectDatabase.h"
 
 namespace {
@@ -142,4 +143,17 @@ TEST_F(PointAndBeaconTest, ASavedBeaconNamingNoRegionIsRefused) {
     buffer.BeginRead();
     buffer.SetChecked(true);
     EXPECT_THROW(std::unique_ptr<AbstractThing>(ObjectDatabase::ReadClassInstance(&buffer)), DataBufferError);
+}
+
+TEST_F(PointAndBeaconTest, PointsAndBeaconsReachTheirRegionsFramePacket) {
+    Point* point = MakePoint(Vector3d<double>(10, 0, 0), 1.0);
+    HyperspaceBeacon* beacon = MakeBeacon(Vector3d<double>(0, 0, 500), REGION);
+    ASSERT_NE(nullptr, point);
+    ASSERT_NE(nullptr, beacon);
+    EXPECT_EQ(std::vector<int32_t>{POINT_EXACT_TYPE}, RecordsOf(ThingsInPacket(Region()), point->GetId()));
+    // Hyperspace shows a beacon only while it is picked out.
+    EXPECT_TRUE(RecordsOf(ThingsInPacket(Region(0)), beacon->GetId()).empty());
+    beacon->SetSelectable();
+    beacon->MarkSelected();
+    EXPECT_EQ(std::vector<int32_t>{HYPERSPACE_BEACON_EXACT_TYPE}, RecordsOf(ThingsInPacket(Region(0)), beacon->GetId()));
 }

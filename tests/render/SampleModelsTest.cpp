@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
 
 #include "render/model/M3DDM.h"
 #include "render/model/M3DModel.h"
@@ -19,6 +22,7 @@
 #include "tests/render/SampleModelScene.h"
 #include "tests/render/SceneBuilder.h"
 #include "tools/sampledata/ModelData.h"
+#include "tools/sampledata/SampleData.h"
 
 namespace {
 
@@ -99,6 +103,37 @@ TEST_F(SampleModelsTest, EveryModelOfTheSampleGameLoadsWithItsSkin) {
         EXPECT_NE(nullptr, store->GetAttachmentSkin(jet, 0));
     }
     EXPECT_EQ(M3DTexture::FLAG_ADDITIVE, store->GetTexture("enginea.bmp")->GetFlags());
+}
+
+TEST_F(SampleModelsTest, EveryModelAndSkinTheSampleFiresNameIsInTheGame) {
+    TempDir fires;
+    sampledata::WriteFireDescriptions(fires.Path());
+    std::set<std::string> models, skins;
+    for (const auto& entry : std::filesystem::directory_iterator(fires.Path())) {
+        std::ifstream in(entry.path());
+        for (std::string line; std::getline(in, line);) {
+            const size_t colon = line.find(": ");
+            if (colon == std::string::npos) continue;
+            const std::string key = line.substr(0, colon), value = line.substr(colon + 2);
+            if (key == "model" || key == "sprite_model") models.insert(value);
+            if (key == "skin" || key == "sprite_skin") skins.insert(value);
+        }
+    }
+    ASSERT_FALSE(models.empty());
+    ASSERT_FALSE(skins.empty());
+    for (const std::string& name : models)
+        EXPECT_TRUE(store->GetModel(name.c_str(), 0, 0) || store->GetAttachmentModel(name.c_str())) << name;
+    // Particles show only their own light: the flames glow.
+    M3DModel* flame = store->GetModel("fire01", 0, 0);
+    ASSERT_NE(nullptr, flame);
+    EXPECT_EQ(1.0f, flame->GetFragment(0)->GetBlock(0)->GetMaterial()->GetEmissive().r);
+    // Every sample shape has three fragments: a skin names a texture for each.
+    for (const std::string& name : skins) {
+        M3DSkinRecord skin;
+        ASSERT_TRUE(skin.Load((name + ".skb").c_str())) << name;
+        ASSERT_EQ(3u, skin.GetDefinitionCount()) << name;
+        for (uint32_t f = 0; f < 3; ++f) EXPECT_LE(0, skin.GetDefinition(f)->GetCurrentTexture()) << name;
+    }
 }
 
 TEST_F(SampleModelsTest, AFighterAStationAndAGateMakeTheirPictures) {

@@ -1,9 +1,8 @@
 // The records the simulation's physical things write, read by the scene
 // list: the things become its ships, in order, each placed and moving as the
-// thing is, and a vortex's record carries its count of ships sent in to the
-// vortex's behaviours. (The thing classes still write nothing of their own
-// into the region's part of the packet: the physical thing's writer is
-// called here for each, as the region's writer will once they do.)
+// thing is, and a vortex's record in its region's packet carries its count
+// of ships sent in to the vortex's behaviours. (The test world's own things write nothing into a
+// region's packet: the physical thing's writer is called here for each.)
 #include <gtest/gtest.h>
 
 #include "foundation/DataBuffer.h"
@@ -53,6 +52,13 @@ protected:
         return dynamic_cast<M3DRenderableComponent*>(static_cast<M3DGroup*>(ship)->GetChild(0));
     }
 
+    // The region's own part of the frame packet.
+    bool RegionFrame() {
+        DataBuffer packet;
+        Region().WriteObjects(&packet);
+        return scene.ProcessBuffer(&packet, nullId);
+    }
+
     RendererAbstractFactory::BehaviourMaker previousMaker = nullptr;
     M3DSceneList scene;
 };
@@ -81,12 +87,12 @@ TEST_F(SimulationRecordsTest, TheRegionsThingsBecomeShipsPlacedAndMovingAsTheThi
 TEST_F(SimulationRecordsTest, AVortexsRecordCarriesTheShipsSentIntoIt) {
     HyperspaceVortex* origin = OpenPair({1000, 0, 0}, Universe().GetInternalId());
     ASSERT_NE(nullptr, origin);
-    ASSERT_TRUE(Frame({origin})) << scene.GetLastError();
+    ASSERT_TRUE(RegionFrame()) << scene.GetLastError();
     ASSERT_NE(nullptr, scene.FindShip(origin->GetId()));
     const int before = origin->GetJumpers();
     origin->AddJumper();
     origin->AddJumper();
-    ASSERT_TRUE(Frame({origin}));
+    ASSERT_TRUE(RegionFrame());
     ASSERT_EQ(2u, CountKeeper::counts.size()) << "the behaviour was made once and given each record";
     EXPECT_EQ(before, CountKeeper::counts[0]);
     EXPECT_EQ(before + 2, CountKeeper::counts[1]);

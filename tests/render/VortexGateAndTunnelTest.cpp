@@ -23,9 +23,15 @@ namespace {
 constexpr float FLASH_SIZE = 40.0f;
 
 constexpr int GATE = 58;
+constexpr int OTHER_GATE = 59;
 
 bool VortexTypes(int exactType, RenderTypeInfo& out) {
     out = RenderTypeInfo{};
+    if (exactType == OTHER_GATE) {
+        VortexTypes(GATE, out);
+        out.gate.flashOffset = {0, 0, 1000};
+        return true;
+    }
     if (exactType == GATE) {
         out.isJumpGate = true;
         out.size = 2.0;
@@ -239,6 +245,17 @@ TEST_F(GateFlashTest, ASurgeSeenFirstMovesNothing) {
     Record(M3DGateFlashBehavior::GATE_SURGE);
     EXPECT_EQ(M3DGateFlashBehavior::PHASE_NONE, flash->GetPhase());
     for (int j = 0; j < 6; ++j) EXPECT_EQ(0, Shown(j));
+}
+
+TEST_F(GateFlashTest, EveryGateSurgesToTheGameGatesFlashPoint) {
+    std::unique_ptr<M3DBehaviour> other(RendererAbstractFactory::CreateBehaviour(8, RenderTypeOf(OTHER_GATE)));
+    auto* otherFlash = static_cast<M3DGateFlashBehavior*>(other.get());
+    M3DRenderableComponent otherGate;
+    otherGate.setObjectToWorld(Placed(1000, 0, 0));
+    otherGate.AddBehaviour(other.release());
+    M3DRenderingList list;
+    otherFlash->AddToRenderingList(list, *camera);
+    EXPECT_NEAR((200 - 100) / 4.0, otherFlash->GetSurgeStep(0).z, 1e-9) << "type 58's offset 100, not its own 1000";
 }
 
 using SpriteLightTest = DeviceFixture;

@@ -119,6 +119,7 @@ TEST_F(PhysicalDefinitionTest, TheStoredFieldsAreCopiedAndTheDerivedOnesAreNot) 
     def.numSpriteLights = 2;
     def.spriteLights[1].position = V(1, 2, 3);
     def.spriteLights[1].light.second = Vector3d<float>(0.5f, 0.25f, 1);
+    def.spriteLights[1].word116 = 250;
     def.fallsApart = true;
     RecordImage image(def.GetSize());
     RecordWriter writer = image.Writer();
@@ -146,6 +147,7 @@ TEST_F(PhysicalDefinitionTest, TheStoredFieldsAreCopiedAndTheDerivedOnesAreNot) 
     EXPECT_EQ(2u, copy.numSpriteLights);
     EXPECT_TRUE(copy.spriteLights[1].position == V(1, 2, 3));
     EXPECT_EQ(0.25f, copy.spriteLights[1].light.second.y);
+    EXPECT_EQ(250u, copy.spriteLights[1].word116);
     EXPECT_TRUE(copy.fallsApart);
 }
 

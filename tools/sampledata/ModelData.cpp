@@ -114,7 +114,7 @@ std::vector<uint8_t> ModelBytes(const std::vector<FragmentData>& fragments) {
             b.Put<uint8_t>(k.wrap);
             for (int c = 0; c < 4; ++c) // diffuse, ambient, specular, emissive
                 for (int i = 0; i < 4; ++i)
-                    b.Put<float>(c == 0 ? k.rgba[i] : c == 1 ? k.rgba[i] * 0.5f : c == 2 ? 0.0f : 0.0f);
+                    b.Put<float>(c == 0 ? k.rgba[i] : c == 1 ? k.rgba[i] * 0.5f : c == 2 ? 0.0f : k.emissive[i]);
             b.Put<float>(1);
             b.Put<uint32_t>(uint32_t(k.mesh.vertices.size()));
             for (const MeshVertex& v : k.mesh.vertices) {

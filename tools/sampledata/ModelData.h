@@ -33,6 +33,7 @@ struct BlockData {
     uint32_t materialId = 1;
     uint8_t wrap = 0;
     float rgba[4] = {1, 1, 1, 1};
+    float emissive[4] = {0, 0, 0, 0};
     MeshData mesh;
 };
 
@@ -71,12 +72,15 @@ void AddSimpleModel(ResourcePack& pack, unsigned stream, const std::string& code
 struct SampleModel {
     std::string code;
     // "fighter", "capital", "station", "gate", "planet", "chunk", "transport",
-    // "missile", "turret", "door", "pod", "container" or "marker".
+    // "missile", "turret", "door", "pod", "container", "flame" or "marker".
     const char* kind;
     int subTypes = 1;
 };
 std::vector<SampleModel> SampleModels();
 void WriteModels(ResourcePack& pack);
+// The looks the sample fires give their particles ("flame", "smoke", "spark"
+// and "chunk", skins of the "fire01" and "chunk" models); WriteModels adds them.
+void WriteParticleSkins(ResourcePack& pack);
 // The fragments of a sample model of a kind; of a model code (what the
 // renderer draws and the collision models are cut from).
 std::vector<FragmentData> SampleShape(const std::string& kind);

@@ -82,6 +82,14 @@ std::vector<FragmentData> SampleShape(const std::string& kind) {
         hull.Box(0, 0, 0, 1, 1, 1.6f);
         detail.Box(0, 1.05f, 0, 0.8f, 0.05f, 1.4f);
         glow.Box(0, 0, 1.65f, 0.2f, 0.2f, 0.05f);
+    } else if (kind == "flame") { // a fire's particle: three crossed plates that glow by themselves
+        hull.Box(0, 0, 0, 0.5f, 0.5f, 0.02f);
+        detail.Box(0, 0, 0, 0.02f, 0.5f, 0.5f);
+        glow.Box(0, 0, 0, 0.5f, 0.02f, 0.5f);
+        std::vector<FragmentData> plates = {Part("enginea.bmp", hull, 3, 1, 1, 1), Part("enginea.bmp", detail, 3, 1, 1, 1),
+                                            Part("enginea.bmp", glow, 3, 1, 1, 1)};
+        for (FragmentData& f : plates) std::fill(std::begin(f.blocks[0].emissive), std::end(f.blocks[0].emissive), 1.0f);
+        return plates;
     } else if (kind == "marker") { // effects and invisible things: a small star
         hull.Box(0, 0, 0, 0.5f, 0.05f, 0.05f);
         detail.Box(0, 0, 0, 0.05f, 0.5f, 0.05f);
@@ -104,7 +112,7 @@ const char* SampleKindOfCode(const std::string& code) {
         {"jpg", "gate"},      {"pln", "planet"},      {"chunk", "chunk"},    {"cont", "container"},
         {"msl", "missile"},   {"blt", "missile"},     {"bem", "missile"},    {"tur", "turret"},
         {"gun", "turret"},    {"rack", "turret"},     {"door", "door"},      {"ddoor", "door"},
-        {"bay", "door"}};
+        {"bay", "door"},      {"fire", "flame"}};
     std::string letters;
     for (char c : code)
         if (std::isalpha(static_cast<unsigned char>(c))) letters += char(std::tolower(static_cast<unsigned char>(c)));
@@ -159,6 +167,24 @@ void WriteModels(ResourcePack& pack) {
         MeshData flame;
         flame.Wedge(2, 0.3f, 0.3f);
         AddSimpleModel(pack, 0, jet, {Part("enginea.bmp", flame, 3, 1, 1, 1)});
+    }
+    WriteParticleSkins(pack);
+}
+
+void WriteParticleSkins(ResourcePack& pack) {
+    AddSolidTexture(pack, 0, "flame.bmp", 3, 0xFF8020, true);
+    AddSolidTexture(pack, 0, "smoke.bmp", 3, 0x707070, true);
+    AddSolidTexture(pack, 0, "spark.bmp", 3, 0xFFE890, true);
+    // A texture for each of the three fragments every sample shape has.
+    const std::pair<const char*, std::vector<std::string>> looks[] = {
+        {"flame.skb", {"flame.bmp", "flame.bmp", "flame.bmp"}},
+        {"smoke.skb", {"smoke.bmp", "smoke.bmp", "smoke.bmp"}},
+        {"spark.skb", {"spark.bmp", "spark.bmp", "spark.bmp"}},
+        {"chunk.skb", {"hullgrey.bmp", "hullred.bmp", "hullgrey.bmp"}}};
+    for (const auto& [name, textures] : looks) {
+        std::vector<std::vector<std::string>> frames;
+        for (const std::string& t : textures) frames.push_back({t});
+        pack.Add(0, BIN_SKIN_RES, name, SkinRecordBytes(frames, 100));
     }
 }
 
