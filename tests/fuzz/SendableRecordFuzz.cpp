@@ -167,6 +167,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int u = 0; u < 2; ++u) {
         world.SetCurrent(u);
         ships[u] = Populate(world.Universe(u), ids);
+        // At cycle 0, as a started game's universes are: records that file
+        // actions of their own (notices) file them for the next cycle.
+        world.Universe(u).IncrementGameCycle();
     }
     if (size == 0) {
         for (const ObjId& id : ids.ships)

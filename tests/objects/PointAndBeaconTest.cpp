@@ -6,6 +6,7 @@
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/objects/HyperspaceWorld.h"
 #include "tests/objects/RegionPacket.h"
+#include "tests/objects/RoundTrip.h"
 #include "world/ObjectDatabase.h"
 
 namespace {
@@ -34,15 +35,6 @@ protected:
     HyperspaceBeacon* MakeBeacon(const Vector3d<double>& at, int region) {
         const HyperspaceBeaconInitialState state = BeaconState(at, region);
         return dynamic_cast<HyperspaceBeacon*>(ObjectDatabase::CreateClassInstance(HYPERSPACE_BEACON_CLASS, &state));
-    }
-    template <class T>
-    static std::unique_ptr<T> RoundTrip(const T& thing) {
-        DataBuffer buffer;
-        thing.Write(&buffer);
-        buffer.BeginRead();
-        std::unique_ptr<AbstractThing> copy(ObjectDatabase::ReadClassInstance(&buffer));
-        EXPECT_TRUE(buffer.IsReadDone());
-        return std::unique_ptr<T>(dynamic_cast<T*>(copy.release()));
     }
 };
 
