@@ -42,8 +42,9 @@ TEST(ObjectDatabase, StaticRegistrationsOfThePrototypesBuiltSoFar) {
         // Missiles (class 26, exact types 9, 10, 37), the missile rack (38),
         // the launch-missile action and the missile weapons (weapon classes 3, 4).
         // Capital ships, utility ships and transports (classes 17-19): 29, 4 and 14 definitions.
-        // Defensive platforms (class 20, exact types 49, 80, 88).
-        {Registry::Classes, 37, 30},      {Registry::Definitions, 142, 135}, {Registry::Actions, 38, 36},
+        // Defensive platforms (class 20, exact types 49, 80, 88) and the
+        // commanders (classes 28-33, 36; exact types 132, 133, 137-141).
+        {Registry::Classes, 37, 37},      {Registry::Definitions, 142, 142}, {Registry::Actions, 38, 36},
         {Registry::Controllers, 31, 12},  {Registry::Strategies, 23, 0},     {Registry::Tasks, 15, 0},
         {Registry::UpdateObjects, 1, 1},  {Registry::WeaponClasses, 5, 5},   {Registry::WeaponDefinitions, 12, 12},
     };
