@@ -9,6 +9,7 @@
 #include "foundation/QevDoubleMatrix.h"
 #include "foundation/Vector3d.h"
 #include "objects/CapitalShip.h"
+#include "objects/DefensivePlatform.h"
 #include "objects/Fighter.h"
 #include "objects/Meridane.h"
 #include "objects/Ship.h"
@@ -347,10 +348,10 @@ void WriteShip(DataBuffer* buffer, const Record& r, uint32_t squadron) {
 
 // A defensive platform's record: the physical record, then its control mode.
 void WritePlatform(DataBuffer* buffer, const Record& r) {
-    PhysicalInitialState state;
+    DefensivePlatformInitialState state;
     PlaceLocated(r, state);
+    state.controlMode = r.controlMode;
     WriteState(buffer, r, state);
-    buffer->Write(r.controlMode, 4);
 }
 
 void WriteRecord(DataBuffer* buffer, const Record& r) {

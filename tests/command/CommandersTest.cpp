@@ -232,12 +232,6 @@ TEST_F(Commanders, TheLayoutsCommandersFormTheTwoSidesTrees) {
         layout.Read(exactType);
         if (exactType == -1)
             break;
-        if (exactType == 80) { // a platform's record: the physical record and its control mode
-            PhysicalInitialState skipped(&layout);
-            uint32_t controlMode = 0;
-            layout.Read(controlMode);
-            continue;
-        }
         std::unique_ptr<InitialState> state(ObjectDatabase::ReadInitialState(exactType, &layout));
         if (!dynamic_cast<SuperiorInitialState*>(state.get()))
             continue; // the located things are the game start's

@@ -17,13 +17,12 @@
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/fakes/GeneratedIdentity.h"
 #include "world/InitialState.h"
+#include "objects/DefensivePlatform.h"
 #include "world/ObjectDatabase.h"
 
 namespace {
 
 using V = Vector3d<double>;
-
-constexpr int PLATFORM_EXACT_TYPE = 80;
 
 struct LayoutRecord {
     int exactType;
@@ -31,15 +30,13 @@ struct LayoutRecord {
     uint32_t controlMode = 0; // platforms only
 };
 
-// The defensive platform's class is not in the program yet: its record is
-// the physical record and its control mode, read here as such.
+// A record as the game start reads it; a platform's also gives its control
+// mode.
 std::unique_ptr<InitialState> ReadRecord(int exactType, DataBuffer& buffer, uint32_t& controlMode) {
-    if (exactType == PLATFORM_EXACT_TYPE) {
-        auto state = std::make_unique<PhysicalInitialState>(&buffer);
-        buffer.Read(controlMode);
-        return state;
-    }
-    return std::unique_ptr<InitialState>(ObjectDatabase::ReadInitialState(exactType, &buffer));
+    std::unique_ptr<InitialState> state(ObjectDatabase::ReadInitialState(exactType, &buffer));
+    if (const auto* platform = dynamic_cast<const DefensivePlatformInitialState*>(state.get()))
+        controlMode = platform->controlMode;
+    return state;
 }
 
 class MeleeLayout : public testing::Test {

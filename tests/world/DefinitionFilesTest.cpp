@@ -381,33 +381,20 @@ bool GenerateProgramsObjectsFile(const fs::path& dataPath) {
     return pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// The definition classes the program does not have yet: their entries are
-// empty until they come.
-const int NOT_YET_BUILT[] = {49, 80, 88};
-
-bool NotYetBuilt(int type) {
-    return std::find(std::begin(NOT_YET_BUILT), std::end(NOT_YET_BUILT), type) != std::end(NOT_YET_BUILT);
-}
-
 TEST(GeneratedObjectsFile, HoldsEveryDefinitionOfTheProgramAtItsRecordSize) {
     TempDir dir;
     fs::create_directories(dir.Path() / "data");
     ASSERT_TRUE(GenerateProgramsObjectsFile(dir.Path() / "data"));
     const std::vector<uint8_t> bytes = ReadAll(dir.Path() / "data" / "objects.def");
 
-    uint32_t missing = 0;
-    for (int type : NOT_YET_BUILT) {
-        EXPECT_EQ(nullptr, ObjectDatabase::FindObjectDefinition(type)) << type << " is built: drop it from the list";
-        missing += ExactTypeContent(type).recordSize;
-    }
-    EXPECT_EQ(1479580u - missing, bytes.size());
-    EXPECT_EQ(((1478566u ^ NUMBER_OF_EXACT_TYPES) - missing) ^ NUMBER_OF_EXACT_TYPES, WordAt(bytes, 0));
+    EXPECT_EQ(1479580u, bytes.size());
+    EXPECT_EQ(1478566u, WordAt(bytes, 0));
     size_t at = 4;
     for (int type = 0; type < NUMBER_OF_EXACT_TYPES; ++type) {
         SCOPED_TRACE(type);
         ASSERT_LE(at + 8, bytes.size());
         const uint32_t size = WordAt(bytes, at + 4);
-        EXPECT_EQ(NotYetBuilt(type) ? 0u : ExactTypeContent(type).recordSize, size);
+        EXPECT_EQ(ExactTypeContent(type).recordSize, size);
         ASSERT_LE(at + 8 + size, bytes.size());
         if (size > 0)
             EXPECT_EQ(ObjectDatabase::DataChecksum(bytes.data() + at + 8 + 4, size - 4), WordAt(bytes, at));
