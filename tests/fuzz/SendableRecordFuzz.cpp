@@ -34,24 +34,11 @@ extern "C" int GetEnsemThreadID() { return 0; }
 
 namespace {
 
-// The highest type below `bound` that none of the program's own definitions
-// holds (the game registers many at start-up); -1 if there is none.
-int FreeTypeBelow(int bound) {
-    for (int t = bound - 1; t > 0; --t)
-        if (!ObjectDatabase::FindObjectDefinition(t))
-            return t;
-    return -1;
-}
-// Such a type, so the target's ship can take it.
-int ShipType() {
-    static const int type = FreeTypeBelow(142);
-    return type;
-}
-// The next such type below it, for the target's commander.
-int CommanderType() {
-    static const int type = FreeTypeBelow(ShipType());
-    return type;
-}
+// Every exact type has a definition of the game's own: the target's things
+// take a plain ship component's type and the story's, whose definitions it
+// sets up for them.
+constexpr int SHIP_TYPE = 122;
+constexpr int COMMANDER_TYPE = 141;
 
 struct MisMatch {};
 
@@ -92,20 +79,22 @@ public:
     InitialState* CreateInitialState() const override { return nullptr; }
 };
 
-// The definitions register once, for the program's life.
+// The definitions are set up once, for the program's life.
 void Define() {
-    static MoveableDefinition ship(ShipType(), 1);
-    static SuperiorDefinition commander(CommanderType(), 2);
     static bool done = false;
     if (done)
         return;
-    ship.objectClass = SHIP_COMPONENT_CLASS;
-    ship.size = 2.0;
-    ship.baseMaxSpeed = 10.0;
-    ship.baseMaxAcceleration = 1.0;
-    ship.mass = ship.damagePoints = 1.0;
-    ship.Prepare();
-    commander.subordinateClass = SHIP_COMPONENT_CLASS;
+    auto* ship = dynamic_cast<MoveableDefinition*>(ObjectDatabase::FindObjectDefinition(SHIP_TYPE));
+    auto* commander = dynamic_cast<SuperiorDefinition*>(ObjectDatabase::FindObjectDefinition(COMMANDER_TYPE));
+    if (!ship || !commander)
+        __builtin_trap();
+    ship->objectClass = SHIP_COMPONENT_CLASS;
+    ship->size = 2.0;
+    ship->baseMaxSpeed = 10.0;
+    ship->baseMaxAcceleration = 1.0;
+    ship->mass = ship->damagePoints = 1.0;
+    ship->Prepare();
+    commander->subordinateClass = SHIP_COMPONENT_CLASS;
     done = true;
 }
 
@@ -135,7 +124,7 @@ std::vector<WorldShip*> Populate(PlayerUniverse& universe, const Ids& ids) {
     std::vector<WorldShip*> ships;
     for (const ObjId& id : ids.ships) {
         MoveableInitialState state;
-        state.exactType = ShipType();
+        state.exactType = SHIP_TYPE;
         state.objectId = id;
         state.spaceRegionId = 1;
         ships.push_back(new WorldShip(&state));
@@ -143,7 +132,7 @@ std::vector<WorldShip*> Populate(PlayerUniverse& universe, const Ids& ids) {
     }
     for (const ObjId& id : ids.commanders) {
         NonLocationInitialState state;
-        state.exactType = CommanderType();
+        state.exactType = COMMANDER_TYPE;
         state.objectId = id;
         universe.AddNonLocationObject(new Commander(&state));
     }
