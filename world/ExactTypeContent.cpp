@@ -620,8 +620,7 @@ const PhysicalContent::SwitchPoints& SwitchPointsOf(int exactType) {
 void ApplyPhysicalContent(PhysicalDefinition& def) {
     if (const PhysicalContent* row = PhysicalTypeContent(def.exactType)) {
         def.SetModelCode(row->modelCode);
-        // The collision-model flag waits for the sample game's collision
-        // models of these types: with it set, loading needs their files.
+        def.hasCollisionModel = row->hasCollisionModel;
         def.mass = row->mass;
         def.damagePoints = row->damagePoints;
         def.numSubTypes = row->numSubTypes;

@@ -14,6 +14,7 @@
 #include "foundation/ApplicationSettings.h"
 #include "foundation/ThreadLibrary.h"
 #include "platform/sys/Clock.h"
+#include "tests/fakes/StartedGame.h"
 #include "tests/fakes/TempDirectory.h"
 #include "tests/fakes/ThreadRegistrations.h"
 #include "tools/sampledata/SampleData.h"
@@ -118,6 +119,7 @@ struct ShellFixture : testing::Test {
         // What the object database reads at start-up besides what it writes.
         sampledata::WriteStringTables(dir.Path() / "data");
         sampledata::WriteRegionTables(dir.Path() / "data", dir.Path() / "mod");
+        std::filesystem::create_directory_symlink(SampleCollideDirectory(), dir.Path() / "collide");
     }
     ~ShellFixture() override {
         plat::SetClockSource(previousClock);

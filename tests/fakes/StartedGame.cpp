@@ -10,10 +10,8 @@
 #include "world/ObjectArray.h"
 #include "world/ObjectDatabase.h"
 
-namespace {
-
-// The sample data directory, written at the first use and kept for the
-// test program's life: the collision models take a while to make.
+// Written at the first use and kept for the test program's life: the
+// collision models take a while to make.
 const std::filesystem::path& SampleDataDirectory() {
     static TempDir dir;
     static bool written = false;
@@ -27,7 +25,7 @@ const std::filesystem::path& SampleDataDirectory() {
     return dir.Path();
 }
 
-} // namespace
+std::filesystem::path SampleCollideDirectory() { return SampleDataDirectory() / "collide"; }
 
 void LoadSampleDatabase() {
     const std::filesystem::path& data = SampleDataDirectory();

@@ -18,6 +18,12 @@
 #include "sim/SimulationHooks.h"
 #include "tests/fakes/TempDirectory.h"
 
+// The sample data directory of the test program (data/, mod/, collide/,
+// fires/), and its collision models for fixtures with a directory of their
+// own: every type whose definition has a collision model needs its file.
+const std::filesystem::path& SampleDataDirectory();
+std::filesystem::path SampleCollideDirectory();
+
 // Loads the program's object database from the sample data directory (for
 // fixtures with settings of their own); ObjectDatabase::ReleaseDatabase
 // undoes it.

@@ -19,6 +19,7 @@
 #include "sim/PlayerUniverse.h"
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/fakes/MeleeGame.h"
+#include "tests/fakes/StartedGame.h"
 #include "tests/fakes/TempDirectory.h"
 #include "tools/sampledata/SampleData.h"
 #include "world/ObjectDatabase.h"
@@ -307,7 +308,7 @@ TEST(DefensivePlatformDefinitions, TheGeneratedPlatformsAreReadBack) {
     DatabaseFiles files;
     files.dataPath = (dir.Path() / "data").string();
     files.modelFiles = (dir.Path() / "mod").string();
-    files.collideDirectory = (dir.Path() / "collide").string();
+    files.collideDirectory = SampleCollideDirectory().string();
     sampledata::WriteStringTables(dir.Path() / "data");
     sampledata::WriteRegionTables(dir.Path() / "data", dir.Path() / "mod");
     ObjectDatabaseSandbox sandbox;

@@ -9,6 +9,7 @@
 
 #include "foundation/DataBuffer.h"
 #include "tests/fakes/AssertionCatcher.h"
+#include "tests/fakes/StartedGame.h"
 #include "tests/fakes/TempDirectory.h"
 #include "tests/objects/TurretWorld.h"
 #include "tools/sampledata/SampleData.h"
@@ -373,7 +374,7 @@ TEST(TurretDefinitions, TheGeneratedTurretsAreReadBack) {
     DatabaseFiles files;
     files.dataPath = (dir.Path() / "data").string();
     files.modelFiles = (dir.Path() / "mod").string();
-    files.collideDirectory = (dir.Path() / "collide").string();
+    files.collideDirectory = SampleCollideDirectory().string();
     sampledata::WriteStringTables(dir.Path() / "data");
     sampledata::WriteRegionTables(dir.Path() / "data", dir.Path() / "mod");
     ObjectDatabaseSandbox sandbox;

@@ -17,6 +17,7 @@
 #include "platform/sys/Files.h"
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/fakes/ObjectDatabaseSandbox.h"
+#include "tests/fakes/StartedGame.h"
 #include "tests/fakes/TempDirectory.h"
 #include "tools/sampledata/SampleData.h"
 #include "world/GeneratedContent.h"
@@ -77,7 +78,7 @@ protected:
     DefinitionFiles() {
         files.dataPath = (dir.Path() / "data").string();
         files.modelFiles = (dir.Path() / "mod").string();
-        files.collideDirectory = (dir.Path() / "collide").string();
+        files.collideDirectory = SampleCollideDirectory().string();
         sampledata::WriteStringTables(dir.Path() / "data");
         sampledata::WriteRegionTables(dir.Path() / "data", dir.Path() / "mod");
     }
