@@ -37,10 +37,11 @@ std::vector<const InitialState*> CreatedAtStart(int player) {
     return states;
 }
 
+// The players' fighters: the layout's wings are flown by the computer.
 std::vector<const FighterInitialState*> Fighters(int player) {
     std::vector<const FighterInitialState*> fighters;
     for (const InitialState* state : CreatedAtStart(player))
-        if (auto* fighter = dynamic_cast<const FighterInitialState*>(state))
+        if (auto* fighter = dynamic_cast<const FighterInitialState*>(state); fighter && fighter->pilot != COMPUTER_PILOT)
             fighters.push_back(fighter);
     return fighters;
 }
