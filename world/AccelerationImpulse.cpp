@@ -1,5 +1,8 @@
 #include "world/AccelerationImpulse.h"
 
+#include <memory>
+#include <vector>
+
 #include "foundation/DataBuffer.h"
 #include "world/RecordForms.h"
 
@@ -45,6 +48,20 @@ AccelerationImpulse* AccelerationImpulse::Read(DataBuffer* buffer, AccelerationI
     if (buffer->Peek<uint32_t>() != PLAIN_IMPULSE)
         return new ExponentialAcceleration(buffer, newestSoFar);
     return new AccelerationImpulse(buffer, newestSoFar);
+}
+
+// Linked in the order they were written, a restored thing sums its impulses
+// in the saved thing's order, and so gets the same accelerations.
+AccelerationImpulse* AccelerationImpulse::ReadList(DataBuffer* buffer, unsigned count) {
+    std::vector<std::unique_ptr<AccelerationImpulse>> newestFirst;
+    for (unsigned i = 0; i < count; ++i)
+        newestFirst.emplace_back(Read(buffer, nullptr));
+    AccelerationImpulse* newest = nullptr;
+    for (auto older = newestFirst.rbegin(); older != newestFirst.rend(); ++older) {
+        (*older)->LinkAfter(newest);
+        newest = older->release();
+    }
+    return newest;
 }
 
 void AccelerationImpulse::Write(DataBuffer* buffer) const {

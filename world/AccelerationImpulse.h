@@ -27,6 +27,9 @@ public:
     // Reads an impulse of the kind the buffer holds next, linked after
     // newestSoFar.
     static AccelerationImpulse* Read(DataBuffer* buffer, AccelerationImpulse* newestSoFar);
+    // Reads `count` impulses written newest first, as a thing writes its
+    // list, and returns the newest, linked as they were.
+    static AccelerationImpulse* ReadList(DataBuffer* buffer, unsigned count);
 
     AccelerationImpulse* GetPrevious() const { return prev; }
     AccelerationImpulse* GetNext() const { return next; }

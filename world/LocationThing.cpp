@@ -128,7 +128,10 @@ LocationThing::LocationThing(DataBuffer* buffer) : AbstractThing(buffer) {
         ReleaseFatal("Corrupt located thing: proximity level %u (at most %u)", proximityLevel, MAX_PROXIMITY_LEVEL);
     ReadNode(buffer, edgeNodes[LEFT_NODE]);
     ReadNode(buffer, edgeNodes[RIGHT_NODE]);
-    locationFlags.Clear(LOCATION_INVERSE_VALID);
+    // The inverse is not saved: a thing whose inverse was fixed for the
+    // cycle gets it again from the transform it was fixed from, so that a
+    // restored game goes on as the saved one and saves the same flags.
+    if (locationFlags.IsSet(LOCATION_INVERSE_VALID)) inverseTransform = transform.TransposedCopy();
 }
 
 LocationThing::~LocationThing() {

@@ -1,6 +1,7 @@
 #include "world/MoveableThing.h"
 
 #include <cmath>
+#include <vector>
 
 #include "foundation/ApplicationSettings.h"
 #include "foundation/Constants.h"
@@ -64,8 +65,12 @@ MoveableThing::MoveableThing(const MoveableThing& other)
       localTransform(other.localTransform), nextComponent(nullptr), throttle(other.throttle),
       helmRates(other.helmRates), lateralSlide(other.lateralSlide), verticalSlide(other.verticalSlide),
       trigger(other.trigger), moveFlags(other.moveFlags), thrust(other.thrust), turnError(other.turnError) {
+    // Copied oldest first, the list keeps its order and so its sums.
+    std::vector<const AccelerationImpulse*> newestFirst;
     for (const AccelerationImpulse* impulse = other.lastImpulse; impulse; impulse = impulse->GetPrevious())
-        lastImpulse = CopyImpulse(*impulse, lastImpulse);
+        newestFirst.push_back(impulse);
+    for (auto older = newestFirst.rbegin(); older != newestFirst.rend(); ++older)
+        lastImpulse = CopyImpulse(**older, lastImpulse);
     if (other.nextComponent) {
         AbstractThing* component = other.nextComponent->Clone();
         ASSERT(dynamic_cast<MoveableThing*>(component));
@@ -89,13 +94,15 @@ MoveableThing::MoveableThing(DataBuffer* buffer)
     moveFlags.Read(buffer);
     buffer->Read(thrust);
     turnError = ReadVectorItem(buffer);
-    for (unsigned i = 0; i < impulseCount; ++i) lastImpulse = AccelerationImpulse::Read(buffer, lastImpulse);
+    lastImpulse = AccelerationImpulse::ReadList(buffer, impulseCount);
     if (buffer->Peek<uint32_t>() == END_OF_COMPONENTS) {
         uint32_t endMark = 0;
         buffer->Read(endMark);
         return;
     }
-    SetNextComponent(ObjectDatabase::ReadMoveableInstance(buffer));
+    // As the first component is read: the saved flags hold, and the parents
+    // are set once the root is whole.
+    nextComponent = ObjectDatabase::ReadMoveableInstance(buffer);
 }
 
 MoveableThing::~MoveableThing() {

@@ -3,6 +3,7 @@
 // save is refused and leaves the running game as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -88,7 +89,10 @@ TEST_F(MultiverseSaveTest, ASaveWritesWhatItReads) {
     fresh.World().Read(&save);
     DataBuffer again;
     fresh.World().Write(&again);
-    EXPECT_EQ(Bytes(save), Bytes(again));
+    const std::vector<uint8_t> first = Bytes(save), second = Bytes(again);
+    ASSERT_EQ(first.size(), second.size());
+    const auto differ = std::mismatch(first.begin(), first.end(), second.begin());
+    EXPECT_TRUE(differ.first == first.end()) << "first difference at byte " << (differ.first - first.begin());
 }
 
 // A recording played back starts from its saved state, and the player's

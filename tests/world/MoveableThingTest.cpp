@@ -162,15 +162,18 @@ TEST_F(MoveableThingTest, ARecordEndsWithTheEndMarkAndReadsBack) {
     TestMover copy(&buffer);
     EXPECT_TRUE(buffer.IsReadDone());
     EXPECT_EQ(2u, copy.GetImpulseCount());
-    // Read back newest first and appended as newest: the order turns round.
-    EXPECT_EQ(AccelerationImpulse::PLAIN_IMPULSE, copy.GetLastImpulse()->GetKind());
-    EXPECT_EQ(AccelerationImpulse::EXPONENTIAL_IMPULSE, copy.GetLastImpulse()->GetPrevious()->GetKind());
+    // The list keeps its order (newest: the exponential one), so a read
+    // thing sums its impulses as the written one does.
+    EXPECT_EQ(AccelerationImpulse::EXPONENTIAL_IMPULSE, copy.GetLastImpulse()->GetKind());
+    EXPECT_EQ(AccelerationImpulse::PLAIN_IMPULSE, copy.GetLastImpulse()->GetPrevious()->GetKind());
+    EXPECT_EQ(nullptr, copy.GetLastImpulse()->GetPrevious()->GetPrevious());
     EXPECT_EQ(0.25, copy.GetThrottle());
     EXPECT_TRUE(copy.GetLinearVelocity() == thing->GetLinearVelocity());
 
-    // The copy constructor turns the order round the same way.
+    // So does a copy.
     TestMover cloned(*thing);
-    EXPECT_EQ(AccelerationImpulse::PLAIN_IMPULSE, cloned.GetLastImpulse()->GetKind());
+    EXPECT_EQ(AccelerationImpulse::EXPONENTIAL_IMPULSE, cloned.GetLastImpulse()->GetKind());
+    EXPECT_EQ(AccelerationImpulse::PLAIN_IMPULSE, cloned.GetLastImpulse()->GetPrevious()->GetKind());
 }
 
 TEST_F(MoveableThingTest, ComponentsArePlacedRelativeToTheirParent) {
