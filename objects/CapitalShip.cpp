@@ -151,6 +151,9 @@ void CapitalShip::RegisterStorySquadrons(int squadronLimit) {
     fighter.transform.SetTranslationMatrix(STORY_SQUADRON_POSITION);
     fighter.scale = 1.0;
     fighter.pilot = COMPUTER_PILOT;
+    // The carrier's side: a fighter of no side could not be counted in its
+    // region once launched.
+    fighter.raceType = GetRaceType();
     fighter.spaceRegionId = STORY_REGION;
     fighter.addToUniverse = 0;
     for (uint32_t squadron : {FIRST_STORY_SQUADRON, SECOND_STORY_SQUADRON}) {

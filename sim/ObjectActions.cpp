@@ -226,6 +226,8 @@ namespace {
 LocationInitialState* PlayerFighterState(int exactType, const Vector3d<double>& position, int spaceRegionId,
                                          uint32_t physicalTag, int /*playerNum*/) {
     auto* state = new FighterInitialState;
+    // On the players' side, as the fighter the game started it in.
+    state->raceType = HUMAN_FACTION;
     state->pilot = HUMAN_PILOT;
     state->exactType = exactType;
     state->transform.SetTranslation(position);

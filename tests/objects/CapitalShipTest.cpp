@@ -244,7 +244,8 @@ protected:
 } // namespace
 
 TEST_F(CapitalShipTest, TheStoryDestroyerRegistersTwoSquadronsAndLaunchesTheFirst) {
-    const auto state = ShipState<CapitalShipInitialState>(DESTROYER, STORY_REGION, true);
+    auto state = ShipState<CapitalShipInitialState>(DESTROYER, STORY_REGION, true);
+    state.raceType = 3;
     auto* ship = Build<CapitalShip>(CAPITAL_SHIP_CLASS, state);
     ASSERT_NE(nullptr, ship);
     const std::vector<Action*> filed = Filed();
@@ -259,6 +260,7 @@ TEST_F(CapitalShipTest, TheStoryDestroyerRegistersTwoSquadronsAndLaunchesTheFirs
         EXPECT_EQ(STORY_REGION, record->spaceRegionId);
         EXPECT_EQ(0, record->addToUniverse);
         EXPECT_EQ(uint32_t(COMPUTER_PILOT), record->pilot);
+        EXPECT_EQ(3, record->raceType) << "the fighters fly for their carrier's side";
         squadrons.push_back(record->squadronId.Word());
     }
     EXPECT_EQ((std::vector<uint32_t>{217, 217, 217, 409, 409, 409}), squadrons);
