@@ -209,7 +209,8 @@ void MultiverseMelee::Read(DataBuffer* data) {
         try {
             for (int i = 0; i < saved.count; ++i) {
                 curUniverse = i;
-                universes[i] = std::make_unique<PlayerUniverse>(GetObjectArray(i), data);
+                universes[i] = std::make_unique<PlayerUniverse>(GetObjectArray(i));
+                universes[i]->Read(data);
                 universes[i]->ResortRegions();
             }
         } catch (...) {

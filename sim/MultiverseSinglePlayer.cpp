@@ -190,7 +190,10 @@ void MultiverseSinglePlayer::Read(DataBuffer* data) {
         if (!BaseController::ReadSampleSchedule(data))
             throw SavedGameError("the saved game's controller schedule does not read as one");
         array = std::make_unique<ObjectArray>(0);
-        universe = std::make_unique<PlayerUniverse>(array.get(), data);
+        // Current while it is read, so that a refused one goes as any does.
+        theUniverse = std::make_unique<PlayerUniverse>(array.get());
+        theUniverse->Read(data);
+        universe = std::move(theUniverse);
         if (universe->GetPlayerNum() != 0 || universe->GetPlayerCount() != 1 || !universe->IsLocal())
             throw SavedGameError("the saved universe is player " + std::to_string(universe->GetPlayerNum()) +
                                       "'s of " + std::to_string(universe->GetPlayerCount()) +
@@ -202,6 +205,8 @@ void MultiverseSinglePlayer::Read(DataBuffer* data) {
         // A refused header or count (SavedGameError), a damaged item
         // (DataBufferError) or universe (UniverseRecordError). The refused
         // universe goes with the array its things entered.
+        if (theUniverse)
+            universe = std::move(theUniverse);
         DeleteUniverse(universe);
         array.reset();
         theUniverse = std::move(running);

@@ -45,8 +45,11 @@ PlayerUniverse::PlayerUniverse(ObjectArray* objectArray, bool local, int playerN
         playerArray[i] = std::make_unique<MeridanePlayer>(i, local && i == playerNum);
 }
 
-PlayerUniverse::PlayerUniverse(ObjectArray* objectArray, DataBuffer* buffer) : objectArray(objectArray) {
+PlayerUniverse::PlayerUniverse(ObjectArray* objectArray) : objectArray(objectArray) {
     ASSERT(objectArray != NULL);
+}
+
+void PlayerUniverse::Read(DataBuffer* buffer) {
     spaceRegionCount = ReadItem<int32_t>(buffer);
     local = ReadItem<char>(buffer) != 0;
     gameCycle = ReadItem<int32_t>(buffer);
@@ -82,12 +85,13 @@ PlayerUniverse::PlayerUniverse(ObjectArray* objectArray, DataBuffer* buffer) : o
         for (int i = 0; i < playerCount; ++i)
             playerArray[i] = std::make_unique<MeridanePlayer>(buffer);
     } catch (const std::runtime_error&) {
-        // The things read so far belong to a universe that never was: their
-        // ends would reach for players and a universe that do not exist. They
-        // are left, with the object array the caller discards.
-        nonLocationList.release();
-        for (auto& region : spaceRegionList)
-            region.release();
+        // The players come after the things in the record, and the things
+        // read so far reach for theirs as they go: the refused universe gets
+        // blank ones, which hold no ships to unbind.
+        refused = true;
+        for (int i = 0; i < playerCount; ++i)
+            if (!playerArray[i])
+                playerArray[i] = std::make_unique<MeridanePlayer>(i, local && i == playerNum);
         throw;
     }
 }
@@ -326,6 +330,8 @@ void PlayerUniverse::SetPlayerShip(LocationThing* playerShip) {
 }
 
 void PlayerUniverse::RemovePlayerShip(const ObjId& id) {
+    if (refused)
+        return;
     MeridanePlayer& player = GetPlayer(id.GetPlayerNum());
     ObjId id1;
     ASSERT(player.GetPlayerShipId(&id1));

@@ -40,12 +40,16 @@ public:
     static constexpr int SCORE_RECORD_SIZE = MeridanePlayer::SCORE_RECORD_WORDS * 4;
 
     PlayerUniverse(ObjectArray* objectArray, bool local, int playerNum, int playerCount);
-    // Restores a universe from its saved form. The buffer is outside input:
+    // An empty universe to Read a saved one into.
+    explicit PlayerUniverse(ObjectArray* objectArray);
+    // Restores the universe from its saved form. The buffer is outside input:
     // counts outside the universe's tables, or a record that does not hold
     // what it says, throw UniverseRecordError (or DataBufferError) before
-    // anything of the bad part is built; the caller discards the object
+    // anything of the bad part is built. What was read stays, for the
+    // universe's deletion: the caller makes the universe current first, so
+    // that its things leave it as any thing goes, and discards the object
     // array the half-made universe entered ids into.
-    PlayerUniverse(ObjectArray* objectArray, DataBuffer* buffer);
+    void Read(DataBuffer* buffer);
     // A copy for another object array (the copy's things enter it).
     PlayerUniverse(const PlayerUniverse& other, ObjectArray* objectArray);
     ~PlayerUniverse();
@@ -149,6 +153,8 @@ private:
     std::unique_ptr<MeridanePlayer> playerArray[MAX_PLAYERS];
     int spaceRegionCount = 0;
     bool local = false;
+    // Read refused part way: its players are blank stand-ins.
+    bool refused = false;
     int gameCycle = -1;
     int playerNum = 0;
     int playerCount = 0;

@@ -418,7 +418,8 @@ TEST(ContainerLockStep, GroupsBreakAfter320CyclesAlikeInEveryUniverseAndProgram)
                 world.game.Universe(0).Write(&saved);
                 saved.BeginRead();
                 ObjectArray array(0);
-                PlayerUniverse restored(&array, &saved);
+                PlayerUniverse restored(&array);
+                restored.Read(&saved);
                 EXPECT_TRUE(saved.IsReadDone());
                 int compared = 0;
                 for (LocationThing* thing : world.game.Universe(0).GetSpaceRegion(REGION).Members()) {

@@ -78,7 +78,8 @@ TEST(PlayerUniverseTest, ASavedUniverseComesBackWithItsCountersPlayersAndRegions
 
     // Restored into a universe table of its own, as a restored game would be.
     ObjectArray array(2);
-    PlayerUniverse restored(&array, &saved);
+    PlayerUniverse restored(&array);
+    restored.Read(&saved);
     EXPECT_EQ(1, restored.GameCycle());
     EXPECT_EQ(2, restored.GetPlayerNum());
     EXPECT_EQ(3, restored.GetPlayerCount());
@@ -111,7 +112,8 @@ TEST(PlayerUniverseTest, ASavedUniverseWithCountsOutsideItsTablesIsRefusedBefore
         DataBuffer input(bad.data(), unsigned(bad.size()));
         ObjectArray array(0);
         try {
-            PlayerUniverse restored(&array, &input);
+            PlayerUniverse restored(&array);
+            restored.Read(&input);
             ADD_FAILURE() << c.says << " was accepted";
         } catch (const UniverseRecordError& error) {
             EXPECT_NE(std::string::npos, std::string(error.what()).find(c.says)) << error.what();
