@@ -362,6 +362,9 @@ void PlayerUniverse::PostPlayerRecords() const {
 uint32_t PlayerUniverse::Checksum() {
     const AbstractThing::RecordsWithoutControllers worldStateOnly;
     DataBuffer record;
+    // A buffer grows by small steps; the world's records fill about as many
+    // bytes as last cycle's, so they are reserved at once.
+    record.Reserve(checksumBytes);
     record.Write(int32_t(gameCycle), 4);
     record.Write(int32_t(playerNum), 4);
     record.Write(int32_t(objectCount), 4);
@@ -373,6 +376,7 @@ uint32_t PlayerUniverse::Checksum() {
         if (region)
             for (LocationThing* thing : region->Members())
                 thing->Write(&record);
+    checksumBytes = record.StoredDataSize();
     // FNV-1a over the bytes.
     uint32_t hash = 2166136261u;
     for (unsigned i = 0; i < record.StoredDataSize(); ++i)

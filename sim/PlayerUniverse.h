@@ -155,6 +155,8 @@ private:
     bool local = false;
     // Read refused part way: its players are blank stand-ins.
     bool refused = false;
+    // The size of the last checksum's records.
+    unsigned checksumBytes = 0;
     int gameCycle = -1;
     int playerNum = 0;
     int playerCount = 0;
