@@ -1,0 +1,97 @@
+// The effects the running program draws come from the definitions the
+// generator writes: a frame packet naming the generated types builds
+// components carrying their plasma balls, beam, gate show, vortex flash and
+// sprite lights.
+#include <gtest/gtest.h>
+
+#include "foundation/DataBuffer.h"
+#include "render/scene/M3DBehaviours.h"
+#include "render/scene/M3DEffects.h"
+#include "render/scene/M3DGateFlash.h"
+#include "render/scene/M3DRenderableComponent.h"
+#include "render/scene/M3DSceneList.h"
+#include "render/scene/M3DTunnels.h"
+#include "render/scene/ObjectRenderRecord.h"
+#include "render/scene/RenderTypeInfo.h"
+#include "tests/render/RecordingDeviceFixture.h"
+#include "tests/world/GeneratedEffectTypes.h"
+
+namespace {
+
+// The lights the effects make need the 3D projector.
+class GeneratedEffectsTest : public RecordingDeviceFixture, public GeneratedEffectTypes {
+protected:
+    void SetUp() override {
+        RecordingDeviceFixture::SetUp();
+        ForgetRenderTypes(); // the generated definitions, not another test's
+    }
+    void TearDown() override {
+        scene.DeleteChildren();
+        ForgetRenderTypes();
+        RecordingDeviceFixture::TearDown();
+    }
+
+    // One thing per type, in this order, as the simulation writes a region's frame.
+    void Frame(std::initializer_list<int> types) {
+        DataBuffer packet;
+        uint32_t id = 1;
+        for (int type : types) {
+            const uint32_t header[2] = {ObjId(id).Word(), 0};
+            packet.WriteData(header, sizeof header);
+            ObjectRenderRecordWriter record;
+            record.SetExactType(type).SetId(id++);
+            const uint32_t kind = record.GetKind();
+            packet.Write(kind, 4);
+            packet.WriteData(record.Bytes(), record.GetSize());
+        }
+        const uint32_t end[2] = {ObjId().Word(), 0};
+        packet.WriteData(end, sizeof end);
+        ASSERT_TRUE(scene.ProcessBuffer(&packet, ObjId())) << scene.GetLastError();
+        ASSERT_EQ(types.size(), scene.GetChildCount());
+    }
+    M3DRenderableComponent* Thing(uint32_t i) {
+        return dynamic_cast<M3DRenderableComponent*>(static_cast<M3DGroup*>(scene.GetChild(i))->GetChild(0));
+    }
+    template <class B>
+    B* Behaviour(uint32_t thing) {
+        M3DRenderableComponent* c = Thing(thing);
+        EXPECT_NE(nullptr, c);
+        if (!c) return nullptr;
+        EXPECT_EQ(1u, c->GetBehaviourCount()) << "type " << c->GetType();
+        return dynamic_cast<B*>(c->GetBehaviour(0));
+    }
+
+    M3DSceneList scene;
+};
+
+TEST_F(GeneratedEffectsTest, ThePlasmaShotCarriesTwoBallsTheOtherBoltNone) {
+    Frame({PLASMA_SHOT, BOLT});
+    auto* balls = Behaviour<M3DPlasmaBehavior>(0);
+    ASSERT_NE(nullptr, balls);
+    EXPECT_NE(nullptr, dynamic_cast<M3DPlasmaComponent*>(Thing(0))) << "a plasma shot flickers itself too";
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_NE(nullptr, balls->GetBall(i));
+        EXPECT_EQ(plasmaShot.plasmaLayers[i].style, balls->GetBall(i)->GetType());
+    }
+    EXPECT_EQ(0u, Thing(1)->GetBehaviourCount());
+}
+
+TEST_F(GeneratedEffectsTest, TheGateTheVortexTheStationTheCapitalShipAndTheBeamEmitterGetTheirEffects) {
+    Frame({GATE, VORTEX, STATION, CAPITAL_SHIP, BEAM_EMITTER});
+    auto* show = Behaviour<M3DGateFlashBehavior>(0);
+    ASSERT_NE(nullptr, show);
+    EXPECT_NE(nullptr, show->GetFlashComponent(M3DGateFlashBehavior::RINGS - 1, M3DGateFlashBehavior::STAGES - 1));
+    EXPECT_NE(nullptr, show->GetWarningLight(gate.numberOfWarningLights - 1));
+    auto* flash = Behaviour<M3DVortexBehavior>(1);
+    ASSERT_NE(nullptr, flash);
+    EXPECT_NE(nullptr, flash->GetFlash());
+    auto* stationLights = Behaviour<M3DSpriteLightBehavior>(2);
+    ASSERT_NE(nullptr, stationLights);
+    EXPECT_EQ(station.numSpriteLights, stationLights->GetCount());
+    auto* shipLights = Behaviour<M3DSpriteLightBehavior>(3);
+    ASSERT_NE(nullptr, shipLights);
+    EXPECT_EQ(capitalShip.numSpriteLights, shipLights->GetCount());
+    EXPECT_NE(nullptr, Behaviour<M3DBeamBehavior>(4));
+}
+
+} // namespace
