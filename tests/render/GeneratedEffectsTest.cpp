@@ -13,7 +13,14 @@
 #include "render/scene/M3DTunnels.h"
 #include "render/scene/ObjectRenderRecord.h"
 #include "render/scene/RenderTypeInfo.h"
+#include "render/scene/M3DCamera.h"
+#include "render/scene/M3DRenderState.h"
+#include "render/scene/M3DRenderingList.h"
+#include "tests/platform/RasterImage.h"
 #include "tests/render/RecordingDeviceFixture.h"
+#include "tests/render/SampleModelScene.h"
+#include "tests/render/SceneBuilder.h"
+#include "world/GeneratedContent.h"
 #include "tests/world/GeneratedEffectTypes.h"
 
 namespace {
@@ -92,6 +99,77 @@ TEST_F(GeneratedEffectsTest, TheGateTheVortexTheStationTheCapitalShipAndTheBeamE
     ASSERT_NE(nullptr, shipLights);
     EXPECT_EQ(capitalShip.numSpriteLights, shipLights->GetCount());
     EXPECT_NE(nullptr, Behaviour<M3DBeamBehavior>(4));
+}
+
+// The generated types drawn with the sample game's models on the software
+// device, each type with the model its code names.
+class GeneratedEffectsDrawing : public SampleModelFixture, public GeneratedEffectTypes {
+protected:
+    void SetUp() override {
+        SampleModelFixture::SetUp();
+        store.reset();
+        M3DModelResource::SetCatalogueSource([] {
+            ModelCatalogue c;
+            c.types.resize(M3DModelResource::NUMBER_OF_EXACT_TYPES);
+            for (int type = 0; type < M3DModelResource::NUMBER_OF_EXACT_TYPES; ++type)
+                if (const PhysicalContent* content = PhysicalTypeContent(type)) c.types[size_t(type)].modelCode = content->modelCode;
+            return c;
+        });
+        store = std::make_unique<M3DModelResource>(0);
+        ForgetRenderTypes();
+    }
+    void TearDown() override {
+        ForgetRenderTypes();
+        store.reset();
+        SampleModelFixture::TearDown(); // the sample game puts the catalogue source back
+    }
+
+    // The pixels of a frame of one thing of the type, seen from the side
+    // `distance` away, that are lit above a dim grey.
+    int LitPixels(int type, double distance) {
+        DataBuffer packet;
+        const uint32_t header[2] = {ObjId(1).Word(), 0};
+        packet.WriteData(header, sizeof header);
+        ObjectRenderRecordWriter record;
+        record.SetExactType(type).SetId(1).SetTransform(Placed(0, 0, 0, 90));
+        const uint32_t kind = record.GetKind();
+        packet.Write(kind, 4);
+        packet.WriteData(record.Bytes(), record.GetSize());
+        const uint32_t end[2] = {ObjId().Word(), 0};
+        packet.WriteData(end, sizeof end);
+        M3DSceneList scene;
+        EXPECT_TRUE(scene.ProcessBuffer(&packet, ObjId())) << scene.GetLastError();
+        std::unique_ptr<M3DCamera> camera(RendererAbstractFactory::CreateCamera());
+        AimCamera(*camera, -distance, 1, 1, 0.5, 1000);
+        M3DMatrixStack stack(16);
+        stack.Push(QevDoubleMatrix());
+        scene.UpdateSphere(0, stack);
+        EXPECT_TRUE(projector3D->BeginScene());
+        projector2D->GetBackSurface()->ColorFill(nullptr, 0);
+        projector3D->ClearZBuffer();
+        M3DRenderingList list;
+        {
+            M3DRenderState frame(RS_EN_Z_BUFFER | RS_EN_Z_BUFFER_WRITE);
+            list.Build(scene, *camera, M3DRenderingList::NEAR_PASS);
+            list.RenderScene(*camera, M3DRenderingList::NEAR_PASS);
+        }
+        EXPECT_TRUE(projector3D->EndScene());
+        list.Clear();
+        scene.DeleteChildren();
+        const RgbImage image = ReadSurface(projector2D->GetBackSurface());
+        int lit = 0;
+        for (size_t i = 0; i + 2 < image.rgb.size(); i += 3)
+            if (image.rgb[i] + image.rgb[i + 1] + image.rgb[i + 2] > 3 * 48) ++lit;
+        return lit;
+    }
+};
+
+TEST_F(GeneratedEffectsDrawing, APlasmaShotGlowsWithItsTwoBalls) {
+    const int withBalls = LitPixels(PLASMA_SHOT, 8);
+    plasmaShot.word200 = 0; // the bare shot
+    ForgetRenderTypes();
+    const int bare = LitPixels(PLASMA_SHOT, 8);
+    EXPECT_GT(withBalls, bare + 100) << "with its balls " << withBalls << ", bare " << bare;
 }
 
 } // namespace
