@@ -149,16 +149,15 @@ TEST_F(SampleModelsTest, DebrisAndTheEffectsGlowByThemselves) {
     }
     for (const sampledata::FragmentData& f : sampledata::SampleShape("chunk"))
         EXPECT_EQ(0.0f, f.blocks[0].emissive[0]);
-    // The plasma balls, sprite lights, vortex flash and gate flashes glow,
-    // added to what is behind them; the engine jets are as they were.
-    for (uint32_t attachment : {15u, 16u, 17u, 18u, 19u, 20u, 21u, 22u, 23u, 24u}) {
+    // The engine flames, plasma balls, sprite lights, vortex flash and gate
+    // flashes glow, added to what is behind them.
+    for (uint32_t attachment = 0; attachment < M3DModelResource::NUMBER_OF_JET_TYPES; ++attachment) {
         M3DModel* m = store->GetAttachmentModel(attachment);
         ASSERT_NE(nullptr, m) << attachment;
         EXPECT_EQ(1.0f, m->GetFragment(0)->GetBlock(0)->GetMaterial()->GetEmissive().r) << attachment;
         M3DTexture* texture = store->GetTextureByIndex(uint32_t(m->GetFragment(0)->GetTextureIndex()));
         EXPECT_EQ(M3DTexture::FLAG_ADDITIVE, texture->GetFlags()) << attachment;
     }
-    EXPECT_EQ(0.0f, store->GetAttachmentModel(0u)->GetFragment(0)->GetBlock(0)->GetMaterial()->GetEmissive().r);
 }
 
 TEST_F(SampleModelsTest, AFighterAStationAndAGateMakeTheirPictures) {

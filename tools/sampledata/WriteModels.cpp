@@ -218,9 +218,12 @@ void WriteModels(ResourcePack& pack) {
     }
     for (const char* jet : kJets) {
         if (!written.insert(jet).second) continue;
+        // An engine's flame glows by itself, added to what is behind it.
         MeshData flame;
         flame.Wedge(2, 0.3f, 0.3f);
-        AddSimpleModel(pack, 0, jet, {Part("enginea.bmp", flame, 3, 1, 1, 1)});
+        FragmentData part = Part("enginea.bmp", flame, 3, 1, 1, 1);
+        std::fill(std::begin(part.blocks[0].emissive), std::end(part.blocks[0].emissive), 1.0f);
+        AddSimpleModel(pack, 0, jet, {part});
     }
     WriteParticleSkins(pack);
 }
