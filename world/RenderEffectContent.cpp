@@ -1,7 +1,8 @@
 // The generator's content for what the renderer adds to a type's model: the
 // behaviours its definition asks for (the mask the renderer reads, one bit a
-// behaviour), the blinking sprite lights of stations and capital ships, and
-// the jump gate's light show. None of it is read by the simulation.
+// behaviour), the fighters' engine flames, the blinking sprite lights of
+// stations and capital ships, and the jump gate's light show. None of it is
+// read by the simulation.
 #include <bit>
 #include <cmath>
 #include <numbers>
@@ -9,12 +10,14 @@
 #include "objects/JumpGate.h"
 #include "objects/Projectile.h"
 #include "world/GeneratedContent.h"
+#include "world/MoveableDefinition.h"
 #include "world/ObjectTypes.h"
 #include "world/PhysicalDefinition.h"
 
 namespace {
 
 // The renderer's behaviours, by their bit in the mask.
+constexpr uint32_t ENGINE_JETS = 1;
 constexpr uint32_t PLASMA_BALLS = 2;
 constexpr uint32_t BEAM = 4;
 constexpr uint32_t GATE_SHOW = 8;
@@ -40,6 +43,16 @@ const PlasmaBalls PLASMA_SHOTS[] = {
 // The beam emitters' model is stretched along the beam and turned to the
 // viewer by the beam behaviour.
 constexpr int BEAM_EMITTERS[] = {12, 13};
+
+// A fighter's main drive: one flame behind its tail that burns while it
+// flies forward, as long as its speed (per cycle) makes it. Place and size
+// are factors of the flame's scale, the fighter's size; the size's z is the
+// flame's length per unit of speed.
+constexpr int32_t JET_BEHAVIOUR_MAIN = 1;
+constexpr int32_t MAIN_DRIVE_FLAME = 1; // an engine jet attachment
+constexpr uint8_t FORWARD_JET = 0x02;
+const Vector3d<float> MAIN_DRIVE_PLACE{0, 0, -3.9f};
+const Vector3d<float> MAIN_DRIVE_SIZE{1.0f, 1.0f, 0.11f};
 
 // A sprite light's colour index picks its sprite: 0 and 1 the white one,
 // 2 and 3 the red one.
@@ -163,6 +176,7 @@ bool Listed(const Rows& rows, int exactType) {
 
 uint32_t BehaviourMaskOf(int exactType, int objectClass) {
     uint32_t mask = 0;
+    if (objectClass == FIGHTER_CLASS) mask |= ENGINE_JETS;
     if (FindContentRow(PLASMA_SHOTS, exactType)) mask |= PLASMA_BALLS;
     if (Listed(BEAM_EMITTERS, exactType)) mask |= BEAM;
     if (exactType == KORDAN_JUMPGATE1_EXACT_TYPE) mask |= GATE_SHOW;
@@ -181,6 +195,10 @@ void ApplyRenderEffectContent(PhysicalDefinition& def) {
         GiveSpriteLights(def, STATION_LIGHTS);
     else if (def.objectClass == CAPITAL_SHIP_CLASS)
         GiveSpriteLights(def, CAPITAL_SHIP_LIGHTS);
+    if (auto* fighter = dynamic_cast<MoveableDefinition*>(&def); fighter && def.objectClass == FIGHTER_CLASS) {
+        fighter->jetBehaviour = JET_BEHAVIOUR_MAIN;
+        fighter->jets[0] = {MAIN_DRIVE_FLAME, FORWARD_JET, MAIN_DRIVE_PLACE, MAIN_DRIVE_SIZE};
+    }
     if (auto* shot = dynamic_cast<ProjectileDefinition*>(&def)) {
         if (const PlasmaBalls* row = FindContentRow(PLASMA_SHOTS, def.exactType)) {
             // A plasma layer's three doubles place its ball in the shot's

@@ -1,7 +1,7 @@
 // The effects the running program draws come from the definitions the
 // generator writes: a frame packet naming the generated types builds
-// components carrying their plasma balls, beam, gate show, vortex flash and
-// sprite lights.
+// components carrying their engine flames, plasma balls, beam, gate show,
+// vortex flash and sprite lights.
 #include <gtest/gtest.h>
 
 #include "foundation/DataBuffer.h"
@@ -84,7 +84,7 @@ TEST_F(GeneratedEffectsTest, ThePlasmaShotCarriesTwoBallsTheOtherBoltNone) {
 }
 
 TEST_F(GeneratedEffectsTest, TheGateTheVortexTheStationTheCapitalShipAndTheBeamEmitterGetTheirEffects) {
-    Frame({GATE, VORTEX, STATION, CAPITAL_SHIP, BEAM_EMITTER});
+    Frame({GATE, VORTEX, STATION, CAPITAL_SHIP, BEAM_EMITTER, FIGHTER});
     auto* show = Behaviour<M3DGateFlashBehavior>(0);
     ASSERT_NE(nullptr, show);
     EXPECT_NE(nullptr, show->GetFlashComponent(M3DGateFlashBehavior::RINGS - 1, M3DGateFlashBehavior::STAGES - 1));
@@ -99,6 +99,7 @@ TEST_F(GeneratedEffectsTest, TheGateTheVortexTheStationTheCapitalShipAndTheBeamE
     ASSERT_NE(nullptr, shipLights);
     EXPECT_EQ(capitalShip.numSpriteLights, shipLights->GetCount());
     EXPECT_NE(nullptr, Behaviour<M3DBeamBehavior>(4));
+    EXPECT_NE(nullptr, Behaviour<M3DJetBehaviour>(5));
 }
 
 // The generated types drawn with the sample game's models on the software
@@ -126,19 +127,26 @@ protected:
 
     // The pixels of a frame of one thing of the type, seen from the side
     // `distance` away, that are lit above a dim grey.
-    int LitPixels(int type, double distance) {
+    int LitPixels(int type, double distance, float speed = 0) {
         DataBuffer packet;
         const uint32_t header[2] = {ObjId(1).Word(), 0};
         packet.WriteData(header, sizeof header);
         ObjectRenderRecordWriter record;
-        record.SetExactType(type).SetId(1).SetTransform(Placed(0, 0, 0, 90));
+        // Scaled as the simulation writes a thing of scale 1: by its size.
+        record.SetExactType(type).SetId(1).SetTransform(Placed(0, 0, 0, 90)).SetBaseScale(RenderTypeOf(type)->size);
+        // The speed the engine flames burn by (a record a frame: the flame
+        // takes the average of the last five).
+        if (speed != 0) record.Set(M3DJetBehaviour::OFFSET_THRUST, speed);
         const uint32_t kind = record.GetKind();
         packet.Write(kind, 4);
         packet.WriteData(record.Bytes(), record.GetSize());
         const uint32_t end[2] = {ObjId().Word(), 0};
         packet.WriteData(end, sizeof end);
         M3DSceneList scene;
-        EXPECT_TRUE(scene.ProcessBuffer(&packet, ObjId())) << scene.GetLastError();
+        for (int frame = 0; frame < 5; ++frame) {
+            packet.Rewind();
+            EXPECT_TRUE(scene.ProcessBuffer(&packet, ObjId())) << scene.GetLastError();
+        }
         std::unique_ptr<M3DCamera> camera(RendererAbstractFactory::CreateCamera());
         AimCamera(*camera, -distance, 1, 1, 0.5, 1000);
         M3DMatrixStack stack(16);
@@ -170,6 +178,12 @@ TEST_F(GeneratedEffectsDrawing, APlasmaShotGlowsWithItsTwoBalls) {
     ForgetRenderTypes();
     const int bare = LitPixels(PLASMA_SHOT, 8);
     EXPECT_GT(withBalls, bare + 100) << "with its balls " << withBalls << ", bare " << bare;
+}
+
+TEST_F(GeneratedEffectsDrawing, AFighterFlyingForwardShowsItsMainDriveFlame) {
+    const int still = LitPixels(FIGHTER, 90);
+    const int flying = LitPixels(FIGHTER, 90, 8.0f);
+    EXPECT_GT(flying, still + 50) << "flying " << flying << ", still " << still;
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 namespace {
 
 // The renderer's behaviours, by their bit in a definition's mask.
-constexpr uint32_t PLASMA_BALLS = 2, BEAM = 4, GATE_SHOW = 8, VORTEX_FLASH = 16, SPRITE_LIGHTS = 32;
+constexpr uint32_t ENGINE_JETS = 1, PLASMA_BALLS = 2, BEAM = 4, GATE_SHOW = 8, VORTEX_FLASH = 16, SPRITE_LIGHTS = 32;
 
 class RenderEffectContent : public ::testing::Test, public GeneratedEffectTypes {};
 
@@ -19,10 +19,22 @@ TEST_F(RenderEffectContent, EachTypeAsksForTheBehavioursOfItsEffects) {
         const PhysicalDefinition& def;
         uint32_t mask;
     } cases[] = {
-        {plasmaShot, PLASMA_BALLS}, {bolt, 0},          {beamEmitter, BEAM},  {station, SPRITE_LIGHTS},
+        {fighter, ENGINE_JETS}, {plasmaShot, PLASMA_BALLS}, {bolt, 0},          {beamEmitter, BEAM},  {station, SPRITE_LIGHTS},
         {capitalShip, SPRITE_LIGHTS}, {gate, GATE_SHOW}, {vortex, VORTEX_FLASH},
     };
     for (const auto& c : cases) EXPECT_EQ(c.mask, c.def.word200) << "type " << c.def.exactType;
+}
+
+TEST_F(RenderEffectContent, AFightersMainDriveBurnsBehindItWhileItFliesForward) {
+    EXPECT_EQ(1, fighter.jetBehaviour) << "the main-drive style";
+    const JetEntry& flame = fighter.jets[0];
+    EXPECT_GE(flame.jetType, 0);
+    EXPECT_LT(flame.jetType, 15) << "an engine flame";
+    EXPECT_EQ(0x02, flame.flag) << "burns for forward speed";
+    EXPECT_LT(flame.first.z, 0.0f) << "behind the fighter";
+    EXPECT_GT(flame.second.z, 0.0f);
+    for (int i = 1; i < MoveableDefinition::NUM_JETS; ++i) EXPECT_EQ(-1, fighter.jets[i].jetType) << i;
+    EXPECT_EQ(0, bolt.jetBehaviour);
 }
 
 TEST_F(RenderEffectContent, APlasmaShotsBallsSitOnItsPathAndShowAnEffectsLook) {
