@@ -8,6 +8,7 @@
 #include "objects/Projectile.h"
 #include "tests/fakes/ObjectDatabaseSandbox.h"
 #include "tests/fakes/TempDirectory.h"
+#include "tools/sampledata/CollisionData.h"
 #include "tools/sampledata/SampleData.h"
 #include "world/MoveableDefinition.h"
 #include "world/ObjectDatabase.h"
@@ -31,6 +32,8 @@ public:
         files.collideDirectory = (dir.Path() / "collide").string();
         sampledata::WriteStringTables(dir.Path() / "data");
         sampledata::WriteRegionTables(dir.Path() / "data", dir.Path() / "mod");
+        // The types whose definitions say they have a collision model load it.
+        sampledata::WriteCollisionModels(dir.Path() / "collide", dir.Path() / "mod");
         ObjectDatabase::LoadDatabase(files);
     }
     ~GeneratedEffectTypes() { ObjectDatabase::ReleaseDatabase(); }
