@@ -2,7 +2,11 @@
 // behaviours its definition asks for (the mask the renderer reads, one bit a
 // behaviour), the fighters' engine flames, the blinking sprite lights of
 // stations and capital ships, and the jump gate's light show. None of it is
-// read by the simulation.
+// read by the simulation. Places and sizes are in the units of the type's
+// model, which the renderer draws scaled by the type's size: they follow the
+// game's models (a fighter's tail at -3.2, a station's hull within 4 of its
+// centre and its pods out to 14, a capital ship 24 long, a gate's ring of
+// radius 20).
 #include <bit>
 #include <cmath>
 #include <numbers>
@@ -45,9 +49,8 @@ const PlasmaBalls PLASMA_SHOTS[] = {
 constexpr int BEAM_EMITTERS[] = {12, 13};
 
 // A fighter's main drive: one flame behind its tail that burns while it
-// flies forward, as long as its speed (per cycle) makes it. Place and size
-// are factors of the flame's scale, the fighter's size; the size's z is the
-// flame's length per unit of speed.
+// flies forward, as long as its speed (per cycle) makes it; the size's z is
+// the flame's length per unit of speed.
 constexpr int32_t JET_BEHAVIOUR_MAIN = 1;
 constexpr int32_t MAIN_DRIVE_FLAME = 1; // an engine jet attachment
 constexpr uint8_t FORWARD_JET = 0x02;
@@ -59,9 +62,9 @@ const Vector3d<float> MAIN_DRIVE_SIZE{1.0f, 1.0f, 0.11f};
 constexpr int32_t WHITE_LIGHT = 0;
 constexpr int32_t RED_LIGHT = 2;
 
-// One blinking light: where it sits (a factor of the type's size), its
-// sprite's size at full brightness (the same), its cycle in milliseconds
-// and the phase it starts in.
+// One blinking light: where it sits and its sprite's size at full
+// brightness (model units), its cycle in milliseconds and the phase it
+// starts in.
 struct BlinkingLight {
     int32_t colourIndex;
     Vector3d<double> position;
@@ -70,29 +73,32 @@ struct BlinkingLight {
     uint32_t startPhase;
 };
 
+// Red beacons above and below the hull, white ones at the ends of the pods.
 // clang-format off
 //  colour       position               size   rise  hold  fall  off   phase
 const BlinkingLight STATION_LIGHTS[] = {
-    {RED_LIGHT,   {0, 0.55, 0},          0.03,  150,  300,  350,  1200, 0},
-    {RED_LIGHT,   {0, -0.55, 0},         0.03,  150,  300,  350,  1200, 2},
-    {WHITE_LIGHT, {0.55, 0, 0},          0.02,  100,  100,  200,  600,  1},
-    {WHITE_LIGHT, {-0.55, 0, 0},         0.02,  100,  100,  200,  600,  3},
+    {RED_LIGHT,   {0, 6.3, 0},           0.8,   150,  300,  350,  1200, 0},
+    {RED_LIGHT,   {0, -4.3, 0},          0.8,   150,  300,  350,  1200, 2},
+    {WHITE_LIGHT, {14.3, 0, 0},          0.6,   100,  100,  200,  600,  1},
+    {WHITE_LIGHT, {-14.3, 0, 0},         0.6,   100,  100,  200,  600,  3},
 };
+// A red beacon on the bridge, a white one at the stern.
 const BlinkingLight CAPITAL_SHIP_LIGHTS[] = {
-    {RED_LIGHT,   {0, 0.2, 0.1},         0.03,  200,  200,  400,  1400, 0},
-    {WHITE_LIGHT, {0, 0.05, -0.5},       0.025, 100,  50,   150,  1700, 2},
+    {RED_LIGHT,   {0, 3.9, -6},          0.6,   200,  200,  400,  1400, 0},
+    {WHITE_LIGHT, {0, 2.3, -11},         0.5,   100,  50,   150,  1700, 2},
 };
 // clang-format on
 
-// The gate's warning lights round its rim, red, blinking in turn.
+// The gate's warning lights round the outside of its ring, red, blinking in turn.
 constexpr int GATE_WARNING_LIGHTS = 8;
-constexpr double GATE_RIM = 0.45;
-constexpr double GATE_WARNING_SIZE = 0.02;
+constexpr double GATE_RIM = 23.5;
+constexpr double GATE_WARNING_SIZE = 1.2;
 constexpr uint32_t GATE_WARNING_STEP = 150; // milliseconds from one light to the next
-// The four rings of flashes close in from the rim towards the flash point,
+// The four rings of flashes close in from the ring towards the flash point,
 // the gate's centre, where the vortex opens.
-constexpr double GATE_RING_START = 0.42;
-constexpr double GATE_RING_END = 0.12;
+constexpr double GATE_RING_START = 17.0;
+constexpr double GATE_RING_END = 3.0;
+constexpr double GATE_FLASH_SIZE = 1.5;
 
 uint32_t FloatBits(double value) { return std::bit_cast<uint32_t>(float(value)); }
 
@@ -130,14 +136,15 @@ void GiveSpriteLights(PhysicalDefinition& def, const BlinkingLight (&lights)[N])
 }
 
 void GiveGateShow(JumpGateDefinition& gate) {
-    // Offsets and sizes of the show are factors of the gate's size, as the
-    // renderer scales them.
+    // The places are model units, which the renderer scales by the gate's
+    // size; the flashes' size is taken as it stands.
     gate.flashOffset = {0, 0, 0};
     for (int r = 0; r < 4; ++r) {
         const double angle = (45.0 + 90.0 * r) * std::numbers::pi / 180.0;
         const Vector3d<double> towardsRim(std::cos(angle), std::sin(angle), 0);
         GateFlashRing& ring = gate.flashRings[r];
         ring.stageCount = 6;
+        ring.size = GATE_FLASH_SIZE * gate.size; // the renderer takes the flashes' size as it stands
         for (int s = 0; s < 6; ++s)
             ring.stagePoints[s] = towardsRim * (GATE_RING_START + (GATE_RING_END - GATE_RING_START) * s / 5.0);
     }
@@ -160,7 +167,7 @@ void GiveGateShow(JumpGateDefinition& gate) {
     gate.lightColor[1] = 0.85f;
     gate.lightColor[2] = 1.0f;
     gate.lightColor[3] = 1.0f;
-    gate.lightRange = float(gate.size * 0.5);
+    gate.lightRange = float(gate.size * GATE_RIM);
     gate.lightFalloff = 1.0f;
     gate.lightAttenuation[0] = 1.0f;
     gate.lightAttenuation[1] = 0.0f;

@@ -54,7 +54,7 @@ TEST_F(RenderEffectContent, APlasmaShotsBallsSitOnItsPathAndShowAnEffectsLook) {
     EXPECT_GT(trail.size, lead.size) << "the sizes stay as the cannons' content has them";
 }
 
-TEST_F(RenderEffectContent, StationsAndCapitalShipsBlinkWithinTheirSize) {
+TEST_F(RenderEffectContent, StationsAndCapitalShipsBlinkOnTheirHulls) {
     for (const PhysicalDefinition* def : {static_cast<const PhysicalDefinition*>(&station),
                                           static_cast<const PhysicalDefinition*>(&capitalShip)}) {
         ASSERT_GT(def->numSpriteLights, 0u) << def->exactType;
@@ -62,7 +62,7 @@ TEST_F(RenderEffectContent, StationsAndCapitalShipsBlinkWithinTheirSize) {
             const SpriteLight& light = def->spriteLights[i];
             EXPECT_GE(light.type, 0);
             EXPECT_LE(light.type, 3);
-            EXPECT_LE(light.position.Length(), def->size);
+            EXPECT_GT(light.position.Length(), def->size) << "on the hull, away from its centre";
             EXPECT_GT(std::bit_cast<float>(light.word120), 0.0f) << "a visible sprite";
             EXPECT_GT(light.words[0], 0u) << "a rise: the light is animated";
             EXPECT_GT(light.words[1], 0u) << "a fall";
@@ -78,7 +78,6 @@ TEST_F(RenderEffectContent, TheGatesFlashesCloseInOnItsCentreWhereTheVortexOpens
         ASSERT_EQ(6, ring.stageCount);
         for (int s = 1; s < 6; ++s)
             EXPECT_LT(ring.stagePoints[s].Length(), ring.stagePoints[s - 1].Length()) << "stage " << s;
-        EXPECT_LT(ring.stagePoints[0].Length(), 0.5) << "within the gate, in factors of its size";
         EXPECT_GT(ring.stagePoints[5].Length(), 0.0);
     }
     ASSERT_GT(gate.numberOfWarningLights, 0);
