@@ -2,8 +2,8 @@
 // device: a frame packet of 200 ships of the sample game's models (spread
 // over a field ahead of the observed one, moving) read into the scene list
 // and drawn behind the observer in the far and near passes, as the shell's
-// world view does each frame, in the 640x480 window, on one thread and on
-// the tile threads. Reports the shares of the frame spent reading the packet
+// world view does each frame, in the 640x480 window and on the full screen
+// at 1024x768, on one thread and on the tile threads. Reports the shares of the frame spent reading the packet
 // into the scene list, in the rasterizer (the device's draws), and in the
 // rest: the components' update walk, level choice and collection.
 #include <benchmark/benchmark.h>
@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "app/WorldView.h"
@@ -60,7 +61,12 @@ struct Bench {
         sampleGame = std::make_unique<SampleModelGame>();
         previousTypes = SetRenderTypeSource(SampleModelGame::Types);
         window = plat::Window::Create("Meridane", 0, 0, width + 4, height + 4);
-        projector2D = std::make_unique<Projector2DDX>(window.get(), false);
+        // The window's back buffer is 640x480 whatever the window: a larger
+        // picture is the full screen's, in the display mode of that size.
+        const bool fullScreen = width != 640 || height != 480;
+        const std::string mode = std::to_string(width) + "x" + std::to_string(height) + "x16";
+        if (fullScreen) settings.SetString(SETTING_Resolution, mode.c_str());
+        projector2D = std::make_unique<Projector2DDX>(window.get(), fullScreen);
         plat::Engine3D::Instance().SetDeviceMaker(
             [this, threads](plat::DeviceKind, plat::Surface* target, plat::Surface* depth, plat::Device3D** made) {
                 device = new TimedDevice(target, depth);
@@ -147,12 +153,15 @@ void SceneListFrames(benchmark::State& state) {
     state.counters["raster_%"] = 100.0 * drawing / total;
     state.counters["components_%"] = 100.0 * (total - drawing - reading) / total;
     state.counters["items"] = bench.view->GetItemsDrawn();
+    state.counters["width"] = bench.projector2D->GetBackSurface()->Width();
 }
 
 BENCHMARK(SceneListFrames)
     ->ArgNames({"w", "h", "tiles"})
     ->Args({640, 480, 0})
     ->Args({640, 480, 1})
+    ->Args({1024, 768, 0})
+    ->Args({1024, 768, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -91,6 +91,8 @@ void ObjectDatabase::BuildObjectDefinitions() {
         if (auto* ship = dynamic_cast<ShipDefinition*>(def))
             ApplyShipContent(*ship);
         ApplyMissileContent(*def);
+        if (auto* physical = dynamic_cast<PhysicalDefinition*>(def))
+            ApplyRenderEffectContent(*physical);
     }
     ReadSwitchPoints();
 

@@ -83,6 +83,9 @@ void ApplyDefensivePlatformContent(ObjectDefinition& def);
 void ApplyShipContent(ShipDefinition& def);
 // The missiles' damage and flight, and what the missile racks hold.
 void ApplyMissileContent(ObjectDefinition& def);
+// What the renderer adds to a physical type's model: the behaviours its
+// definition asks for, sprite lights, plasma balls and the gate's light show.
+void ApplyRenderEffectContent(PhysicalDefinition& def);
 
 // The twelve weapon types' values.
 struct WeaponContent {

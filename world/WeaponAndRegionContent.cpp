@@ -91,22 +91,21 @@ struct ProjectileContent {
     double lifetime; // seconds
     int damage;
     double impactStrength;
-    Vector3d<double> core, glow; // colours of the two plasma layers
-    double coreSize, glowSize;
+    double coreSize, glowSize; // sizes of the two plasma layers
 };
 
 // The shots outrun the fastest fighter by far and carry about 1,500 units;
 // a fighter takes a few dozen hits, the heavy bolt is worth several.
 // clang-format off
-//  type  speed  life  damage impact  core colour        glow colour        sizes
+//  type  speed  life  damage impact  sizes
 const ProjectileContent PROJECTILES[] = {
-    {1,   560,   3.0,  20,    0.05,   {0.6, 0.8, 1.0},   {0.2, 0.4, 1.0},   1.0, 2.5},
-    {2,   640,   2.5,  16,    0.05,   {0.6, 1.0, 0.6},   {0.2, 0.8, 0.2},   0.9, 2.2},
-    {3,   520,   3.0,  24,    0.06,   {1.0, 0.7, 0.5},   {1.0, 0.3, 0.1},   1.1, 2.8},
-    {4,   480,   3.0,  28,    0.06,   {1.0, 1.0, 0.6},   {0.9, 0.7, 0.1},   1.2, 3.0},
-    {5,   420,   4.0,  90,    0.15,   {1.0, 0.6, 1.0},   {0.7, 0.1, 0.9},   2.5, 6.0},
-    {6,   500,   3.0,  20,    0.05,   {1.0, 0.5, 0.5},   {0.9, 0.1, 0.1},   1.0, 2.5},
-    {7,   460,   3.5,  30,    0.08,   {1.0, 0.5, 0.5},   {0.9, 0.1, 0.1},   1.6, 3.6},
+    {1,   560,   3.0,  20,    0.05,   1.0, 2.5},
+    {2,   640,   2.5,  16,    0.05,   0.9, 2.2},
+    {3,   520,   3.0,  24,    0.06,   1.1, 2.8},
+    {4,   480,   3.0,  28,    0.06,   1.2, 3.0},
+    {5,   420,   4.0,  90,    0.15,   2.5, 6.0},
+    {6,   500,   3.0,  20,    0.05,   1.0, 2.5},
+    {7,   460,   3.5,  30,    0.08,   1.6, 3.6},
 };
 // clang-format on
 
@@ -123,11 +122,10 @@ void ApplyProjectileContent(MoveableDefinition& def) {
         shot->lifetime = static_cast<int32_t>(row.lifetime / GAME_CYCLE_TIME);
         shot->damage = row.damage;
         shot->impactStrength = row.impactStrength;
-        shot->plasmaLayers[0].colour = row.core;
+        // Where the layers' balls sit and how they look is the render
+        // effects' content.
         shot->plasmaLayers[0].size = row.coreSize;
-        shot->plasmaLayers[1].colour = row.glow;
         shot->plasmaLayers[1].size = row.glowSize;
-        shot->plasmaLayers[1].style = 1;
         return;
     }
 }

@@ -136,6 +136,30 @@ TEST_F(SampleModelsTest, EveryModelAndSkinTheSampleFiresNameIsInTheGame) {
     }
 }
 
+TEST_F(SampleModelsTest, DebrisAndTheEffectsGlowByThemselves) {
+    // A fire's debris shows only its own light, as every particle does: it
+    // is seen before it fades. The chunks a hull breaks into are lit.
+    M3DModel* debris = store->GetModel("chunk", 0, 0);
+    ASSERT_NE(nullptr, debris);
+    for (uint32_t f = 0; f < debris->GetFragmentCount(); ++f) {
+        const ColorValue glow = debris->GetFragment(f)->GetBlock(0)->GetMaterial()->GetEmissive();
+        EXPECT_EQ(1.0f, glow.r) << f;
+        EXPECT_EQ(1.0f, glow.g) << f;
+        EXPECT_EQ(1.0f, glow.b) << f;
+    }
+    for (const sampledata::FragmentData& f : sampledata::SampleShape("chunk"))
+        EXPECT_EQ(0.0f, f.blocks[0].emissive[0]);
+    // The engine flames, plasma balls, sprite lights, vortex flash and gate
+    // flashes glow, added to what is behind them.
+    for (uint32_t attachment = 0; attachment < M3DModelResource::NUMBER_OF_JET_TYPES; ++attachment) {
+        M3DModel* m = store->GetAttachmentModel(attachment);
+        ASSERT_NE(nullptr, m) << attachment;
+        EXPECT_EQ(1.0f, m->GetFragment(0)->GetBlock(0)->GetMaterial()->GetEmissive().r) << attachment;
+        M3DTexture* texture = store->GetTextureByIndex(uint32_t(m->GetFragment(0)->GetTextureIndex()));
+        EXPECT_EQ(M3DTexture::FLAG_ADDITIVE, texture->GetFlags()) << attachment;
+    }
+}
+
 TEST_F(SampleModelsTest, AFighterAStationAndAGateMakeTheirPictures) {
     Compare(Draw(store->GetModel("ftr01", 0, 0), 11, 140, 25), "sample_fighter");
     Compare(Draw(store->GetModel("mer01", 0, 0), 40, 20, 30), "sample_station");

@@ -66,13 +66,15 @@ void AddSimpleModel(ResourcePack& pack, unsigned stream, const std::string& code
                     const std::vector<std::vector<std::string>>& skins = {});
 
 // The sample game's models (WriteModels.cpp): the textures they are drawn
-// with (among them the fallback "ASS0101.bmp"), the 25 engine jets and one
-// model per model code of the game's physical types, shaped after the kind of
-// thing it is, with a skin per sub-type.
+// with (among them the fallback "ASS0101.bmp"), the 25 attachments (engine
+// jets and the effects' glows) and one model per model code of the game's
+// physical types, shaped after the kind of thing it is, with a skin per
+// sub-type.
 struct SampleModel {
     std::string code;
-    // "fighter", "capital", "station", "gate", "planet", "chunk", "transport",
-    // "missile", "turret", "door", "pod", "container", "flame" or "marker".
+    // "fighter", "capital", "station", "gate", "planet", "chunk", "debris",
+    // "transport", "missile", "beam", "turret", "door", "pod", "container",
+    // "flame" or "marker".
     const char* kind;
     int subTypes = 1;
 };
@@ -86,6 +88,9 @@ void WriteParticleSkins(ResourcePack& pack);
 std::vector<FragmentData> SampleShape(const std::string& kind);
 std::vector<FragmentData> SampleShapeOfCode(const std::string& code);
 const char* SampleKindOfCode(const std::string& code);
+// The one fragment of an effect's attachment (a plasma ball, a sprite light,
+// a flash): crossed plates that glow in the texture's colour.
+FragmentData EffectGlow(const std::string& texture);
 // The chunk models that the chunk lists ("<code>U.chl", "<code>H.chl") of the
 // model directory name: chunk k of a code is the model "<code><k>". Runs after
 // every writer of that directory.

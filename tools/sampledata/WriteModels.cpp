@@ -17,6 +17,26 @@ const char* const kJets[25] = {"WFX04OC", "WFX04OB", "WFX04OA", "WFX05OC", "WFX0
                                "WFX08OA", "WFX01O",  "WFX12O",  "JPG05O",  "WFX12O",  "WFX12O",  "WFX13O",
                                "WFX13O",  "WFX02O",  "WFX30O",  "WFX19O"};
 
+// The attachments that are effects rather than engine jets: the plasma balls,
+// the sprite lights, the vortex flash and the gate's flashes. Each glows in
+// its own colour, additively (an 'a' ends the texture's name).
+struct EffectLook {
+    const char* model;
+    const char* texture;
+    uint32_t rgb;
+};
+const EffectLook kEffects[] = {
+    {"WFX01O", "fxviolta.bmp", 0xC060FF}, // heavy plasma
+    {"WFX02O", "fxbluea.bmp", 0x60A0FF},  // plasma
+    {"WFX30O", "fxgreena.bmp", 0x60FF80}, // quelvar plasma
+    {"WFX19O", "fxorngea.bmp", 0xFF9040}, // drovan plasma
+    {"WFX12O", "fxwhitea.bmp", 0xE8F0FF}, // white sprite lights and the gate's flashes
+    {"WFX13O", "fxreda.bmp", 0xFF3020},   // red sprite lights
+    {"JPG05O", "fxflasha.bmp", 0xFFFFFF}, // the vortex flash
+};
+// The energy beams' glow.
+constexpr uint32_t kBeamGlow = 0x80C0FF;
+
 FragmentData Part(const char* texture, MeshData mesh, uint32_t material, float r, float g, float b) {
     BlockData block;
     block.materialId = material;
@@ -90,6 +110,22 @@ std::vector<FragmentData> SampleShape(const std::string& kind) {
                                             Part("enginea.bmp", glow, 3, 1, 1, 1)};
         for (FragmentData& f : plates) std::fill(std::begin(f.blocks[0].emissive), std::end(f.blocks[0].emissive), 1.0f);
         return plates;
+    } else if (kind == "debris") { // a fire's debris: the chunk's shape, seen by its own light like every particle
+        std::vector<FragmentData> pieces = SampleShape("chunk");
+        for (FragmentData& f : pieces) std::fill(std::begin(f.blocks[0].emissive), std::end(f.blocks[0].emissive), 1.0f);
+        return pieces;
+    } else if (kind == "beam") {
+        // The beam behaviour stretches the model along the beam (z, from the
+        // emitter to its scale) and turns its flat side (x, z) to the viewer:
+        // a wide glow and a bright core, both glowing, and the emitter's nozzle.
+        glow.Box(0, 0, 0.25f, 1.0f, 0.01f, 0.25f);
+        detail.Box(0, 0, 0, 0.2f, 0.2f, 0.002f);
+        hull.Box(0, 0, 0.25f, 0.3f, 0.012f, 0.25f);
+        std::vector<FragmentData> beam = {Part("fxbeama.bmp", glow, 3, 1, 1, 1), Part("hullgrey.bmp", detail, 1, 1, 1, 1),
+                                          Part("fxwhitea.bmp", hull, 3, 1, 1, 1)};
+        for (size_t i : {size_t(0), size_t(2)})
+            std::fill(std::begin(beam[i].blocks[0].emissive), std::end(beam[i].blocks[0].emissive), 1.0f);
+        return beam;
     } else if (kind == "marker") { // effects and invisible things: a small star
         hull.Box(0, 0, 0, 0.5f, 0.05f, 0.05f);
         detail.Box(0, 0, 0, 0.05f, 0.5f, 0.05f);
@@ -103,14 +139,26 @@ std::vector<FragmentData> SampleShape(const std::string& kind) {
             Part("enginea.bmp", glow, 3, 1, 1, 1)};
 }
 
+FragmentData EffectGlow(const std::string& texture) {
+    // Three crossed plates, so that it shows whichever way it is turned; a
+    // camera-facing one shows the first whole.
+    MeshData glow;
+    glow.Box(0, 0, 0, 0.5f, 0.5f, 0.02f);
+    glow.Box(0, 0, 0, 0.02f, 0.5f, 0.5f);
+    glow.Box(0, 0, 0, 0.5f, 0.02f, 0.5f);
+    FragmentData part = Part(texture.c_str(), glow, 3, 1, 1, 1);
+    std::fill(std::begin(part.blocks[0].emissive), std::end(part.blocks[0].emissive), 1.0f);
+    return part;
+}
+
 const char* SampleKindOfCode(const std::string& code) {
     // The code's letters say what the thing is.
     static const std::pair<const char*, const char*> kinds[] = {
         {"ftr", "fighter"},   {"vft", "fighter"},     {"pce", "pod"},        {"cap", "capital"},
         {"trn", "transport"}, {"mer", "station"},     {"mcyl", "station"},   {"orb", "station"},
         {"rng", "station"},   {"cmp", "station"},     {"utl", "station"},    {"def", "station"},
-        {"jpg", "gate"},      {"pln", "planet"},      {"chunk", "chunk"},    {"cont", "container"},
-        {"msl", "missile"},   {"blt", "missile"},     {"bem", "missile"},    {"tur", "turret"},
+        {"jpg", "gate"},      {"pln", "planet"},      {"chunk", "debris"},    {"cont", "container"},
+        {"msl", "missile"},   {"blt", "missile"},     {"bem", "beam"},    {"tur", "turret"},
         {"gun", "turret"},    {"rack", "turret"},     {"door", "door"},      {"ddoor", "door"},
         {"bay", "door"},      {"fire", "flame"}};
     std::string letters;
@@ -162,11 +210,20 @@ void WriteModels(ResourcePack& pack) {
         AddSimpleModel(pack, 0, m.code, shape, SubTypeSkins(shape, m.subTypes));
     }
     std::set<std::string> written;
+    AddSolidTexture(pack, 0, "fxbeama.bmp", 3, kBeamGlow, true);
+    for (const EffectLook& effect : kEffects) {
+        AddSolidTexture(pack, 0, effect.texture, 3, effect.rgb, true);
+        AddSimpleModel(pack, 0, effect.model, {EffectGlow(effect.texture)});
+        written.insert(effect.model);
+    }
     for (const char* jet : kJets) {
         if (!written.insert(jet).second) continue;
+        // An engine's flame glows by itself, added to what is behind it.
         MeshData flame;
         flame.Wedge(2, 0.3f, 0.3f);
-        AddSimpleModel(pack, 0, jet, {Part("enginea.bmp", flame, 3, 1, 1, 1)});
+        FragmentData part = Part("enginea.bmp", flame, 3, 1, 1, 1);
+        std::fill(std::begin(part.blocks[0].emissive), std::end(part.blocks[0].emissive), 1.0f);
+        AddSimpleModel(pack, 0, jet, {part});
     }
     WriteParticleSkins(pack);
 }

@@ -1,0 +1,189 @@
+// The effects the running program draws come from the definitions the
+// generator writes: a frame packet naming the generated types builds
+// components carrying their engine flames, plasma balls, beam, gate show,
+// vortex flash and sprite lights.
+#include <gtest/gtest.h>
+
+#include "foundation/DataBuffer.h"
+#include "render/scene/M3DBehaviours.h"
+#include "render/scene/M3DEffects.h"
+#include "render/scene/M3DGateFlash.h"
+#include "render/scene/M3DRenderableComponent.h"
+#include "render/scene/M3DSceneList.h"
+#include "render/scene/M3DTunnels.h"
+#include "render/scene/ObjectRenderRecord.h"
+#include "render/scene/RenderTypeInfo.h"
+#include "render/scene/M3DCamera.h"
+#include "render/scene/M3DRenderState.h"
+#include "render/scene/M3DRenderingList.h"
+#include "tests/platform/RasterImage.h"
+#include "tests/render/RecordingDeviceFixture.h"
+#include "tests/render/SampleModelScene.h"
+#include "tests/render/SceneBuilder.h"
+#include "world/GeneratedContent.h"
+#include "tests/world/GeneratedEffectTypes.h"
+
+namespace {
+
+// The lights the effects make need the 3D projector.
+class GeneratedEffectsTest : public RecordingDeviceFixture, public GeneratedEffectTypes {
+protected:
+    void SetUp() override {
+        RecordingDeviceFixture::SetUp();
+        ForgetRenderTypes(); // the generated definitions, not another test's
+    }
+    void TearDown() override {
+        scene.DeleteChildren();
+        ForgetRenderTypes();
+        RecordingDeviceFixture::TearDown();
+    }
+
+    // One thing per type, in this order, as the simulation writes a region's frame.
+    void Frame(std::initializer_list<int> types) {
+        DataBuffer packet;
+        uint32_t id = 1;
+        for (int type : types) {
+            const uint32_t header[2] = {ObjId(id).Word(), 0};
+            packet.WriteData(header, sizeof header);
+            ObjectRenderRecordWriter record;
+            record.SetExactType(type).SetId(id++);
+            const uint32_t kind = record.GetKind();
+            packet.Write(kind, 4);
+            packet.WriteData(record.Bytes(), record.GetSize());
+        }
+        const uint32_t end[2] = {ObjId().Word(), 0};
+        packet.WriteData(end, sizeof end);
+        ASSERT_TRUE(scene.ProcessBuffer(&packet, ObjId())) << scene.GetLastError();
+        ASSERT_EQ(types.size(), scene.GetChildCount());
+    }
+    M3DRenderableComponent* Thing(uint32_t i) {
+        return dynamic_cast<M3DRenderableComponent*>(static_cast<M3DGroup*>(scene.GetChild(i))->GetChild(0));
+    }
+    template <class B>
+    B* Behaviour(uint32_t thing) {
+        M3DRenderableComponent* c = Thing(thing);
+        EXPECT_NE(nullptr, c);
+        if (!c) return nullptr;
+        EXPECT_EQ(1u, c->GetBehaviourCount()) << "type " << c->GetType();
+        return dynamic_cast<B*>(c->GetBehaviour(0));
+    }
+
+    M3DSceneList scene;
+};
+
+TEST_F(GeneratedEffectsTest, ThePlasmaShotCarriesTwoBallsTheOtherBoltNone) {
+    Frame({PLASMA_SHOT, BOLT});
+    auto* balls = Behaviour<M3DPlasmaBehavior>(0);
+    ASSERT_NE(nullptr, balls);
+    EXPECT_NE(nullptr, dynamic_cast<M3DPlasmaComponent*>(Thing(0))) << "a plasma shot flickers itself too";
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_NE(nullptr, balls->GetBall(i));
+        EXPECT_EQ(plasmaShot.plasmaLayers[i].style, balls->GetBall(i)->GetType());
+    }
+    EXPECT_EQ(0u, Thing(1)->GetBehaviourCount());
+}
+
+TEST_F(GeneratedEffectsTest, TheGateTheVortexTheStationTheCapitalShipAndTheBeamEmitterGetTheirEffects) {
+    Frame({GATE, VORTEX, STATION, CAPITAL_SHIP, BEAM_EMITTER, FIGHTER});
+    auto* show = Behaviour<M3DGateFlashBehavior>(0);
+    ASSERT_NE(nullptr, show);
+    EXPECT_NE(nullptr, show->GetFlashComponent(M3DGateFlashBehavior::RINGS - 1, M3DGateFlashBehavior::STAGES - 1));
+    EXPECT_NE(nullptr, show->GetWarningLight(gate.numberOfWarningLights - 1));
+    auto* flash = Behaviour<M3DVortexBehavior>(1);
+    ASSERT_NE(nullptr, flash);
+    EXPECT_NE(nullptr, flash->GetFlash());
+    auto* stationLights = Behaviour<M3DSpriteLightBehavior>(2);
+    ASSERT_NE(nullptr, stationLights);
+    EXPECT_EQ(station.numSpriteLights, stationLights->GetCount());
+    auto* shipLights = Behaviour<M3DSpriteLightBehavior>(3);
+    ASSERT_NE(nullptr, shipLights);
+    EXPECT_EQ(capitalShip.numSpriteLights, shipLights->GetCount());
+    EXPECT_NE(nullptr, Behaviour<M3DBeamBehavior>(4));
+    EXPECT_NE(nullptr, Behaviour<M3DJetBehaviour>(5));
+}
+
+// The generated types drawn with the sample game's models on the software
+// device, each type with the model its code names.
+class GeneratedEffectsDrawing : public SampleModelFixture, public GeneratedEffectTypes {
+protected:
+    void SetUp() override {
+        SampleModelFixture::SetUp();
+        store.reset();
+        M3DModelResource::SetCatalogueSource([] {
+            ModelCatalogue c;
+            c.types.resize(M3DModelResource::NUMBER_OF_EXACT_TYPES);
+            for (int type = 0; type < M3DModelResource::NUMBER_OF_EXACT_TYPES; ++type)
+                if (const PhysicalContent* content = PhysicalTypeContent(type)) c.types[size_t(type)].modelCode = content->modelCode;
+            return c;
+        });
+        store = std::make_unique<M3DModelResource>(0);
+        ForgetRenderTypes();
+    }
+    void TearDown() override {
+        ForgetRenderTypes();
+        store.reset();
+        SampleModelFixture::TearDown(); // the sample game puts the catalogue source back
+    }
+
+    // The pixels of a frame of one thing of the type, seen from the side
+    // `distance` away, that are lit above a dim grey.
+    int LitPixels(int type, double distance, float speed = 0) {
+        DataBuffer packet;
+        const uint32_t header[2] = {ObjId(1).Word(), 0};
+        packet.WriteData(header, sizeof header);
+        ObjectRenderRecordWriter record;
+        // Scaled as the simulation writes a thing of scale 1: by its size.
+        record.SetExactType(type).SetId(1).SetTransform(Placed(0, 0, 0, 90)).SetBaseScale(RenderTypeOf(type)->size);
+        // The speed the engine flames burn by (a record a frame: the flame
+        // takes the average of the last five).
+        if (speed != 0) record.Set(M3DJetBehaviour::OFFSET_THRUST, speed);
+        const uint32_t kind = record.GetKind();
+        packet.Write(kind, 4);
+        packet.WriteData(record.Bytes(), record.GetSize());
+        const uint32_t end[2] = {ObjId().Word(), 0};
+        packet.WriteData(end, sizeof end);
+        M3DSceneList scene;
+        for (int frame = 0; frame < 5; ++frame) {
+            packet.Rewind();
+            EXPECT_TRUE(scene.ProcessBuffer(&packet, ObjId())) << scene.GetLastError();
+        }
+        std::unique_ptr<M3DCamera> camera(RendererAbstractFactory::CreateCamera());
+        AimCamera(*camera, -distance, 1, 1, 0.5, 1000);
+        M3DMatrixStack stack(16);
+        stack.Push(QevDoubleMatrix());
+        scene.UpdateSphere(0, stack);
+        EXPECT_TRUE(projector3D->BeginScene());
+        projector2D->GetBackSurface()->ColorFill(nullptr, 0);
+        projector3D->ClearZBuffer();
+        M3DRenderingList list;
+        {
+            M3DRenderState frame(RS_EN_Z_BUFFER | RS_EN_Z_BUFFER_WRITE);
+            list.Build(scene, *camera, M3DRenderingList::NEAR_PASS);
+            list.RenderScene(*camera, M3DRenderingList::NEAR_PASS);
+        }
+        EXPECT_TRUE(projector3D->EndScene());
+        list.Clear();
+        scene.DeleteChildren();
+        const RgbImage image = ReadSurface(projector2D->GetBackSurface());
+        int lit = 0;
+        for (size_t i = 0; i + 2 < image.rgb.size(); i += 3)
+            if (image.rgb[i] + image.rgb[i + 1] + image.rgb[i + 2] > 3 * 48) ++lit;
+        return lit;
+    }
+};
+
+TEST_F(GeneratedEffectsDrawing, APlasmaShotGlowsWithItsTwoBalls) {
+    const int withBalls = LitPixels(PLASMA_SHOT, 8);
+    plasmaShot.word200 = 0; // the bare shot
+    ForgetRenderTypes();
+    const int bare = LitPixels(PLASMA_SHOT, 8);
+    EXPECT_GT(withBalls, bare + 100) << "with its balls " << withBalls << ", bare " << bare;
+}
+
+TEST_F(GeneratedEffectsDrawing, AFighterFlyingForwardShowsItsMainDriveFlame) {
+    const int still = LitPixels(FIGHTER, 90);
+    const int flying = LitPixels(FIGHTER, 90, 8.0f);
+    EXPECT_GT(flying, still + 50) << "flying " << flying << ", still " << still;
+}
+
+} // namespace
