@@ -20,11 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const DefinitionFile::Contents contents = DefinitionFile::Read(data, size, sizes, false);
     if (contents.refusal != DefinitionFile::Refusal::None)
         return 0;
-    int32_t sum = 0;
+    uint32_t sum = 0;
     for (const DefinitionFile::Entry& entry : contents.entries) {
         RecordReader record(entry.record, entry.size);
         for (unsigned offset = 4; offset + 4 <= entry.size; offset += 4)
-            sum += record.Get<int32_t>(offset);
+            sum += record.Get<uint32_t>(offset);
     }
-    return sum == 0x7FFFFFFF ? 0 : 0;
+    return sum == 0x7FFFFFFFu ? 0 : 0;
 }
