@@ -36,7 +36,9 @@ void Layout(const uint8_t* data, size_t size) {
     DataBuffer buffer(data, unsigned(size));
     std::vector<std::unique_ptr<InitialState>> records;
     std::string error;
-    if (ReadMeleeLayout(&buffer, &records, &error) == error.empty() && !error.empty())
+    const bool read = ReadMeleeLayout(&buffer, &records, &error);
+    // Taken without a reason, or refused without one or with records left.
+    if (read != error.empty() || (!read && !records.empty()))
         __builtin_trap();
     for (const auto& record : records) {
         const auto* located = dynamic_cast<const LocationInitialState*>(record.get());
