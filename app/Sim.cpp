@@ -247,7 +247,7 @@ void Sim::RunCycle(int* wait, int* busy, int* slack) {
         TheWavManager()->UpdateStreams();
         TheMusicAI()->Update();
         TheMusicManager()->Update();
-        FillFramePacket(packet->data);
+        FillFramePacket(*GetMultiverse(), packet->data);
         GetMultiverse()->ProcessHeadsUp();
     }
     if (packetHeld) {
@@ -299,7 +299,7 @@ void Sim::RunPhases(int slack, int* busy, GameSimPacket* packet, bool* packetHel
         world.Generate();
         phaseTimes.generate = clock.ElapsedMs();
         clock.Start();
-        FillFramePacket(packet->data);
+        FillFramePacket(*GetMultiverse(), packet->data);
         world.WriteRegionSummaries(packet->data);
         MeridaneApp::frameBuffers.CommitWritePacket(packet);
         *packetHeld = false;
@@ -542,7 +542,7 @@ void Sim::SaveGame(const char* fileName) {
         ReleaseFatal("Unable to write %s VCR file", name.c_str());
 }
 
-void Sim::FillFramePacket(RiffDataBuffer* data) {
+void Sim::FillFramePacket(Multiverse& world, RiffDataBuffer* data) {
     MeridanePlayer* player = TheLocalPlayerPtr();
     ObjId observed(NO_PLAYER_OBSERVER_ID);
     if (player)
@@ -551,7 +551,6 @@ void Sim::FillFramePacket(RiffDataBuffer* data) {
     data->Write(observed, sizeof observed);
     data->EndWriteChunk();
 
-    Multiverse& world = *GetMultiverse();
     world.WriteExtraData(data);
 
     int region = 54;

@@ -61,6 +61,10 @@ public:
     static void ResetGame();
     static void SaveGame(const char* fileName);
     static void FindRecordFiles();
+    // The renderer's frame packet of the world for this cycle: the local
+    // player's observed ship, the world's extra data, the player's space
+    // region and the cockpit.
+    static void FillFramePacket(Multiverse& world, RiffDataBuffer* data);
 
     // State for the debug overlay and tests.
     static uint32_t GetCycle() { return cycle; }
@@ -81,7 +85,6 @@ private:
     static void PauseSound();
     static void ResumeSound();
     static void SleepFor(int ms);
-    static void FillFramePacket(RiffDataBuffer* data);
     static void ShowCycleStats(int busy);
     static bool IsActivity(const GenericInputEvent& event);
     static bool AutoStartAllowed();

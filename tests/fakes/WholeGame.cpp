@@ -238,6 +238,8 @@ bool WholeGame::RunCycle() {
         return false;
     melee->Update();
     melee->Generate();
+    if (framePacket)
+        framePacket(*melee);
     melee->Finish();
     WorldChecksums::Record(*melee);
     return true;

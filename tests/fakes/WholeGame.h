@@ -26,6 +26,7 @@
 // has a ship to fly.
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,6 +92,9 @@ public:
 
     // One cycle of the simulation thread; false when it had to wait.
     bool RunCycle();
+    // Called in each cycle that runs where the thread fills the renderer's
+    // frame packet: after the generate phase, before the finish phase.
+    void OnFramePacket(std::function<void(MultiverseMelee&)> writer) { framePacket = std::move(writer); }
     // The checksum log's lines of every cycle run so far, in the order written.
     std::vector<ChecksumLine> ChecksumLog() const;
     // The lines of universe u, by the cycle it completed.
@@ -132,6 +136,7 @@ private:
     void SaveRecordFile();
 
     std::vector<GenericInputEvent> input;
+    std::function<void(MultiverseMelee&)> framePacket;
     std::FILE* checksumFile = nullptr;
     MultiverseMelee* melee = nullptr;
     bool restored = false;
