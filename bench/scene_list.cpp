@@ -1,11 +1,18 @@
 // Frames per second of the running program's world drawing on the software
-// device: a frame packet of 200 ships of the sample game's models (spread
-// over a field ahead of the observed one, moving) read into the scene list
-// and drawn behind the observer in the far and near passes, as the shell's
-// world view does each frame, in the 640x480 window and on the full screen
-// at 1024x768, on one thread and on the tile threads. Reports the shares of the frame spent reading the packet
-// into the scene list, in the rasterizer (the device's draws), and in the
-// rest: the components' update walk, level choice and collection.
+// device, in the 640x480 window and on the full screen at 1024x768, on one
+// thread and on the tile threads:
+// - SceneListFrames: a frame packet of 200 ships of the sample game's models
+//   (spread over a field ahead of the observed one, moving);
+// - MeleeFrames: the sample melee as the game plays it: the frame packets of
+//   200 cycles of a one-player game (the player flying towards the capital
+//   ship of the start region) recorded once as the simulation thread writes
+//   them, each type drawn with the model and effects its definition names,
+//   then drawn in turn.
+// Each packet is read into the scene list and drawn behind the observer in
+// the far and near passes, as the shell's world view does each frame. Reports
+// the shares of the frame spent reading the packet into the scene list, in
+// the rasterizer (the device's draws), and in the rest: the components'
+// update walk, level choice and collection.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -13,7 +20,10 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "app/GameModelCatalogue.h"
+#include "app/Sim.h"
 #include "app/WorldView.h"
 #include "bench/RenderBench.h"
 #include "foundation/ApplicationSettings.h"
@@ -29,6 +39,8 @@
 #include "render/projectors/RendererServices.h"
 #include "render/scene/ObjectRenderRecord.h"
 #include "render/scene/RenderTypeInfo.h"
+#include "sim/Multiverse.h"
+#include "tests/fakes/WholeGame.h"
 #include "tests/render/SampleModelScene.h"
 #include "tools/sampledata/ModelData.h"
 
@@ -38,11 +50,37 @@ using bench::Clock;
 using bench::NoShell;
 using bench::TimedDevice;
 constexpr int kShips = 200;
+constexpr int kMeleeCycles = 200;
+// The melee layout's capital ship in the start region.
+constexpr int kCapitalShip = 28;
+
+// The frame packets of the sample melee, one a cycle, as the simulation
+// thread writes them; the game's definitions stay loaded for their types.
+struct RecordedMelee {
+    GameFolder folder;
+    std::vector<std::unique_ptr<RiffDataBuffer>> packets;
+    int things = 0;
+
+    RecordedMelee() {
+        WholeGame game(1);
+        game.OnFramePacket([this](MultiverseMelee& world) {
+            packets.push_back(std::make_unique<RiffDataBuffer>());
+            Sim::FillFramePacket(world, packets.back().get());
+        });
+        for (int cycle = 0; cycle < kMeleeCycles; ++cycle) {
+            game.SteerTowards(kCapitalShip);
+            game.RunCycle();
+        }
+        things = game.ThingCount(0);
+    }
+};
 
 struct Bench {
     NoShell shell;
     ApplicationSettings settings{std::string()};
     RenderTypeSource previousTypes = nullptr;
+    std::unique_ptr<RecordedMelee> melee;
+    size_t next = 0;
     std::unique_ptr<plat::Window> window;
     std::unique_ptr<SampleModelGame> sampleGame;
     std::unique_ptr<Projector2DDX> projector2D;
@@ -54,18 +92,21 @@ struct Bench {
     RiffDataBuffer packet;
     Clock::duration reading{};
 
-    Bench(int width, int height, int threads) {
+    Bench(int width, int height, int threads, bool playMelee) {
         setenv("MERIDANE_HEADLESS", "1", 0);
         SetRendererServices(&shell);
         ApplicationSettings::Install(&settings);
+        // The melee's game folder installs settings of its own.
+        if (playMelee) melee = std::make_unique<RecordedMelee>();
         sampleGame = std::make_unique<SampleModelGame>();
-        previousTypes = SetRenderTypeSource(SampleModelGame::Types);
+        if (playMelee) M3DModelResource::SetCatalogueSource(&GameModelCatalogue);
+        previousTypes = SetRenderTypeSource(playMelee ? nullptr : SampleModelGame::Types);
         window = plat::Window::Create("Meridane", 0, 0, width + 4, height + 4);
         // The window's back buffer is 640x480 whatever the window: a larger
         // picture is the full screen's, in the display mode of that size.
         const bool fullScreen = width != 640 || height != 480;
         const std::string mode = std::to_string(width) + "x" + std::to_string(height) + "x16";
-        if (fullScreen) settings.SetString(SETTING_Resolution, mode.c_str());
+        if (fullScreen) TheApplicationSettings().SetString(SETTING_Resolution, mode.c_str());
         projector2D = std::make_unique<Projector2DDX>(window.get(), fullScreen);
         plat::Engine3D::Instance().SetDeviceMaker(
             [this, threads](plat::DeviceKind, plat::Surface* target, plat::Surface* depth, plat::Device3D** made) {
@@ -79,7 +120,7 @@ struct Bench {
         textures = std::make_unique<M3DTextureManagerDX>();
         store = std::make_unique<M3DModelResource>(0);
         view = std::make_unique<WorldView>();
-        WritePacket();
+        if (!melee) WritePacket();
     }
 
     ~Bench() {
@@ -90,6 +131,7 @@ struct Bench {
         projector2D.reset();
         sampleGame.reset();
         SetRenderTypeSource(previousTypes);
+        melee.reset();
         ApplicationSettings::Install(nullptr);
         SetRendererServices(nullptr);
     }
@@ -127,23 +169,32 @@ struct Bench {
         packet.EndWriteChunk();
     }
 
-    void Frame(double interpolation) {
+    // The field's one packet is read every frame; the melee's next cycle
+    // every fourth frame (a cycle is 62 ms, about four frames of the
+    // display), the frames between drawn on by the interpolation factor.
+    void Frame(int frame) {
+        const double interpolation = (frame % 4) * 0.25;
         const auto start = Clock::now();
-        view->ReadPacket(&packet);
+        if (!melee)
+            view->ReadPacket(&packet);
+        else if (frame % 4 == 0)
+            view->ReadPacket(melee->packets[next++ % melee->packets.size()].get());
         reading += Clock::now() - start;
         projector2D->GetBackSurface()->ColorFill(nullptr, 0);
         view->Draw(projector3D.get(), interpolation);
     }
 };
 
-void SceneListFrames(benchmark::State& state) {
+void Frames(benchmark::State& state, bool playMelee) {
     const int threads = state.range(2) ? int(std::thread::hardware_concurrency()) : 1;
-    Bench bench(int(state.range(0)), int(state.range(1)), threads);
-    bench.Frame(0); // the models come in
+    Bench bench(int(state.range(0)), int(state.range(1)), threads, playMelee);
+    // The models come in: every packet once.
+    const int warming = playMelee ? 4 * kMeleeCycles : 1;
+    for (int frame = 0; frame < warming; frame += playMelee ? 4 : 1) bench.Frame(frame);
     bench.device->drawing = bench.reading = {};
     int frame = 0;
     const auto start = Clock::now();
-    for (auto _ : state) bench.Frame((frame++ % 4) * 0.25);
+    for (auto _ : state) bench.Frame(frame++);
     const double total = std::chrono::duration<double>(Clock::now() - start).count();
     const double drawing = std::chrono::duration<double>(bench.device->drawing).count();
     const double reading = std::chrono::duration<double>(bench.reading).count();
@@ -154,16 +205,23 @@ void SceneListFrames(benchmark::State& state) {
     state.counters["components_%"] = 100.0 * (total - drawing - reading) / total;
     state.counters["items"] = bench.view->GetItemsDrawn();
     state.counters["width"] = bench.projector2D->GetBackSurface()->Width();
+    state.counters["things"] = bench.view->GetSceneList().GetChildCount();
 }
 
-BENCHMARK(SceneListFrames)
-    ->ArgNames({"w", "h", "tiles"})
-    ->Args({640, 480, 0})
-    ->Args({640, 480, 1})
-    ->Args({1024, 768, 0})
-    ->Args({1024, 768, 1})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+void SceneListFrames(benchmark::State& state) { Frames(state, false); }
+void MeleeFrames(benchmark::State& state) { Frames(state, true); }
+
+void Sizes(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"w", "h", "tiles"})
+        ->Args({640, 480, 0})
+        ->Args({640, 480, 1})
+        ->Args({1024, 768, 0})
+        ->Args({1024, 768, 1})
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+}
+BENCHMARK(SceneListFrames)->Apply(Sizes);
+BENCHMARK(MeleeFrames)->Apply(Sizes);
 
 } // namespace
 

@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -26,19 +25,15 @@
 #include "app/GameModelCatalogue.h"
 #include "app/Sim.h"
 #include "app/WorldView.h"
-#include "foundation/GenericInputEventId.h"
 #include "foundation/RiffDataBuffer.h"
 #include "platform/sys/Clock.h"
 #include "render/model/M3DModelResource.h"
 #include "render/scene/M3DBehaviours.h"
 #include "render/scene/RenderTypeInfo.h"
 #include "sim/Multiverse.h"
-#include "sim/PlayerUniverse.h"
-#include "sim/SpaceRegion.h"
 #include "tests/fakes/WholeGame.h"
 #include "tests/platform/RasterImage.h"
 #include "tests/render/SampleModelScene.h"
-#include "world/LocationThing.h"
 
 namespace {
 
@@ -161,34 +156,10 @@ TEST(MeleePictureFormatTest, RunsComeBackAsTheyWereWritten) {
 }
 
 
-// The capital ship the melee layout puts in the start region.
+// The capital ship the melee layout puts in the start region: the player
+// flies towards it, so that the frames look past the player's ship at it and
+// at the fighters it launches (the start heading looks into empty space).
 constexpr int CAPITAL_SHIP = 28;
-
-// The local player flies at full throttle towards the first thing of the
-// type in the start region, so that the frames look past the player's ship
-// at the capital ship and the fighters it launches (the player's own start
-// heading looks into empty space). The sticks are set from the ship's place every cycle, as a
-// pilot would, so the flight is the same in every run.
-void PilotTowards(WholeGame& game, int targetType) {
-    game.World().SetCurrentUniverse(0);
-    LocationThing* ship = nullptr;
-    LocationThing* target = nullptr;
-    for (LocationThing* thing : game.Universe(0).GetSpaceRegion(WholeGame::FIGHTER_REGION).Members()) {
-        if (thing->GetId() == ObjId(1)) ship = thing;
-        if (thing->GetExactType() == targetType && !target) target = thing;
-    }
-    game.World().ClearCurrentUniverse();
-    game.Axis(GIE_THROTTLE, 1.0);
-    if (!ship || !target) return;
-    const QevDoubleMatrix& t = ship->GetTransform();
-    const Vector3d<double> d = target->GetTransform()[3] - t[3];
-    auto dot = [](const Vector3d<double>& a, const Vector3d<double>& b) { return a.x * b.x + a.y * b.y + a.z * b.z; };
-    const double x = dot(d, t[0]), y = dot(d, t[1]), z = dot(d, t[2]);
-    const double yaw = std::clamp(1.5 * std::atan2(x, z), -1.0, 1.0);
-    const double pitch = std::clamp(-1.5 * std::atan2(y, z), -1.0, 1.0);
-    game.Axis(GIE_YAW, yaw);
-    game.Axis(GIE_PITCH, pitch);
-}
 
 class MeleeFramesTest : public SampleModelFixture {
 protected:
@@ -237,7 +208,7 @@ TEST_F(MeleeFramesTest, TheSampleMeleeLooksAsItDidAtCycles50And120And200) {
     int things = 0;
     for (int cycle = 1; cycle <= 200; ++cycle) {
         written = false;
-        PilotTowards(game, CAPITAL_SHIP);
+        game.SteerTowards(CAPITAL_SHIP);
         game.RunCycle();
         clock->operator*().Advance(Sim::CYCLE_MS);
         if (written) {

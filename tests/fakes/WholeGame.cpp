@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
 #include "foundation/Constants.h"
 #include "foundation/DataBuffer.h"
+#include "foundation/GenericInputEventId.h"
 #include "foundation/InputReceivers.h"
 #include "foundation/RandomNumberGenerator.h"
 #include "net/MultiMessenger.h"
@@ -25,6 +28,7 @@
 #include "tools/sampledata/CollisionData.h"
 #include "tools/sampledata/SampleData.h"
 #include "world/AbstractThing.h"
+#include "world/LocationThing.h"
 #include "world/MeridanePlayer.h"
 #include "world/NonLocationThing.h"
 #include "world/ObjectArray.h"
@@ -194,6 +198,32 @@ void WholeGame::Axis(int gie, double value) {
     event.gie = gie;
     event.value.asDouble = value;
     input.push_back(event);
+}
+
+void WholeGame::SteerTowards(int exactType) {
+    melee->SetCurrentUniverse(melee->LocalPlayerNum());
+    LocationThing* ship = nullptr;
+    LocationThing* target = nullptr;
+    ObjId shipId;
+    if (MeridanePlayer* player = TheLocalPlayerPtr())
+        player->GetPlayerShipId(&shipId);
+    for (LocationThing* thing : melee->LocalUniverse().GetSpaceRegion(FIGHTER_REGION).Members()) {
+        if (thing->GetId() == shipId)
+            ship = thing;
+        if (thing->GetExactType() == exactType && !target)
+            target = thing;
+    }
+    melee->ClearCurrentUniverse();
+    Axis(GIE_THROTTLE, 1.0);
+    if (!ship || !target)
+        return;
+    // The target's place in the ship's frame; the sticks turn by its angle off the nose.
+    const QevDoubleMatrix& at = ship->GetTransform();
+    const Vector3d<double> d = target->GetTransform()[3] - at[3];
+    auto along = [&d](const Vector3d<double>& axis) { return d.x * axis.x + d.y * axis.y + d.z * axis.z; };
+    const double x = along(at[0]), y = along(at[1]), z = along(at[2]);
+    Axis(GIE_YAW, std::clamp(1.5 * std::atan2(x, z), -1.0, 1.0));
+    Axis(GIE_PITCH, std::clamp(-1.5 * std::atan2(y, z), -1.0, 1.0));
 }
 
 void WholeGame::DeliverInput() {

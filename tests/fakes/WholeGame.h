@@ -89,6 +89,10 @@ public:
     // The local player's input, handed over before the next cycle.
     void Press(int gie, bool pressed = true);
     void Axis(int gie, double value);
+    // The sticks of the next cycle, as a pilot sets them from where the local
+    // player's ship is: full throttle, turning towards the first thing of the
+    // exact type in the ship's start region (the harness's fighter region).
+    void SteerTowards(int exactType);
 
     // One cycle of the simulation thread; false when it had to wait.
     bool RunCycle();
