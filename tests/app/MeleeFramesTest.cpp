@@ -107,7 +107,12 @@ constexpr double kDifferingShare = 0.005;
 void ExpectMatchesKeptPicture(const RgbImage& actual, const std::string& name) {
     const std::filesystem::path kept = std::filesystem::path(MERIDANE_SOURCE_DIR) / "tests" / "golden" / (name + ".mrl");
     const std::filesystem::path out = std::filesystem::path(MERIDANE_BINARY_DIR) / "golden-out";
-    if (const char* update = std::getenv("MERIDANE_UPDATE_GOLDENS"); update && std::string(update) == "1") {
+    // The raster tests' pictures answer to the singular name: either takes new ones.
+    auto asked = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && std::string(value) == "1";
+    };
+    if (asked("MERIDANE_UPDATE_GOLDENS") || asked("MERIDANE_UPDATE_GOLDEN")) {
         const std::vector<uint8_t> bytes = EncodeRuns(actual);
         std::filesystem::create_directories(kept.parent_path());
         std::ofstream(kept, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
