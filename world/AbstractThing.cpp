@@ -84,8 +84,13 @@ AbstractThing::~AbstractThing() {
     if (superiorId == nullId)
         return;
     PlayerUniverse* universe = TheCurrentUniversePtr();
+    // A thing whose record was refused part way never entered the universe:
+    // its superior's list goes with the refused universe.
+    AbstractThing* self = nullptr;
+    if (!universe || !universe->GetPointer(id, &self) || self != this)
+        return;
     AbstractThing* abstractThing = nullptr;
-    if (universe && universe->GetPointer(superiorId, &abstractThing)) {
+    if (universe->GetPointer(superiorId, &abstractThing)) {
         auto* superior = dynamic_cast<SuperiorThing*>(abstractThing);
         ASSERT(dynamic_cast<SuperiorThing*>(abstractThing));
         superior->RemoveSubordinate(id);
