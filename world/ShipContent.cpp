@@ -1,5 +1,5 @@
-// The ship classes' part of the generated definitions: what the fighters
-// carry for an ejection. Ships' gun placements, components and cockpit
+// The ship classes' part of the generated definitions: the fighters' guns
+// and what they carry for an ejection. Ships' gun placements, components and cockpit
 // sounds keep their defaults unless a row here gives them.
 #include "objects/Fighter.h"
 #include "objects/ShipDefinition.h"
@@ -16,7 +16,28 @@ constexpr int PIECE_LIFETIME_CYCLES = 16;
 constexpr int POD_TYPE = 35;
 constexpr int BASE_PIECE_TYPE = 36;
 
+// Every fighter carries a pair of plasma cannons at its nose that fire in
+// turn, as its primary weapon.
+constexpr int FIGHTER_CANNON_WEAPON_TYPE = 0;
+constexpr double CANNON_SPREAD = 0.2;  // sideways, of the fighter's size
+constexpr double CANNON_FORWARD = 0.5; // ahead of its centre
+
+void ApplyFighterGuns(FighterDefinition& def) {
+    def.hasWeapons = true;
+    WeaponMount& mount = def.weaponMounts[0];
+    mount.weaponType = FIGHTER_CANNON_WEAPON_TYPE;
+    mount.primary = true;
+    mount.word = 2; // two barrels
+    mount.byte = 1; // firing in turn
+    const double spread = CANNON_SPREAD * def.size;
+    const double forward = CANNON_FORWARD * def.size;
+    mount.muzzles[0] = Vector3d<double>(-spread, 0, forward);
+    mount.muzzles[1] = Vector3d<double>(spread, 0, forward);
+}
+
 void ApplyFighterContent(FighterDefinition& def) {
+    if (!dynamic_cast<FighterPieceDefinition*>(&def))
+        ApplyFighterGuns(def);
     if (def.exactType == PLAYER_FIGHTER_TYPE) {
         def.ejectFlag = 1;
         def.podOffset = PLAYER_POD_OFFSET;
