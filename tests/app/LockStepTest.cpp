@@ -163,19 +163,21 @@ TEST(LockStepTest, TwoUniversesHoldTheSameWorldAtEqualCyclesOfTheSameActionHisto
     GameFolder folder;
     WholeGame game(2);
     std::map<int, uint32_t> digests[2];
+    std::map<int, int> counts[2];
     int lastCompleted[2] = {-1, -1};
     for (int i = 0; i < TWO_UNIVERSE_CYCLES; ++i) {
         ScriptedPilot(game, game.LocalCycle());
         ASSERT_TRUE(game.RunCycle());
         for (int u = 0; u < 2; ++u) {
             const int completed = game.Universe(u).GameCycle() - 1;
-            if (completed >= 0 && completed != lastCompleted[u])
+            if (completed >= 0 && completed != lastCompleted[u]) {
                 digests[u][completed] = game.ThingsDigest(u);
+                counts[u][completed] = game.ThingCount(u);
+            }
             lastCompleted[u] = completed;
         }
     }
     ASSERT_GT(game.ThingCount(1), 0);
-    EXPECT_EQ(game.ThingCount(0), game.ThingCount(1));
 
     int compared = 0, differentAtEqualCycles = 0;
     std::set<uint32_t> distinct;
@@ -183,6 +185,7 @@ TEST(LockStepTest, TwoUniversesHoldTheSameWorldAtEqualCyclesOfTheSameActionHisto
         const auto later = digests[1].find(h + D);
         if (later == digests[1].end())
             continue;
+        ASSERT_EQ(counts[0].at(h), counts[1].at(h + D)) << "universe 0 at cycle " << h;
         ASSERT_EQ(sum, later->second) << "universe 0 at cycle " << h << ", universe 1 at cycle " << h + D;
         compared += 1;
         distinct.insert(sum);
