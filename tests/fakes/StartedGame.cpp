@@ -27,6 +27,16 @@ const std::filesystem::path& SampleDataDirectory() {
 
 std::filesystem::path SampleCollideDirectory() { return SampleDataDirectory() / "collide"; }
 
+DatabaseFiles GeneratorDirectory(const std::filesystem::path& dir) {
+    sampledata::WriteStringTables(dir / "data");
+    sampledata::WriteRegionTables(dir / "data", dir / "mod");
+    DatabaseFiles files;
+    files.dataPath = (dir / "data").string();
+    files.modelFiles = (dir / "mod").string();
+    files.collideDirectory = SampleCollideDirectory().string();
+    return files;
+}
+
 void LoadSampleDatabase() {
     const std::filesystem::path& data = SampleDataDirectory();
     DatabaseFiles files;

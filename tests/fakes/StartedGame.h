@@ -17,12 +17,17 @@
 #include "sim/Multiverse.h"
 #include "sim/SimulationHooks.h"
 #include "tests/fakes/TempDirectory.h"
+#include "world/ObjectDatabase.h"
 
 // The sample data directory of the test program (data/, mod/, collide/,
 // fires/), and its collision models for fixtures with a directory of their
 // own: every type whose definition has a collision model needs its file.
 const std::filesystem::path& SampleDataDirectory();
 std::filesystem::path SampleCollideDirectory();
+
+// A directory for the definition generator to write into: the string and
+// region tables it reads, with the sample collision models for the loader.
+DatabaseFiles GeneratorDirectory(const std::filesystem::path& dir);
 
 // Loads the program's object database from the sample data directory (for
 // fixtures with settings of their own); ObjectDatabase::ReleaseDatabase

@@ -305,12 +305,7 @@ TEST_F(DefensivePlatformTest, TheDefinitionRecordHoldsThePlacementsAndTheirCount
 // of 12000 bytes with turrets on their placements.
 TEST(DefensivePlatformDefinitions, TheGeneratedPlatformsAreReadBack) {
     TempDir dir;
-    DatabaseFiles files;
-    files.dataPath = (dir.Path() / "data").string();
-    files.modelFiles = (dir.Path() / "mod").string();
-    files.collideDirectory = SampleCollideDirectory().string();
-    sampledata::WriteStringTables(dir.Path() / "data");
-    sampledata::WriteRegionTables(dir.Path() / "data", dir.Path() / "mod");
+    const DatabaseFiles files = GeneratorDirectory(dir.Path());
     ObjectDatabaseSandbox sandbox;
     DefensivePlatformDefinition platforms[] = {{49, 101010}, {80, 101011}, {88, 101012}};
     TurretDefinition turrets[] = {{50, 603200}, {51, 603201}, {52, 603202}};

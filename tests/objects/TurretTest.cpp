@@ -371,12 +371,7 @@ TEST(TurretLockStep, TwoRunsOfAChaseGiveTheSameChecksums) {
 // their records' sizes.
 TEST(TurretDefinitions, TheGeneratedTurretsAreReadBack) {
     TempDir dir;
-    DatabaseFiles files;
-    files.dataPath = (dir.Path() / "data").string();
-    files.modelFiles = (dir.Path() / "mod").string();
-    files.collideDirectory = SampleCollideDirectory().string();
-    sampledata::WriteStringTables(dir.Path() / "data");
-    sampledata::WriteRegionTables(dir.Path() / "data", dir.Path() / "mod");
+    const DatabaseFiles files = GeneratorDirectory(dir.Path());
     ObjectDatabaseSandbox sandbox;
     TurretDefinition carrierTurret{23, 603205};
     TurretDefinition sensorMount{89, 603204};

@@ -75,13 +75,7 @@ uint32_t WordAt(const std::vector<uint8_t>& bytes, size_t at) {
 // story commander.
 class DefinitionFiles : public ::testing::Test {
 protected:
-    DefinitionFiles() {
-        files.dataPath = (dir.Path() / "data").string();
-        files.modelFiles = (dir.Path() / "mod").string();
-        files.collideDirectory = SampleCollideDirectory().string();
-        sampledata::WriteStringTables(dir.Path() / "data");
-        sampledata::WriteRegionTables(dir.Path() / "data", dir.Path() / "mod");
-    }
+    DefinitionFiles() : files(GeneratorDirectory(dir.Path())) {}
     ~DefinitionFiles() override { ObjectDatabase::ReleaseDatabase(); }
 
     fs::path Data(const char* name) const { return dir.Path() / "data" / name; }
