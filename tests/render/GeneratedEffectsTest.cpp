@@ -149,22 +149,8 @@ protected:
         }
         std::unique_ptr<M3DCamera> camera(RendererAbstractFactory::CreateCamera());
         AimCamera(*camera, -distance, 1, 1, 0.5, 1000);
-        M3DMatrixStack stack(16);
-        stack.Push(QevDoubleMatrix());
-        scene.UpdateSphere(0, stack);
-        EXPECT_TRUE(projector3D->BeginScene());
-        projector2D->GetBackSurface()->ColorFill(nullptr, 0);
-        projector3D->ClearZBuffer();
-        M3DRenderingList list;
-        {
-            M3DRenderState frame(RS_EN_Z_BUFFER | RS_EN_Z_BUFFER_WRITE);
-            list.Build(scene, *camera, M3DRenderingList::NEAR_PASS);
-            list.RenderScene(*camera, M3DRenderingList::NEAR_PASS);
-        }
-        EXPECT_TRUE(projector3D->EndScene());
-        list.Clear();
+        const RgbImage image = DrawNearPass(scene, *camera);
         scene.DeleteChildren();
-        const RgbImage image = ReadSurface(projector2D->GetBackSurface());
         int lit = 0;
         for (size_t i = 0; i + 2 < image.rgb.size(); i += 3)
             if (image.rgb[i] + image.rgb[i + 1] + image.rgb[i + 2] > 3 * 48) ++lit;

@@ -5,6 +5,8 @@
 // that draws them on the software device through a model store.
 #include <memory>
 
+#include <gtest/gtest.h>
+
 #include "foundation/AsyncLoader.h"
 #include "foundation/ThreadLibrary.h"
 #include "render/model/M3DModelResource.h"
@@ -13,8 +15,13 @@
 #include "render/projectors/Projector2DDX.h"
 #include "render/projectors/Projector3DDX.h"
 #include "render/projectors/RendererAbstractFactory.h"
+#include "render/scene/M3DCamera.h"
+#include "render/scene/M3DGroup.h"
+#include "render/scene/M3DRenderState.h"
+#include "render/scene/M3DRenderingList.h"
 #include "render/scene/RenderTypeInfo.h"
 #include "tests/fakes/TempDirectory.h"
+#include "tests/platform/RasterImage.h"
 #include "tests/render/ProjectorFixture.h"
 #include "tools/sampledata/ModelData.h"
 
@@ -75,6 +82,26 @@ protected:
         M3DTextureDX::ResetFormats();
         RendererAbstractFactory::Reset();
         ProjectorFixture::TearDown();
+    }
+
+    // Draws the scene's near pass, seen by the camera, on a cleared back
+    // surface and reads the picture back.
+    RgbImage DrawNearPass(M3DGroup& scene, M3DCamera& camera) {
+        M3DMatrixStack stack(16);
+        stack.Push(QevDoubleMatrix());
+        scene.UpdateSphere(0, stack);
+        EXPECT_TRUE(projector3D->BeginScene());
+        projector2D->GetBackSurface()->ColorFill(nullptr, 0);
+        projector3D->ClearZBuffer();
+        M3DRenderingList list;
+        {
+            M3DRenderState frame(RS_EN_Z_BUFFER | RS_EN_Z_BUFFER_WRITE);
+            list.Build(scene, camera, M3DRenderingList::NEAR_PASS);
+            list.RenderScene(camera, M3DRenderingList::NEAR_PASS);
+        }
+        EXPECT_TRUE(projector3D->EndScene());
+        list.Clear();
+        return ReadSurface(projector2D->GetBackSurface());
     }
 
     std::unique_ptr<SampleModelGame> sampleGame;

@@ -43,22 +43,7 @@ protected:
         c->SetLight(light);
         std::unique_ptr<M3DCamera> camera(RendererAbstractFactory::CreateCamera());
         AimCamera(*camera, -distance, 0.25f, 0.25f, 1, 5000);
-        M3DMatrixStack stack(16);
-        stack.Push(QevDoubleMatrix());
-        scene.UpdateSphere(0, stack);
-        EXPECT_TRUE(projector3D->BeginScene());
-        const plat::Rect area{0, 0, kWidth, kHeight};
-        projector2D->GetBackSurface()->ColorFill(&area, 0);
-        projector3D->ClearZBuffer();
-        M3DRenderingList list;
-        {
-            M3DRenderState frame(RS_EN_Z_BUFFER | RS_EN_Z_BUFFER_WRITE);
-            list.Build(scene, *camera, M3DRenderingList::NEAR_PASS);
-            list.RenderScene(*camera, M3DRenderingList::NEAR_PASS);
-        }
-        EXPECT_TRUE(projector3D->EndScene());
-        list.Clear();
-        RgbImage whole = ReadSurface(projector2D->GetBackSurface());
+        RgbImage whole = DrawNearPass(scene, *camera);
         RgbImage part;
         part.width = kWidth;
         part.height = kHeight;
