@@ -121,3 +121,23 @@ TEST_F(FormationTest, ATenthFighterIsRefused) {
     EXPECT_TRUE(tenth->GetSuperiorId().IsNull());
     EXPECT_ASSERTION(formation->GetSlotOffset(AI_MAX_FORMATION_SIZE), "i>=0 && i<AI_MAX_FORMATION_SIZE");
 }
+
+TEST_F(FormationTest, ALeaderThatLeftTheUniverseIsReplacedAtTheNextUpdate) {
+    auto formation = MakeFormation(2);
+    const std::vector<ObjId> fighters = Fighters(3);
+    for (const ObjId& id : fighters)
+        formation->AddSubordinate(id);
+    formation->Update();
+    EXPECT_EQ(fighters[0], formation->GetFlightLeaderId());
+
+    game.Universe().RemoveFromObjectArray(fighters[0]);
+    formation->Update();
+    EXPECT_EQ(fighters[1], formation->GetFlightLeaderId());
+    ASSERT_EQ(2, formation->GetNumSubordinates());
+    EXPECT_EQ(fighters[2], formation->GetSubordinateId(1));
+    AbstractThing* wingman = nullptr;
+    ASSERT_TRUE(game.Universe().GetPointer(fighters[2], &wingman));
+    EXPECT_EQ(1, wingman->GetSubordinateIndex());
+    const double r = formation->GetPatternUnitLength();
+    ExpectSlot(*formation, 1, V(3 * r, 3 * r, -3 * r));
+}
