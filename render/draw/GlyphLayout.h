@@ -7,6 +7,14 @@
 // and draws nothing: reading its glyph would read outside the descriptor.
 #include "render/draw/FontDescriptor.h"
 
+// The device samples a pixel at its whole coordinates and a texel at its
+// middle. A cell placed on whole pixels would sample every glyph on the
+// borders between its texels, where a rounding takes the row or column
+// beside it (cutting descenders and picking up the neighbour's edge); moved
+// half a pixel up and left, each pixel of the cell samples the middle of its
+// texel and the same pixels are covered.
+constexpr double kTexelCentring = 0.5;
+
 // Calls `cell`(x, y, width, glyph) for each drawn character, in order.
 template <class Cell>
 void LayOutGlyphs(const char* text, const FontDescriptor& desc, double x, double y, double lineHeight,

@@ -71,7 +71,8 @@ void M3DScreenTextComponent::DrawModel() {
         for (const auto& c : kCellCorners) {
             vertex.tu = float(c[0] ? glyph.u1 : glyph.u0);
             vertex.tv = float(c[1] ? glyph.v1 : glyph.v0);
-            linesdx::SendAt(d3dDevice, vertex, float(W * (c[0] ? x + w : x)), float(H * (c[1] ? y + h : y)));
+            linesdx::SendAt(d3dDevice, vertex, float(W * (c[0] ? x + w : x) - kTexelCentring),
+                            float(H * (c[1] ? y + h : y) - kTexelCentring));
         }
     });
     linesdx::End(d3dDevice);

@@ -41,7 +41,7 @@ void Text(const char* text, float x, float y, uint32_t color, int style, uint32_
         for (int i = 0; i < 3; ++i) SendAt(d3dDevice, vertex, x, y);
     }
     const double h = size;
-    LayOutGlyphs(text, *font->desc, x, y, h, font->desc->GetAspect() * h,
+    LayOutGlyphs(text, *font->desc, x - kTexelCentring, y - kTexelCentring, h, font->desc->GetAspect() * h,
                  [&](double px, double py, double w, const CharInfo& glyph) {
                      for (const auto& c : kCellCorners) {
                          vertex.tu = float(c[0] ? glyph.u1 : glyph.u0);

@@ -53,12 +53,13 @@ protected:
         std::memcpy(out.data(), bytes.data(), bytes.size());
         return out;
     }
-    // The top-left corner of each character cell drawn (every sixth vertex
-    // after the leading triangle).
+    // The first pixel of each character cell drawn (every sixth vertex after
+    // the leading triangle): cells lie half a pixel up and left of their
+    // pixels, so that each pixel samples the middle of a texel.
     std::vector<std::pair<float, float>> Cells(size_t skip = 3) const {
         std::vector<std::pair<float, float>> out;
         const auto v = Vertices();
-        for (size_t i = skip; i + 6 <= v.size(); i += 6) out.emplace_back(v[i].sx, v[i].sy);
+        for (size_t i = skip; i + 6 <= v.size(); i += 6) out.emplace_back(v[i].sx + 0.5f, v[i].sy + 0.5f);
         return out;
     }
 
@@ -78,8 +79,9 @@ TEST_F(TextDrawTest, EachCharacterIsTwoClockwiseTrianglesScaledToTheAskedSize) {
         EXPECT_EQ(std::make_pair(10.0f, 20.0f), std::make_pair(v[i].sx, v[i].sy));
         EXPECT_EQ(std::make_pair(0.0f, 0.0f), std::make_pair(v[i].tu, v[i].tv));
     }
-    // 'A' is 8 texels of a 16-pixel pitch: 16 pixels wide at size 32.
-    const float x[] = {10, 26, 10, 10, 26, 26}, y[] = {20, 20, 52, 52, 20, 52};
+    // 'A' is 8 texels of a 16-pixel pitch: 16 pixels wide at size 32, over
+    // the pixels from (10, 20).
+    const float x[] = {9.5f, 25.5f, 9.5f, 9.5f, 25.5f, 25.5f}, y[] = {19.5f, 19.5f, 51.5f, 51.5f, 19.5f, 51.5f};
     const float u[] = {0, 8, 0, 0, 8, 8}, t[] = {32, 32, 48, 48, 32, 48};
     for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
@@ -92,8 +94,8 @@ TEST_F(TextDrawTest, EachCharacterIsTwoClockwiseTrianglesScaledToTheAskedSize) {
         EXPECT_EQ(0xC8FF8000u, a.diffuse);
     }
     // 'B' starts where 'A' ends and is 24 wide.
-    EXPECT_EQ(26.0f, v[9].sx);
-    EXPECT_EQ(50.0f, v[10].sx);
+    EXPECT_EQ(25.5f, v[9].sx);
+    EXPECT_EQ(49.5f, v[10].sx);
 }
 
 TEST_F(TextDrawTest, NewlinesSpacesAndCharactersWithoutAGlyph) {
@@ -200,8 +202,8 @@ TEST_F(TextDrawTest, MeasuredWidthIsWhereTheDrawnTextEnds) {
     M3DLinesDX::DrawText(text, 0, 0, 1, 1, 1, 1, kStyle, 24);
     float right = 0, bottom = 0;
     for (const TransformedVertex& v : Vertices()) right = std::max(right, v.sx), bottom = std::max(bottom, v.sy);
-    EXPECT_FLOAT_EQ(float(width), right);
-    EXPECT_FLOAT_EQ(float(height), bottom);
+    EXPECT_FLOAT_EQ(float(width), right + 0.5f);
+    EXPECT_FLOAT_EQ(float(height), bottom + 0.5f);
 }
 
 TEST_F(TextDrawTest, InterfaceTextFillsItsRectangleWithItsLines) {
