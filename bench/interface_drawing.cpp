@@ -20,6 +20,7 @@
 #include "render/projectors/Projector2DDX.h"
 #include "render/projectors/Projector3DDX.h"
 #include "render/projectors/RendererAbstractFactory.h"
+#include "render/projectors/RendererServices.h"
 #include "render/scene/M3DRenderState.h"
 #include "tests/fakes/TempDirectory.h"
 #include "tools/sampledata/ModelData.h"
