@@ -14,6 +14,8 @@
 
 #include "render/scene/Color.h"
 
+class AppNormalizedRect;
+
 struct shape_vertex {
     float x = 0, y = 0;
     int index = 0; // how many corners the shape had when this one was added
@@ -43,6 +45,9 @@ public:
     void Mirror(int flags);
     // Nothing without triangles; else the triangles and/or the closed outline.
     virtual void Draw();
+    // As the shape view calls it: the view's rectangle does not change where
+    // the shape is drawn.
+    void Draw(const AppNormalizedRect&) { Draw(); }
 
     // The first corner plus the offset; false (and 0, 0) without corners.
     bool GetStartPoint(float* x, float* y) const;
