@@ -1,19 +1,27 @@
 #include "ai/behaviors/BehaviorConstants.h"
 
-// Stand-in: the constants' built-in values, until the AI constants record
-// exists; then these read its fields.
+#include "ai/AIConstants.h"
+
 namespace {
 
+// The fighter classes with gains of their own, by exact type.
 struct ClassGains {
     int exactType;
-    double rough, precise;
+    double AIConstants::*rough;
+    double AIConstants::*precise;
 };
 
-constexpr double DEFAULT_ROUGH = 0.18;
-constexpr double DEFAULT_PRECISE = 0.4;
 constexpr ClassGains CLASS_GAINS[] = {
-    {34, 0.25, 0.55}, {39, 0.22, 0.5},  {78, 0.4, 0.6},  {86, 0.21, 0.6},  {90, 0.6, 0.85},
-    {94, 0.5, 0.9},   {96, 0.16, 0.4},  {101, 0.2, 0.6}, {109, 0.2, 0.6},  {113, 0.21, 0.45},
+    {34, &AIConstants::skyvaneRoughHelmScaling, &AIConstants::skyvanePreciseHelmScaling},
+    {39, &AIConstants::stormvaneRoughHelmScaling, &AIConstants::stormvanePreciseHelmScaling},
+    {78, &AIConstants::fennicRoughHelmScaling, &AIConstants::fennicPreciseHelmScaling},
+    {86, &AIConstants::drovanFRoughHelmScaling, &AIConstants::drovanFPreciseHelmScaling},
+    {90, &AIConstants::quessanFRoughHelmScaling, &AIConstants::quessanFPreciseHelmScaling},
+    {94, &AIConstants::umbraneFRoughHelmScaling, &AIConstants::umbraneFPreciseHelmScaling},
+    {96, &AIConstants::raiderFRoughHelmScaling, &AIConstants::raiderFPreciseHelmScaling},
+    {101, &AIConstants::quelvarFRoughHelmScaling, &AIConstants::quelvarFPreciseHelmScaling},
+    {109, &AIConstants::varrekFRoughHelmScaling, &AIConstants::varrekFPreciseHelmScaling},
+    {113, &AIConstants::kettanFRoughHelmScaling, &AIConstants::kettanFPreciseHelmScaling},
 };
 
 const ClassGains* Find(int exactType) {
@@ -25,17 +33,17 @@ const ClassGains* Find(int exactType) {
 
 } // namespace
 
-double PreciseSwitchAngle() { return 0.087266; }
+double PreciseSwitchAngle() { return aiConstants.preciseSwitchAngle; }
 
 double RoughHelmScaling(int exactType) {
     const ClassGains* gains = Find(exactType);
-    return gains ? gains->rough : DEFAULT_ROUGH;
+    return gains ? aiConstants.*gains->rough : aiConstants.defaultRoughHelmScaling;
 }
 
 double PreciseHelmScaling(int exactType) {
     const ClassGains* gains = Find(exactType);
-    return gains ? gains->precise : DEFAULT_PRECISE;
+    return gains ? aiConstants.*gains->precise : aiConstants.defaultPreciseHelmScaling;
 }
 
-double DefaultArrivalProximityTolerance() { return 250.0; }
-double DefaultArrivalSwitchDistance() { return 500.0; }
+double DefaultArrivalProximityTolerance() { return aiConstants.defaultArrivalProximityTolerance; }
+double DefaultArrivalSwitchDistance() { return aiConstants.defaultArrivalSwitchDistance; }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "ai/AIConstants.h"
 #include "tests/ai/BehaviorWorld.h"
 #include "tests/fakes/AssertionCatcher.h"
 
@@ -124,6 +125,21 @@ TEST_F(BehaviorBaseTest, TheRecordsCarryTheirCategoriesAndDefaults) {
     const AIDoNothingBehaviorData nothing;
     EXPECT_EQ(DO_NOTHING_BEHAVIOR_CATEGORY, nothing.category);
     EXPECT_EQ(nullptr, nothing.controller);
+}
+
+// The records take the arrival distances from the AI constants in force
+// when they are made; the throttle stays 0.7 whatever the constants say.
+TEST_F(BehaviorBaseTest, ADestinationRecordTakesTheConstantsInForce) {
+    const AIConstants saved = aiConstants;
+    aiConstants.defaultArrivalSwitchDistance = 800.0;
+    aiConstants.defaultNavigationalThrottleSetting = 0.3;
+    const AIBehaviorDestinationData destination(V(1, 2, 3), 54, nullptr);
+    const AIBehaviorCapShipDestinationData capital(V(1, 2, 3), nullptr);
+    aiConstants = saved;
+    EXPECT_EQ(800.0, destination.arrivalSwitchDistance);
+    EXPECT_EQ(800.0, capital.arrivalSwitchDistance);
+    EXPECT_EQ(0.7, destination.desiredThrottleSetting);
+    EXPECT_EQ(0.7, capital.desiredThrottleSetting);
 }
 
 } // namespace

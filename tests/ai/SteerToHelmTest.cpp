@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "ai/AIConstants.h"
 #include "ai/behaviors/BehaviorConstants.h"
 #include "tests/ai/BehaviorWorld.h"
 #include "tests/fakes/AssertionCatcher.h"
@@ -137,6 +138,15 @@ TEST_F(SteerToHelmTest, TheAttackConversionTakesTheClassGainOfItsAim) {
         EXPECT_DOUBLE_EQ(g.rough, RoughHelmScaling(g.type)) << g.type;
         EXPECT_DOUBLE_EQ(g.precise, PreciseHelmScaling(g.type)) << g.type;
     }
+    // The gains are the AI constants in force.
+    const AIConstants saved = aiConstants;
+    aiConstants.skyvanePreciseHelmScaling = 1.0;
+    aiConstants.defaultRoughHelmScaling = 0.5;
+    const int precise = Convert(ATTACK, V(s, 0, std::sqrt(1 - s * s)), 0.7).yaw;
+    const double defaultRough = RoughHelmScaling(50);
+    aiConstants = saved;
+    EXPECT_EQ(int(1.35088 / 90 * 1.0 * 127), precise);
+    EXPECT_EQ(0.5, defaultRough);
 }
 
 TEST_F(SteerToHelmTest, TheGeometricHelpersFollowTheirDefinitions) {
