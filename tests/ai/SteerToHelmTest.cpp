@@ -142,10 +142,11 @@ TEST_F(SteerToHelmTest, TheAttackConversionTakesTheClassGainOfItsAim) {
     const AIConstants saved = aiConstants;
     aiConstants.skyvanePreciseHelmScaling = 1.0;
     aiConstants.defaultRoughHelmScaling = 0.5;
-    const int precise = Convert(ATTACK, V(s, 0, std::sqrt(1 - s * s)), 0.7).yaw;
+    const double t = 0.08; // 0.080 radians off the nose: still precise
+    const int precise = Convert(ATTACK, V(t, 0, std::sqrt(1 - t * t)), 0.7).yaw;
     const double defaultRough = RoughHelmScaling(50);
     aiConstants = saved;
-    EXPECT_EQ(int(1.35088 / 90 * 1.0 * 127), precise);
+    EXPECT_EQ(int(2.16243 / 90 * 1.0 * 127), precise) << "3, where the class's own 0.55 gives 1";
     EXPECT_EQ(0.5, defaultRough);
 }
 
