@@ -140,8 +140,8 @@ Record Placed(Kind kind, int exactType, int region, int race, V position, Turns 
     r.squadron = squadron;
     return r;
 }
-Record StationRecord(int region, int race, V position) {
-    return Placed(Kind::STATION, MERIDANE_STATION_EXACT_TYPE, region, race, position);
+Record StationRecord(int region, int race, V position, Turns turns = NONE) {
+    return Placed(Kind::STATION, MERIDANE_STATION_EXACT_TYPE, region, race, position, turns);
 }
 Record CapitalShipRecord(int type, int region, int race, V position, Turns turns = NONE, uint32_t squadron = 0) {
     return Placed(Kind::CAPITAL_SHIP, type, region, race, position, turns, squadron);
@@ -174,7 +174,7 @@ const std::vector<Record>& FreePart() {
         // Region 54, around the central station: the fleets stand between
         // the station and the players' start, so that the first screen
         // shows the battle with the station behind it.
-        StationRecord(54, HUMAN_FACTION, {6000, 0, 0}),
+        StationRecord(54, HUMAN_FACTION, {6000, 0, 0}, Z(20)), // its ring opened to the start
         CapitalShipRecord(77, 54, ITHARI_FACTION, {0, 400, -1600}, Y(-130), 110),
         CapitalShipRecord(110, 54, PELLORIN_FACTION, {-1500, -1300, 3800}, Y(-60), 120),
         CapitalShipRecord(28, 54, HUMAN_FACTION, {-4500, -300, 1800}, Y(0), 152),

@@ -209,7 +209,7 @@ TEST_F(MeleeLayout, TurnsAreAboutTheThingsOwnAxesInTurn) {
         int n;
         QevDoubleMatrix rotation;
     } cases[] = {
-        {5, turned({})},                          // no turn
+        {5, turned({{'Z', 20}})},
         {6, turned({{'Y', -130}})},
         {8, turned({})},                          // Y 0
         {12, turned({{'Y', 120}})},               // Y 90, then Y 30
