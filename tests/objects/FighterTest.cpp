@@ -255,6 +255,34 @@ TEST_F(FighterTest, APilotWhoEjectsLeavesABasePieceAndFliesOnInThePod) {
     EXPECT_EQ(std::vector<int>{AI_FIGHTER_CONTROLLER_CLASS}, Chain(*In(1, podId)));
 }
 
+// The throttle that matches the target: a ship's speed over the own ship's
+// greatest, at most 1; a part of a ship is no ship.
+TEST_F(FighterTest, MatchSpeedFollowsAShipTargetOnly) {
+    const ObjId own = MakeFighter(0, COMPUTER_PILOT, V(0, 0, 0));
+    const ObjId other = MakeFighter(0, COMPUTER_PILOT, V(100, 0, 0));
+    game.world().SetCurrentUniverse(0);
+    PhysicalController* pilot = In(0, own)->GetPhysicalController();
+    Ship* target = In(0, other);
+    MoveableThing* part = target->GetFirstComponent();
+    ASSERT_NE(nullptr, part);
+    const struct {
+        MoveableThing* thing;
+        V velocity;
+        double throttle;
+    } cases[] = {
+        {target, V(0, 0, 5), 0.5},
+        {target, V(0, 30, 0), 1.0},
+        {part, V(0, 0, 5), 0.0},
+    };
+    for (const auto& c : cases) {
+        c.thing->SetLinearVelocity(c.velocity);
+        pilot->Data()->SetCurrentTarget(c.thing->GetId(), pilot);
+        EXPECT_DOUBLE_EQ(c.throttle, pilot->MatchSpeed()) << c.velocity.y << " " << c.velocity.z;
+    }
+    pilot->Data()->SetCurrentTarget(nullId, pilot);
+    game.world().ClearCurrentUniverse();
+}
+
 TEST_F(FighterTest, ThePlayerShipQueriesFallBackToTheLastShipFound) {
     int region = -7;
     QevDoubleMatrix mat;
@@ -300,6 +328,10 @@ TEST_F(FighterTest, ThePlayerShipQueriesFallBackToTheLastShipFound) {
 TEST_F(FighterTest, APlayersShipKilledByAnotherPlayersShipDiesIsResurrectedAndScores) {
     const ObjId victim = MakeFighter(0, HUMAN_PILOT, V(0, 0, 0));
     const ObjId killer = MakeFighter(1, HUMAN_PILOT, V(100, 0, 0));
+    // A kill scores when the killer is a player's ship of the game.
+    game.world().SetCurrentUniverse(1);
+    game.Universe(1).SetPlayerShip(In(1, killer));
+    game.world().ClearCurrentUniverse();
     KillEverywhere(victim, killer);
     // Asked for once, by the victim's own universe, whichever controller
     // each universe holds.
