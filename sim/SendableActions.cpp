@@ -499,9 +499,9 @@ Action* DockActualAction::Create(const ActionInfo& info) const {
     return new DockActualAction(*record);
 }
 
-// The ship is at its bay: when the carrier's watcher accepts it and the
-// bay that expects it stands open, it comes aboard (out of space, into its
-// squadron's list). Otherwise it is refused and stays in space.
+// The ship is at its carrier: the carrier's watcher says whether it takes
+// the ship, and the ship is told. The bay that expects it brings it aboard
+// when it arrives.
 bool DockActualAction::Execute(PlayerUniverse* /*universe*/) {
     ASSERT(dockerId != nullId && dockeeId != nullId);
     PlayerUniverse* current = TheCurrentUniversePtr();
@@ -512,10 +512,9 @@ bool DockActualAction::Execute(PlayerUniverse* /*universe*/) {
     }
     BayWatcher* watcher = DockeeWatcher(current, dockeeId, "DOCKACTUALACTION");
     auto* ship = dynamic_cast<Ship*>(docker);
-    ShipBay* bay = watcher && ship && watcher->AcceptsShip(ship) ? watcher->DockingBayOf(dockerId) : nullptr;
-    const bool aboard = bay && bay->DoorIsOpen() && watcher->HasRoomFor(ship) && bay->ShipArrived(ship);
-    Notify(dockeeId, dockerId, aboard ? DOCKING_ACCEPTED_NOTICE : DOCKING_REFUSED_NOTICE);
-    return aboard;
+    const bool accepted = watcher && ship && watcher->AcceptsShip(ship);
+    Notify(dockeeId, dockerId, accepted ? DOCKING_ACCEPTED_NOTICE : DOCKING_REFUSED_NOTICE);
+    return accepted;
 }
 
 // ---- Game event. ----
