@@ -210,6 +210,8 @@ void Session::Service() {
             if (!host_)
                 break;
         }
+        if (host_ && isHost_)
+            ExpireMigration();
         if (host_)
             enet_host_flush(host_);
         servicing = nullptr;
@@ -344,6 +346,22 @@ void Session::SetPeerTimeouts(ENetPeer* peer) {
     }
 }
 
+void Session::OpenAnswerSocket() {
+    answerSocket_ = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+    if (answerSocket_ < 0)
+        return;
+    enet_socket_set_option(answerSocket_, ENET_SOCKOPT_NONBLOCK, 1);
+    enet_socket_set_option(answerSocket_, ENET_SOCKOPT_REUSEADDR, 1);
+    enet_socket_set_option(answerSocket_, ENET_SOCKOPT_BROADCAST, 1);
+    ENetAddress scan{ENET_HOST_ANY, config_.scanPort};
+    if (enet_socket_bind(answerSocket_, &scan) != 0) {
+        Trace("dplay: the scan port %u is taken; this session cannot be found by scans\n",
+              unsigned(config_.scanPort));
+        enet_socket_destroy(answerSocket_);
+        answerSocket_ = -1;
+    }
+}
+
 Error Session::Create(const SessionDesc& desc) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!connectionInitialized_)
@@ -355,19 +373,7 @@ Error Session::Create(const SessionDesc& desc) {
         return Error::InvalidParams;
     if (!OpenHost(true))
         return Error::Generic;
-    answerSocket_ = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
-    if (answerSocket_ >= 0) {
-        enet_socket_set_option(answerSocket_, ENET_SOCKOPT_NONBLOCK, 1);
-        enet_socket_set_option(answerSocket_, ENET_SOCKOPT_REUSEADDR, 1);
-        enet_socket_set_option(answerSocket_, ENET_SOCKOPT_BROADCAST, 1);
-        ENetAddress scan{ENET_HOST_ANY, config_.scanPort};
-        if (enet_socket_bind(answerSocket_, &scan) != 0) {
-            Trace("dplay: the scan port %u is taken; this session cannot be found by scans\n",
-                  unsigned(config_.scanPort));
-            enet_socket_destroy(answerSocket_);
-            answerSocket_ = -1;
-        }
-    }
+    OpenAnswerSocket();
     desc_ = desc;
     desc_.instance = Guid::Generate();
     desc_.currentPlayers = 0;
@@ -398,7 +404,8 @@ Error Session::Join(const Guid& instance, const std::string& password) {
     if (enet_address_set_host_ip(&address, it->session.host.c_str()) != 0)
         return Error::NoConnection;
     address.port = it->session.port;
-    if (!OpenHost(false))
+    // A member listens too: it may become the host.
+    if (!OpenHost(true))
         return Error::Generic;
     desc_ = it->session.desc;
     desc_.password = password;
@@ -421,7 +428,6 @@ Error Session::Join(const Guid& instance, const std::string& password) {
         CloseLocked();
         return error;
     }
-    desc_.password.clear();
     return Error::Ok;
 }
 
@@ -447,6 +453,8 @@ void Session::CloseLocked() {
     players_.clear();
     links_.clear();
     hostPeer_ = nullptr;
+    hostPlayer_ = 0;
+    awaitingRejoins_ = false;
     joinState_ = JoinState::None;
     localId_ = 0;
     awaitingPlayer_ = false;
@@ -674,12 +682,24 @@ void Session::HandleConnect(ENetPeer* peer) {
         SetPeerTimeouts(peer);
         return;
     }
-    if (peer == hostPeer_ && joinState_ == JoinState::Connecting) {
+    if (peer != hostPeer_) {
+        // Only the host links to a member.
+        enet_peer_disconnect(peer, 0);
+        return;
+    }
+    if (joinState_ == JoinState::Connecting) {
         Packet hello;
         hello.kind = PacketKind::Hello;
         hello.instance = desc_.instance;
         hello.password = desc_.password;
         SendPacket(peer, hello, true);
+    } else if (localId_ != 0) {
+        // A new host after a migration.
+        Packet rejoin;
+        rejoin.kind = PacketKind::Rejoin;
+        rejoin.instance = desc_.instance;
+        rejoin.id = localId_;
+        SendPacket(peer, rejoin, true);
     }
 }
 
@@ -702,7 +722,59 @@ void Session::HandleDisconnect(ENetPeer* peer) {
         changed_.notify_all();
         return;
     }
-    LoseSession();
+    if ((desc_.flags & kMigrateHost) != 0 && localId_ != 0)
+        Migrate();
+    else
+        LoseSession();
+}
+
+void Session::Migrate() {
+    // Every machine left knows the same players, so all choose the same one.
+    if (hostPlayer_ != 0)
+        RemovePlayer(hostPlayer_, false);
+    hostPlayer_ = players_.begin()->first;
+    if (hostPlayer_ == localId_) {
+        BecomeHost();
+        return;
+    }
+    const PlayerInfo& next = players_[hostPlayer_].info;
+    ENetAddress address{next.host, next.port};
+    hostPeer_ = address.host != 0 ? enet_host_connect(host_, &address, kChannels, 0) : nullptr;
+    if (!hostPeer_) {
+        LoseSession();
+        return;
+    }
+    SetPeerTimeouts(hostPeer_);
+    Trace("dplay: the host left; linking to player %u, the new host\n", hostPlayer_);
+}
+
+void Session::BecomeHost() {
+    isHost_ = true;
+    hostPeer_ = nullptr;
+    hostPlayer_ = 0;
+    links_.clear();
+    nextId_ = std::max(nextId_, players_.rbegin()->first + 1);
+    desc_.currentPlayers = int(players_.size());
+    // The others have until then to link up again.
+    awaitingRejoins_ = players_.size() > 1;
+    rejoinDeadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(config_.joinTimeoutMs);
+    OpenAnswerSocket();
+    Trace("dplay: the host left; this machine is the host now\n");
+    Incoming notice;
+    notice.system = SystemKind::Host;
+    Deliver(std::move(notice));
+}
+
+void Session::ExpireMigration() {
+    if (!awaitingRejoins_ || std::chrono::steady_clock::now() < rejoinDeadline_)
+        return;
+    awaitingRejoins_ = false;
+    std::vector<PlayerId> missing;
+    for (const auto& [id, player] : players_)
+        if (id != localId_ && !player.peer)
+            missing.push_back(id);
+    for (PlayerId id : missing)
+        RemovePlayer(id, true);
 }
 
 void Session::LoseSession() {
@@ -815,6 +887,8 @@ void Session::HostReceive(ENetPeer* peer, Link& link, Packet& packet, bool relia
         }
         PlayerInfo info = packet.player;
         info.id = nextId_++;
+        info.host = peer->address.host;
+        info.port = peer->address.port;
         link.player = info.id;
         Packet created;
         created.kind = PacketKind::PlayerCreated;
@@ -832,6 +906,21 @@ void Session::HostReceive(ENetPeer* peer, Link& link, Packet& packet, bool relia
         notice.player = info;
         notice.currentPlayers = desc_.currentPlayers;
         Deliver(std::move(notice));
+        return;
+    }
+    case PacketKind::Rejoin: {
+        auto it = players_.find(packet.id);
+        if (link.welcomed || !(packet.instance == desc_.instance) || it == players_.end() || it->second.peer ||
+            packet.id == localId_) {
+            Drop(from.c_str(), "a rejoin of no player that waits");
+            enet_peer_disconnect_later(peer, 0);
+            return;
+        }
+        link.welcomed = true;
+        link.player = packet.id;
+        it->second.peer = peer;
+        it->second.info.host = peer->address.host;
+        it->second.info.port = peer->address.port;
         return;
     }
     case PacketKind::DestroyPlayer:
@@ -891,8 +980,15 @@ void Session::MemberReceive(Packet& packet) {
         desc_.name = packet.desc.name;
         desc_.application = packet.desc.application;
         players_.clear();
-        for (const PlayerInfo& p : packet.players)
+        for (PlayerInfo p : packet.players) {
+            if (p.host == 0) {
+                // The host's own player: reached where this link goes.
+                hostPlayer_ = p.id;
+                p.host = hostPeer_->address.host;
+                p.port = hostPeer_->address.port;
+            }
             players_[p.id] = Player{p, nullptr};
+        }
         joinState_ = JoinState::Welcomed;
         changed_.notify_all();
         return;
@@ -923,6 +1019,11 @@ void Session::MemberReceive(Packet& packet) {
         if (joinState_ != JoinState::Welcomed || players_.count(packet.player.id) || packet.player.id == localId_) {
             Drop(from, "a player already known");
             return;
+        }
+        if (packet.player.host == 0 && hostPeer_) {
+            hostPlayer_ = packet.player.id;
+            packet.player.host = hostPeer_->address.host;
+            packet.player.port = hostPeer_->address.port;
         }
         players_[packet.player.id] = Player{packet.player, nullptr};
         desc_.currentPlayers = std::min(packet.desc.currentPlayers, kMaxPlayers);

@@ -10,6 +10,8 @@
 // so no member can speak for another or for the session layer. Player ids
 // are handed out by the host and so are the same on every machine; they are
 // never 0 (0 is "all players" as a destination, the layer as a sender).
+// When the host of a session that allows it goes, the player with the
+// lowest id becomes the host (it is told so) and the others link to it.
 //
 // Received messages wait in a first-in, first-out inbox with the layer's own
 // system messages (player added, player gone, session changed, session
@@ -191,6 +193,10 @@ private:
     void BroadcastToMembers(const Packet& packet, ::_ENetPeer* except);
     void RemovePlayer(PlayerId id, bool tellMembers);
     void LoseSession();
+    void Migrate();
+    void BecomeHost();
+    void OpenAnswerSocket();
+    void ExpireMigration();
     void CloseLocked();
     bool OpenHost(bool listen);
     void SetPeerTimeouts(::_ENetPeer* peer);
@@ -231,6 +237,9 @@ private:
     std::map<PlayerId, Player> players_;
     std::map< ::_ENetPeer*, Link> links_;
     ::_ENetPeer* hostPeer_ = nullptr;
+    PlayerId hostPlayer_ = 0; // member: the host's player
+    bool awaitingRejoins_ = false;
+    std::chrono::steady_clock::time_point rejoinDeadline_;
     JoinState joinState_ = JoinState::None;
     Error joinError_ = Error::Ok;
     PlayerId nextId_ = 1;

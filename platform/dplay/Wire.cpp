@@ -156,6 +156,12 @@ public:
         }
         p.name = Str(kMaxNameLength, false);
         p.data = Blob();
+        if (withId) {
+            p.host = U32();
+            p.port = U16();
+            if (Ok() && (p.host == 0) != (p.port == 0))
+                Fail("half an address");
+        }
         return p;
     }
 
@@ -185,6 +191,10 @@ std::vector<uint8_t> EncodePacket(const Packet& packet) {
         w.Id(packet.instance);
         w.Str(packet.password);
         break;
+    case PacketKind::Rejoin:
+        w.Id(packet.instance);
+        w.U32(packet.id);
+        break;
     case PacketKind::Welcome:
         w.Desc(packet.desc);
         w.U8(uint8_t(packet.players.size()));
@@ -192,6 +202,8 @@ std::vector<uint8_t> EncodePacket(const Packet& packet) {
             w.U32(p.id);
             w.Str(p.name);
             w.Blob(p.data);
+            w.U32(p.host);
+            w.U16(p.port);
         }
         break;
     case PacketKind::Refused:
@@ -205,6 +217,8 @@ std::vector<uint8_t> EncodePacket(const Packet& packet) {
         w.U32(packet.player.id);
         w.Str(packet.player.name);
         w.Blob(packet.player.data);
+        w.U32(packet.player.host);
+        w.U16(packet.player.port);
         w.U8(uint8_t(packet.desc.currentPlayers));
         break;
     case PacketKind::PlayerCreated:
@@ -238,6 +252,12 @@ bool DecodePacket(const uint8_t* data, size_t size, Packet* out, const char** wh
     case PacketKind::Hello:
         p.instance = r.Id();
         p.password = r.Str(kMaxPasswordLength, true);
+        break;
+    case PacketKind::Rejoin:
+        p.instance = r.Id();
+        p.id = r.U32();
+        if (r.Ok() && p.id == 0)
+            r.Fail("player id 0");
         break;
     case PacketKind::Welcome: {
         p.desc = r.Desc();

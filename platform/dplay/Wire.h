@@ -61,6 +61,11 @@ struct PlayerInfo {
     PlayerId id = 0;
     std::string name;
     std::vector<uint8_t> data;
+    // Where the player's machine can be reached, as the host sees it
+    // (IPv4 in network order, port); 0 for the host's own player. A new
+    // host is reached there when the old one goes.
+    uint32_t host = 0;
+    uint16_t port = 0;
 };
 
 // Kinds of layer packets (first byte).
@@ -75,6 +80,7 @@ enum class PacketKind : uint8_t {
     Data = 8,          // any: from, to, payload
     SessionChanged = 9, // host -> members: the session's new description
     DestroyPlayer = 10, // member -> host: its player leaves (the link stays)
+    Rejoin = 11,        // member -> new host after a migration: instance, own id
 };
 
 // One decoded layer packet; which fields count depends on the kind.
@@ -85,7 +91,7 @@ struct Packet {
     SessionDesc desc;
     std::vector<PlayerInfo> players; // Welcome
     PlayerInfo player;               // CreatePlayer, PlayerAdded
-    PlayerId id = 0;                 // PlayerCreated, PlayerGone, DestroyPlayer
+    PlayerId id = 0;                 // PlayerCreated, PlayerGone, DestroyPlayer, Rejoin
     uint32_t error = 0;              // Refused
     PlayerId from = 0, to = 0;       // Data
     std::vector<uint8_t> payload;    // Data

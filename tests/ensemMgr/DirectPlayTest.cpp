@@ -111,7 +111,7 @@ TEST_F(EnsemLibrary, MessagesComeOutFirstInFirstOutAndPeekingLeavesThem) {
     EXPECT_FALSE(ReceiveMsg(&m, FALSE));
 }
 
-TEST_F(EnsemLibrary, DetachingDeletesWhatWaitsAndTheMemberHearsTheSessionGo) {
+TEST_F(EnsemLibrary, DetachingDeletesWhatWaitsAndTheMemberBecomesHost) {
     Recorder recorder;
     Qev_DirectPlay* host = Host();
     ASSERT_NE(nullptr, host);
@@ -131,8 +131,9 @@ TEST_F(EnsemLibrary, DetachingDeletesWhatWaitsAndTheMemberHearsTheSessionGo) {
     EXPECT_TRUE(m->IsPlayerDeletedMsg());
     delete m;
     ASSERT_TRUE(member->ReceiveMsg(&m, FALSE));
-    EXPECT_TRUE(m->IsSessionLostMsg());
+    EXPECT_TRUE(m->IsHostMsg());
     delete m;
+    EXPECT_TRUE(member->PlayerIsHost());
     EXPECT_EQ(0, member->RemotePlayerCount());
     // With both receive threads ended, none is left to name.
     member->DetachSession();

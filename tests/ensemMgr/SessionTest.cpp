@@ -32,13 +32,14 @@ protected:
     }
 
     // A host with its player, and `count` members that joined with theirs.
-    void StartSession(int members, const std::string& password = "") {
+    void StartSession(int members, const std::string& password = "",
+                      uint32_t flags = dplay::kKeepAlive | dplay::kMigrateHost) {
         host_ = Open();
         dplay::SessionDesc desc;
         desc.application = TestApplication();
         desc.name = "melee";
         desc.maxPlayers = 4;
-        desc.flags = dplay::kKeepAlive | dplay::kMigrateHost;
+        desc.flags = flags;
         desc.password = password;
         ASSERT_EQ(Error::Ok, host_->Create(desc));
         ASSERT_EQ(Error::Ok, host_->CreatePlayer("host", {1, 0, 0, 0}, nullptr, &hostId_));
@@ -149,7 +150,7 @@ TEST_F(SessionLoopback, MessagesArriveInOrderToOneOrToAll) {
 }
 
 TEST_F(SessionLoopback, LeavingPlayersAndALostHostAreReported) {
-    StartSession(2);
+    StartSession(2, "", dplay::kKeepAlive);
     WaitFor([&] { return members_[0]->WaitingCount() == 1; });
     dplay::Incoming in;
     while (host_->Receive(&in) == Error::Ok) {}
@@ -169,6 +170,47 @@ TEST_F(SessionLoopback, LeavingPlayersAndALostHostAreReported) {
     EXPECT_EQ(hostId_, in.player.id);
     ASSERT_TRUE(Next(*members_[0], &in));
     EXPECT_EQ(dplay::SystemKind::SessionLost, in.system);
+}
+
+// The host goes from a session that lets another take over: the player
+// with the lowest id is told it is the host, the other links to it, and
+// the two go on talking through the new host.
+TEST_F(SessionLoopback, TheLowestPlayerBecomesHostWhenTheHostGoes) {
+    StartSession(2);
+    WaitFor([&] { return members_[0]->WaitingCount() == 1; });
+    dplay::Incoming in;
+    while (host_->Receive(&in) == Error::Ok) {}
+    while (members_[0]->Receive(&in) == Error::Ok) {}
+    ASSERT_LT(memberIds_[0], memberIds_[1]);
+
+    host_.reset();
+    for (auto& m : members_) {
+        ASSERT_TRUE(Next(*m, &in));
+        EXPECT_EQ(dplay::SystemKind::PlayerGone, in.system);
+        EXPECT_EQ(hostId_, in.player.id);
+    }
+    ASSERT_TRUE(Next(*members_[0], &in));
+    EXPECT_EQ(dplay::SystemKind::Host, in.system);
+    EXPECT_TRUE(members_[0]->IsHost());
+    EXPECT_FALSE(members_[1]->IsHost());
+
+    // Once linked, messages flow both ways, and to all.
+    const auto ping = Bytes("ping");
+    ASSERT_TRUE(WaitFor([&] {
+        return members_[1]->Send(memberIds_[1], dplay::kAllPlayers, true, ping.data(), ping.size()) == Error::Ok &&
+               members_[0]->Receive(&in) == Error::Ok;
+    }));
+    EXPECT_EQ(memberIds_[1], in.from);
+    const auto pong = Bytes("pong");
+    ASSERT_EQ(Error::Ok, members_[0]->Send(memberIds_[0], memberIds_[1], true, pong.data(), pong.size()));
+    ASSERT_TRUE(WaitFor([&] {
+        return members_[1]->Receive(&in) == Error::Ok && std::string(in.bytes.begin(), in.bytes.end()) == "pong";
+    }));
+    EXPECT_EQ(memberIds_[0], in.from);
+    std::vector<dplay::PlayerInfo> others;
+    ASSERT_EQ(Error::Ok, members_[1]->EnumPlayers(&others));
+    ASSERT_EQ(1u, others.size());
+    EXPECT_EQ(memberIds_[0], others[0].id);
 }
 
 TEST_F(SessionLoopback, JoinsThatTheSessionRefuses) {
