@@ -603,6 +603,8 @@ Error Session::Send(PlayerId from, PlayerId to, bool guaranteed, const uint8_t* 
         return Error::NoConnection;
     if (localId_ == 0 || from != localId_)
         return Error::InvalidPlayer;
+    if (!isHost_ && !hostPeer_)
+        return Error::NoConnection; // between hosts
     if (!data || size == 0)
         return Error::InvalidParams;
     if (size > kMaxPayload)
@@ -793,7 +795,7 @@ void Session::LoseSession() {
     changed_.notify_all();
 }
 
-void Session::RemovePlayer(PlayerId id, bool tellMembers) {
+void Session::RemovePlayer(PlayerId id, bool tellMembers, ENetPeer* except) {
     auto it = players_.find(id);
     if (it == players_.end())
         return;
@@ -810,7 +812,7 @@ void Session::RemovePlayer(PlayerId id, bool tellMembers) {
         Packet packet;
         packet.kind = PacketKind::PlayerGone;
         packet.id = id;
-        BroadcastToMembers(packet, nullptr);
+        BroadcastToMembers(packet, except);
     }
     if (id != localId_)
         Deliver(std::move(gone));
@@ -929,7 +931,7 @@ void Session::HostReceive(ENetPeer* peer, Link& link, Packet& packet, bool relia
             return;
         }
         link.player = 0;
-        RemovePlayer(packet.id, true);
+        RemovePlayer(packet.id, true, peer);
         return;
     case PacketKind::Data: {
         if (link.player == 0 || packet.from != link.player) {

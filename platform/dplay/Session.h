@@ -191,7 +191,7 @@ private:
     void Deliver(Incoming&& message);
     void SendPacket(::_ENetPeer* peer, const Packet& packet, bool reliable);
     void BroadcastToMembers(const Packet& packet, ::_ENetPeer* except);
-    void RemovePlayer(PlayerId id, bool tellMembers);
+    void RemovePlayer(PlayerId id, bool tellMembers, ::_ENetPeer* except = nullptr);
     void LoseSession();
     void Migrate();
     void BecomeHost();

@@ -140,6 +140,28 @@ TEST_F(EnsemLibrary, DetachingDeletesWhatWaitsAndTheMemberBecomesHost) {
     EXPECT_EQ(0u, GetEnsemThreadID());
 }
 
+TEST_F(EnsemLibrary, AMemberThatLeavesIsGoneForTheHost) {
+    Recorder recorder;
+    Qev_DirectPlay* host = Host();
+    ASSERT_NE(nullptr, host);
+    auto member = Member("ann");
+    ASSERT_NE(nullptr, member);
+    const DPID ann = member->GetLocalPlayer()->DpId();
+    EXPECT_TRUE(member->LeaveGame());
+    EXPECT_EQ(nullptr, member->GetAttachedSession());
+    ASSERT_TRUE(WaitForQueue(*host, 2));
+    CMessage* m = nullptr;
+    ASSERT_TRUE(ReceiveMsg(&m, FALSE));
+    EXPECT_TRUE(m->IsPlayerAddedMsg());
+    delete m;
+    ASSERT_TRUE(ReceiveMsg(&m, FALSE));
+    EXPECT_TRUE(m->IsPlayerDeletedMsg());
+    EXPECT_EQ(ann, Word(m->GetBuffer(), 8));
+    delete m;
+    EXPECT_EQ(0, host->RemotePlayerCount());
+    EXPECT_EQ(0u, recorder.CountTraces("dropped"));
+}
+
 TEST_F(EnsemLibrary, OnlyTheHostClosesTheSession) {
     Recorder recorder;
     Qev_DirectPlay* host = Host();
