@@ -1,6 +1,8 @@
 #include "tests/ensemMgr/EnsemFixture.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 #include <thread>
 
 #include "ensemMgr/EnsemMgrApp.h"
@@ -8,7 +10,17 @@
 
 namespace sessiontest {
 
-const GUID kTestAppGuid = {0x7465737d, 0x6173, 0x6573, {0x73, 0x69, 0x6f, 0x6e, 0x2d, 0x6c, 0x69, 0x62}};
+const GUID& TestAppGuid() {
+    // Test programs run side by side: each finds only its own sessions. A
+    // child started by a test takes its parent's id.
+    static const GUID guid = [] {
+        GUID g = {0, 0x6173, 0x6573, {0x73, 0x69, 0x6f, 0x6e, 0x2d, 0x6c, 0x69, 0x62}};
+        const char* parent = std::getenv("ENSEM_TEST_APP");
+        g.Data1 = parent ? uint32_t(std::strtoul(parent, nullptr, 10)) : uint32_t(::getpid());
+        return g;
+    }();
+    return guid;
+}
 
 std::string WriteEnsemSettings(const TempDir& dir, uint16_t scanPort, const std::string& extra) {
     dir.Write("ENSEMMGR.INI", "[DPLAY]\nScanPort=" + std::to_string(scanPort) +
@@ -20,7 +32,7 @@ void EnsemFixture::SetUp() {
     scanPort_ = FreeUdpPort();
     TheEnsemMgrApp().SetSettingsPath(WriteEnsemSettings(dir_, scanPort_));
     savedGuid_ = Qev_DirectPlay::m_appGUID;
-    SetDPlayGuid(&kTestAppGuid);
+    SetDPlayGuid(&TestAppGuid());
 }
 
 void EnsemFixture::TearDown() {

@@ -13,7 +13,8 @@
 
 namespace sessiontest {
 
-extern const GUID kTestAppGuid;
+// The application id of this test program's sessions.
+const GUID& TestAppGuid();
 
 // Writes the settings file: the loopback lines and `extra` lines of [DPLAY].
 std::string WriteEnsemSettings(const TempDir& dir, uint16_t scanPort, const std::string& extra = "");

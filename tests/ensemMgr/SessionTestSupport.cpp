@@ -136,6 +136,10 @@ dplay::Guid TestApplication() {
     const char text[] = "session-tests-01";
     for (size_t i = 0; i < 16; ++i)
         g.bytes[i] = uint8_t(text[i]);
+    // Test programs run side by side: each finds only its own sessions.
+    const uint32_t pid = uint32_t(::getpid());
+    for (size_t i = 0; i < 4; ++i)
+        g.bytes[12 + i] = uint8_t(pid >> (8 * i));
     return g;
 }
 

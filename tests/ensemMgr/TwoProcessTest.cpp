@@ -87,9 +87,10 @@ TEST_F(EnsemTwoProcesses, HostSeesTheClientJoinTradeAndVanish) {
 
     // The child: this program again, running only the client's side.
     const std::string ini = "ENSEM_TEST_CHILD=" + (dir_ / "ENSEMMGR.INI");
-    std::vector<std::string> env = {ini, "MERIDANE_HEADLESS=1"};
+    std::vector<std::string> env = {ini, "MERIDANE_HEADLESS=1",
+                                    "ENSEM_TEST_APP=" + std::to_string(TestAppGuid().Data1)};
     for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "ENSEM_TEST_CHILD=", 17) != 0 && std::strncmp(*e, "GTEST_", 6) != 0)
+        if (std::strncmp(*e, "ENSEM_TEST_", 11) != 0 && std::strncmp(*e, "GTEST_", 6) != 0)
             env.emplace_back(*e);
     std::vector<char*> envp;
     for (std::string& e : env)
