@@ -5,6 +5,7 @@
 
 #include "foundation/Assert.h"
 #include "foundation/Trace.h"
+#include "sound/SoundTrace.h"
 #include "platform/sys/MessageBox.h"
 
 namespace {
@@ -56,13 +57,13 @@ bool DSDirectSound::Init(plat::Window*) {
         break;
     }
     if (!m_pDirectSound) {
-        Trace(TRACE_AUDIO, "**CAN'T INIT DIRECTSOUND!!** (%s): the game plays silently", why.c_str());
+        TraceAudio("**CAN'T INIT DIRECTSOUND!!** the game plays silently: %s", why.c_str());
         return false;
     }
     if (m_pDirectSound->GetBackend() == plat::AudioDevice::Backend::Capture)
-        Trace(TRACE_AUDIO, "Sound: no display, sound goes to the capture mixer");
+        TraceAudio("Sound: no display, sound goes to the capture mixer");
     else
-        Trace(TRACE_AUDIO, "Sound: playing through the %s driver", m_pDirectSound->DriverName().c_str());
+        TraceAudio("Sound: playing through the %s driver", m_pDirectSound->DriverName().c_str());
     SetPrimaryFormat();
     return true;
 }

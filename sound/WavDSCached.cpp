@@ -4,6 +4,7 @@
 
 #include "foundation/Assert.h"
 #include "foundation/Trace.h"
+#include "sound/SoundTrace.h"
 #include "platform/audio/SoundBuffer.h"
 #include "sound/DSDirectSound.h"
 #include "sound/WavManager.h"
@@ -29,7 +30,7 @@ void WavDSCached::Create(WavSource* pWavSrc) {
     m_nBufferSize -= m_nBufferSize % m_nSampleSize;
     if (m_nBufferSize > MAX_DSBUFFER_SIZE) {
         // A sound file is outside input: a long one is cut, not fatal.
-        Trace(TRACE_AUDIO, "A sound of %d bytes is cut to the %d a cached wave holds", m_nBufferSize,
+        TraceAudio("A sound of %d bytes is cut to the %d a cached wave holds", m_nBufferSize,
               MAX_DSBUFFER_SIZE);
         m_nBufferSize = MAX_DSBUFFER_SIZE - MAX_DSBUFFER_SIZE % m_nSampleSize;
     }

@@ -5,6 +5,7 @@
 
 #include "foundation/Assert.h"
 #include "foundation/Trace.h"
+#include "sound/SoundTrace.h"
 #include "platform/sys/Files.h"
 
 namespace {
@@ -153,7 +154,7 @@ int WavFile::Read(char* pBuffer, int nBytesToRead) {
     m_nFilePosition = got == size_t(n) ? at + n : -1;
     if (got < size_t(n)) {
         // The file shrank under us: the rest plays as silence.
-        Trace(TRACE_AUDIO, "%s: %d bytes of sound could not be read", m_name.c_str(), n - int(got));
+        TraceAudio("%s: %d bytes of sound could not be read", m_name.c_str(), n - int(got));
         std::memset(pBuffer + got, GetSilenceValue(), size_t(n) - got);
     }
     m_nCurrentOffset += n;

@@ -2,6 +2,7 @@
 
 #include "foundation/Assert.h"
 #include "foundation/Trace.h"
+#include "sound/SoundTrace.h"
 #include "platform/audio/AudioDevice.h"
 #include "sound/DSDirectSound.h"
 
@@ -22,7 +23,7 @@ void WavListenerDS3D::SetOrientation(const Vector3d<double>& vecFwd, const Vecto
     // not yet placed) keep the orientation there is.
     if (!m_pDS3DListener->SetOrientation({float(-vecFwd.x), float(vecFwd.y), float(vecFwd.z)},
                                          {float(-vecUp.x), float(vecUp.y), float(vecUp.z)}, plat::Apply::Deferred))
-        Trace(TRACE_AUDIO, "Listener orientation refused: front and top are zero or parallel");
+        TraceAudio("Listener orientation refused: front and top are zero or parallel");
 }
 
 void WavListenerDS3D::SetPosition(const Vector3d<double>& pos) {

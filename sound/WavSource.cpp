@@ -4,6 +4,7 @@
 
 #include "foundation/Assert.h"
 #include "foundation/Trace.h"
+#include "sound/SoundTrace.h"
 #include "sound/WavFile.h"
 
 WavSilence::WavSilence() {
@@ -32,24 +33,24 @@ int WavSilence::Read(char* pBuffer, int nBytesToRead) {
 WavSource* WavSource::Create(const std::string& filename) {
     const size_t n = filename.size();
     if (n >= 3 && filename.compare(n - 3, 3, "mra") == 0) {
-        Trace(TRACE_AUDIO, "%s: audio resources are not played yet; silent", filename.c_str());
+        TraceAudio("%s: audio resources are not played yet; silent", filename.c_str());
         return new WavSilence;
     }
     auto* file = new WavFile(filename);
     if (!file->IsOpen()) {
-        Trace(TRACE_AUDIO, "%s; silent", file->Error().c_str());
+        TraceAudio("%s; silent", file->Error().c_str());
         delete file;
         return new WavSilence;
     }
     if (!file->IsPCM()) {
-        Trace(TRACE_AUDIO, "%s: compressed (format %u) waves are not played yet; silent", filename.c_str(),
+        TraceAudio("%s: compressed (format %u) waves are not played yet; silent", filename.c_str(),
               unsigned(file->GetWavFormatEx()->wFormatTag));
         delete file;
         return new WavSilence;
     }
     const WaveFormat* f = file->GetWavFormatEx();
     if (!f->Pcm().IsPlayable() || file->GetDataSize() < f->nBlockAlign) {
-        Trace(TRACE_AUDIO, "%s: %u channels of %u bits at %u Hz, %d bytes: cannot be played; silent",
+        TraceAudio("%s: %u channels of %u bits at %u Hz, %d bytes: cannot be played; silent",
               filename.c_str(), unsigned(f->nChannels), unsigned(f->wBitsPerSample), unsigned(f->nSamplesPerSec),
               file->GetDataSize());
         delete file;

@@ -15,7 +15,7 @@
 
 void Assert(const char*, int, const char*, const char*, bool) { __builtin_trap(); }
 void ReleaseFatal(const char*, ...) { __builtin_trap(); }
-void Trace(unsigned, const char*, ...) {}
+void TraceAudio(const char*, ...) {}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::FILE* file = fmemopen(const_cast<uint8_t*>(data), size ? size : 1, "rb");

@@ -127,6 +127,9 @@ TEST_F(WavFileTest, TheFactoryGivesASilentSourceForWhatCannotBePlayed) {
     }
     std::unique_ptr<WavSource> missing(WavSource::Create(dir / "none.wav"));
     EXPECT_NE(nullptr, dynamic_cast<WavSilence*>(missing.get()));
+    // A name longer than a trace line holds is cut in the trace, not fatal.
+    std::unique_ptr<WavSource> longName(WavSource::Create(dir / (std::string(180, 'x') + ".wav")));
+    EXPECT_NE(nullptr, dynamic_cast<WavSilence*>(longName.get()));
     // Audio resources go by the last three letters, with case.
     std::unique_ptr<WavSource> resource(WavSource::Create("soundmra"));
     EXPECT_NE(nullptr, dynamic_cast<WavSilence*>(resource.get()));
