@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/MeridaneApp.h"
 #include "platform/surface/PixelFormat.h"
 #include "platform/surface/Surface.h"
 #include "platform/surface/Text.h"
@@ -97,7 +98,8 @@ bool ShowMessageWindow(const std::string& title, const std::string& text) {
         r.canvas->ReleaseDC(dc);
     }
     const uint32_t ours = SDL_GetWindowID(r.window);
-    for (bool closed = false; !closed;) {
+    // A termination signal closes it as the player would.
+    for (bool closed = false; !closed && !MeridaneApp::IsFinishRequested();) {
         SDL_Surface* target = SDL_GetWindowSurface(r.window);
         plat::LockedBits bits;
         if (target && !plat::Failed(r.canvas->Lock(&bits))) {
