@@ -59,13 +59,16 @@ MeridaneApp* TheApp() { return theApp; }
 
 namespace {
 
-// What the renderer asks of the shell: where the built-in images are. The
-// normalised screen mapping belongs to the user interface's rectangles,
-// which take it over when they exist.
+// What the renderer asks of the shell: where the built-in images are and
+// the screen manager's fonts. The normalised screen mapping belongs to the
+// user interface's rectangles, which take it over when they exist.
 class ShellRendererServices : public RendererServices {
 public:
     std::string ImageFileName(int id) override { return ::ImageFileName(id); }
     void SetScreenMapping(int, int) override {}
+    FontInfo* GetFontInfo(int style, int pitch) override {
+        return TheScreenManager()->GetFontManager()->GetFontInfo(style, pitch);
+    }
 };
 
 ShellRendererServices shellServices;

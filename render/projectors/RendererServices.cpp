@@ -1,5 +1,7 @@
 #include "render/projectors/RendererServices.h"
 
+#include "render/projectors/Projector2D.h"
+
 namespace {
 
 class NoShell : public RendererServices {
@@ -14,6 +16,15 @@ RendererServices*& Installed() {
 }
 
 } // namespace
+
+void RendererServices::NormalizedToScreen(double nx, double ny, double* x, double* y) {
+    int w = 0, h = 0;
+    TheProjector2D()->GetScreenSize(&w, &h);
+    *x = nx * w;
+    *y = ny * h;
+}
+
+FontInfo* RendererServices::GetFontInfo(int, int) { return nullptr; }
 
 RendererServices& TheRendererServices() {
     static NoShell none;

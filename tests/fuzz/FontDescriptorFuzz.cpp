@@ -1,7 +1,7 @@
 // The font descriptor reader: any text either reads as a descriptor whose
 // characters all lie inside its texture, or is refused with a message;
 // nothing else may happen (an assertion here is a fault).
-// fuzz-sources: app/FontManager.cpp
+// fuzz-sources: render/draw/FontDescriptor.cpp
 // fuzz-seeds: build/game/fonts/*.fd
 #include <unistd.h>
 
@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "app/FontManager.h"
+#include "render/draw/FontDescriptor.h"
 #include "foundation/ApplicationSettings.h"
 #include "foundation/Assert.h"
 #include "foundation/Trace.h"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -166,4 +167,108 @@ void ExpectMatchesGolden(const RgbImage& actual, const std::string& folder, cons
         WritePng(out + "/" + name + ".png", actual);
     }
     EXPECT_LE(outliers, kAllowedOutliers) << name << ": the picture drawn is in the build tree's golden-out";
+}
+
+namespace {
+// A picture as kept in the repository: "MRL1", width and height (32-bit
+// little-endian), then runs until the pixels are filled: a byte n < 128
+// followed by n + 1 pixels as they are, or a byte n >= 128 followed by one
+// pixel that stands n - 126 times. A pixel is 3 bytes, red first.
+constexpr char kMagic[4] = {'M', 'R', 'L', '1'};
+
+} // namespace
+
+std::vector<uint8_t> EncodeRuns(const RgbImage& image) {
+    std::vector<uint8_t> out(kMagic, kMagic + 4);
+    for (uint32_t v : {uint32_t(image.width), uint32_t(image.height)})
+        for (int s = 0; s < 32; s += 8) out.push_back(uint8_t(v >> s));
+    const size_t pixels = size_t(image.width) * image.height;
+    auto same = [&](size_t a, size_t b) { return std::equal(&image.rgb[a * 3], &image.rgb[a * 3 + 3], &image.rgb[b * 3]); };
+    size_t i = 0;
+    while (i < pixels) {
+        size_t run = 1;
+        while (i + run < pixels && run < 129 && same(i, i + run)) ++run;
+        if (run >= 2) {
+            out.push_back(uint8_t(126 + run));
+            out.insert(out.end(), &image.rgb[i * 3], &image.rgb[i * 3 + 3]);
+            i += run;
+            continue;
+        }
+        // Pixels as they are, up to the next pair of equal ones.
+        size_t n = 1;
+        while (i + n < pixels && n < 128 && !(i + n + 1 < pixels && same(i + n, i + n + 1))) ++n;
+        out.push_back(uint8_t(n - 1));
+        out.insert(out.end(), &image.rgb[i * 3], &image.rgb[(i + n) * 3]);
+        i += n;
+    }
+    return out;
+}
+
+// Empty `error` on success.
+RgbImage DecodeRuns(const std::vector<uint8_t>& in, std::string& error) {
+    RgbImage image;
+    error = "not a run-length picture";
+    if (in.size() < 12 || !std::equal(kMagic, kMagic + 4, in.begin())) return image;
+    auto get32 = [&](size_t at) { return uint32_t(in[at]) | uint32_t(in[at + 1]) << 8 | uint32_t(in[at + 2]) << 16 | uint32_t(in[at + 3]) << 24; };
+    const uint32_t width = get32(4), height = get32(8);
+    if (width == 0 || height == 0 || width > 4096 || height > 4096) return error = "bad size", image;
+    const size_t bytes = size_t(width) * height * 3;
+    std::vector<uint8_t> rgb;
+    rgb.reserve(bytes);
+    for (size_t at = 12; rgb.size() < bytes;) {
+        if (at >= in.size()) return error = "the runs end before the picture", image;
+        const uint8_t n = in[at++];
+        const size_t count = n < 128 ? size_t(n) + 1 : size_t(n) - 126;
+        const size_t take = n < 128 ? count * 3 : 3;
+        if (take > in.size() - at || count * 3 > bytes - rgb.size()) return error = "a run goes past the end", image;
+        if (n < 128)
+            rgb.insert(rgb.end(), in.begin() + long(at), in.begin() + long(at + take));
+        else
+            for (size_t k = 0; k < count; ++k) rgb.insert(rgb.end(), in.begin() + long(at), in.begin() + long(at + 3));
+        at += take;
+    }
+    image.width = int(width), image.height = int(height), image.rgb = std::move(rgb);
+    error.clear();
+    return image;
+}
+
+// A harmless change in the last bits of the rasterizer's arithmetic moves a
+// few pixels of edges and blends by a level or two; a change that matters
+// moves whole shapes. So a picture matches while at most half a percent of
+// its pixels differ by more than 8 levels in a channel.
+constexpr int kLevels = 8;
+constexpr double kDifferingShare = 0.005;
+
+void ExpectMatchesKeptPicture(const RgbImage& actual, const std::string& folder, const std::string& name) {
+    const std::filesystem::path kept = std::filesystem::path(MERIDANE_SOURCE_DIR) / "tests" / folder / (name + ".mrl");
+    const std::filesystem::path out = std::filesystem::path(MERIDANE_BINARY_DIR) / "golden-out";
+    // The raster tests' pictures answer to the singular name: either takes new ones.
+    auto asked = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && std::string(value) == "1";
+    };
+    if (asked("MERIDANE_UPDATE_GOLDENS") || asked("MERIDANE_UPDATE_GOLDEN")) {
+        const std::vector<uint8_t> bytes = EncodeRuns(actual);
+        std::filesystem::create_directories(kept.parent_path());
+        std::ofstream(kept, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        std::filesystem::create_directories(out);
+        WritePng((out / (name + ".png")).string(), actual);
+        return;
+    }
+    std::ifstream file(kept, std::ios::binary);
+    ASSERT_TRUE(file) << kept << " is missing (MERIDANE_UPDATE_GOLDENS=1 takes it)";
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::string error;
+    const RgbImage expected = DecodeRuns(bytes, error);
+    ASSERT_EQ("", error) << kept;
+    const int differing = CountDifferences(actual, expected, kLevels);
+    const int allowed = int(kDifferingShare * actual.width * actual.height);
+    if (differing > allowed) {
+        std::filesystem::create_directories(out);
+        WritePng((out / (name + ".png")).string(), actual);
+        WritePng((out / (name + "-kept.png")).string(), expected);
+    }
+    EXPECT_LE(differing, allowed) << name << ": " << differing << " pixels differ from " << kept
+                                  << "; the picture drawn is " << (out / (name + ".png")) << ", the kept one "
+                                  << (out / (name + "-kept.png"));
 }

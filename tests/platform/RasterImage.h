@@ -32,3 +32,13 @@ int CountDifferences(const RgbImage& a, const RgbImage& b, int tolerance);
 // may differ by more than 6 in a channel. A failing picture is written to the
 // build tree's golden-out; MERIDANE_UPDATE_GOLDEN=1 rewrites the reference.
 void ExpectMatchesGolden(const RgbImage& actual, const std::string& folder, const std::string& name);
+
+// Larger pictures, mostly one colour, are kept run-length coded (".mrl").
+std::vector<uint8_t> EncodeRuns(const RgbImage& image);
+// Empty `error` on success.
+RgbImage DecodeRuns(const std::vector<uint8_t>& in, std::string& error);
+// Checks `actual` against tests/<folder>/<name>.mrl: at most half a percent
+// of the pixels may differ by more than 8 in a channel. A failing picture is
+// written as PNG, with the kept one, to the build tree's golden-out;
+// MERIDANE_UPDATE_GOLDENS=1 (or MERIDANE_UPDATE_GOLDEN=1) takes a new one.
+void ExpectMatchesKeptPicture(const RgbImage& actual, const std::string& folder, const std::string& name);

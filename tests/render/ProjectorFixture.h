@@ -7,8 +7,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/ApplicationSettings.h"
@@ -38,16 +40,23 @@ inline void WriteBmp24(const std::string& path, int width, int height, const std
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
 }
 
-// The shell's image list and screen mapping, as the projector uses them.
+// The shell's image list, screen mapping and fonts, as the renderer uses them.
 class FakeShell : public RendererServices {
 public:
     std::string imageFiles[47];
     int mappedWidth = 0;
     int mappedHeight = 0;
+    // The font lookup (none: no fonts) and the (style, pitch) pairs asked for.
+    std::function<FontInfo*(int style, int pitch)> fonts;
+    std::vector<std::pair<int, int>> fontsAsked;
     std::string ImageFileName(int id) override { return imageFiles[id]; }
     void SetScreenMapping(int width, int height) override {
         mappedWidth = width;
         mappedHeight = height;
+    }
+    FontInfo* GetFontInfo(int style, int pitch) override {
+        fontsAsked.emplace_back(style, pitch);
+        return fonts ? fonts(style, pitch) : nullptr;
     }
 };
 

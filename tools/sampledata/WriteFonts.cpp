@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
+#include <string>
 
 #include "app/FontManager.h"
 #include "foundation/ResourceTypes.h"
@@ -105,6 +106,17 @@ void WriteFont(ResourcePack& pack, const std::filesystem::path& fontDirectory, c
             throw std::runtime_error("the glyphs of " + name + " do not fit a texture");
     const int edge = kTextureEdges[sizeClass];
 
+    // The face's rounded ascent can leave the descenders of g, j, p, q and y
+    // below the cell, where they are cut and the letters read as others; the
+    // baseline rises until they fit (the long tails of brackets and bars may
+    // still lose a row).
+    int descent = 0;
+    for (char ch : std::string("gjpqy")) {
+        const Glyph g = font.Render(ch);
+        descent = std::max(descent, g.height - g.top);
+    }
+    const int baseline = std::min(font.Ascent(), pitch - descent);
+
     std::vector<uint8_t> alpha(size_t(edge) * edge, 0);
     int advanceSum = 0;
     std::string fd = std::to_string(pitch) + "\n" + kFirstChar + " " + kLastChar + "\n";
@@ -114,7 +126,7 @@ void WriteFont(ResourcePack& pack, const std::filesystem::path& fontDirectory, c
         const Glyph g = font.Render(ch);
         for (int y = 0; y < g.height; ++y)
             for (int x = 0; x < g.width; ++x) {
-                const int px = cell.x + std::max(g.left, 0) + x, py = cell.y + font.Ascent() - g.top + y;
+                const int px = cell.x + std::max(g.left, 0) + x, py = cell.y + baseline - g.top + y;
                 if (px < cell.x + cell.width && py >= cell.y && py < cell.y + pitch)
                     alpha[size_t(py) * edge + px] = g.coverage[size_t(y) * g.width + x];
             }
