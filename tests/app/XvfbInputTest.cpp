@@ -246,6 +246,9 @@ TEST(XvfbInput, AKeyPressedOnABareXServerReachesTheGameAndEscapeEndsIt) {
 // asked again until it answers.
 struct BriefDisplay {
     explicit BriefDisplay(const std::string& name) {
+        // A window may go between listing it and asking its name (the
+        // dialog closing): such an error is no failure of the test.
+        XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
         const auto deadline = Clock::now() + std::chrono::seconds(10);
         while (!(x = XOpenDisplay(name.c_str())) && Clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
