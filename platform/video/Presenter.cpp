@@ -79,11 +79,25 @@ public:
 private:
     // The frame's own mode when the display has it, else the desktop's mode
     // with the frame scaled to fit.
+    // Without a window manager nobody acts on the full-screen request: SDL
+    // then draws a screen-sized picture into the window as it was (the
+    // windowed size), which shows only that window's corner of the frame. So
+    // the window is first made to cover the screen itself.
     void EnterFullScreen() {
         const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
         SDL_DisplayMode wanted{0, width_, height_, 0, nullptr}, closest;
-        if (SDL_GetClosestDisplayMode(display, &wanted, &closest) && closest.w == width_ && closest.h == height_ &&
-            SDL_SetWindowDisplayMode(window_, &closest) == 0 && SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) == 0)
+        const bool ownMode = SDL_GetClosestDisplayMode(display, &wanted, &closest) && closest.w == width_ &&
+                             closest.h == height_ && SDL_SetWindowDisplayMode(window_, &closest) == 0;
+        SDL_Rect bounds{0, 0, width_, height_};
+        SDL_GetDisplayBounds(display, &bounds);
+        if (ownMode) {
+            bounds.w = width_;
+            bounds.h = height_;
+        }
+        SDL_SetWindowFullscreen(window_, 0);
+        SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+        SDL_SetWindowSize(window_, bounds.w, bounds.h);
+        if (ownMode && SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) == 0)
             return;
         SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
