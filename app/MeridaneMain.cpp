@@ -1,8 +1,10 @@
 // The program's entry point. There is no command line: everything comes from
-// the INI files and the data of the working directory (the game directory).
+// the INI files and the data of the working directory (the game directory);
+// started elsewhere, the program moves to the game directory beside it.
 #include <csignal>
 
 #include "ai/AIConstants.h"
+#include "app/GameDirectory.h"
 #include "app/MeridaneApp.h"
 #include "app/MessageWindow.h"
 #include "app/Sim.h"
@@ -15,8 +17,14 @@
 
 namespace {
 
-// Built before every other static object and destroyed after them all, so
-// that its leak report sees the whole run.
+// First of all, before anything opens a file: the working directory is the
+// game directory from here on.
+struct GameDirectoryEntered {
+    GameDirectoryEntered() { EnterGameDirectory(); }
+} gameDirectoryEntered __attribute__((init_priority(101)));
+
+// Built before every other static object but the one above and destroyed after
+// them all, so that its leak report sees the whole run.
 MemoryManager theMemoryManager __attribute__((init_priority(101)));
 
 // The application's static state, built during static initialisation and
