@@ -239,6 +239,56 @@ TEST(XvfbInput, AKeyPressedOnABareXServerReachesTheGameAndEscapeEndsIt) {
 #endif
 }
 
+// Full screen at the screen's own size on a bare X server (no window manager
+// acts on the request): the window covers the whole screen, and the frame
+// shows beyond the windowed size's corner.
+TEST(XvfbInput, FullScreenCoversTheScreenWithoutAWindowManager) {
+    if (!OnPath("Xvfb"))
+        GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
+#if !MERIDANE_HAVE_XTEST
+    GTEST_SKIP() << "built without libXtst (scripts/install-deps installs libxtst-dev)";
+#else
+    VirtualXServer server;
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    ::Display* x = XOpenDisplay(server.Display().c_str());
+    ASSERT_NE(nullptr, x);
+    TempDir dir(true);
+    CopyGameDirectory(dir.Path().string());
+    dir.Write("Meridane.ini", "[Video]\nFullScreen=1\nResolution=1024x768\n[Application]\nShowSettingsDialog=0\n");
+    const pid_t pid = StartGame(server.Display());
+    bool ready = false;
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (!ready && Clock::now() < deadline && waitpid(pid, nullptr, WNOHANG) == 0) {
+        ready = ReadWholeFile(dir / "out.txt").find("APP: input bindings in force") != std::string::npos;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(ready) << ReadWholeFile(dir / "out.txt");
+    if (ready) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500)); // a few frames presented
+        const Window window = FindWindow(x, "Meridane");
+        ASSERT_NE(0u, window);
+        XWindowAttributes a;
+        ASSERT_TRUE(XGetWindowAttributes(x, window, &a));
+        EXPECT_EQ(1024, a.width);
+        EXPECT_EQ(768, a.height);
+        // The overlay's panels sit at the frame's right edge, beyond 640.
+        long lit = 0;
+        if (XImage* image = XGetImage(x, DefaultRootWindow(x), 640, 0, 384, 768, AllPlanes, ZPixmap)) {
+            for (int py = 0; py < 768; ++py)
+                for (int px = 0; px < 384; ++px)
+                    lit += (XGetPixel(image, px, py) & 0xFFFFFF) != 0;
+            XDestroyImage(image);
+        }
+        EXPECT_GT(lit, 1000) << "nothing of the frame shows right of the windowed size";
+    }
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    XCloseDisplay(x);
+    EXPECT_TRUE(WIFEXITED(status)) << ReadWholeFile(dir / "out.txt");
+#endif
+}
+
 #if MERIDANE_HAVE_XTEST
 
 // The display opened for one look and closed again, so that between looks
