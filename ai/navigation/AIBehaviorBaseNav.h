@@ -19,6 +19,7 @@
 #include "ai/behaviors/AIBehavior.h"
 #include "foundation/Vector3d.h"
 #include "sim/Helm.h"
+#include "world/ObjId.h"
 
 class AIPhysicalController;
 class LocationThing;
@@ -176,6 +177,23 @@ public:
     virtual bool FormationSlotPosition(Vector3d<double>* slotPosition);
     // Only attack behaviours keep an intercept point.
     virtual void SetPrimaryIntercept(const Vector3d<double>& priIntercept);
+
+    // ---- Intercept prediction. ----
+    // Where a target moving straight on can be met by something leaving the
+    // owner's position at the intercept speed. False, and the point
+    // untouched, when the speed is zero or too slow to catch the target.
+    bool Predict1a(ObjId targetId, const double* interceptVelocity, Vector3d<double>* interceptPoint,
+                   AIPhysicalController* controller);
+    // The meeting point for a shot of the key weapon: the target's own
+    // position for beams; false for the missile weapons and unknown types.
+    bool PredictWeaponIntercept(ObjId targetId, bool primary, Vector3d<double>* interceptPoint,
+                                AIPhysicalController* controller);
+    // The mean speed of the weapon's projectile over a distance, launched
+    // at the owner's speed and accelerating from there.
+    double ProjectileSpeed(int weaponType, double distance, AIPhysicalController* controller);
+    // The weapon type of the owner's first weapon placement, whatever its
+    // group.
+    int KeyWeaponType(bool primary, AIPhysicalController* controller);
 
     // ---- The helm cycle. ----
     Helm& MyHelm() { return myHelm; }
