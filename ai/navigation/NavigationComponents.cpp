@@ -1,11 +1,173 @@
-// The steering components whose bodies belong to the steering issue
-// (avoidance, goal and target steering, flocking, the choosing composites
-// and the formation slot).
+// The steering components: each offers one world-frame vector of length at
+// most 1 to the shared budget.
 //
-// Stand-in: until that issue lands, each keeps its place in the order of
-// the navigation base and contributes nothing, so that a navigation mode
-// runs its whole order and a behaviour's own hooks still steer.
+// The seeking components steer along the offset to their point minus the
+// ship's own velocity, so that a drift across the line is counter-steered
+// and an approach faster than the remaining offset turns into braking.
+//
+// Stand-in: avoidance, flocking, the choosing composites and the formation
+// slot still keep their place in the order of the navigation base and
+// contribute nothing, so that a navigation mode runs its whole order and a
+// behaviour's own hooks still steer.
+#include "ai/AIPhysicalController.h"
 #include "ai/navigation/AIBehaviorBaseNav.h"
+#include "foundation/AssertAs.h"
+#include "objects/Ship.h"
+#include "sim/Multiverse.h"
+#include "sim/PlayerUniverse.h"
+
+namespace {
+
+constexpr double CRUISE_WEIGHT = 0.4;
+constexpr double EVADE_WEIGHT = 0.8;
+
+// The direction that takes a ship from where its velocity carries it to a
+// point.
+Vector3d<double> CompensatedToward(Ship* ship, const Vector3d<double>& point) {
+    return (point - ship->GetPosition() - ship->GetLinearVelocity()).Normalized();
+}
+
+LocationThing* CurrentTarget(AIPhysicalController* controller) {
+    LocationThing* target = nullptr;
+    if (!TheCurrentUniverse().GetTypedPointer(controller->GetCurrentTarget(), &target))
+        return nullptr;
+    return target;
+}
+
+} // namespace
+
+double AIBehaviorBaseNav::SeekGoal(Vector3d<double>* steering, double* accumulatedLength,
+                                   AIPhysicalController* controller) {
+    ASSERT_AS(controller != nullptr, "controller");
+    Ship* ship = OwnerShip(controller);
+    Vector3d<double> goalPosition;
+    const bool hasGoal = Goal(&goalPosition);
+    ASSERT_AS(hasGoal, "Goal(&goalPosition)");
+    Vector3d<double> direction = CompensatedToward(ship, goalPosition);
+    // Use no more of the budget than the desired throttle while more than
+    // that is left, so that later components still have a say.
+    double desiredThrottle = 0.0;
+    if (DesiredThrottleSetting(&desiredThrottle) && desiredThrottle > 0.0 && 1.0 - desiredThrottle > *accumulatedLength)
+        direction *= desiredThrottle;
+    return AccumulateSteering(steering, accumulatedLength, direction);
+}
+
+double AIBehaviorBaseNav::FleeGoal(Vector3d<double>* steering, double* accumulatedLength,
+                                   AIPhysicalController* controller) {
+    ASSERT_AS(controller != nullptr, "controller");
+    Ship* ship = OwnerShip(controller);
+    Vector3d<double> goalPosition;
+    const bool hasGoal = Goal(&goalPosition);
+    ASSERT_AS(hasGoal, "Goal(&goalPosition)");
+    const Vector3d<double> away = (ship->GetPosition() - goalPosition) * ship->GetMaxSpeed();
+    return AccumulateSteering(steering, accumulatedLength, (away - ship->GetLinearVelocity()).Normalized());
+}
+
+double AIBehaviorBaseNav::ArriveAtGoal(Vector3d<double>* steering, double* accumulatedLength,
+                                       AIPhysicalController* controller) {
+    ASSERT_AS(controller != nullptr, "controller");
+    Ship* ship = OwnerShip(controller);
+    Vector3d<double> goalPosition;
+    double desiredThrottle = 0.0;
+    double switchDistance = 0.0;
+    double arrivedDistance = 0.0;
+    const bool hasGoal = Goal(&goalPosition);
+    ASSERT_AS(hasGoal, "Goal(&goalPosition)");
+    const bool hasThrottle = DesiredThrottleSetting(&desiredThrottle);
+    ASSERT_AS(hasThrottle, "DesiredThrottleSetting(&desiredThrottle)");
+    const bool hasSwitch = ArrivalSwitchDistance(&switchDistance);
+    ASSERT_AS(hasSwitch, "ArrivalSwitchDistance(&switchDistance)");
+    ASSERT_AS(switchDistance >= 0.0, "switchDistance >= 0.0");
+    const bool hasTolerance = ArrivalTolerance(&arrivedDistance);
+    ASSERT_AS(hasTolerance, "ArrivalTolerance(&arrivedDistance)");
+    ASSERT_AS(arrivedDistance >= 0.0, "arrivedDistance >= 0.0");
+    ASSERT_AS(switchDistance >= arrivedDistance, "switchDistance >= arrivedDistance");
+
+    const double desiredSpeed = ship->GetMaxSpeed() * desiredThrottle;
+    const double distance = (goalPosition - ship->GetPosition()).Length();
+    const double remaining = distance > arrivedDistance ? distance - arrivedDistance : 0.0;
+    // 1 at the switch distance, 0 at the tolerance. With no zone between
+    // the two there is nothing to slow down over: full approach outside the
+    // tolerance, none inside it.
+    const double zone = switchDistance - arrivedDistance;
+    const double ratio = zone > 0.0 ? remaining / zone : (remaining > 0.0 ? 1.0 : 0.0);
+    // With no desired speed every bit of speed is too much: brake fully
+    // while moving, so the ship stops.
+    const double speed = ship->GetLinearVelocity().Length();
+    const double speedRatio = desiredSpeed > 0.0 ? speed / desiredSpeed : (speed > 0.0 ? 1.0 : 0.0);
+    const double throttleError = ratio * desiredThrottle - speedRatio;
+
+    Vector3d<double> g = goalPosition;
+    ship->TransformToLocal(g);
+    Vector3d<double> v = ship->GetLinearVelocity();
+    ship->TransformByInverseOrientation(v);
+    const Vector3d<double> direction = (g - v).Normalized();
+    // The lateral parts steer; the forward part carries the throttle error.
+    Vector3d<double> s(direction.x, direction.y, throttleError);
+    if (s.Length() > 1.0)
+        s = s.Normalized();
+    ship->TransformByOrientation(s);
+    return AccumulateSteering(steering, accumulatedLength, s);
+}
+
+double AIBehaviorBaseNav::CruiseForward(Vector3d<double>* steering, double* accumulatedLength,
+                                        AIPhysicalController* controller) {
+    ASSERT_AS(controller != nullptr, "controller");
+    double desiredThrottle = 0.0;
+    if (!DesiredThrottleSetting(&desiredThrottle))
+        desiredThrottle = 0.0;
+    // The world's z direction, whatever the ship's heading.
+    return AccumulateSteering(steering, accumulatedLength,
+                              Vector3d<double>(0, 0, 1) * (CRUISE_WEIGHT * desiredThrottle));
+}
+
+double AIBehaviorBaseNav::PursueTarget(Vector3d<double>* steering, double* accumulatedLength,
+                                       AIPhysicalController* controller) {
+    ASSERT_AS(controller != nullptr, "controller");
+    Ship* ship = OwnerShip(controller);
+    // A target destroyed this cycle is let go before the prediction, which
+    // would stop at it.
+    LocationThing* target = CurrentTarget(controller);
+    if (target == nullptr)
+        return *accumulatedLength;
+    const double speed = ship->GetLinearVelocity().Length();
+    Vector3d<double> aim;
+    if (!Predict1a(controller->GetCurrentTarget(), &speed, &aim, controller))
+        aim = target->GetPosition();
+    return AccumulateSteering(steering, accumulatedLength, CompensatedToward(ship, aim));
+}
+
+double AIBehaviorBaseNav::EvadeTarget(Vector3d<double>* steering, double* accumulatedLength,
+                                      AIPhysicalController* controller) {
+    ASSERT_AS(controller != nullptr, "controller");
+    Ship* ship = OwnerShip(controller);
+    LocationThing* target = CurrentTarget(controller);
+    if (target == nullptr)
+        return *accumulatedLength;
+    const double speed = ship->GetLinearVelocity().Length();
+    Vector3d<double> aim;
+    if (!Predict1a(controller->GetCurrentTarget(), &speed, &aim, controller))
+        aim = target->GetPosition();
+    const Vector3d<double> away = (ship->GetPosition() - aim - ship->GetLinearVelocity()).Normalized();
+    return AccumulateSteering(steering, accumulatedLength, away * EVADE_WEIGHT);
+}
+
+double AIBehaviorBaseNav::InterceptTarget(Vector3d<double>* steering, double* accumulatedLength,
+                                          AIPhysicalController* controller) {
+    ASSERT_AS(controller != nullptr, "controller");
+    Ship* ship = OwnerShip(controller);
+    Vector3d<double> aim;
+    if (!PredictWeaponIntercept(controller->GetCurrentTarget(), true, &aim, controller)) {
+        LocationThing* target = CurrentTarget(controller);
+        ASSERT_AS(target != nullptr, "TheCurrentUniverse().GetPointer(controller->GetCurrentTarget(), &targetThing)");
+        if (target == nullptr)
+            return *accumulatedLength;
+        aim = target->GetPosition();
+    }
+    SetTargetingError(ship->AnglesTo(aim));
+    SetPrimaryIntercept(aim);
+    return AccumulateSteering(steering, accumulatedLength, CompensatedToward(ship, aim));
+}
 
 #define NO_CONTRIBUTION(name)                                                                                    \
     double AIBehaviorBaseNav::name(Vector3d<double>*, double* accumulatedLength, AIPhysicalController*) {       \
@@ -14,19 +176,12 @@
 NO_CONTRIBUTION(AvoidNearbyObjects)
 NO_CONTRIBUTION(ComposeFormationPattern)
 NO_CONTRIBUTION(GoalWithArrival)
-NO_CONTRIBUTION(SeekGoal)
-NO_CONTRIBUTION(FleeGoal)
-NO_CONTRIBUTION(PursueTarget)
-NO_CONTRIBUTION(EvadeTarget)
-NO_CONTRIBUTION(ArriveAtGoal)
 NO_CONTRIBUTION(AvoidCollisions)
 NO_CONTRIBUTION(AvoidCollisionsAhead)
-NO_CONTRIBUTION(CruiseForward)
 NO_CONTRIBUTION(KeepSeparation)
 NO_CONTRIBUTION(CohereWithSquadron)
 NO_CONTRIBUTION(AlignWithSquadron)
 NO_CONTRIBUTION(FollowFormationSlot)
-NO_CONTRIBUTION(InterceptTarget)
 #undef NO_CONTRIBUTION
 
 Vector3d<double> AIBehaviorBaseNav::AvoidAlongNormal(const Vector3d<double>&, const Vector3d<double>&, double,

@@ -12,6 +12,17 @@
 
 namespace {
 
+// An attack behaviour as far as the intercept component is concerned: it
+// keeps what it is told.
+class AttackProbe : public ProbeBehavior {
+public:
+    using ProbeBehavior::ProbeBehavior;
+    void SetPrimaryIntercept(const Vector3d<double>& priIntercept) override { intercept = priIntercept; }
+    void SetTargetingError(const Vector3d<double>& tErr) override { targetingError = tErr; }
+    Vector3d<double> intercept{0, 0, 0};
+    Vector3d<double> targetingError{0, 0, 0};
+};
+
 class InterceptPredictionTest : public BehaviorWorld {
 protected:
     static constexpr int PLASMA = 0;
@@ -172,6 +183,27 @@ TEST_F(InterceptPredictionTest, WeaponInterceptDependsOnTheKeyWeapon) {
     EXPECT_ASSERTION(probe->PredictWeaponIntercept(id, true, &point, pilot), "Missile not implemented\n");
     Arm(12);
     EXPECT_FALSE(probe->PredictWeaponIntercept(id, true, &point, pilot));
+}
+
+TEST_F(InterceptPredictionTest, TheInterceptComponentSteersForTheWeaponsMeetingPoint) {
+    Ship* target = Target(V(300, 0, 300), V(0, 0, 4));
+    pilot->SetCurrentTarget(target->GetId(), nullptr);
+    AITestBehaviorData data(0.7, nullptr);
+    AttackProbe attack(ProbeBehavior::TYPE, AIBehaviorSelection{}, &data);
+    V expected;
+    for (int weapon : {BEAM, PLASMA}) {
+        Arm(weapon);
+        ASSERT_TRUE(attack.PredictWeaponIntercept(target->GetId(), true, &expected, pilot));
+        V steering(0, 0, 0);
+        double used = 0.0;
+        attack.InterceptTarget(&steering, &used, pilot);
+        EXPECT_NEAR(0.0, (attack.intercept - expected).Length(), 1e-9) << weapon;
+        EXPECT_NEAR(0.0, (steering - expected.Normalized()).Length(), 1e-9) << weapon;
+        EXPECT_NEAR(1.0, used, 1e-9) << weapon;
+        EXPECT_NEAR(0.0, (attack.targetingError - shooter->AnglesTo(expected)).Length(), 1e-9) << weapon;
+    }
+    EXPECT_GT(expected.z, 300.0) << "the plasma shot leads the target";
+    pilot->SetCurrentTarget(ObjId(), nullptr);
 }
 
 TEST_F(InterceptPredictionTest, ATargetThatIsGoneIsAnAssertion) {

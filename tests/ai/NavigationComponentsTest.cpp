@@ -1,0 +1,170 @@
+// The goal and target steering components, offered one at a time to an
+// empty or part-used budget: what each contributes for a ship at the
+// origin facing +z.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "tests/ai/BehaviorWorld.h"
+#include "tests/fakes/AssertionCatcher.h"
+
+namespace {
+
+// A behaviour whose goal and arrival zone the test sets.
+class GoalProbe : public ProbeBehavior {
+public:
+    using ProbeBehavior::ProbeBehavior;
+    bool Goal(Vector3d<double>* myGoal) override {
+        *myGoal = goal;
+        return true;
+    }
+    bool ArrivalTolerance(double* myTolerance) override {
+        *myTolerance = tolerance;
+        return true;
+    }
+    bool ArrivalSwitchDistance(double* myDistance) override {
+        *myDistance = switchDistance;
+        return true;
+    }
+    double tolerance = 0.0;
+    double switchDistance = 0.0;
+};
+
+class NavigationComponentsTest : public BehaviorWorld {
+protected:
+    NavigationComponentsTest() {
+        ship = MakeShip(V(0, 0, 0));
+        pilot = PilotOf(ship);
+    }
+    std::unique_ptr<GoalProbe> Probe(double throttle) {
+        AITestBehaviorData data(throttle, nullptr);
+        return std::make_unique<GoalProbe>(ProbeBehavior::TYPE, AIBehaviorSelection{}, &data);
+    }
+    // The component's contribution to a budget of which `used` is gone.
+    V Offer(GoalProbe& probe, AIBehaviorBaseNav::Component component, double used, double* usedAfter) {
+        V steering(0, 0, 0);
+        *usedAfter = used;
+        const double answered = (probe.*component)(&steering, usedAfter, pilot);
+        EXPECT_EQ(*usedAfter, answered);
+        return steering;
+    }
+
+    Ship* ship = nullptr;
+    AIPhysicalController* pilot = nullptr;
+};
+
+TEST_F(NavigationComponentsTest, SeekAndFleeSteerPastTheShipsOwnDrift) {
+    using C = AIBehaviorBaseNav;
+    const double root = std::sqrt(0.5);
+    struct Case {
+        const char* name;
+        C::Component component;
+        double throttle;
+        V velocity;
+        double used;
+        V steering;
+    } cases[] = {
+        {"seek: no more than the throttle", &C::SeekGoal, 0.7, V(0, 0, 0), 0.0, V(0, 0, 0.7)},
+        {"seek: the rest when less than that is left", &C::SeekGoal, 0.7, V(0, 0, 0), 0.5, V(0, 0, 0.5)},
+        {"seek: a drift is counter-steered", &C::SeekGoal, 0.7, V(90, 0, 0), 0.0, V(-root, 0, root) * 0.7},
+        {"seek: no throttle, the unit vector", &C::SeekGoal, 0.0, V(0, 0, 0), 0.0, V(0, 0, 1)},
+        {"flee: straight away", &C::FleeGoal, 0.7, V(0, 0, 0), 0.0, V(0, 0, -1)},
+        {"cruise: world z, a share of the throttle", &C::CruiseForward, 0.5, V(0, 3, 0), 0.0, V(0, 0, 0.2)},
+    };
+    for (const Case& c : cases) {
+        auto probe = Probe(c.throttle);
+        probe->goal = V(0, 0, 90);
+        ship->SetLinearVelocity(c.velocity);
+        double usedAfter = 0.0;
+        const V steering = Offer(*probe, c.component, c.used, &usedAfter);
+        EXPECT_NEAR(0.0, (steering - c.steering).Length(), 1e-9) << c.name;
+        EXPECT_NEAR(c.used + c.steering.Length(), usedAfter, 1e-9) << c.name;
+    }
+}
+
+TEST_F(NavigationComponentsTest, ArrivalBrakesInsideTheZoneAndNeverDividesByZero) {
+    ASSERT_DOUBLE_EQ(10.0, ship->GetMaxSpeed());
+    struct Case {
+        const char* name;
+        double switchDistance;
+        double tolerance;
+        V goal;
+        double throttle;
+        double speed;
+        V steering;
+    } cases[] = {
+        {"half way in, too fast: brakes", 1000, 100, V(0, 0, 550), 0.8, 4.0, V(0, 0, -0.1)},
+        {"at the switch at the desired speed", 1000, 100, V(0, 0, 1000), 0.8, 8.0, V(0, 0, -0.2)},
+        {"inside the tolerance: pure braking", 1000, 100, V(0, 0, 50), 0.8, 4.0, V(0, 0, -0.5)},
+        {"at rest beside the goal: turns to it", 1000, 100, V(100, 0, 0), 0.8, 0.0, V(1, 0, 0)},
+        {"no zone, outside: full approach", 100, 100, V(0, 0, 550), 0.8, 4.0, V(0, 0, 0.3)},
+        {"no zone, inside: pure braking", 100, 100, V(0, 0, 50), 0.8, 4.0, V(0, 0, -0.5)},
+        {"no desired speed, moving: stops", 1000, 100, V(0, 0, 550), 0.0, 4.0, V(0, 0, -1)},
+        {"no desired speed, at rest: stays", 1000, 100, V(0, 0, 550), 0.0, 0.0, V(0, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        auto probe = Probe(c.throttle);
+        probe->goal = c.goal;
+        probe->switchDistance = c.switchDistance;
+        probe->tolerance = c.tolerance;
+        ship->SetLinearVelocity(V(0, 0, c.speed));
+        double usedAfter = 0.0;
+        const V steering = Offer(*probe, &AIBehaviorBaseNav::ArriveAtGoal, 0.0, &usedAfter);
+        EXPECT_TRUE(std::isfinite(steering.x) && std::isfinite(steering.y) && std::isfinite(steering.z)) << c.name;
+        EXPECT_NEAR(0.0, (steering - c.steering).Length(), 1e-9) << c.name;
+    }
+    auto probe = Probe(0.8);
+    probe->switchDistance = 50;
+    probe->tolerance = 100;
+    double usedAfter = 0.0;
+    EXPECT_ASSERTION(Offer(*probe, &AIBehaviorBaseNav::ArriveAtGoal, 0.0, &usedAfter),
+                     "switchDistance >= arrivedDistance");
+}
+
+TEST_F(NavigationComponentsTest, PursuitAndEvasionAimAtTheTargetOrLetAVanishedOneGo) {
+    using C = AIBehaviorBaseNav;
+    Ship* target = MakeShip(V(0, 0, 100));
+    struct Case {
+        const char* name;
+        C::Component component;
+        bool targetExists;
+        V targetVelocity;
+        V shipVelocity;
+        V steering;
+    } cases[] = {
+        {"pursue at rest: toward the target", &C::PursueTarget, true, V(0, 0, 0), V(0, 0, 0), V(0, 0, 1)},
+        {"pursue head-on: toward the meeting point", &C::PursueTarget, true, V(0, 0, -5), V(0, 0, 5), V(0, 0, 1)},
+        {"evade: away, at its weight", &C::EvadeTarget, true, V(0, 0, 0), V(0, 0, 0), V(0, 0, -0.8)},
+        {"pursue a vanished target: nothing", &C::PursueTarget, false, V(0, 0, 0), V(0, 0, 5), V(0, 0, 0)},
+        {"evade a vanished target: nothing", &C::EvadeTarget, false, V(0, 0, 0), V(0, 0, 5), V(0, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        auto probe = Probe(0.7);
+        target->SetLinearVelocity(c.targetVelocity);
+        ship->SetLinearVelocity(c.shipVelocity);
+        pilot->SetCurrentTarget(c.targetExists ? target->GetId() : ObjId(), nullptr);
+        double usedAfter = 0.0;
+        const V steering = Offer(*probe, c.component, 0.25, &usedAfter);
+        EXPECT_NEAR(0.0, (steering - c.steering * 0.75 / std::max(0.75, c.steering.Length())).Length(), 1e-9)
+            << c.name;
+        EXPECT_NEAR(0.25 + std::min(0.75, c.steering.Length()), usedAfter, 1e-9) << c.name;
+    }
+}
+
+TEST_F(NavigationComponentsTest, OnlyAnAttackBehaviourMayIntercept) {
+    Ship* target = MakeShip(V(0, 0, 100));
+    pilot->SetCurrentTarget(target->GetId(), nullptr);
+    def.hasWeapons = true;
+    def.weaponMounts[0].weaponType = 8;
+    auto probe = Probe(0.7);
+    double usedAfter = 0.0;
+    EXPECT_ASSERTION(Offer(*probe, &AIBehaviorBaseNav::InterceptTarget, 0.0, &usedAfter),
+                     "Should only be used in attack behaviors\n");
+    def.weaponMounts[0] = WeaponMount{};
+    def.hasWeapons = false;
+    // A target held at teardown would be let go with an event.
+    pilot->SetCurrentTarget(ObjId(), nullptr);
+}
+
+} // namespace
