@@ -5,7 +5,7 @@
 // ship's own velocity, so that a drift across the line is counter-steered
 // and an approach faster than the remaining offset turns into braking.
 //
-// Stand-in: avoidance, flocking, the choosing composites and the formation
+// Stand-in: avoidance, flocking, the formation pattern and the formation
 // slot still keep their place in the order of the navigation base and
 // contribute nothing, so that a navigation mode runs its whole order and a
 // behaviour's own hooks still steer.
@@ -110,6 +110,29 @@ double AIBehaviorBaseNav::ArriveAtGoal(Vector3d<double>* steering, double* accum
     return AccumulateSteering(steering, accumulatedLength, s);
 }
 
+double AIBehaviorBaseNav::GoalWithArrival(Vector3d<double>* steering, double* accumulatedLength,
+                                          AIPhysicalController* controller) {
+    ASSERT_AS(controller != nullptr, "controller");
+    Ship* ship = OwnerShip(controller);
+    Vector3d<double> goalPosition;
+    double arrivalSwitchDist = 0.0;
+    bool stopAtGoalFlag = false;
+    const bool hasGoal = Goal(&goalPosition);
+    ASSERT_AS(hasGoal, "Goal(&goalPosition)");
+    const bool hasSwitch = ArrivalSwitchDistance(&arrivalSwitchDist);
+    ASSERT_AS(hasSwitch, "ArrivalSwitchDistance(&arrivalSwitchDist)");
+    const bool hasStop = StopOnArrival(&stopAtGoalFlag);
+    ASSERT_AS(hasStop, "StopOnArrival(&stopAtGoalFlag)");
+    // A behaviour that does not stop at its goal seeks it however close it
+    // is.
+    const double distance = (goalPosition - ship->GetPosition()).Length();
+    if (distance < arrivalSwitchDist && stopAtGoalFlag)
+        *accumulatedLength = ArriveAtGoal(steering, accumulatedLength, controller);
+    else
+        *accumulatedLength = SeekGoal(steering, accumulatedLength, controller);
+    return *accumulatedLength;
+}
+
 double AIBehaviorBaseNav::CruiseForward(Vector3d<double>* steering, double* accumulatedLength,
                                         AIPhysicalController* controller) {
     ASSERT_AS(controller != nullptr, "controller");
@@ -175,7 +198,6 @@ double AIBehaviorBaseNav::InterceptTarget(Vector3d<double>* steering, double* ac
     }
 NO_CONTRIBUTION(AvoidNearbyObjects)
 NO_CONTRIBUTION(ComposeFormationPattern)
-NO_CONTRIBUTION(GoalWithArrival)
 NO_CONTRIBUTION(AvoidCollisions)
 NO_CONTRIBUTION(AvoidCollisionsAhead)
 NO_CONTRIBUTION(KeepSeparation)

@@ -27,8 +27,13 @@ public:
         *myDistance = switchDistance;
         return true;
     }
+    bool StopOnArrival(bool* myStop) override {
+        *myStop = stop;
+        return true;
+    }
     double tolerance = 0.0;
     double switchDistance = 0.0;
+    bool stop = false;
 };
 
 class NavigationComponentsTest : public BehaviorWorld {
@@ -120,6 +125,30 @@ TEST_F(NavigationComponentsTest, ArrivalBrakesInsideTheZoneAndNeverDividesByZero
     double usedAfter = 0.0;
     EXPECT_ASSERTION(Offer(*probe, &AIBehaviorBaseNav::ArriveAtGoal, 0.0, &usedAfter),
                      "switchDistance >= arrivedDistance");
+}
+
+TEST_F(NavigationComponentsTest, TheGoalOrderSwitchesToArrivalOnlyForABehaviourThatStops) {
+    struct Case {
+        const char* name;
+        bool stop;
+        double distance;
+        V steering;
+    } cases[] = {
+        {"stops, inside the switch distance: arrives", true, 550, V(0, 0, -0.1)},
+        {"stops, at the switch distance: seeks", true, 1000, V(0, 0, 0.8)},
+        {"does not stop, close: seeks", false, 550, V(0, 0, 0.8)},
+    };
+    for (const Case& c : cases) {
+        auto probe = Probe(0.8);
+        probe->goal = V(0, 0, c.distance);
+        probe->switchDistance = 1000;
+        probe->tolerance = 100;
+        probe->stop = c.stop;
+        ship->SetLinearVelocity(V(0, 0, 4));
+        double usedAfter = 0.0;
+        const V steering = Offer(*probe, &AIBehaviorBaseNav::GoalWithArrival, 0.0, &usedAfter);
+        EXPECT_NEAR(0.0, (steering - c.steering).Length(), 1e-9) << c.name;
+    }
 }
 
 TEST_F(NavigationComponentsTest, PursuitAndEvasionAimAtTheTargetOrLetAVanishedOneGo) {
