@@ -12,9 +12,13 @@
 #include "ai/AIPhysicalController.h"
 #include "ai/navigation/AIBehaviorBaseNav.h"
 #include "foundation/AssertAs.h"
+#include "foundation/Scalar.h"
 #include "objects/Ship.h"
 #include "sim/Multiverse.h"
 #include "sim/PlayerUniverse.h"
+#include "world/ObjectTypes.h"
+
+#include <cmath>
 
 namespace {
 
@@ -35,6 +39,48 @@ LocationThing* CurrentTarget(AIPhysicalController* controller) {
 }
 
 } // namespace
+
+double AIBehaviorBaseNav::AvoidanceRange(AIPhysicalController* controller) {
+    Ship* ship = OwnerShip(controller);
+    const double speed = ship->GetLinearVelocity().Length();
+    const double R = ship->GetScaledRadius();
+    const double maxSpeed = ship->GetMaxSpeed();
+    // A ship that cannot speed up looks ahead as one at rest rather than
+    // dividing by its zero maximum speed.
+    const double factor = maxSpeed > 0.0 ? 1.0 + (5.0 - 1.0) * speed / maxSpeed : 1.0;
+    switch (ship->GetGeneralType()) {
+    case FIGHTER_GENERAL_TYPE:
+        return 10.0 * R * factor;
+    case CAPITAL_GENERAL_TYPE:
+        return (10.0 * speed + R) * factor;
+    default:
+        return 10.0 * (R + speed) * factor;
+    }
+}
+
+double AIBehaviorBaseNav::SeparationRange(AIPhysicalController* controller) {
+    return 5.0 * OwnerShip(controller)->GetScaledRadius();
+}
+
+bool LineSphereIntersection(const Vector3d<double>& linePoint, const Vector3d<double>& lineVector,
+                            const Vector3d<double>& sphereCenter, double radiusSquared,
+                            Vector3d<double>* pointOnSphere, bool* inside) {
+    ASSERT_AS(isEqual(1.0, lineVector.Length()) || isEqual(0.0, lineVector.Length()),
+              "isEqual(1.0, lineVector.Length()) || isEqual(0.0, lineVector.Length())");
+    const Vector3d<double> w = sphereCenter - linePoint;
+    const double t = w.Dot(lineVector);
+    const double d = radiusSquared - (w.Dot(w) - t * t);
+    if (d < 0.0 || t < 0.0)
+        return false;
+    if (std::sqrt(radiusSquared) <= (linePoint - sphereCenter).Length()) {
+        *pointOnSphere = linePoint + lineVector * (t - std::sqrt(d));
+        *inside = false;
+    } else {
+        *pointOnSphere = linePoint + lineVector * (t + std::sqrt(d));
+        *inside = true;
+    }
+    return true;
+}
 
 double AIBehaviorBaseNav::SeekGoal(Vector3d<double>* steering, double* accumulatedLength,
                                    AIPhysicalController* controller) {

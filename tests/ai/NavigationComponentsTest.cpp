@@ -181,6 +181,70 @@ TEST_F(NavigationComponentsTest, PursuitAndEvasionAimAtTheTargetOrLetAVanishedOn
     }
 }
 
+TEST_F(NavigationComponentsTest, AvoidanceLooksFurtherAheadTheFasterTheShipFlies) {
+    const double R = ship->GetScaledRadius();
+    ASSERT_GT(R, 0.0);
+    const double savedMax = def.maxSpeed;
+    const int savedType = def.generalType;
+    struct Case {
+        const char* name;
+        int generalType;
+        double maxSpeed;
+        double speed;
+        double range;
+    } cases[] = {
+        {"fighter at rest: 10 radii", FIGHTER_GENERAL_TYPE, 10, 0, 10 * R},
+        {"fighter at full speed: 50 radii", FIGHTER_GENERAL_TYPE, 10, 10, 50 * R},
+        {"capital ship at half speed", CAPITAL_GENERAL_TYPE, 10, 5, (50 + R) * 3},
+        {"other at half speed", PLANET_GENERAL_TYPE, 10, 5, 10 * (R + 5) * 3},
+        {"cannot speed up: as at rest", FIGHTER_GENERAL_TYPE, 0, 5, 10 * R},
+    };
+    auto probe = Probe(0.7);
+    for (const Case& c : cases) {
+        def.generalType = c.generalType;
+        def.maxSpeed = c.maxSpeed;
+        ship->SetLinearVelocity(V(0, c.speed, 0));
+        const double range = probe->AvoidanceRange(pilot);
+        EXPECT_TRUE(std::isfinite(range)) << c.name;
+        EXPECT_NEAR(c.range, range, 1e-9) << c.name;
+        EXPECT_NEAR(5 * R, probe->SeparationRange(pilot), 1e-12) << c.name;
+    }
+    def.maxSpeed = savedMax;
+    def.generalType = savedType;
+}
+
+TEST(LineSphereIntersection, MeetsTheSphereAheadNeverBehind) {
+    using V = Vector3d<double>;
+    const V untouched(-9, -9, -9);
+    struct Case {
+        const char* name;
+        V point;
+        V direction;
+        bool hit;
+        V crossing;
+        bool inside;
+    } cases[] = {
+        {"from outside: the near crossing", V(0, 0, 0), V(0, 0, 1), true, V(0, 0, 8), false},
+        {"from inside: the far crossing", V(0, 0, 9), V(0, 0, 1), true, V(0, 0, 12), true},
+        {"centre behind, inside: missed", V(0, 0, 11), V(0, 0, 1), false, untouched, false},
+        {"passing wide: missed", V(3, 0, 0), V(0, 0, 1), false, untouched, false},
+        {"tangent: a hit", V(2, 0, 0), V(0, 0, 1), true, V(2, 0, 10), false},
+        {"at rest inside: its own position", V(0, 1, 10), V(0, 0, 0), true, V(0, 1, 10), true},
+    };
+    for (const Case& c : cases) {
+        V crossing = untouched;
+        bool inside = false;
+        EXPECT_EQ(c.hit, LineSphereIntersection(c.point, c.direction, V(0, 0, 10), 4.0, &crossing, &inside))
+            << c.name;
+        EXPECT_NEAR(0.0, (crossing - c.crossing).Length(), 1e-9) << c.name;
+        EXPECT_EQ(c.inside, inside) << c.name;
+    }
+    V crossing;
+    bool inside = false;
+    EXPECT_ASSERTION(LineSphereIntersection(V(0, 0, 0), V(0, 0, 2), V(0, 0, 10), 4.0, &crossing, &inside),
+                     "isEqual(1.0, lineVector.Length()) || isEqual(0.0, lineVector.Length())");
+}
+
 TEST_F(NavigationComponentsTest, OnlyAnAttackBehaviourMayIntercept) {
     Ship* target = MakeShip(V(0, 0, 100));
     pilot->SetCurrentTarget(target->GetId(), nullptr);
