@@ -252,22 +252,57 @@ NO_CONTRIBUTION(AlignWithSquadron)
 NO_CONTRIBUTION(FollowFormationSlot)
 #undef NO_CONTRIBUTION
 
-Vector3d<double> AIBehaviorBaseNav::AvoidAlongNormal(const Vector3d<double>&, const Vector3d<double>&, double,
-                                                     AIPhysicalController*) {
-    return Vector3d<double>(0, 0, 0);
+Vector3d<double> AIBehaviorBaseNav::AvoidAlongNormal(const Vector3d<double>&, const Vector3d<double>& normalToObject,
+                                                     double distanceRatio, AIPhysicalController*) {
+    if (distanceRatio >= 1.0)
+        return Vector3d<double>(0, 0, 0);
+    ASSERT_AS(isEqual(normalToObject.Dot(normalToObject), 1.0), "isEqual(normalToObject.LengthSquared(), 1.0)");
+    // Straight away: full length at the ship, nothing at the look-ahead
+    // distance.
+    return normalToObject * (1.0 - distanceRatio);
 }
 
-Vector3d<double> AIBehaviorBaseNav::AvoidAcrossNormal(const Vector3d<double>&, const Vector3d<double>&, double,
-                                                      AIPhysicalController*) {
-    return Vector3d<double>(0, 0, 0);
+Vector3d<double> AIBehaviorBaseNav::AvoidAcrossNormal(const Vector3d<double>& pointOnSphere,
+                                                      const Vector3d<double>& normalToObject, double distanceRatio,
+                                                      AIPhysicalController* controller) {
+    if (distanceRatio >= 1.0)
+        return Vector3d<double>(0, 0, 0);
+    ASSERT_AS(isEqual(normalToObject.Dot(normalToObject), 1.0), "isEqual(normalToObject.LengthSquared(), 1.0)");
+    const Vector3d<double> toPoint = pointOnSphere - OwnerShip(controller)->GetPosition();
+    // The part of the heading along the surface: the ship slides past.
+    return (normalToObject ^ (toPoint ^ normalToObject)).Normalized() * (1.0 - distanceRatio);
 }
 
-Vector3d<double> AIBehaviorBaseNav::AvoidFromSpherePoint(const Vector3d<double>*, const Vector3d<double>*,
-                                                         AIPhysicalController*) {
-    return Vector3d<double>(0, 0, 0);
+namespace {
+
+// 1 at the ship, 0 at the look-ahead distance and beyond.
+double Nearness(double distance, double range) {
+    if (!(range > 0.0))
+        return 0.0;
+    const double s = 1.0 - distance / range;
+    return s < 0.0 ? 0.0 : s;
 }
 
-Vector3d<double> AIBehaviorBaseNav::AvoidAroundSpherePoint(const Vector3d<double>*, const Vector3d<double>*,
-                                                           AIPhysicalController*) {
-    return Vector3d<double>(0, 0, 0);
+} // namespace
+
+Vector3d<double> AIBehaviorBaseNav::AvoidFromSpherePoint(const Vector3d<double>* pointOnSphere,
+                                                         const Vector3d<double>* normalToObject,
+                                                         AIPhysicalController* controller) {
+    ASSERT_AS(controller != nullptr, "controller");
+    ASSERT_AS(pointOnSphere != nullptr, "pointOnSphere");
+    ASSERT_AS(normalToObject != nullptr, "normalToObject");
+    const double s =
+        Nearness((*pointOnSphere - OwnerShip(controller)->GetPosition()).Length(), AvoidanceRange(controller));
+    return normalToObject->Normalized() * s;
+}
+
+Vector3d<double> AIBehaviorBaseNav::AvoidAroundSpherePoint(const Vector3d<double>* pointOnSphere,
+                                                           const Vector3d<double>* normalToObject,
+                                                           AIPhysicalController* controller) {
+    ASSERT_AS(controller != nullptr, "controller");
+    ASSERT_AS(pointOnSphere != nullptr, "pointOnSphere");
+    ASSERT_AS(normalToObject != nullptr, "normalToObject");
+    const Vector3d<double> toPoint = *pointOnSphere - OwnerShip(controller)->GetPosition();
+    const double s = Nearness(toPoint.Length(), AvoidanceRange(controller));
+    return (*normalToObject ^ (toPoint ^ *normalToObject)).Normalized() * s;
 }

@@ -213,6 +213,35 @@ TEST_F(NavigationComponentsTest, AvoidanceLooksFurtherAheadTheFasterTheShipFlies
     def.generalType = savedType;
 }
 
+TEST_F(NavigationComponentsTest, AvoidanceVectorsPushAwayOrSlidePastAndFadeWithDistance) {
+    auto probe = Probe(0.7);
+    const double range = probe->AvoidanceRange(pilot);
+    ASSERT_GT(range, 0.0);
+    const V side(1, 0, 0);
+    const V back(0, 0, -1);
+    const V half(0, 0, range / 2);
+    struct Case {
+        const char* name;
+        V got;
+        V expected;
+    } cases[] = {
+        {"along: away, shortened by the ratio", probe->AvoidAlongNormal(V(0, 0, 5), back, 0.25, pilot),
+         V(0, 0, -0.75)},
+        {"along: nothing at the look-ahead distance", probe->AvoidAlongNormal(V(0, 0, 5), back, 1.0, pilot),
+         V(0, 0, 0)},
+        {"across: along the surface", probe->AvoidAcrossNormal(V(0, 0, 10), side, 0.25, pilot), V(0, 0, 0.75)},
+        {"across: head-on gives nothing", probe->AvoidAcrossNormal(V(0, 0, 10), back, 0.25, pilot), V(0, 0, 0)},
+        {"from the sphere point: the unit normal", probe->AvoidFromSpherePoint(&half, &back, pilot), V(0, 0, -0.5)},
+        {"around the sphere point", probe->AvoidAroundSpherePoint(&half, &side, pilot), V(0, 0, 0.5)},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(0.0, (c.got - c.expected).Length(), 1e-9) << c.name;
+    const V far(0, 0, 2 * range);
+    EXPECT_EQ(V(0, 0, 0), probe->AvoidFromSpherePoint(&far, &back, pilot));
+    EXPECT_ASSERTION(probe->AvoidAlongNormal(V(0, 0, 5), V(0, 0, 2), 0.5, pilot),
+                     "isEqual(normalToObject.LengthSquared(), 1.0)");
+}
+
 TEST(LineSphereIntersection, MeetsTheSphereAheadNeverBehind) {
     using V = Vector3d<double>;
     const V untouched(-9, -9, -9);
