@@ -301,15 +301,13 @@ void MarkerLabelInterpreter::InterpretMarker(MarkerData& marker, const std::stri
         return;
     // Section names end in two digits after the song's prefix; a section
     // named otherwise cannot tell names from words.
-    const bool named = sectionName.size() >= 3 && std::isdigit(static_cast<unsigned char>(sectionName.end()[-1])) &&
-                       std::isdigit(static_cast<unsigned char>(sectionName.end()[-2]));
-    if (!named) {
+    if (!SectionNameInterpreter::IsValid(sectionName)) {
         marker.interpreted_ = false;
         marker.interpretation_ = "* " + marker.label_;
         return;
     }
     MarkerLabelInterpreter interpreter;
-    interpreter.SetVarPrefix(sectionName.substr(0, sectionName.size() - 2));
+    interpreter.SetVarPrefix(SectionNameInterpreter::GetPrefix(sectionName));
     interpreter.SetSectionName(sectionName);
     marker.interpreted_ = interpreter.Interpret(marker.label_, marker.commandList_, marker.interpretation_);
     for (const auto& cmd : marker.commandList_.Commands())

@@ -71,6 +71,32 @@ const plat::ArchiveClass MarkerData::Class("MarkerData", 1, Make<MarkerData>);
 const plat::ArchiveClass MusicCommand::Class("MusicCommand", 1, Make<MusicCommand>);
 const plat::ArchiveClass MusicCommandList::Class("MusicCommandList", 1, Make<MusicCommandList>);
 
+namespace SectionNameInterpreter {
+
+bool IsValid(const std::string& sFileName) {
+    const size_t n = sFileName.size();
+    return n >= 3 && std::isdigit(static_cast<unsigned char>(sFileName[n - 1])) &&
+           std::isdigit(static_cast<unsigned char>(sFileName[n - 2]));
+}
+
+std::string GetLowerCaseName(const std::string& sFileName) {
+    ASSERT(IsValid(sFileName));
+    return Lower(sFileName);
+}
+
+std::string GetPrefix(const std::string& sFileName) {
+    ASSERT(IsValid(sFileName));
+    return sFileName.substr(0, sFileName.size() - 2);
+}
+
+int GetNumber(const std::string& sFileName) {
+    ASSERT(IsValid(sFileName));
+    const size_t n = sFileName.size();
+    return (sFileName[n - 2] - '0') * 10 + (sFileName[n - 1] - '0');
+}
+
+} // namespace SectionNameInterpreter
+
 std::string SongFileBaseName(const std::string& fileName) {
     const size_t slash = fileName.find_last_of("\\/:");
     std::string base = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
@@ -261,6 +287,44 @@ void SectionData::SortCommands() {
     }
     ApplyDefaults();
     cmdLists_[DEFAULT_CMDS].AppendCopies(cmdLists_[SECTION_WIDE_CMDS]);
+    ASSERT(UpdateErrorList());
+}
+
+bool SectionData::UpdateErrorList() {
+    if (cmdLists_[ALL_CMDS].GetCount() == 0)
+        return true;
+    errors_.clear();
+    auto count = [](const MusicCommandList& list, int id) {
+        int n = 0;
+        for (const auto& cmd : list.Commands())
+            n += cmd->GetCommandID() == id;
+        return n;
+    };
+    if (count(cmdLists_[SECTION_WIDE_CMDS], FORCE_MUSIC_CMD) > 1)
+        AddError("* Multiple FORCE commands");
+    if (count(cmdLists_[SECTION_WIDE_CMDS], SKIP_MUSIC_CMD) > 1)
+        AddError("* Multiple SKIP commands");
+    if (count(cmdLists_[DEFAULT_CMDS], START_NEXT_MUSIC_CMD) > 1)
+        AddError("* Multiple \"Default\" START_NEXT commands");
+    if (count(cmdLists_[DEFAULT_CMDS], PROG_FADE_OUT_MUSIC_CMD) > 1)
+        AddError("* Multiple \"Default\" PROG_FADE_OUT commands");
+    for (const auto& [name, list] : mapCmdLists_) {
+        bool seen[NUMBER_OF_MUSIC_CMDS] = {};
+        for (const auto& cmd : list->Commands()) {
+            const int id = cmd->GetCommandID();
+            const char* what = id == START_NEXT_MUSIC_CMD        ? "* Multiple START_NEXTs for "
+                               : id == PROG_FADE_OUT_MUSIC_CMD   ? "* Multiple PROG_FADE_OUTs for "
+                               : id == SPLIT_POINT_IN_MUSIC_CMD  ? "* Multiple SPLIT_POINT_INs for "
+                               : id == SPLIT_POINT_OUT_MUSIC_CMD ? "* Multiple SPLIT_POINT_OUTs for "
+                                                                 : nullptr;
+            if (!what)
+                continue;
+            if (seen[id])
+                AddError(what + name);
+            seen[id] = true;
+        }
+    }
+    return true;
 }
 
 void SectionData::ApplyDefaults() {
@@ -415,6 +479,37 @@ std::unique_ptr<SectionData> LevelData::RemoveSection(const std::string& section
     std::unique_ptr<SectionData> section = std::move(it->second);
     sections_.erase(it);
     return section;
+}
+
+void LevelData::Validate() {
+    int forces = 0;
+    for (const auto& [key, section] : sections_) {
+        SectionData* pSectionData = section.get();
+        ASSERT(pSectionData);
+        for (const auto& cmd : pSectionData->GetCommandList(SectionData::ALL_CMDS).Commands()) {
+            for (const std::string& name : cmd->GetSectionNames()) {
+                if (name == "this section")
+                    continue;
+                SectionData* pOtherSectionData = GetSection(name);
+                if (!pOtherSectionData) {
+                    pSectionData->AddError("unknown segment " + name);
+                    continue;
+                }
+                if (cmd->GetCommandID() == SPLIT_POINT_IN_MUSIC_CMD &&
+                    !pOtherSectionData->FindCommand(SPLIT_POINT_OUT_MUSIC_CMD, pSectionData->GetName()))
+                    pOtherSectionData->AddError("* Missing SPLIT_POINT_OUT FOR [" + pSectionData->GetName() + "]");
+                if (cmd->GetCommandID() == SPLIT_POINT_OUT_MUSIC_CMD &&
+                    !pOtherSectionData->FindCommand(SPLIT_POINT_IN_MUSIC_CMD, pSectionData->GetName()))
+                    pOtherSectionData->AddError("* Missing SPLIT_POINT_IN FOLLOWING [" + pSectionData->GetName() + "]");
+            }
+            if (cmd->GetCommandID() == FORCE_MUSIC_CMD) {
+                if (++forces > 1)
+                    pSectionData->AddError("* Multiple FORCE commands in this level");
+                else
+                    SetForce(pSectionData->GetName(), cmd->GetNumber());
+            }
+        }
+    }
 }
 
 bool LevelData::IsValid() const {

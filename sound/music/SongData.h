@@ -154,6 +154,9 @@ public:
     const std::map<std::string, std::unique_ptr<MusicCommandList>>& SectionCommandLists() const { return mapCmdLists_; }
 
     bool IsValid() const;
+    // Rebuilds the messages from the command lists (kept as they are when the
+    // section has no commands at all).
+    bool UpdateErrorList();
     void AddError(const std::string& message) { errors_.push_back(message); }
     const std::list<std::string>& GetErrors() const { return errors_; }
     void Clear();
@@ -185,6 +188,9 @@ public:
     SectionData* GetSection(const std::string& name) const;
     std::unique_ptr<SectionData> RemoveSection(const std::string& sectionName);
     void RemoveAll() { sections_.clear(); }
+    // Checks the sections' commands against each other (messages go to the
+    // sections) and sets the forced section. Runs after every section is interpreted.
+    void Validate();
     bool IsValid() const;
     int GetSectionCount() const { return int(sections_.size()); }
     const std::map<std::string, std::unique_ptr<SectionData>>& Sections() const { return sections_; }
@@ -227,6 +233,16 @@ private:
     std::string name_;
     std::map<uint16_t, std::unique_ptr<LevelData>> levels_;
 };
+
+// The naming rule of sections: a song's sections share a prefix followed by a
+// two-digit number (at least three characters, the last two digits).
+namespace SectionNameInterpreter {
+bool IsValid(const std::string& sFileName);
+std::string GetLowerCaseName(const std::string& sFileName);
+std::string GetPrefix(const std::string& sFileName);
+// The two-digit number at the end of the name.
+int GetNumber(const std::string& sFileName);
+} // namespace SectionNameInterpreter
 
 // The base name of a file name: after the last "\", "/" or ":", before the last ".".
 std::string SongFileBaseName(const std::string& fileName);
