@@ -7,6 +7,7 @@
 
 #include "ensemMgr/Check.h"
 #include "ensemMgr/DirectPlay.h"
+#include "ensemMgr/Gavot.h"
 #include "ensemMgr/OnlineService.h"
 #include "platform/dplay/Diagnostics.h"
 #include "platform/sys/SharedLibrary.h"
@@ -38,9 +39,13 @@ BOOL InitEnsemMgr(int type) {
         }
         return TRUE;
     case ENSEM_ONLINE_SERVICE:
-        // The online service's transport is not part of this library yet.
-        dplay::Box("EnsemMgr", "Unable to initialize Gavot");
-        return FALSE;
+        pSMP = new Qev_Gavot;
+        ENSEM_CHECK(pSMP);
+        if (!pSMP->Init()) {
+            dplay::Box("EnsemMgr", "Unable to initialize Gavot");
+            return FALSE;
+        }
+        return TRUE;
     default:
         ENSEM_FAIL("Unexpected multi player service type on initialization!");
         return FALSE;
@@ -148,7 +153,15 @@ std::string ProgramDirectory() {
     return slash == std::string::npos ? std::string() : dir.substr(0, slash + 1);
 }
 
+namespace {
+std::string serviceLibraryDirectory;
+}
+
+void SetServiceLibraryDirectory(const std::string& dir) { serviceLibraryDirectory = dir; }
+
 bool OpenServiceLibrary(plat::SharedLibrary& library, const char* name) {
+    if (!serviceLibraryDirectory.empty() && library.Open(serviceLibraryDirectory + "/" + name))
+        return true;
     // Beside the program first, then wherever the dynamic loader looks.
     const std::string dir = ProgramDirectory();
     if (!dir.empty() && library.Open(dir + name))
