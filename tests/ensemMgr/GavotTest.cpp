@@ -4,6 +4,10 @@
 // bounds.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -204,6 +208,125 @@ TEST_F(GavotTest, LibraryMakesTheOnlineTransport) {
     EXPECT_TRUE(InitEnsemMgr(ENSEM_ONLINE_SERVICE));
     EXPECT_NE(dynamic_cast<Qev_Gavot*>(GetEnsemObject()), nullptr);
     ShutdownEnsemMgr();
+}
+
+} // namespace
+
+// Two programs over the stand-in's loopback game: this test program is
+// number 0 and starts itself again as number 1, which connects, sees the
+// host, and sends a chat and a game message; the host sees it join, reads
+// both and answers, which the client reads before it leaves.
+namespace {
+
+extern "C" char** environ;
+
+bool WaitMessage(Qev_Gavot& t, CMessage** m, uint32_t ms = 5000) {
+    return sessiontest::WaitFor([&] { return t.ReceiveMsg(m, FALSE) != FALSE; }, ms);
+}
+
+class GavotTwoProcesses : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ensem::SetServiceLibraryDirectory(kFakeDir);
+        settings = (dir.Path() / "ENSEMMGR.INI").string();
+        FILE* f = std::fopen(settings.c_str(), "w");
+        std::fputs("[Gavot]\nServer=loopback\n", f);
+        std::fclose(f);
+        TheEnsemMgrApp().SetSettingsPath(settings);
+    }
+    void TearDown() override {
+        TheEnsemMgrApp().SetSettingsPath("");
+        ensem::SetServiceLibraryDirectory("");
+    }
+    std::unique_ptr<Qev_Gavot> Connect() {
+        auto t = std::make_unique<Qev_Gavot>();
+        EXPECT_TRUE(t->Init());
+        int reason = -7;
+        EXPECT_TRUE(t->Connect(&reason));
+        BOOL in = FALSE;
+        EXPECT_TRUE(sessiontest::WaitFor([&] { return t->CheckConnectStatus(&in) && in; }, 5000));
+        return t;
+    }
+    TempDir dir;
+    std::string settings;
+};
+
+TEST_F(GavotTwoProcesses, ClientSide) {
+    if (!std::getenv("GAVOT_TEST_CHILD"))
+        GTEST_SKIP() << "started by HostSide";
+    auto t = Connect();
+    ASSERT_NE(t->GetLocalPlayer(), nullptr);
+    EXPECT_EQ(t->GetLocalPlayer()->DpId(), 1u);
+    ASSERT_EQ(t->RemotePlayerCount(), 1);
+    EXPECT_STREQ(t->GetPlayerName(0), "hostess");
+    CMessage chatMsg, game;
+    chatMsg.CreateChatMsg(1, "hello host");
+    t->SendGuaranteedMsg(&chatMsg);
+    const unsigned char bytes[] = {40, 0, 0, 0, 7};
+    game.Create(1, bytes, sizeof bytes);
+    t->SendMsgToPlayer(&game, 0);
+    CMessage* m = nullptr;
+    ASSERT_TRUE(WaitMessage(*t, &m));
+    EXPECT_EQ(m->GetBuffer()[0], 41);
+    delete m;
+    t->LeaveGame();
+}
+
+TEST_F(GavotTwoProcesses, HostSide) {
+    if (std::getenv("GAVOT_TEST_CHILD"))
+        GTEST_SKIP();
+    const uint16_t port = sessiontest::FreeUdpPort();
+    setenv("FAKE_GAVOT_PORT", std::to_string(port).c_str(), 1);
+    setenv("FAKE_GAVOT_ME", "0", 1);
+    setenv("FAKE_GAVOT_NAME", "hostess", 1);
+    auto t = Connect();
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "FAKE_GAVOT_", 11) != 0)
+            env.push_back(*e);
+    env.push_back("FAKE_GAVOT_PORT=" + std::to_string(port));
+    env.push_back("FAKE_GAVOT_ME=1");
+    env.push_back("FAKE_GAVOT_NAME=guest");
+    env.push_back("GAVOT_TEST_CHILD=1");
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    unsetenv("FAKE_GAVOT_PORT");
+    unsetenv("FAKE_GAVOT_ME");
+    unsetenv("FAKE_GAVOT_NAME");
+    std::string self = "/proc/self/exe", filter = "--gtest_filter=GavotTwoProcesses.ClientSide";
+    char* argv[] = {self.data(), filter.data(), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(0, ::posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, envp.data()));
+
+    CMessage* m = nullptr;
+    bool joined = false, chatted = false, played = false;
+    while ((!joined || !chatted || !played) && WaitMessage(*t, &m)) {
+        if (m->IsPlayerAddedMsg())
+            joined = true;
+        else if (m->IsChatMessage())
+            chatted = std::strcmp(reinterpret_cast<const char*>(m->GetBuffer() + 4), "hello host") == 0;
+        else if (m->GetBuffer()[0] == 40 && m->FromPlayerId() == 1)
+            played = true;
+        delete m;
+    }
+    EXPECT_TRUE(joined);
+    EXPECT_TRUE(chatted);
+    EXPECT_TRUE(played);
+    EXPECT_STREQ(t->GetPlayerName(1), "guest");
+    const unsigned char answer[] = {41, 0, 0, 0};
+    CMessage reply;
+    reply.Create(0, answer, sizeof answer);
+    t->SendMsg(&reply);
+    int status = 0;
+    const bool ended = sessiontest::WaitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 10000);
+    if (!ended) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 } // namespace

@@ -1,12 +1,25 @@
-// A stand-in for the online service's library, serving one game inside the
-// process: the test drives it through the FakeGavot_ functions (players
-// joining and leaving, messages and special chat arriving) and reads back
-// what the transport sent.
+// A stand-in for the online service's library. By default it serves one game
+// inside the process: the test drives it through the FakeGavot_ functions
+// (players joining and leaving, messages and special chat arriving) and
+// reads back what the transport sent. With FAKE_GAVOT_PORT set it serves a
+// game of two programs on loopback instead: number 0 (FAKE_GAVOT_ME=0)
+// listens on that UDP port, number 1 says hello to it, and every send goes
+// to the other program.
 #include <cstdint>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <mutex>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <atomic>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -35,10 +48,124 @@ struct State {
     int gameState[2] = {0, 0};
 };
 State s;
+
+// The loopback game of two programs.
+struct Net {
+    int sock = -1;
+    sockaddr_in peer{};
+    bool havePeer = false;
+    std::thread thread;
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+} net;
+
+enum : uint8_t { kHello = 1, kWelcome = 2, kData = 3 };
+
+void SendPacket(uint8_t kind, const void* bytes, size_t n) {
+    if (net.sock < 0 || !net.havePeer)
+        return;
+    std::string packet(1, char(kind));
+    packet.append(static_cast<const char*>(bytes), n);
+    sendto(net.sock, packet.data(), packet.size(), 0, reinterpret_cast<const sockaddr*>(&net.peer), sizeof net.peer);
+}
+
+void Listen() {
+    char buf[2048];
+    while (!net.stop) {
+        pollfd p{net.sock, POLLIN, 0};
+        if (poll(&p, 1, 20) <= 0)
+            continue;
+        sockaddr_in from{};
+        socklen_t len = sizeof from;
+        const ssize_t n = recvfrom(net.sock, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
+        if (n < 1)
+            continue;
+        const std::string body(buf + 1, size_t(n - 1));
+        if (buf[0] == kHello && s.me == 0) {
+            GavotJoinedFn joined = nullptr;
+            {
+                std::lock_guard<std::mutex> lock(net.mutex);
+                net.peer = from;
+                net.havePeer = true;
+                s.players[1] = body;
+                s.newPlayer = 1;
+                joined = s.joined;
+                SendPacket(kWelcome, s.players[0].data(), s.players[0].size());
+            }
+            if (joined)
+                joined();
+        } else if (buf[0] == kWelcome && s.me == 1) {
+            std::lock_guard<std::mutex> lock(net.mutex);
+            s.players[0] = body;
+            s.status = 1;
+        } else if (buf[0] == kData) {
+            GavotMessageFn fn = nullptr;
+            {
+                std::lock_guard<std::mutex> lock(net.mutex);
+                fn = s.game ? s.game : s.udp;
+            }
+            if (fn)
+                fn(body.data(), 1 - s.me, int(body.size()));
+        }
+    }
+}
+
+void StartNet() {
+    const char* port = std::getenv("FAKE_GAVOT_PORT");
+    if (!port || net.sock >= 0)
+        return;
+    const char* me = std::getenv("FAKE_GAVOT_ME");
+    const char* name = std::getenv("FAKE_GAVOT_NAME");
+    s.me = me ? std::atoi(me) : 0;
+    s.players.clear();
+    s.players[s.me] = name ? name : "player";
+    net.sock = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    at.sin_port = s.me == 0 ? htons(uint16_t(std::atoi(port))) : 0;
+    bind(net.sock, reinterpret_cast<const sockaddr*>(&at), sizeof at);
+    if (s.me == 0) {
+        s.status = 1;
+    } else {
+        s.status = 0;
+        net.peer = at;
+        net.peer.sin_port = htons(uint16_t(std::atoi(port)));
+        net.havePeer = true;
+    }
+    net.stop = false;
+    net.thread = std::thread(Listen);
+    if (s.me == 1)
+        SendPacket(kHello, s.players[1].data(), s.players[1].size());
+}
+
+void StopNet() {
+    if (net.sock < 0)
+        return;
+    net.stop = true;
+    net.thread.join();
+    close(net.sock);
+    net.sock = -1;
+    net.havePeer = false;
+}
+
+bool Networked() { return net.sock >= 0; }
 } // namespace
 
-FAKE_EXPORT int InitializeDLL(void*, uint32_t, uint32_t) { return s.initResult; }
-FAKE_EXPORT int CloseDLL() { return 0; }
+static void SendData(const void* b, int n) {
+    std::lock_guard<std::mutex> lock(net.mutex);
+    SendPacket(kData, b, size_t(n));
+}
+
+FAKE_EXPORT int InitializeDLL(void*, uint32_t, uint32_t) {
+    if (s.initResult)
+        StartNet();
+    return s.initResult;
+}
+FAKE_EXPORT int CloseDLL() {
+    StopNet();
+    return 0;
+}
 FAKE_EXPORT int TellMeGameConnected() { return 0; }
 FAKE_EXPORT void HideGatheringPlace() {}
 FAKE_EXPORT void ShowGatheringPlace(int) {}
@@ -51,11 +178,13 @@ FAKE_EXPORT int TellMeSpecialChatReceived(int on, GavotSpecialChatFn fn, int, in
 FAKE_EXPORT int TellMeUDPReceived(int on, GavotMessageFn fn, int, int, int) { s.udp = on ? fn : nullptr; return 0; }
 FAKE_EXPORT int FreeGameMessageBuffer() { ++s.freed; return 0; }
 FAKE_EXPORT int GetNumberOfPlayers(char* highest, int size) {
+    std::lock_guard<std::mutex> lock(net.mutex);
     const int top = s.players.empty() ? 0 : s.players.rbegin()->first;
     std::snprintf(highest, size_t(size), "%d", top);
     return int(s.players.size());
 }
 FAKE_EXPORT int GetPlayerXName(char* name, int size, int16_t player) {
+    std::lock_guard<std::mutex> lock(net.mutex);
     auto it = s.players.find(player);
     if (it == s.players.end())
         return 0;
@@ -67,12 +196,17 @@ FAKE_EXPORT int TellMePlayerJoined(int on, GavotJoinedFn fn, int, int) { s.joine
 FAKE_EXPORT int GetNewPlayersIndex() { return s.newPlayer; }
 FAKE_EXPORT int ActivateNewPlayerX(int) { return 0; }
 FAKE_EXPORT int TellMeUserDisconnected() { return 0; }
-FAKE_EXPORT int CheckGameConnectStatus() { return s.status; }
+FAKE_EXPORT int CheckGameConnectStatus() {
+    std::lock_guard<std::mutex> lock(net.mutex);
+    if (s.me == 1 && Networked() && s.status == 0)
+        SendPacket(kHello, s.players[1].data(), s.players[1].size()); // once more, in case it was lost
+    return s.status;
+}
 FAKE_EXPORT int GameClose() { return 1; }
-FAKE_EXPORT int SendTCPMessage(const void* b, int n) { s.sent.push_back({-1, true, std::string((const char*)b, size_t(n))}); return 1; }
-FAKE_EXPORT int SendUDPMessage(const void* b, int n) { s.sent.push_back({-1, false, std::string((const char*)b, size_t(n))}); return 1; }
-FAKE_EXPORT int SendTCPPointMessage(int to, const void* b, int n) { s.sent.push_back({to, true, std::string((const char*)b, size_t(n))}); return 1; }
-FAKE_EXPORT int SendUDPPointMessage(int to, const void* b, int n) { s.sent.push_back({to, false, std::string((const char*)b, size_t(n))}); return 1; }
+FAKE_EXPORT int SendTCPMessage(const void* b, int n) { SendData(b, n); s.sent.push_back({-1, true, std::string((const char*)b, size_t(n))}); return 1; }
+FAKE_EXPORT int SendUDPMessage(const void* b, int n) { SendData(b, n); s.sent.push_back({-1, false, std::string((const char*)b, size_t(n))}); return 1; }
+FAKE_EXPORT int SendTCPPointMessage(int to, const void* b, int n) { SendData(b, n); s.sent.push_back({to, true, std::string((const char*)b, size_t(n))}); return 1; }
+FAKE_EXPORT int SendUDPPointMessage(int to, const void* b, int n) { SendData(b, n); s.sent.push_back({to, false, std::string((const char*)b, size_t(n))}); return 1; }
 FAKE_EXPORT void SetGameState(int a, int b) { s.gameState[0] = a; s.gameState[1] = b; }
 FAKE_EXPORT int GetUDPPlayerData(int player, void* record) {
     if (!s.players.count(player))
