@@ -1,6 +1,7 @@
 #include "app/WorldView.h"
 
 #include "foundation/Assert.h"
+#include "foundation/AssertAs.h"
 #include "foundation/FramePacketChunks.h"
 #include "foundation/RiffDataBuffer.h"
 #include "foundation/Trace.h"
@@ -10,6 +11,10 @@
 #include "render/scene/M3DRenderState.h"
 #include "render/scene/M3DRenderableComponent.h"
 #include "render/scene/RenderListItems.h"
+#include "render/space/M3DBackground.h"
+#include "render/space/M3DLensFlare.h"
+#include "render/space/M3DParticles.h"
+#include "render/space/M3DStarfield.h"
 
 namespace {
 
@@ -117,6 +122,15 @@ void WorldView::PlaceCamera(double interpolation) {
     camera->Extrapolate(interpolation);
 }
 
+void WorldView::MakeSpace() {
+    if (background) return;
+    background.reset(RendererAbstractFactory::CreateBackground());
+    background->SetFarClip(BACKGROUND_FAR_CLIP);
+    starfield.reset(RendererAbstractFactory::CreateStarfield());
+    particles.reset(RendererAbstractFactory::CreateParticles());
+    lensFlare = std::make_unique<M3DLensFlare>();
+}
+
 void WorldView::Draw(Projector3D* projector, double interpolation) {
     ASSERT(projector);
     itemsDrawn = 0;
@@ -131,6 +145,16 @@ void WorldView::Draw(Projector3D* projector, double interpolation) {
     {
         M3DRenderState frame(RS_EN_Z_BUFFER | RS_EN_Z_BUFFER_WRITE);
         projector->ClearZBuffer();
+        const bool normalRegion = region != HYPERSPACE_REGION && region != -1;
+        if (normalRegion) {
+            MakeSpace();
+            lensFlare->SetSpaceRegion(region);
+            ASSERT_AS(background->Load(region), "background->Load(srID)");
+            background->Draw(camera.get());
+            starfield->Draw(camera.get());
+        } else if (background) {
+            background->SwitchLightsOff();
+        }
         // Far objects first; the near pass then draws over them on a cleared
         // depth buffer, so close things are never cut by distant ones.
         camera->SetClipPlanes(FAR_PASS_NEAR, FAR_PASS_FAR);
@@ -138,6 +162,7 @@ void WorldView::Draw(Projector3D* projector, double interpolation) {
         ASSERT(far.Build(sceneList, *camera, M3DRenderingList::FAR_PASS));
         ASSERT(far.RenderScene(*camera, M3DRenderingList::FAR_PASS));
         itemsDrawn += CountItems(far);
+        if (normalRegion) lensFlare->TestVisibility(camera.get());
 
         camera->SetClipPlanes(NEAR_PASS_NEAR, NEAR_PASS_FAR);
         M3DRenderingList& near = lists[M3DRenderingList::NEAR_PASS];
@@ -146,8 +171,13 @@ void WorldView::Draw(Projector3D* projector, double interpolation) {
             projector->ClearZBuffer();
             ASSERT(near.RenderScene(*camera, M3DRenderingList::NEAR_PASS));
             itemsDrawn += CountItems(near);
+            if (normalRegion) lensFlare->TestVisibility(camera.get());
         } else {
             camera->Activate();
+        }
+        if (normalRegion) {
+            particles->Draw(*camera);
+            lensFlare->Render(camera.get());
         }
     }
     ASSERT(projector->EndScene());

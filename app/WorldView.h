@@ -5,14 +5,20 @@
 // packet and draws it through the 3D projector: a camera behind the observed
 // ship (or at the region's origin while there is none), the scene moved on by
 // the frame's interpolation factor, then a far pass and a near pass, each
-// collected into a rendering list.
+// collected into a rendering list. Around the scene it draws the space of a
+// normal region in the order the space-region view will: the region's
+// nebula, the stars, the far pass, the near pass, then the dust and the sun's lens flare.
 #include <memory>
 
 #include "render/scene/M3DRenderingList.h"
 #include "render/scene/M3DSceneList.h"
 #include "world/ObjId.h"
 
+class M3DBackground;
 class M3DCamera;
+class M3DLensFlare;
+class M3DParticles;
+class M3DStarfield;
 class Projector3D;
 class RiffDataBuffer;
 
@@ -26,6 +32,9 @@ public:
     static constexpr double CHASE_BACK = 4.0, CHASE_UP = 0.8;
     // The radius assumed for a ship whose model gives none.
     static constexpr double DEFAULT_RADIUS = 10.0;
+    // The nebula is drawn this far out (its depth range while it is drawn).
+    static constexpr float BACKGROUND_FAR_CLIP = 1000.0f;
+    static constexpr int HYPERSPACE_REGION = 0;
 
     WorldView();
     ~WorldView();
@@ -48,13 +57,24 @@ public:
     // What the last Draw drew: the fragments of components entered in
     // either pass.
     int GetItemsDrawn() const { return itemsDrawn; }
+    // The space around the scene; null until the first Draw of a region.
+    M3DBackground* GetBackground() const { return background.get(); }
+    M3DStarfield* GetStarfield() const { return starfield.get(); }
+    M3DParticles* GetParticles() const { return particles.get(); }
+    M3DLensFlare* GetLensFlare() const { return lensFlare.get(); }
 
 private:
     void PlaceCamera(double interpolation);
+    // Makes the space's objects once the model store can give their images.
+    void MakeSpace();
 
     M3DSceneList sceneList;
     std::unique_ptr<M3DCamera> camera;
     M3DRenderingList lists[2];
+    std::unique_ptr<M3DBackground> background;
+    std::unique_ptr<M3DStarfield> starfield;
+    std::unique_ptr<M3DParticles> particles;
+    std::unique_ptr<M3DLensFlare> lensFlare;
     int region = -1;
     ObjId observerId;
     bool newFrame = false;

@@ -16,6 +16,7 @@
 #include "render/scene/M3DRenderableComponent.h"
 #include "render/scene/ObjectRenderRecord.h"
 #include "render/scene/RenderTypeInfo.h"
+#include "render/space/M3DStarfield.h"
 #include "tests/render/SampleModelScene.h"
 
 namespace {
@@ -158,7 +159,10 @@ TEST_F(WorldViewTest, AnotherRegionStartsAnEmptySceneAndAnEmptyPacketKeepsTheLas
     EXPECT_EQ(12, view->GetRegion());
     EXPECT_EQ(0u, view->GetSceneList().GetChildCount());
     EXPECT_EQ(0, view->GetItemsDrawn());
-    EXPECT_EQ(0, Lit()) << "nothing in the region, nothing but black";
+    // Nothing in the region: only its sky is drawn.
+    auto* stars = dynamic_cast<M3DStarfieldDX*>(view->GetStarfield());
+    ASSERT_NE(nullptr, stars);
+    EXPECT_GT(stars->GetStarsDrawn(), 0);
 }
 
 TEST_F(WorldViewTest, APacketTheSceneListRefusesKeepsTheFrameGoing) {
