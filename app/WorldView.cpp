@@ -8,6 +8,7 @@
 #include "render/projectors/Projector3D.h"
 #include "render/projectors/RendererAbstractFactory.h"
 #include "render/scene/M3DCamera.h"
+#include "render/scene/M3DLight.h"
 #include "render/scene/M3DRenderState.h"
 #include "render/scene/M3DRenderableComponent.h"
 #include "render/scene/RenderListItems.h"
@@ -95,6 +96,16 @@ bool WorldView::ReadPacket(RiffDataBuffer* packet) {
     packet->SetChecked(wasChecked);
     packet->ResetRead();
     return read;
+}
+
+// Directional lights of the definition's colours, shining the definition's
+// way turned by the region's background orientation, as the background gives
+// them at its start; hyperspace and unknown regions have none.
+int WorldView::GetRegionLightCount() const {
+    int n = 0;
+    if (background)
+        for (int i = 0; i < M3DBackground::MAX_LIGHTS; ++i) n += background->GetLight(i) != nullptr;
+    return n;
 }
 
 void WorldView::PlaceCamera(double interpolation) {

@@ -9,6 +9,7 @@
 // normal region in the order the space-region view will: the region's
 // nebula, the stars, the far pass, the near pass, then the dust and the sun's lens flare.
 #include <memory>
+#include <vector>
 
 #include "render/scene/M3DRenderingList.h"
 #include "render/scene/M3DSceneList.h"
@@ -62,6 +63,8 @@ public:
     M3DStarfield* GetStarfield() const { return starfield.get(); }
     M3DParticles* GetParticles() const { return particles.get(); }
     M3DLensFlare* GetLensFlare() const { return lensFlare.get(); }
+    // The lights of the region drawn: its nebula's, from its definition.
+    int GetRegionLightCount() const;
 
 private:
     void PlaceCamera(double interpolation);

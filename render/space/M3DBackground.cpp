@@ -125,10 +125,12 @@ void M3DBackgroundDX::Draw(M3DCamera* camera) {
             turned.Normalize();
             lights[i]->SetDirection(Vector3d<float>(float(turned.x), float(turned.y), float(turned.z)));
         }
-        // Centred on the camera and mirrored in x.
+        // Centred on the camera and mirrored in x; then, as every world
+        // matrix is, turned round through the camera, which the device's
+        // view turns back.
         plat::Matrix4 world = plat::Matrix4::Identity();
         for (int r = 0; r < 3; ++r) {
-            const double sign = r == 0 ? -1.0 : 1.0;
+            const double sign = r == 0 ? 1.0 : -1.0;
             world.m[r][0] = float(sign * m[r].x);
             world.m[r][1] = float(sign * m[r].y);
             world.m[r][2] = float(sign * m[r].z);

@@ -32,6 +32,8 @@ public:
     virtual void SwitchLightsOff() {}
     // Lets the next Load bring the region's images back.
     virtual void ReleaseTextures() {}
+    // Nebula light i (0..2) of the region loaded; null when it has none.
+    virtual M3DLight* GetLight(int) const { return nullptr; }
 
     int GetRegion() const { return region; }
     bool IsPaused() const { return paused; }
@@ -63,7 +65,7 @@ public:
     void ReleaseTextures() override {}
 
     M3DModel* GetModel() const { return model.get(); }
-    M3DLight* GetLight(int i) const { return lights[i].get(); }
+    M3DLight* GetLight(int i) const override { return i >= 0 && i < MAX_LIGHTS ? lights[i].get() : nullptr; }
     // The nebula's angles (degrees) at the last Draw.
     const Vector3d<double>& GetAngles() const { return angles; }
     // How often a region's nebula was looked for; how often one was missing.

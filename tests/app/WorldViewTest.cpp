@@ -18,6 +18,8 @@
 #include "render/scene/RenderTypeInfo.h"
 #include "render/space/M3DStarfield.h"
 #include "tests/render/SampleModelScene.h"
+#include "world/ObjectDatabase.h"
+#include "world/SpaceRegionTables.h"
 
 namespace {
 
@@ -65,6 +67,8 @@ QevDoubleMatrix At(double x, double y, double z) {
 // Every type is drawn with the sample model of its number.
 class WorldViewTest : public SampleModelFixture {
 protected:
+    static constexpr int kRegion = 54;
+    SpaceRegionDefinition savedRegion;
     void SetUp() override {
         SampleModelFixture::SetUp();
         settings->SetApplicationMode(APPLICATIONMODE_VIEWER);
@@ -75,8 +79,13 @@ protected:
         manager->ProcessEvents(); // the system layer turns the overlay on: off again
         screen->SetTraceMode(TRACEMODE_OFF);
         screen->SetTabsMode(TABS_OFF);
+        // The region's sky without its nebula, so that what the things light
+        // shows on black between the stars.
+        savedRegion = SpaceRegionDef(kRegion);
+        SpaceRegionDef(kRegion).SetNebulaName("");
     }
     void TearDown() override {
+        SpaceRegionDef(kRegion) = savedRegion;
         manager.reset();
         screen.reset();
         SetRenderTypeSource(previousTypes);
@@ -89,12 +98,14 @@ protected:
         for (uint32_t p : plat::LastPresentedFrame().pixels) lit += (p & 0xFFFFFF) != 0;
         return lit;
     }
-    // Lit pixels of the presented frame's left and right halves.
-    static std::pair<int, int> LitHalves() {
+    // Pixels of the presented frame's left and right halves that differ
+    // from `sky` (a frame of the same view without the things counted).
+    static std::pair<int, int> ChangedHalves(const std::vector<uint32_t>& sky) {
         const plat::PresentedFrame& f = plat::LastPresentedFrame();
         std::pair<int, int> halves{0, 0};
-        for (size_t i = 0; i < f.pixels.size(); ++i)
-            if ((f.pixels[i] & 0xFFFFFF) != 0) (int(i % f.width) < int(f.width) / 2 ? halves.first : halves.second) += 1;
+        for (size_t i = 0; i < f.pixels.size() && i < sky.size(); ++i)
+            if ((f.pixels[i] & 0xFFFFFF) != (sky[i] & 0xFFFFFF))
+                (int(i % f.width) < int(f.width) / 2 ? halves.first : halves.second) += 1;
         return halves;
     }
 
@@ -133,12 +144,16 @@ TEST_F(WorldViewTest, ThingsMoveOnBetweenPacketsByTheInterpolationFactor) {
     const ObjId player(7), other(8);
     // The camera rides on a still ship looking along +z, so +x is on the
     // left of the screen; the other thing crosses from left to right.
-    FramePacket packet(player, 54, {{player, 1, At(0, 0, 0)}, {other, 2, At(60, 80, 300), {-120, 0, 0}}});
-    // The ship below the middle of the screen is the same in both frames.
+    FramePacket packet(player, 54, {{player, 1, At(0, 0, 0)}, {other, 2, At(20, 27, 100), {-40, 0, 0}}});
+    // The ship below the middle of the screen is the same in both frames;
+    // the sky behind is that of the ship alone.
+    FramePacket alone(player, 54, {{player, 1, At(0, 0, 0)}});
+    Show(alone, 0);
+    const std::vector<uint32_t> sky = plat::LastPresentedFrame().pixels;
     Show(packet, 0);
-    const auto atStart = LitHalves();
+    const auto atStart = ChangedHalves(sky);
     manager->Render(1.0);
-    const auto atEnd = LitHalves();
+    const auto atEnd = ChangedHalves(sky);
     EXPECT_GT(atStart.first - atEnd.first, 50);
     EXPECT_GT(atEnd.second - atStart.second, 50);
 }

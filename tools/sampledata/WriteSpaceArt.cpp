@@ -147,7 +147,7 @@ Picture NebulaPicture(const NebulaLook& look) {
         const float c = std::clamp((Clouds(u, v, look.seed) - 0.5f) * 3.5f + 0.5f, 0.0f, 1.0f);
         const float lanes = std::clamp((Clouds(u, v, look.seed + 100) - 0.5f) * 4.0f + 0.5f, 0.0f, 1.0f);
         const float cover = std::clamp((c - (1 - look.density)) / look.density, 0.0f, 1.0f) * band;
-        const float deep = cover * (1.2f + 1.6f * lanes);
+        const float deep = 0.15f * lanes * band + cover * (0.8f + 1.2f * lanes);
         const float bright = std::pow(cover, 2.0f) * lanes;
         return Rgba{0.01f + look.deep.r * deep + look.bright.r * bright * 0.8f,
                     0.01f + look.deep.g * deep + look.bright.g * bright * 0.8f,
