@@ -13,6 +13,7 @@
 #include "render/scene/M3DRenderableComponent.h"
 #include "render/scene/RenderListItems.h"
 #include "render/space/M3DBackground.h"
+#include "render/space/M3DHyperSpace.h"
 #include "render/space/M3DLensFlare.h"
 #include "render/space/M3DParticles.h"
 #include "render/space/M3DStarfield.h"
@@ -85,6 +86,18 @@ bool WorldView::ReadPacket(RiffDataBuffer* packet) {
                 read = sceneList.ProcessBuffer(packet, observerId);
                 newFrame = true;
                 packetsRead += 1;
+                packet->EndReadChunk();
+            }
+            // Hyperspace's header: its id, then the flash.
+            if (packet->FindFirstSubChunk(CHUNK_REGION_HEADER)) {
+                packet->BeginReadChunk(CHUNK_REGION_HEADER);
+                int32_t id = -1;
+                packet->Read(id);
+                packet->Read(flashStart);
+                packet->Read(flashDuration);
+                for (double& d : flashDirection) packet->Read(d);
+                packet->Read(flashIntensity);
+                newFlash = true;
                 packet->EndReadChunk();
             }
             packet->EndReadChunk();
@@ -166,12 +179,30 @@ void WorldView::Draw(Projector3D* projector, double interpolation) {
         } else if (background) {
             background->SwitchLightsOff();
         }
+        const bool inHyperspace = region == HYPERSPACE_REGION;
+        if (inHyperspace) {
+            if (!hyperSpace) hyperSpace = std::make_unique<M3DHyperSpace>();
+            if (newFlash) {
+                newFlash = false;
+                HyperspaceFlashState flash;
+                flash.startTime = flashStart;
+                flash.duration = flashDuration;
+                flash.direction = {flashDirection[0], flashDirection[1], flashDirection[2]};
+                flash.intensity = flashIntensity;
+                hyperSpace->StartFlash(flash);
+            }
+        }
         // Far objects first; the near pass then draws over them on a cleared
         // depth buffer, so close things are never cut by distant ones.
         camera->SetClipPlanes(FAR_PASS_NEAR, FAR_PASS_FAR);
         M3DRenderingList& far = lists[M3DRenderingList::FAR_PASS];
         ASSERT(far.Build(sceneList, *camera, M3DRenderingList::FAR_PASS));
+        if (inHyperspace) hyperSpace->PreRender(camera.get());
         ASSERT(far.RenderScene(*camera, M3DRenderingList::FAR_PASS));
+        if (inHyperspace) {
+            hyperSpace->Render(camera.get());
+            hyperSpace->PostRender();
+        }
         itemsDrawn += CountItems(far);
         if (normalRegion) lensFlare->TestVisibility(camera.get());
 
@@ -180,7 +211,9 @@ void WorldView::Draw(Projector3D* projector, double interpolation) {
         ASSERT(near.Build(sceneList, *camera, M3DRenderingList::NEAR_PASS));
         if (!near.IsEmpty()) {
             projector->ClearZBuffer();
+            if (inHyperspace) hyperSpace->PreRender(camera.get());
             ASSERT(near.RenderScene(*camera, M3DRenderingList::NEAR_PASS));
+            if (inHyperspace) hyperSpace->PostRender();
             itemsDrawn += CountItems(near);
             if (normalRegion) lensFlare->TestVisibility(camera.get());
         } else {

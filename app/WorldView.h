@@ -7,7 +7,8 @@
 // the frame's interpolation factor, then a far pass and a near pass, each
 // collected into a rendering list. Around the scene it draws the space of a
 // normal region in the order the space-region view will: the region's
-// nebula, the stars, the far pass, the near pass, then the dust and the sun's lens flare.
+// nebula, the stars, the far pass, the near pass, then the dust and the sun's lens flare. In hyperspace it wraps
+// both passes in the look of hyperspace and draws its shells after the far one.
 #include <memory>
 #include <vector>
 
@@ -17,6 +18,7 @@
 
 class M3DBackground;
 class M3DCamera;
+class M3DHyperSpace;
 class M3DLensFlare;
 class M3DParticles;
 class M3DStarfield;
@@ -63,6 +65,8 @@ public:
     M3DStarfield* GetStarfield() const { return starfield.get(); }
     M3DParticles* GetParticles() const { return particles.get(); }
     M3DLensFlare* GetLensFlare() const { return lensFlare.get(); }
+    // The look of hyperspace; null until the first Draw of it.
+    M3DHyperSpace* GetHyperSpace() const { return hyperSpace.get(); }
     // The lights of the region drawn: its nebula's, from its definition.
     int GetRegionLightCount() const;
 
@@ -78,6 +82,11 @@ private:
     std::unique_ptr<M3DStarfield> starfield;
     std::unique_ptr<M3DParticles> particles;
     std::unique_ptr<M3DLensFlare> lensFlare;
+    std::unique_ptr<M3DHyperSpace> hyperSpace;
+    // The flash of the hyperspace region's last header.
+    uint32_t flashStart = 0, flashDuration = 0;
+    double flashDirection[3] = {0, 0, 0}, flashIntensity = 0;
+    bool newFlash = false;
     int region = -1;
     ObjId observerId;
     bool newFrame = false;

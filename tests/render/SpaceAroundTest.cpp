@@ -2,17 +2,20 @@
 // lights, the fixed stars, the dust, and the sun's lens flare.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <set>
 
+#include "foundation/ApplicationSettings.h"
 #include "platform/sys/Clock.h"
 #include "render/model/M3DModel.h"
 #include "render/projectors/RendererAbstractFactory.h"
 #include "render/scene/M3DGroup.h"
 #include "render/scene/M3DLight.h"
 #include "render/space/M3DBackground.h"
+#include "render/space/M3DHyperSpace.h"
 #include "render/space/M3DLensFlare.h"
 #include "render/space/M3DParticles.h"
 #include "render/space/M3DStarfield.h"
@@ -384,6 +387,120 @@ TEST_F(SpaceAroundTest, ARegionWithoutLightsNeverShowsTheFlare) {
     Frame([&] { flare.Render(camera.get()); });
     EXPECT_EQ(0, flare.GetCirclesDrawn());
     EXPECT_FALSE(flare.IsVisible());
+}
+
+// --- Hyperspace -------------------------------------------------------------
+
+TEST_F(SpaceAroundTest, TheShellIsTwoHalvesWoundOppositeWaysEndingShortOfThePoles) {
+    M3DHyperSpace hyper;
+    const auto& v = hyper.GetVertices();
+    ASSERT_EQ(1200u, v.size());
+    double lowest = 0, highest = 0;
+    for (const auto& p : v) {
+        const double latitude = std::asin(std::clamp<double>(p.y, -1, 1)) * 180 / 3.14159265358979;
+        lowest = std::min(lowest, latitude);
+        highest = std::max(highest, latitude);
+        EXPECT_EQ(0xFFFFFFFFu, p.diffuse);
+    }
+    EXPECT_NEAR(-89.912109375, lowest, 1e-3);
+    EXPECT_NEAR(89.912109375, highest, 1e-3);
+    // The halves list their corners in opposite orders; as one half is the
+    // other mirrored, every triangle ends up facing the same way.
+    auto facing = [&](size_t t) {
+        const auto &a = v[3 * t], &b = v[3 * t + 1], &c = v[3 * t + 2];
+        const double ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z, wx = c.x - a.x, wy = c.y - a.y, wz = c.z - a.z;
+        const double nx = uy * wz - uz * wy, ny = uz * wx - ux * wz, nz = ux * wy - uy * wx;
+        return nx * (a.x + b.x + c.x) + ny * (a.y + b.y + c.y) + nz * (a.z + b.z + c.z);
+    };
+    EXPECT_GT(facing(0) * facing(200), 0);
+}
+
+TEST_F(SpaceAroundTest, TheFlashLightsInsideItsWindowWithAFreshFrequencyForEachWindow) {
+    M3DHyperSpace hyper;
+    struct Case {
+        uint32_t start, duration, now;
+        bool lit;
+    };
+    const Case cases[] = {
+        {2000, 400, 2000, true},  // the first millisecond of the window
+        {2000, 400, 2399, true},  // the last
+        {2000, 400, 2400, false}, // just after
+        {2000, 0, 2000, false},   // a window of no length never lights
+        {3000, 400, 2500, false}, // a window yet to come
+    };
+    for (const Case& c : cases) {
+        HyperspaceFlashState flash;
+        flash.startTime = c.start;
+        flash.duration = c.duration;
+        flash.direction = {0, 1, 0};
+        flash.intensity = 1.0;
+        hyper.StartFlash(flash);
+        clock.Set(c.now);
+        Frame([&] {
+            hyper.PreRender(camera.get());
+            hyper.PostRender();
+        });
+        EXPECT_EQ(c.lit, hyper.IsFlashActive()) << c.start << " " << c.duration << " at " << c.now;
+    }
+    // Two windows with a frame outside between them draw two frequencies;
+    // StartFlash alone draws none.
+    HyperspaceFlashState flash;
+    flash.startTime = 5000;
+    flash.duration = 100;
+    flash.intensity = 1;
+    hyper.StartFlash(flash);
+    clock.Set(5010);
+    Frame([&] { hyper.PreRender(camera.get()); hyper.PostRender(); });
+    const double first = hyper.GetFlashFrequency();
+    EXPECT_GE(first, 3.0);
+    EXPECT_LT(first, 7.0);
+    flash.startTime = 5050;
+    hyper.StartFlash(flash);
+    EXPECT_EQ(first, hyper.GetFlashFrequency());
+    Frame([&] { hyper.PreRender(camera.get()); hyper.PostRender(); });
+    EXPECT_EQ(first, hyper.GetFlashFrequency()) << "no frame outside: the same window goes on";
+    clock.Set(6000);
+    Frame([&] { hyper.PreRender(camera.get()); hyper.PostRender(); });
+    flash.startTime = 6000;
+    hyper.StartFlash(flash);
+    Frame([&] { hyper.PreRender(camera.get()); hyper.PostRender(); });
+    EXPECT_NE(first, hyper.GetFlashFrequency());
+}
+
+TEST_F(SpaceAroundTest, AfterEachPassTheFogIsOffAndTheAmbientLightComesFromTheSettings) {
+    M3DHyperSpace hyper;
+    plat::Device3D* device = projector3D->GetD3DDevice();
+    Frame([&] {
+        hyper.PreRender(camera.get());
+        uint32_t fog = 0, ambient = 0;
+        device->GetRenderState(plat::RenderState::FogEnable, fog);
+        device->GetLightState(plat::LightState::Ambient, ambient);
+        EXPECT_EQ(1u, fog);
+        EXPECT_EQ(plat::MakeColor(255, 30, 30, 255), ambient);
+        hyper.PostRender();
+        device->GetRenderState(plat::RenderState::FogEnable, fog);
+        device->GetLightState(plat::LightState::Ambient, ambient);
+        EXPECT_EQ(0u, fog);
+        const ApplicationSettings& s = TheApplicationSettings();
+        EXPECT_EQ(plat::MakeColor(unsigned(s.GetAmbientRed()), unsigned(s.GetAmbientGreen()),
+                                  unsigned(s.GetAmbientBlue()), 60),
+                  ambient);
+    });
+}
+
+TEST_F(SpaceAroundTest, TheHyperspaceShellsMakeTheirPicturesAtTwoTimes) {
+    M3DHyperSpace hyper;
+    for (uint32_t t : {1000u, 61000u}) {
+        clock.Set(t);
+        const RgbImage picture = Frame([&] {
+            camera->SetClipPlanes(100, 100000);
+            hyper.PreRender(camera.get());
+            hyper.Render(camera.get());
+            hyper.PostRender();
+        });
+        EXPECT_GT(Lit(picture), kWidth * kHeight / 2);
+        ExpectMatchesGolden(picture, "render", "hyperspace_" + std::to_string(t / 1000) + "s");
+    }
 }
 
 } // namespace
