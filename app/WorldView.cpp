@@ -1,10 +1,15 @@
 #include "app/WorldView.h"
 
+#include <cstring>
+
 #include "foundation/Assert.h"
 #include "foundation/AssertAs.h"
+#include "foundation/AsyncLoader.h"
 #include "foundation/FramePacketChunks.h"
+#include "foundation/ResourceTypes.h"
 #include "foundation/RiffDataBuffer.h"
 #include "foundation/Trace.h"
+#include "render/model/M3DModel.h"
 #include "render/projectors/Projector3D.h"
 #include "render/projectors/RendererAbstractFactory.h"
 #include "render/scene/M3DCamera.h"
@@ -17,6 +22,7 @@
 #include "render/space/M3DLensFlare.h"
 #include "render/space/M3DParticles.h"
 #include "render/space/M3DStarfield.h"
+#include "render/space/M3DWorldSpaceArt.h"
 
 namespace {
 
@@ -43,7 +49,7 @@ int CountItems(const M3DRenderingList& list) {
 
 } // namespace
 
-WorldView::WorldView() : camera(RendererAbstractFactory::CreateCamera()) {
+WorldView::WorldView() : camera(RendererAbstractFactory::CreateCamera()), art(std::make_unique<M3DWorldSpaceArt>()) {
     ASSERT(camera);
     camera->SetFieldOfView(FIELD_OF_VIEW);
     camera->SetViewport(0, 0, 1, 1);
@@ -56,6 +62,46 @@ WorldView::~WorldView() {
          packetsRead, framesDrawn, region, sceneList.GetChildCount(), itemsDrawn);
     for (M3DRenderingList& list : lists) list.Clear();
     sceneList.DeleteChildren();
+    art->DeleteChildren();
+    if (M3DWorldSpaceSphere::GetSphereModel() == sphereModel.get()) M3DWorldSpaceSphere::SetSphereModel(nullptr);
+}
+
+void WorldView::ReadArt(RiffDataBuffer* packet) {
+    art->DeleteChildren();
+    for (int kind : {int(CHUNK_WORLD_LINE), int(CHUNK_WORLD_SPHERE)}) {
+        packet->ResetRead();
+        if (!packet->FindFirstChunk(CHUNK_WORLD_ART)) return;
+        packet->BeginReadChunk(CHUNK_WORLD_ART);
+        for (bool found = packet->FindFirstSubChunk(kind); found; found = packet->FindNextSubChunk(kind)) {
+            packet->BeginReadChunk(kind);
+            // Each record is one item of its exact size; another size is refused.
+            if (kind == CHUNK_WORLD_LINE) {
+                uint8_t record[M3DWorldSpaceLine::RECORD_SIZE];
+                std::memcpy(record, packet->ReadData(sizeof record), sizeof record);
+                art->AddChild(new M3DWorldSpaceLine(record));
+            } else {
+                uint8_t record[M3DWorldSpaceSphere::RECORD_SIZE];
+                std::memcpy(record, packet->ReadData(sizeof record), sizeof record);
+                art->AddChild(new M3DWorldSpaceSphere(record));
+            }
+            packet->EndReadChunk();
+        }
+        packet->EndReadChunk();
+    }
+}
+
+void WorldView::DrawArt() {
+    if (art->GetChildCount() == 0) return;
+    if (!sphereModel) {
+        AsyncIO* io = AsyncIO::TheAsyncIO();
+        if (io && io->FindIndex(MODEL_RES, SPHERE_MODEL) != -1) {
+            sphereModel = std::make_unique<M3DModel>();
+            sphereModel->SetName(SPHERE_MODEL);
+            sphereModel->MoveToMemory();
+            M3DWorldSpaceSphere::SetSphereModel(sphereModel.get());
+        }
+    }
+    art->RenderTree(*camera);
 }
 
 bool WorldView::ReadPacket(RiffDataBuffer* packet) {
@@ -70,6 +116,7 @@ bool WorldView::ReadPacket(RiffDataBuffer* packet) {
             packet->Read(observerId);
             packet->EndReadChunk();
         }
+        ReadArt(packet);
         packet->ResetRead();
         if (packet->FindFirstChunk(CHUNK_REGION)) {
             packet->BeginReadChunk(CHUNK_REGION);
@@ -205,6 +252,7 @@ void WorldView::Draw(Projector3D* projector, double interpolation) {
         }
         itemsDrawn += CountItems(far);
         if (normalRegion) lensFlare->TestVisibility(camera.get());
+        DrawArt();
 
         camera->SetClipPlanes(NEAR_PASS_NEAR, NEAR_PASS_FAR);
         M3DRenderingList& near = lists[M3DRenderingList::NEAR_PASS];
@@ -219,6 +267,7 @@ void WorldView::Draw(Projector3D* projector, double interpolation) {
         } else {
             camera->Activate();
         }
+        DrawArt();
         if (normalRegion) {
             particles->Draw(*camera);
             lensFlare->Render(camera.get());

@@ -9,6 +9,7 @@
 // normal region in the order the space-region view will: the region's
 // nebula, the stars, the far pass, the near pass, then the dust and the sun's lens flare. In hyperspace it wraps
 // both passes in the look of hyperspace and draws its shells after the far one.
+// The packet's world-space art is drawn after each pass.
 #include <memory>
 #include <vector>
 
@@ -19,6 +20,8 @@
 class M3DBackground;
 class M3DCamera;
 class M3DHyperSpace;
+class M3DModel;
+class M3DWorldSpaceArt;
 class M3DLensFlare;
 class M3DParticles;
 class M3DStarfield;
@@ -67,6 +70,10 @@ public:
     M3DLensFlare* GetLensFlare() const { return lensFlare.get(); }
     // The look of hyperspace; null until the first Draw of it.
     M3DHyperSpace* GetHyperSpace() const { return hyperSpace.get(); }
+    // The lines and spheres of the last frame packet's art chunk.
+    M3DWorldSpaceArt& GetWorldSpaceArt() { return *art; }
+    // The unit sphere the art's spheres are drawn with.
+    static constexpr const char* SPHERE_MODEL = "unitsphere.mod";
     // The lights of the region drawn: its nebula's, from its definition.
     int GetRegionLightCount() const;
 
@@ -74,6 +81,9 @@ private:
     void PlaceCamera(double interpolation);
     // Makes the space's objects once the model store can give their images.
     void MakeSpace();
+    // The art chunk's lines, then its spheres, become the art group's children.
+    void ReadArt(RiffDataBuffer* packet);
+    void DrawArt();
 
     M3DSceneList sceneList;
     std::unique_ptr<M3DCamera> camera;
@@ -83,6 +93,8 @@ private:
     std::unique_ptr<M3DParticles> particles;
     std::unique_ptr<M3DLensFlare> lensFlare;
     std::unique_ptr<M3DHyperSpace> hyperSpace;
+    std::unique_ptr<M3DWorldSpaceArt> art;
+    std::unique_ptr<M3DModel> sphereModel;
     // The flash of the hyperspace region's last header.
     uint32_t flashStart = 0, flashDuration = 0;
     double flashDirection[3] = {0, 0, 0}, flashIntensity = 0;

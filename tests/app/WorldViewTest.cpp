@@ -17,6 +17,7 @@
 #include "render/scene/ObjectRenderRecord.h"
 #include "render/scene/RenderTypeInfo.h"
 #include "render/space/M3DStarfield.h"
+#include "render/space/M3DWorldSpaceArt.h"
 #include "tests/render/SampleModelScene.h"
 #include "world/ObjectDatabase.h"
 #include "world/SpaceRegionTables.h"
@@ -194,6 +195,46 @@ TEST_F(WorldViewTest, APacketTheSceneListRefusesKeepsTheFrameGoing) {
     Show(good);
     EXPECT_TRUE(manager->GetWorldView()->GetSceneList().GetLastError().empty());
     EXPECT_EQ(1u, manager->GetWorldView()->GetSceneList().GetChildCount());
+}
+
+TEST_F(WorldViewTest, APacketsArtBecomesTheArtGroupAndARecordOfAnotherSizeIsRefused) {
+    struct Case {
+        int lines, spheres;
+        unsigned sphereSize;
+        bool read;
+        uint32_t children;
+    };
+    const Case cases[] = {
+        {2, 1, 48, true, 3},
+        {0, 0, 48, true, 0}, // a packet without art leaves the group empty
+        {1, 1, 40, false, 1},
+    };
+    for (const Case& c : cases) {
+        // The observer, then the art (no region: the art stands alone).
+        RiffDataBuffer whole;
+        whole.BeginWriteChunk(CHUNK_OBSERVER);
+        const ObjId observer(7);
+        whole.Write(observer, sizeof observer);
+        whole.EndWriteChunk();
+        if (c.lines + c.spheres > 0) {
+            whole.BeginWriteChunk(CHUNK_WORLD_ART);
+            uint8_t record[64] = {255, 255, 0, 255};
+            for (int i = 0; i < c.lines; ++i) {
+                whole.BeginWriteChunk(CHUNK_WORLD_LINE);
+                whole.WriteData(record, 64);
+                whole.EndWriteChunk();
+            }
+            for (int i = 0; i < c.spheres; ++i) {
+                whole.BeginWriteChunk(CHUNK_WORLD_SPHERE);
+                whole.WriteData(record, c.sphereSize);
+                whole.EndWriteChunk();
+            }
+            whole.EndWriteChunk();
+        }
+        WorldView view;
+        EXPECT_EQ(c.read, view.ReadPacket(&whole)) << c.lines << " " << c.spheres << " " << c.sphereSize;
+        EXPECT_EQ(c.children, view.GetWorldSpaceArt().GetChildCount()) << c.lines << " " << c.spheres;
+    }
 }
 
 } // namespace

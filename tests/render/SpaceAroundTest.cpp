@@ -19,6 +19,8 @@
 #include "render/space/M3DLensFlare.h"
 #include "render/space/M3DParticles.h"
 #include "render/space/M3DStarfield.h"
+#include "render/space/M3DWorldSpaceArt.h"
+#include "render/model/M3DMaterial.h"
 #include "tests/platform/RasterImage.h"
 #include "tests/render/SampleModelScene.h"
 #include "tests/render/SceneBuilder.h"
@@ -501,6 +503,57 @@ TEST_F(SpaceAroundTest, TheHyperspaceShellsMakeTheirPicturesAtTwoTimes) {
         EXPECT_GT(Lit(picture), kWidth * kHeight / 2);
         ExpectMatchesGolden(picture, "render", "hyperspace_" + std::to_string(t / 1000) + "s");
     }
+}
+
+// --- World-space art ----------------------------------------------------------
+
+template <size_t N>
+void Put(uint8_t (&record)[N], size_t at, const double* v, int n) {
+    std::memcpy(record + at, v, sizeof(double) * size_t(n));
+}
+
+TEST_F(SpaceAroundTest, ALineRunsFromTheCameraAndASphereIsItsRecordsColourAndSize) {
+    uint8_t line[M3DWorldSpaceLine::RECORD_SIZE] = {255, 0, 0, 255};
+    const double from[3] = {0, 0, 0}, to[3] = {0, 0, 10};
+    Put(line, 8, from, 3);
+    Put(line, 32, to, 3);
+    uint8_t sphere[M3DWorldSpaceSphere::RECORD_SIZE] = {0, 128, 255, 64};
+    const double centre[4] = {1, 2, 30, 2};
+    Put(sphere, 8, centre, 4);
+
+    M3DWorldSpaceArt art;
+    auto* l = new M3DWorldSpaceLine(line);
+    auto* s = new M3DWorldSpaceSphere(sphere);
+    art.AddChild(l);
+    art.AddChild(s);
+    EXPECT_EQ(ColorRGBA(255, 0, 0, 255), l->GetColor());
+    EXPECT_DOUBLE_EQ(10, l->GetEnd().z);
+    EXPECT_DOUBLE_EQ(30, s->GetCentre().z);
+    EXPECT_DOUBLE_EQ(2, s->GetScale());
+    EXPECT_FLOAT_EQ(64 / 255.0f, s->GetMaterial()->GetDiffuse().a);
+    EXPECT_FLOAT_EQ(128 / 255.0f, s->GetMaterial()->GetEmissive().g);
+
+    // The group puts every point p at the camera's position minus p.
+    AimCamera(*camera, -5, 0.25f, 0.25f, 1, 5000);
+    std::unique_ptr<M3DModel> unit(std::make_unique<M3DModel>());
+    unit->SetName("unitsphere.mod");
+    unit->MoveToMemory();
+    M3DWorldSpaceSphere::SetSphereModel(unit.get());
+    const RgbImage drawn = Frame([&] {
+        art.Apply(camera.get());
+        plat::Matrix4 world;
+        projector3D->GetD3DDevice()->GetTransform(plat::TransformKind::World, world);
+        EXPECT_FLOAT_EQ(-1, world.m[0][0]);
+        EXPECT_FLOAT_EQ(-1, world.m[2][2]);
+        EXPECT_FLOAT_EQ(-5, world.m[3][2]);
+        art.RenderTree(*camera);
+    });
+    EXPECT_GT(Lit(drawn), 20) << "the line and the sphere";
+    M3DWorldSpaceSphere::SetSphereModel(nullptr);
+    // A group without children draws nothing.
+    art.DeleteChildren();
+    const RgbImage empty = Frame([&] { art.RenderTree(*camera); });
+    EXPECT_EQ(0, Lit(empty));
 }
 
 } // namespace

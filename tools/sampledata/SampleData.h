@@ -63,7 +63,7 @@ void WriteRegionTables(const std::filesystem::path& objectDataDirectory,
 
 // The look of space (WriteSpaceArt.cpp): the star image "WFX1801A.bmp",
 // the lens flare's circles "wfx0901.bmp" .. "wfx0916.bmp", the hyperspace
-// image "wfx1001.bmp", and a nebula model "<background>.mod" for every
+// image "wfx1001.bmp", the unit sphere "unitsphere.mod", and a nebula model "<background>.mod" for every
 // background name of the region tables, with its cloud images.
 void WriteSpaceArt(ResourcePack& pack);
 

@@ -250,6 +250,17 @@ void WriteSpaceArt(ResourcePack& pack) {
         return Rgba{0.25f + 0.75f * t, 0.05f + 0.55f * t * t, 0.03f + 0.3f * t * t * t, 1};
     });
 
+    // The unit sphere the world-space art's spheres are drawn with (their
+    // own material colours it; its texture is not used).
+    {
+        FragmentData sphere;
+        sphere.texture = "ASS0101.bmp";
+        BlockData block;
+        block.mesh.Sphere(1.0f, 12, 24);
+        sphere.blocks.push_back(std::move(block));
+        pack.Add(0, MODEL_RES, "unitsphere.mod", ModelBytes({sphere}));
+    }
+
     // The nebulae: one image per family, one model per background name.
     for (const NebulaLook& look : kLooks) AddPictureTexture(pack, look.texture, 0, NebulaPicture(look));
     std::vector<std::string> done;
