@@ -1,11 +1,15 @@
 #include "app/WorldView.h"
 
-#include <algorithm>
+#include <cstring>
 
 #include "foundation/Assert.h"
+#include "foundation/AssertAs.h"
+#include "foundation/AsyncLoader.h"
 #include "foundation/FramePacketChunks.h"
+#include "foundation/ResourceTypes.h"
 #include "foundation/RiffDataBuffer.h"
 #include "foundation/Trace.h"
+#include "render/model/M3DModel.h"
 #include "render/projectors/Projector3D.h"
 #include "render/projectors/RendererAbstractFactory.h"
 #include "render/scene/M3DCamera.h"
@@ -13,9 +17,12 @@
 #include "render/scene/M3DRenderState.h"
 #include "render/scene/M3DRenderableComponent.h"
 #include "render/scene/RenderListItems.h"
-#include "world/ObjectDatabase.h"
-#include "world/ObjectTypes.h"
-#include "world/SpaceRegionTables.h"
+#include "render/space/M3DBackground.h"
+#include "render/space/M3DHyperSpace.h"
+#include "render/space/M3DLensFlare.h"
+#include "render/space/M3DParticles.h"
+#include "render/space/M3DStarfield.h"
+#include "render/space/M3DWorldSpaceArt.h"
 
 namespace {
 
@@ -42,7 +49,7 @@ int CountItems(const M3DRenderingList& list) {
 
 } // namespace
 
-WorldView::WorldView() : camera(RendererAbstractFactory::CreateCamera()) {
+WorldView::WorldView() : camera(RendererAbstractFactory::CreateCamera()), art(std::make_unique<M3DWorldSpaceArt>()) {
     ASSERT(camera);
     camera->SetFieldOfView(FIELD_OF_VIEW);
     camera->SetViewport(0, 0, 1, 1);
@@ -51,11 +58,50 @@ WorldView::WorldView() : camera(RendererAbstractFactory::CreateCamera()) {
 }
 
 WorldView::~WorldView() {
-    regionLights.clear();
     Dump("World view: %d frame packets read, %d frames drawn; region %d with %u things, %d fragments in the last frame\n",
          packetsRead, framesDrawn, region, sceneList.GetChildCount(), itemsDrawn);
     for (M3DRenderingList& list : lists) list.Clear();
     sceneList.DeleteChildren();
+    art->DeleteChildren();
+    if (M3DWorldSpaceSphere::GetSphereModel() == sphereModel.get()) M3DWorldSpaceSphere::SetSphereModel(nullptr);
+}
+
+void WorldView::ReadArt(RiffDataBuffer* packet) {
+    art->DeleteChildren();
+    for (int kind : {int(CHUNK_WORLD_LINE), int(CHUNK_WORLD_SPHERE)}) {
+        packet->ResetRead();
+        if (!packet->FindFirstChunk(CHUNK_WORLD_ART)) return;
+        packet->BeginReadChunk(CHUNK_WORLD_ART);
+        for (bool found = packet->FindFirstSubChunk(kind); found; found = packet->FindNextSubChunk(kind)) {
+            packet->BeginReadChunk(kind);
+            // Each record is one item of its exact size; another size is refused.
+            if (kind == CHUNK_WORLD_LINE) {
+                uint8_t record[M3DWorldSpaceLine::RECORD_SIZE];
+                std::memcpy(record, packet->ReadData(sizeof record), sizeof record);
+                art->AddChild(new M3DWorldSpaceLine(record));
+            } else {
+                uint8_t record[M3DWorldSpaceSphere::RECORD_SIZE];
+                std::memcpy(record, packet->ReadData(sizeof record), sizeof record);
+                art->AddChild(new M3DWorldSpaceSphere(record));
+            }
+            packet->EndReadChunk();
+        }
+        packet->EndReadChunk();
+    }
+}
+
+void WorldView::DrawArt() {
+    if (art->GetChildCount() == 0) return;
+    if (!sphereModel) {
+        AsyncIO* io = AsyncIO::TheAsyncIO();
+        if (io && io->FindIndex(MODEL_RES, SPHERE_MODEL) != -1) {
+            sphereModel = std::make_unique<M3DModel>();
+            sphereModel->SetName(SPHERE_MODEL);
+            sphereModel->MoveToMemory();
+            M3DWorldSpaceSphere::SetSphereModel(sphereModel.get());
+        }
+    }
+    art->RenderTree(*camera);
 }
 
 bool WorldView::ReadPacket(RiffDataBuffer* packet) {
@@ -70,6 +116,7 @@ bool WorldView::ReadPacket(RiffDataBuffer* packet) {
             packet->Read(observerId);
             packet->EndReadChunk();
         }
+        ReadArt(packet);
         packet->ResetRead();
         if (packet->FindFirstChunk(CHUNK_REGION)) {
             packet->BeginReadChunk(CHUNK_REGION);
@@ -82,11 +129,22 @@ bool WorldView::ReadPacket(RiffDataBuffer* packet) {
                     for (M3DRenderingList& list : lists) list.Clear();
                     sceneList.DeleteChildren();
                     region = id;
-                    MakeRegionLights();
                 }
                 read = sceneList.ProcessBuffer(packet, observerId);
                 newFrame = true;
                 packetsRead += 1;
+                packet->EndReadChunk();
+            }
+            // Hyperspace's header: its id, then the flash.
+            if (packet->FindFirstSubChunk(CHUNK_REGION_HEADER)) {
+                packet->BeginReadChunk(CHUNK_REGION_HEADER);
+                int32_t id = -1;
+                packet->Read(id);
+                packet->Read(flashStart);
+                packet->Read(flashDuration);
+                for (double& d : flashDirection) packet->Read(d);
+                packet->Read(flashIntensity);
+                newFlash = true;
                 packet->EndReadChunk();
             }
             packet->EndReadChunk();
@@ -103,30 +161,11 @@ bool WorldView::ReadPacket(RiffDataBuffer* packet) {
 // Directional lights of the definition's colours, shining the definition's
 // way turned by the region's background orientation, as the background gives
 // them at its start; hyperspace and unknown regions have none.
-void WorldView::MakeRegionLights() {
-    regionLights.clear();
-    if (region <= 0 || region >= NUMBER_OF_SPACE_REGIONS) return;
-    const SpaceRegionDefinition& def = SpaceRegionDef(region);
-    QevDoubleMatrix turn;
-    turn.RotateAboutXAxis(def.backgroundAngles.x);
-    turn.RotateAboutYAxis(def.backgroundAngles.y);
-    turn.RotateAboutZAxis(def.backgroundAngles.z);
-    const unsigned count = std::min(def.numberOfLights, SpaceRegionDefinition::MAX_LIGHTS);
-    for (unsigned i = 0; i < count; ++i) {
-        std::unique_ptr<M3DLight> light(RendererAbstractFactory::CreateLight());
-        if (!light) return;
-        const LightColor& c = def.lightColors[i];
-        light->SetType(M3DLight::DIRECTIONAL);
-        light->SetColor({c.red, c.green, c.blue, 1.0f});
-        light->SetRange(100000);
-        light->SetFalloff(1);
-        light->SetAttenuation0(1);
-        light->SetAttenuation1(0);
-        light->SetAttenuation2(0);
-        const Vector3d<double> d = def.lightDirections[i].Rotate(turn).Normalized();
-        light->SetDirection({float(d.x), float(d.y), float(d.z)});
-        regionLights.push_back(std::move(light));
-    }
+int WorldView::GetRegionLightCount() const {
+    int n = 0;
+    if (background)
+        for (int i = 0; i < M3DBackground::MAX_LIGHTS; ++i) n += background->GetLight(i) != nullptr;
+    return n;
 }
 
 void WorldView::PlaceCamera(double interpolation) {
@@ -154,6 +193,15 @@ void WorldView::PlaceCamera(double interpolation) {
     camera->Extrapolate(interpolation);
 }
 
+void WorldView::MakeSpace() {
+    if (background) return;
+    background.reset(RendererAbstractFactory::CreateBackground());
+    background->SetFarClip(BACKGROUND_FAR_CLIP);
+    starfield.reset(RendererAbstractFactory::CreateStarfield());
+    particles.reset(RendererAbstractFactory::CreateParticles());
+    lensFlare = std::make_unique<M3DLensFlare>();
+}
+
 void WorldView::Draw(Projector3D* projector, double interpolation) {
     ASSERT(projector);
     itemsDrawn = 0;
@@ -168,25 +216,61 @@ void WorldView::Draw(Projector3D* projector, double interpolation) {
     {
         M3DRenderState frame(RS_EN_Z_BUFFER | RS_EN_Z_BUFFER_WRITE);
         projector->ClearZBuffer();
+        const bool normalRegion = region != HYPERSPACE_REGION && region != -1;
+        if (normalRegion) {
+            MakeSpace();
+            lensFlare->SetSpaceRegion(region);
+            ASSERT_AS(background->Load(region), "background->Load(srID)");
+            background->Draw(camera.get());
+            starfield->Draw(camera.get());
+        } else if (background) {
+            background->SwitchLightsOff();
+        }
+        const bool inHyperspace = region == HYPERSPACE_REGION;
+        if (inHyperspace) {
+            if (!hyperSpace) hyperSpace = std::make_unique<M3DHyperSpace>();
+            if (newFlash) {
+                newFlash = false;
+                HyperspaceFlashState flash;
+                flash.startTime = flashStart;
+                flash.duration = flashDuration;
+                flash.direction = {flashDirection[0], flashDirection[1], flashDirection[2]};
+                flash.intensity = flashIntensity;
+                hyperSpace->StartFlash(flash);
+            }
+        }
         // Far objects first; the near pass then draws over them on a cleared
         // depth buffer, so close things are never cut by distant ones.
         camera->SetClipPlanes(FAR_PASS_NEAR, FAR_PASS_FAR);
         M3DRenderingList& far = lists[M3DRenderingList::FAR_PASS];
         ASSERT(far.Build(sceneList, *camera, M3DRenderingList::FAR_PASS));
-        for (const auto& light : regionLights) far.AddLight(light.get());
+        if (inHyperspace) hyperSpace->PreRender(camera.get());
         ASSERT(far.RenderScene(*camera, M3DRenderingList::FAR_PASS));
+        if (inHyperspace) {
+            hyperSpace->Render(camera.get());
+            hyperSpace->PostRender();
+        }
         itemsDrawn += CountItems(far);
+        if (normalRegion) lensFlare->TestVisibility(camera.get());
+        DrawArt();
 
         camera->SetClipPlanes(NEAR_PASS_NEAR, NEAR_PASS_FAR);
         M3DRenderingList& near = lists[M3DRenderingList::NEAR_PASS];
         ASSERT(near.Build(sceneList, *camera, M3DRenderingList::NEAR_PASS));
-        for (const auto& light : regionLights) near.AddLight(light.get());
         if (!near.IsEmpty()) {
             projector->ClearZBuffer();
+            if (inHyperspace) hyperSpace->PreRender(camera.get());
             ASSERT(near.RenderScene(*camera, M3DRenderingList::NEAR_PASS));
+            if (inHyperspace) hyperSpace->PostRender();
             itemsDrawn += CountItems(near);
+            if (normalRegion) lensFlare->TestVisibility(camera.get());
         } else {
             camera->Activate();
+        }
+        DrawArt();
+        if (normalRegion) {
+            particles->Draw(*camera);
+            lensFlare->Render(camera.get());
         }
     }
     ASSERT(projector->EndScene());

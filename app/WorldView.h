@@ -5,9 +5,11 @@
 // packet and draws it through the 3D projector: a camera behind the observed
 // ship (or at the region's origin while there is none), the scene moved on by
 // the frame's interpolation factor, then a far pass and a near pass, each
-// collected into a rendering list. The region's own lights (its definition's
-// directional key, fill and back lights) light both passes, as the region's
-// background will once it is drawn.
+// collected into a rendering list. Around the scene it draws the space of a
+// normal region in the order the space-region view will: the region's
+// nebula, the stars, the far pass, the near pass, then the dust and the sun's lens flare. In hyperspace it wraps
+// both passes in the look of hyperspace and draws its shells after the far one.
+// The packet's world-space art is drawn after each pass.
 #include <memory>
 #include <vector>
 
@@ -15,8 +17,14 @@
 #include "render/scene/M3DSceneList.h"
 #include "world/ObjId.h"
 
+class M3DBackground;
 class M3DCamera;
-class M3DLight;
+class M3DHyperSpace;
+class M3DModel;
+class M3DWorldSpaceArt;
+class M3DLensFlare;
+class M3DParticles;
+class M3DStarfield;
 class Projector3D;
 class RiffDataBuffer;
 
@@ -30,6 +38,9 @@ public:
     static constexpr double CHASE_BACK = 4.0, CHASE_UP = 0.8;
     // The radius assumed for a ship whose model gives none.
     static constexpr double DEFAULT_RADIUS = 10.0;
+    // The nebula is drawn this far out (its depth range while it is drawn).
+    static constexpr float BACKGROUND_FAR_CLIP = 1000.0f;
+    static constexpr int HYPERSPACE_REGION = 0;
 
     WorldView();
     ~WorldView();
@@ -52,17 +63,42 @@ public:
     // What the last Draw drew: the fragments of components entered in
     // either pass.
     int GetItemsDrawn() const { return itemsDrawn; }
-    // The lights of the region drawn: those of its definition.
-    int GetRegionLightCount() const { return int(regionLights.size()); }
+    // The space around the scene; null until the first Draw of a region.
+    M3DBackground* GetBackground() const { return background.get(); }
+    M3DStarfield* GetStarfield() const { return starfield.get(); }
+    M3DParticles* GetParticles() const { return particles.get(); }
+    M3DLensFlare* GetLensFlare() const { return lensFlare.get(); }
+    // The look of hyperspace; null until the first Draw of it.
+    M3DHyperSpace* GetHyperSpace() const { return hyperSpace.get(); }
+    // The lines and spheres of the last frame packet's art chunk.
+    M3DWorldSpaceArt& GetWorldSpaceArt() { return *art; }
+    // The unit sphere the art's spheres are drawn with.
+    static constexpr const char* SPHERE_MODEL = "unitsphere.mod";
+    // The lights of the region drawn: its nebula's, from its definition.
+    int GetRegionLightCount() const;
 
 private:
     void PlaceCamera(double interpolation);
-    void MakeRegionLights();
+    // Makes the space's objects once the model store can give their images.
+    void MakeSpace();
+    // The art chunk's lines, then its spheres, become the art group's children.
+    void ReadArt(RiffDataBuffer* packet);
+    void DrawArt();
 
     M3DSceneList sceneList;
     std::unique_ptr<M3DCamera> camera;
     M3DRenderingList lists[2];
-    std::vector<std::unique_ptr<M3DLight>> regionLights;
+    std::unique_ptr<M3DBackground> background;
+    std::unique_ptr<M3DStarfield> starfield;
+    std::unique_ptr<M3DParticles> particles;
+    std::unique_ptr<M3DLensFlare> lensFlare;
+    std::unique_ptr<M3DHyperSpace> hyperSpace;
+    std::unique_ptr<M3DWorldSpaceArt> art;
+    std::unique_ptr<M3DModel> sphereModel;
+    // The flash of the hyperspace region's last header.
+    uint32_t flashStart = 0, flashDuration = 0;
+    double flashDirection[3] = {0, 0, 0}, flashIntensity = 0;
+    bool newFlash = false;
     int region = -1;
     ObjId observerId;
     bool newFrame = false;

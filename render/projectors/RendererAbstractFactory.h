@@ -15,6 +15,9 @@ class M3DAbstractMesh;
 class M3DRenderableComponent;
 class M3DBehaviour;
 class ObjectRenderRecord;
+class M3DBackground;
+class M3DStarfield;
+class M3DParticles;
 struct RenderTypeInfo;
 
 class RendererAbstractFactory {
@@ -30,6 +33,12 @@ public:
     static M3DAbstractMesh* CreateMesh(); // defined with the meshes
     static M3DCamera* CreateCamera();     // defined with the device camera
     static M3DLight* CreateLight();       // defined with the lights
+
+    // The space around the player, defined with its classes: the region's
+    // nebula and lights, the 2,000 fixed stars and the 500 dust points.
+    static M3DBackground* CreateBackground();
+    static M3DStarfield* CreateStarfield();
+    static M3DParticles* CreateParticles();
 
     // The component that suits a type and its frame record, and a plain one
     // (for behaviours' own geometry). Independent of the renderer setting;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/AssertAs.h"
+#include "foundation/Trace.h"
 #include "objects/JumpGate.h"
 #include "platform/sys/Clock.h"
 #include "render/projectors/RendererAbstractFactory.h"
@@ -135,6 +136,8 @@ bool M3DGateFlashBehavior::ApplyState(const ObjectRenderRecord& r) {
                 c->SetScaleRate(0);
             }
             phase = STAGES - 1;
+        } else {
+            Trace(TRACE_RENDERER, "Gate flash: a surge record before any stage is ignored\n");
         }
     } else if (phase >= 0) {
         for (auto& light : warningLights) light->Hide();

@@ -16,7 +16,11 @@
 #include "render/scene/M3DRenderableComponent.h"
 #include "render/scene/ObjectRenderRecord.h"
 #include "render/scene/RenderTypeInfo.h"
+#include "render/space/M3DStarfield.h"
+#include "render/space/M3DWorldSpaceArt.h"
 #include "tests/render/SampleModelScene.h"
+#include "world/ObjectDatabase.h"
+#include "world/SpaceRegionTables.h"
 
 namespace {
 
@@ -64,6 +68,8 @@ QevDoubleMatrix At(double x, double y, double z) {
 // Every type is drawn with the sample model of its number.
 class WorldViewTest : public SampleModelFixture {
 protected:
+    static constexpr int kRegion = 54;
+    SpaceRegionDefinition savedRegion;
     void SetUp() override {
         SampleModelFixture::SetUp();
         settings->SetApplicationMode(APPLICATIONMODE_VIEWER);
@@ -74,8 +80,13 @@ protected:
         manager->ProcessEvents(); // the system layer turns the overlay on: off again
         screen->SetTraceMode(TRACEMODE_OFF);
         screen->SetTabsMode(TABS_OFF);
+        // The region's sky without its nebula, so that what the things light
+        // shows on black between the stars.
+        savedRegion = SpaceRegionDef(kRegion);
+        SpaceRegionDef(kRegion).SetNebulaName("");
     }
     void TearDown() override {
+        SpaceRegionDef(kRegion) = savedRegion;
         manager.reset();
         screen.reset();
         SetRenderTypeSource(previousTypes);
@@ -88,12 +99,14 @@ protected:
         for (uint32_t p : plat::LastPresentedFrame().pixels) lit += (p & 0xFFFFFF) != 0;
         return lit;
     }
-    // Lit pixels of the presented frame's left and right halves.
-    static std::pair<int, int> LitHalves() {
+    // Pixels of the presented frame's left and right halves that differ
+    // from `sky` (a frame of the same view without the things counted).
+    static std::pair<int, int> ChangedHalves(const std::vector<uint32_t>& sky) {
         const plat::PresentedFrame& f = plat::LastPresentedFrame();
         std::pair<int, int> halves{0, 0};
-        for (size_t i = 0; i < f.pixels.size(); ++i)
-            if ((f.pixels[i] & 0xFFFFFF) != 0) (int(i % f.width) < int(f.width) / 2 ? halves.first : halves.second) += 1;
+        for (size_t i = 0; i < f.pixels.size() && i < sky.size(); ++i)
+            if ((f.pixels[i] & 0xFFFFFF) != (sky[i] & 0xFFFFFF))
+                (int(i % f.width) < int(f.width) / 2 ? halves.first : halves.second) += 1;
         return halves;
     }
 
@@ -133,11 +146,15 @@ TEST_F(WorldViewTest, ThingsMoveOnBetweenPacketsByTheInterpolationFactor) {
     // The camera rides on a still ship looking along +z, so +x is on the
     // left of the screen; the other thing crosses from left to right.
     FramePacket packet(player, 54, {{player, 1, At(0, 0, 0)}, {other, 2, At(20, 27, 100), {-40, 0, 0}}});
-    // The ship below the middle of the screen is the same in both frames.
+    // The ship below the middle of the screen is the same in both frames;
+    // the sky behind is that of the ship alone.
+    FramePacket alone(player, 54, {{player, 1, At(0, 0, 0)}});
+    Show(alone, 0);
+    const std::vector<uint32_t> sky = plat::LastPresentedFrame().pixels;
     Show(packet, 0);
-    const auto atStart = LitHalves();
+    const auto atStart = ChangedHalves(sky);
     manager->Render(1.0);
-    const auto atEnd = LitHalves();
+    const auto atEnd = ChangedHalves(sky);
     EXPECT_GT(atStart.first - atEnd.first, 50);
     EXPECT_GT(atEnd.second - atStart.second, 50);
 }
@@ -158,7 +175,10 @@ TEST_F(WorldViewTest, AnotherRegionStartsAnEmptySceneAndAnEmptyPacketKeepsTheLas
     EXPECT_EQ(12, view->GetRegion());
     EXPECT_EQ(0u, view->GetSceneList().GetChildCount());
     EXPECT_EQ(0, view->GetItemsDrawn());
-    EXPECT_EQ(0, Lit()) << "nothing in the region, nothing but black";
+    // Nothing in the region: only its sky is drawn.
+    auto* stars = dynamic_cast<M3DStarfieldDX*>(view->GetStarfield());
+    ASSERT_NE(nullptr, stars);
+    EXPECT_GT(stars->GetStarsDrawn(), 0);
 }
 
 TEST_F(WorldViewTest, APacketTheSceneListRefusesKeepsTheFrameGoing) {
@@ -175,6 +195,46 @@ TEST_F(WorldViewTest, APacketTheSceneListRefusesKeepsTheFrameGoing) {
     Show(good);
     EXPECT_TRUE(manager->GetWorldView()->GetSceneList().GetLastError().empty());
     EXPECT_EQ(1u, manager->GetWorldView()->GetSceneList().GetChildCount());
+}
+
+TEST_F(WorldViewTest, APacketsArtBecomesTheArtGroupAndARecordOfAnotherSizeIsRefused) {
+    struct Case {
+        int lines, spheres;
+        unsigned sphereSize;
+        bool read;
+        uint32_t children;
+    };
+    const Case cases[] = {
+        {2, 1, 48, true, 3},
+        {0, 0, 48, true, 0}, // a packet without art leaves the group empty
+        {1, 1, 40, false, 1},
+    };
+    for (const Case& c : cases) {
+        // The observer, then the art (no region: the art stands alone).
+        RiffDataBuffer whole;
+        whole.BeginWriteChunk(CHUNK_OBSERVER);
+        const ObjId observer(7);
+        whole.Write(observer, sizeof observer);
+        whole.EndWriteChunk();
+        if (c.lines + c.spheres > 0) {
+            whole.BeginWriteChunk(CHUNK_WORLD_ART);
+            uint8_t record[64] = {255, 255, 0, 255};
+            for (int i = 0; i < c.lines; ++i) {
+                whole.BeginWriteChunk(CHUNK_WORLD_LINE);
+                whole.WriteData(record, 64);
+                whole.EndWriteChunk();
+            }
+            for (int i = 0; i < c.spheres; ++i) {
+                whole.BeginWriteChunk(CHUNK_WORLD_SPHERE);
+                whole.WriteData(record, c.sphereSize);
+                whole.EndWriteChunk();
+            }
+            whole.EndWriteChunk();
+        }
+        WorldView view;
+        EXPECT_EQ(c.read, view.ReadPacket(&whole)) << c.lines << " " << c.spheres << " " << c.sphereSize;
+        EXPECT_EQ(c.children, view.GetWorldSpaceArt().GetChildCount()) << c.lines << " " << c.spheres;
+    }
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include "tests/platform/RasterImage.h"
 #include "tests/render/ProjectorFixture.h"
 #include "tools/sampledata/ModelData.h"
+#include "tools/sampledata/SampleData.h"
 
 // Lives while the models may be loaded: made before the store, ended after it.
 class SampleModelGame {
@@ -32,6 +33,7 @@ public:
         if (TheThreadLibrary().GetThreadID(THREAD_APP) == 0) TheThreadLibrary().RegisterAppThread();
         sampledata::ResourcePack pack({"data/models.rsc"});
         sampledata::WriteModels(pack);
+        sampledata::WriteSpaceArt(pack);
         pack.Write(game.Path());
         LoaderSetup setup;
         setup.gameDirectory = game.Path().string();

@@ -18,6 +18,7 @@ void WriteGameDirectory(const fs::path& game, const fs::path& gamedata) {
     AddLoaderSamples(pack, game / "patch");
     WriteFonts(pack, game / "fonts");
     WriteModels(pack);
+    WriteSpaceArt(pack);
     WriteStringTables(game / "data");
     WriteRegionTables(game / "data", game / "mod");
     WriteCollisionModels(game / "collide", game / "mod");

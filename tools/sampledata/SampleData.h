@@ -61,6 +61,12 @@ void BuildHyperspaceNetwork(HyperspaceBeaconDefinition (&beacons)[NUMBER_OF_SPAC
 void WriteRegionTables(const std::filesystem::path& objectDataDirectory,
                        const std::filesystem::path& modelDirectory);
 
+// The look of space (WriteSpaceArt.cpp): the star image "WFX1801A.bmp",
+// the lens flare's circles "wfx0901.bmp" .. "wfx0916.bmp", the hyperspace
+// image "wfx1001.bmp", the unit sphere "unitsphere.mod", and a nebula model "<background>.mod" for every
+// background name of the region tables, with its cloud images.
+void WriteSpaceArt(ResourcePack& pack);
+
 // The fire and explosion descriptions (WriteFires.cpp): "FIR*.txt" and
 // "EXP*.txt" files whose applies-to lists name the generator's model codes.
 void WriteFireDescriptions(const std::filesystem::path& fireDirectory);
