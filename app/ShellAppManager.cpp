@@ -10,6 +10,7 @@
 #include "app/input/InputBindingTable.h"
 #include "app/input/InputCodes.h"
 #include "app/input/User.h"
+#include "foundation/ApplicationSettings.h"
 #include "foundation/Assert.h"
 #include "foundation/ThreadMessageTypes.h"
 #include "foundation/ThreadQueue.h"
@@ -38,6 +39,41 @@ void ShellAppManager::ProcessPacket(RiffDataBuffer* os) {
     worldView->ReadPacket(os);
 }
 
+namespace {
+
+// Binds the event's slots from `bindings` into the table; an input that
+// another event holds already stays with it.
+void BindSlots(InputBindingTable& table, const AppUserInputBindings& bindings, int gie) {
+    InputBindingTable::Generic& g = table.generic[gie];
+    for (int slot = 0; slot < 2; ++slot) {
+        const int device = bindings.GetBindingDevice(gie, slot);
+        int code = 0;
+        InputBindingTable::Input* input = nullptr;
+        if (device == DEVICE_KEYBOARD && (code = bindings.GetKeyCode(gie, slot)) > 0 && code < KIE_MAX)
+            input = &table.key[code];
+        else if (device == DEVICE_MOUSE && (code = bindings.GetMouseCode(gie, slot)) > 0 && code < MIE_MAX)
+            input = &table.mouse[code];
+        else if (device == DEVICE_JOYSTICK && (code = bindings.GetJoystickCode(gie, slot)) > 0 && code < JIE_MAX)
+            input = &table.joystick[code];
+        if (!input)
+            continue;
+        if (input->bound && input->gie != gie) {
+            Trace(TRACE_APP, "%s: its input is taken by %s\n", GieToString(gie), GieToString(input->gie));
+            continue;
+        }
+        g.bound[slot] = true;
+        g.desc[slot] = {device, code};
+        if (GieIsAxis(gie)) {
+            g.reversed = bindings.IsReversed(gie, slot);
+            g.filtered = bindings.IsFiltered(gie, slot);
+        }
+        input->bound = true;
+        input->gie = gie;
+    }
+}
+
+} // namespace
+
 InputBindingTable ShellAppManager::BuildSystemBindings(const char* fileName, int epoch) {
     InputBindingTable table;
     std::memset(&table, 0, sizeof table);
@@ -52,25 +88,26 @@ InputBindingTable ShellAppManager::BuildSystemBindings(const char* fileName, int
         g.inUse = true;
         g.toApp = true;
         g.layer = 0;
-        for (int slot = 0; slot < 2; ++slot) {
-            const int device = bindings.GetBindingDevice(gie, slot);
-            int code = 0;
-            InputBindingTable::Input* input = nullptr;
-            if (device == DEVICE_KEYBOARD && (code = bindings.GetKeyCode(gie, slot)) > 0 && code < KIE_MAX)
-                input = &table.key[code];
-            else if (device == DEVICE_MOUSE && (code = bindings.GetMouseCode(gie, slot)) > 0 && code < MIE_MAX)
-                input = &table.mouse[code];
-            else if (device == DEVICE_JOYSTICK && (code = bindings.GetJoystickCode(gie, slot)) > 0 && code < JIE_MAX)
-                input = &table.joystick[code];
-            if (!input)
-                continue;
-            g.bound[slot] = true;
-            g.desc[slot] = {device, code};
-            input->bound = true;
-            input->gie = gie;
-        }
+        BindSlots(table, bindings, gie);
     }
     return table;
+}
+
+bool ShellAppManager::AddFlightBindings(InputBindingTable& table, const char* fileName) {
+    AppUserInputBindings bindings;
+    if (!bindings.Load(fileName))
+        return false;
+    for (int gie = 1; gie < GIE_MAX; ++gie) {
+        InputBindingTable::Generic& g = table.generic[gie];
+        if (g.inUse || bindings.NumBindings(gie) == 0)
+            continue;
+        g.inUse = true;
+        g.toSim = true;
+        g.isAxis = GieIsAxis(gie);
+        g.layer = 0;
+        BindSlots(table, bindings, gie);
+    }
+    return true;
 }
 
 void ShellAppManager::PostBindings(const InputBindingTable& table) {
@@ -84,7 +121,13 @@ void ShellAppManager::ProcessEvents() {
     if (!layerCreated) {
         layerCreated = true;
         inputEpoch += 1;
-        PostBindings(BuildSystemBindings("system.cfg", inputEpoch));
+        InputBindingTable table = BuildSystemBindings("system.cfg", inputEpoch);
+        // Until the combat layer binds the flight controls, the player's own
+        // bindings (or the shipped ones) fly the ship in the game the shell plays.
+        if (TheApplicationSettings().GetApplicationMode() == APPLICATIONMODE_COMBAT &&
+            !AddFlightBindings(table, "User.config") && !AddFlightBindings(table, "Default.config"))
+            Trace(TRACE_APP, "no User.config or Default.config: the ship cannot be flown\n");
+        PostBindings(table);
         if (ScreenManager* screen = GetScreenManager()) {
             screen->SetTraceMode(TRACEMODE_TRANSPARENT);
             screen->SetTabsMode(TABS_TRANSPARENT);

@@ -29,6 +29,10 @@ public:
     // answered here, routed to the interface as layer 0; with no such file
     // nothing is bound.
     static InputBindingTable BuildSystemBindings(const char* fileName, int epoch);
+    // Adds every event that `fileName` binds and the table does not answer
+    // yet, routed to the simulation (the ship's controls); false when the file
+    // cannot be read.
+    static bool AddFlightBindings(InputBindingTable& table, const char* fileName);
 
     // The world as the last packet brought it; made with the first packet.
     WorldView* GetWorldView() const { return worldView.get(); }

@@ -84,6 +84,36 @@ TEST_F(ShellAppManagerBindings, WithoutTheFileNothingIsBound) {
     EXPECT_FALSE(table.generic[GIE_ESCAPE].bound[0]);
 }
 
+TEST_F(ShellAppManagerBindings, TheShippedFlightControlsGoToTheSimulationAndLeaveTheSystemKeysAlone) {
+    std::filesystem::copy_file(MERIDANE_SOURCE_DIR "/gamedata/system.cfg", "system.cfg");
+    std::filesystem::copy_file(MERIDANE_SOURCE_DIR "/gamedata/Default.config", "Default.config");
+    InputBindingTable table = ShellAppManager::BuildSystemBindings("system.cfg", 3);
+    EXPECT_FALSE(ShellAppManager::AddFlightBindings(table, "User.config"));
+    ASSERT_TRUE(ShellAppManager::AddFlightBindings(table, "Default.config"));
+    const struct {
+        int device;
+        int code;
+        int gie;
+        bool axis;
+    } cases[] = {{DEVICE_KEYBOARD, DIK_SPACE, GIE_PRIMARYGUN, false},
+                 {DEVICE_KEYBOARD, DIK_A, GIE_THROTTLE_UP, false},
+                 {DEVICE_KEYBOARD, DIK_LEFT, GIE_YAW_LEFT, false},
+                 {DEVICE_JOYSTICK, JIE_YAXIS, GIE_PITCH, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(GieToString(c.gie));
+        const InputBindingTable::Input& input =
+            c.device == DEVICE_KEYBOARD ? table.key[c.code] : table.joystick[c.code];
+        EXPECT_TRUE(input.bound);
+        EXPECT_EQ(c.gie, input.gie);
+        const InputBindingTable::Generic& g = table.generic[c.gie];
+        EXPECT_TRUE(g.inUse && g.toSim && !g.toApp);
+        EXPECT_EQ(c.axis, g.isAxis);
+    }
+    // The system layer's keys keep their events.
+    EXPECT_EQ(GIE_ESCAPE, table.key[DIK_ESCAPE].gie);
+    EXPECT_TRUE(table.generic[GIE_ESCAPE].toApp && !table.generic[GIE_ESCAPE].toSim);
+}
+
 class ShellAppManagerInput : public ShellAppManagerStage {};
 
 TEST_F(ShellAppManagerInput, EscapeAndTheEmergencyExitEndTheProgramOnTheirPress) {
