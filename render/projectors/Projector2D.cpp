@@ -12,6 +12,8 @@ namespace {
 Projector2D* projector2D = nullptr;
 }
 
+bool HasProjector2D() { return projector2D != nullptr; }
+
 Projector2D* TheProjector2D() {
     ASSERT(projector2D);
     return projector2D;
