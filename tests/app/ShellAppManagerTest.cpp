@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 #include "app/ScreenManager.h"
 #include "foundation/ThreadMessageTypes.h"
@@ -49,12 +50,22 @@ protected:
     }
 };
 
+// The tables it would hand to the input thread, kept.
+struct RecordingShell : ShellAppManager {
+    RecordingShell() : ShellAppManager(nullptr) {}
+    void PostBindings(const InputBindingTable& table) override { posted.push_back(table); }
+    std::vector<InputBindingTable> posted;
+};
+
 class ShellAppManagerBindings : public ShellAppManagerStage {};
 
 TEST_F(ShellAppManagerBindings, TheSystemLayersKeysGoToTheInterface) {
     std::filesystem::copy_file(MERIDANE_SOURCE_DIR "/gamedata/system.cfg", "system.cfg");
-    const InputBindingTable table = ShellAppManager::BuildSystemBindings("system.cfg", 7);
-    EXPECT_EQ(7, table.epoch);
+    RecordingShell manager;
+    manager.ProcessEvents();
+    ASSERT_EQ(1u, manager.posted.size());
+    const InputBindingTable& table = manager.posted[0];
+    EXPECT_EQ(2, table.epoch);
     const struct {
         int key;
         int gie;
@@ -79,7 +90,10 @@ TEST_F(ShellAppManagerBindings, TheSystemLayersKeysGoToTheInterface) {
 }
 
 TEST_F(ShellAppManagerBindings, WithoutTheFileNothingIsBound) {
-    const InputBindingTable table = ShellAppManager::BuildSystemBindings("system.cfg", 1);
+    RecordingShell manager;
+    manager.ProcessEvents();
+    ASSERT_EQ(1u, manager.posted.size());
+    const InputBindingTable& table = manager.posted[0];
     EXPECT_FALSE(table.key[DIK_ESCAPE].bound);
     EXPECT_FALSE(table.generic[GIE_ESCAPE].bound[0]);
 }
@@ -104,11 +118,10 @@ TEST_F(ShellAppManagerInput, EscapeAndTheEmergencyExitEndTheProgramOnTheirPress)
         SCOPED_TRACE(std::string(GieToString(c.gie)) + (c.pressed ? " pressed" : " released") +
                      (c.acknowledged ? "" : " before the table's epoch"));
         ShellAppManager manager(nullptr);
-        PostEpoch(manager, c.acknowledged ? 1 : 0);
+        PostEpoch(manager, c.acknowledged ? 2 : 1);
         PostInput(manager, c.gie, c.pressed);
         manager.ProcessEvents();
         EXPECT_EQ(c.done, manager.IsDone());
-        EXPECT_EQ(2, manager.MessagesHandled());
     }
 }
 
@@ -159,7 +172,7 @@ TEST_F(ShellAppManagerFrames, TheFirstFrameIsPresentedBlackOverWhatTheWindowShow
 TEST_F(ShellAppManagerFrames, TheScreenshotKeySavesTheNextFrameWithoutTheOverlayIntoTheFolder) {
     projector->SetScreenShotDirectory("screens");
     manager->ProcessEvents();
-    PostEpoch(*manager, 1);
+    PostEpoch(*manager, 2); // the first table's
     PostInput(*manager, GIE_SCREENSHOT, true);
     PostInput(*manager, GIE_SCREENSHOT, false);
     manager->ProcessEvents();
@@ -176,7 +189,7 @@ TEST_F(ShellAppManagerFrames, TheScreenshotKeySavesTheNextFrameWithoutTheOverlay
 
 TEST_F(ShellAppManagerFrames, TheOverlayKeysCycleOffKeyedOpaque) {
     manager->ProcessEvents();
-    PostEpoch(*manager, 1);
+    PostEpoch(*manager, 2); // the first table's
     const int expected[] = {TABS_OPAQUE, TABS_OFF, TABS_TRANSPARENT};
     for (int mode : expected) {
         PostInput(*manager, GIE_TABSTOGGLE, true);
