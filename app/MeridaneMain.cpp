@@ -2,6 +2,7 @@
 // the INI files and the data of the working directory (the game directory).
 #include <csignal>
 
+#include "ai/AIConstants.h"
 #include "app/MeridaneApp.h"
 #include "app/Sim.h"
 #include "foundation/ApplicationSettings.h"
@@ -48,6 +49,8 @@ int main() {
     std::signal(SIGTERM, OnTerminationSignal);
     Trace(TRACE_APP, "Meridane started\n");
     Dump("Meridane started, real time %u ms\n", unsigned(RealTime().GetTime()));
+    // The AI's tuning, before any AI object exists.
+    aiConstants.Read();
     if (!theApp.InitInstance())
         return theApp.ExitInstance();
     return theApp.Run();

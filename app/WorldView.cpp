@@ -1,5 +1,7 @@
 #include "app/WorldView.h"
 
+#include <algorithm>
+
 #include "foundation/Assert.h"
 #include "foundation/FramePacketChunks.h"
 #include "foundation/RiffDataBuffer.h"
@@ -7,9 +9,13 @@
 #include "render/projectors/Projector3D.h"
 #include "render/projectors/RendererAbstractFactory.h"
 #include "render/scene/M3DCamera.h"
+#include "render/scene/M3DLight.h"
 #include "render/scene/M3DRenderState.h"
 #include "render/scene/M3DRenderableComponent.h"
 #include "render/scene/RenderListItems.h"
+#include "world/ObjectDatabase.h"
+#include "world/ObjectTypes.h"
+#include "world/SpaceRegionTables.h"
 
 namespace {
 
@@ -45,6 +51,7 @@ WorldView::WorldView() : camera(RendererAbstractFactory::CreateCamera()) {
 }
 
 WorldView::~WorldView() {
+    regionLights.clear();
     Dump("World view: %d frame packets read, %d frames drawn; region %d with %u things, %d fragments in the last frame\n",
          packetsRead, framesDrawn, region, sceneList.GetChildCount(), itemsDrawn);
     for (M3DRenderingList& list : lists) list.Clear();
@@ -75,6 +82,7 @@ bool WorldView::ReadPacket(RiffDataBuffer* packet) {
                     for (M3DRenderingList& list : lists) list.Clear();
                     sceneList.DeleteChildren();
                     region = id;
+                    MakeRegionLights();
                 }
                 read = sceneList.ProcessBuffer(packet, observerId);
                 newFrame = true;
@@ -90,6 +98,35 @@ bool WorldView::ReadPacket(RiffDataBuffer* packet) {
     packet->SetChecked(wasChecked);
     packet->ResetRead();
     return read;
+}
+
+// Directional lights of the definition's colours, shining the definition's
+// way turned by the region's background orientation, as the background gives
+// them at its start; hyperspace and unknown regions have none.
+void WorldView::MakeRegionLights() {
+    regionLights.clear();
+    if (region <= 0 || region >= NUMBER_OF_SPACE_REGIONS) return;
+    const SpaceRegionDefinition& def = SpaceRegionDef(region);
+    QevDoubleMatrix turn;
+    turn.RotateAboutXAxis(def.backgroundAngles.x);
+    turn.RotateAboutYAxis(def.backgroundAngles.y);
+    turn.RotateAboutZAxis(def.backgroundAngles.z);
+    const unsigned count = std::min(def.numberOfLights, SpaceRegionDefinition::MAX_LIGHTS);
+    for (unsigned i = 0; i < count; ++i) {
+        std::unique_ptr<M3DLight> light(RendererAbstractFactory::CreateLight());
+        if (!light) return;
+        const LightColor& c = def.lightColors[i];
+        light->SetType(M3DLight::DIRECTIONAL);
+        light->SetColor({c.red, c.green, c.blue, 1.0f});
+        light->SetRange(100000);
+        light->SetFalloff(1);
+        light->SetAttenuation0(1);
+        light->SetAttenuation1(0);
+        light->SetAttenuation2(0);
+        const Vector3d<double> d = def.lightDirections[i].Rotate(turn).Normalized();
+        light->SetDirection({float(d.x), float(d.y), float(d.z)});
+        regionLights.push_back(std::move(light));
+    }
 }
 
 void WorldView::PlaceCamera(double interpolation) {
@@ -136,12 +173,14 @@ void WorldView::Draw(Projector3D* projector, double interpolation) {
         camera->SetClipPlanes(FAR_PASS_NEAR, FAR_PASS_FAR);
         M3DRenderingList& far = lists[M3DRenderingList::FAR_PASS];
         ASSERT(far.Build(sceneList, *camera, M3DRenderingList::FAR_PASS));
+        for (const auto& light : regionLights) far.AddLight(light.get());
         ASSERT(far.RenderScene(*camera, M3DRenderingList::FAR_PASS));
         itemsDrawn += CountItems(far);
 
         camera->SetClipPlanes(NEAR_PASS_NEAR, NEAR_PASS_FAR);
         M3DRenderingList& near = lists[M3DRenderingList::NEAR_PASS];
         ASSERT(near.Build(sceneList, *camera, M3DRenderingList::NEAR_PASS));
+        for (const auto& light : regionLights) near.AddLight(light.get());
         if (!near.IsEmpty()) {
             projector->ClearZBuffer();
             ASSERT(near.RenderScene(*camera, M3DRenderingList::NEAR_PASS));

@@ -5,14 +5,18 @@
 // packet and draws it through the 3D projector: a camera behind the observed
 // ship (or at the region's origin while there is none), the scene moved on by
 // the frame's interpolation factor, then a far pass and a near pass, each
-// collected into a rendering list.
+// collected into a rendering list. The region's own lights (its definition's
+// directional key, fill and back lights) light both passes, as the region's
+// background will once it is drawn.
 #include <memory>
+#include <vector>
 
 #include "render/scene/M3DRenderingList.h"
 #include "render/scene/M3DSceneList.h"
 #include "world/ObjId.h"
 
 class M3DCamera;
+class M3DLight;
 class Projector3D;
 class RiffDataBuffer;
 
@@ -48,13 +52,17 @@ public:
     // What the last Draw drew: the fragments of components entered in
     // either pass.
     int GetItemsDrawn() const { return itemsDrawn; }
+    // The lights of the region drawn: those of its definition.
+    int GetRegionLightCount() const { return int(regionLights.size()); }
 
 private:
     void PlaceCamera(double interpolation);
+    void MakeRegionLights();
 
     M3DSceneList sceneList;
     std::unique_ptr<M3DCamera> camera;
     M3DRenderingList lists[2];
+    std::vector<std::unique_ptr<M3DLight>> regionLights;
     int region = -1;
     ObjId observerId;
     bool newFrame = false;

@@ -25,6 +25,11 @@ SquadronDefinition squadronDefinition(SQUADRON_EXACT_TYPE, 880000);
 
 void EnterCommander(NonLocationThing* commander) { TheCurrentUniverse().AddNonLocationObject(commander); }
 
+bool Story::WantsController() {
+    const Multiverse* world = TheMultiversePtr();
+    return !(world && world->IsNetworked());
+}
+
 bool Captain::IsValidSubordinate(const AbstractThing* _abstractThing) const {
     ASSERT(_abstractThing != NULL);
     if (_abstractThing == nullptr)

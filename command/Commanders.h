@@ -6,11 +6,15 @@
 // tree its shape: story, faction, battle group, task group, captain,
 // squadron, formation, fighter) and its prototype.
 //
-// What a commander does lies in the AI controller it is to create for
-// itself; the command AI is not built yet, so these classes only do what
-// creating, saving, restoring and copying a commander need: a commander made
-// from a creation record has no controller, and the story makes none either.
+// What a commander does lies in the AI controller it creates for itself when
+// it is made from a creation record (the story only in a game that is not
+// networked, since missions run in single-player games only). A controller
+// class without a registered prototype is not created: the commander then
+// simply has no controller. A commander read from a saved state gets its
+// controller from its record.
 #include "foundation/AssertAs.h"
+#include "objects/controllers/BaseController.h"
+#include "world/ObjectDatabase.h"
 #include "world/ObjectDefinition.h"
 #include "world/SuperiorThing.h"
 
@@ -51,6 +55,9 @@ public:
         if (state == nullptr)
             return nullptr;
         auto* made = new Self(state);
+        // Created once the commander is whole, so the controller may look at it.
+        if (Self::WantsController() && ObjectDatabase::HasControllerClass(Self::CONTROLLER_CLASS))
+            ObjectDatabase::CreateController(Self::CONTROLLER_CLASS, made);
         made->ApplyDefinition();
         if (state->addToUniverse)
             EnterCommander(made);
@@ -59,6 +66,9 @@ public:
     AbstractThing* CreateFromBuffer(DataBuffer* buffer) const override { return new Self(buffer); }
     InitialState* CreateInitialStateFromBuffer(DataBuffer* buffer) const override { return new State(buffer); }
     InitialState* CreateInitialState() const override { return new State; }
+
+    // Every commander but the story always wants its controller.
+    static bool WantsController() { return true; }
 };
 
 // ---- Creation records: the commander's record, nothing of their own. ----
@@ -149,6 +159,9 @@ class Story : public CommanderThing<Story, StoryInitialState> {
 public:
     static constexpr const char* CREATE_CHECK = "dynamic_cast<const StoryInitialState*>(info)";
     static constexpr const char* STATE_CHECK = "dynamic_cast<StoryInitialState*>(state)";
+    static constexpr int CONTROLLER_CLASS = AI_SINGLEPLAYER_STORY_CONTROLLER_CLASS;
+    // Missions run in single-player games only.
+    static bool WantsController();
     using CommanderThing::CommanderThing;
 };
 
@@ -156,6 +169,7 @@ class Faction : public CommanderThing<Faction, FactionInitialState> {
 public:
     static constexpr const char* CREATE_CHECK = "dynamic_cast<const FactionInitialState*>(info)";
     static constexpr const char* STATE_CHECK = "dynamic_cast<FactionInitialState*>(state)";
+    static constexpr int CONTROLLER_CLASS = AI_FACTION_CONTROLLER_CLASS;
     using CommanderThing::CommanderThing;
 };
 
@@ -163,6 +177,7 @@ class BattleGroup : public CommanderThing<BattleGroup, BattleGroupInitialState> 
 public:
     static constexpr const char* CREATE_CHECK = "dynamic_cast<const BattleGroupInitialState*>(info)";
     static constexpr const char* STATE_CHECK = "dynamic_cast<BattleGroupInitialState*>(state)";
+    static constexpr int CONTROLLER_CLASS = AI_BATTLEGROUP_CONTROLLER_CLASS;
     using CommanderThing::CommanderThing;
 };
 
@@ -170,6 +185,7 @@ class TaskGroup : public CommanderThing<TaskGroup, TaskGroupInitialState> {
 public:
     static constexpr const char* CREATE_CHECK = "dynamic_cast<const TaskGroupInitialState*>(info)";
     static constexpr const char* STATE_CHECK = "dynamic_cast<TaskGroupInitialState*>(state)";
+    static constexpr int CONTROLLER_CLASS = AI_TASKGROUP_CONTROLLER_CLASS;
     using CommanderThing::CommanderThing;
 };
 
@@ -179,6 +195,7 @@ class Captain : public CommanderThing<Captain, CaptainInitialState> {
 public:
     static constexpr const char* CREATE_CHECK = "dynamic_cast<const CaptainInitialState*>(info)";
     static constexpr const char* STATE_CHECK = "dynamic_cast<CaptainInitialState*>(state)";
+    static constexpr int CONTROLLER_CLASS = AI_CAPTAIN_CONTROLLER_CLASS;
     using CommanderThing::CommanderThing;
 
     bool IsValidSubordinate(const AbstractThing* _abstractThing) const override;
@@ -188,5 +205,6 @@ class Squadron : public CommanderThing<Squadron, SquadronInitialState> {
 public:
     static constexpr const char* CREATE_CHECK = "dynamic_cast<const SquadronInitialState*>(info)";
     static constexpr const char* STATE_CHECK = "dynamic_cast<SquadronInitialState*>(state)";
+    static constexpr int CONTROLLER_CLASS = AI_SQUADRON_CONTROLLER_CLASS;
     using CommanderThing::CommanderThing;
 };

@@ -1,16 +1,28 @@
 #pragma once
-// Directives: the orders that travel down the command tree. Like goals they
-// are values with a 32-bit type number, written into saved states (a
-// commander may start with one) and rebuilt by type through a registry of one
-// static creator per class.
+// Directives: the orders that travel down the command tree, from a mission
+// to the commanders and from commanders to their subordinates.
 //
-// Stand-in: the base, its registry and the new-goals directive, the least the
-// commanders' initial state and the send-directive action need. The command
-// hierarchy's issue adds the meta and mission directives.
+// - A MissionDirective tells the commander of one exact type which goals to
+//   give to one of its subordinates.
+// - A MetaDirective is an ordered queue of directives: the mission
+//   directives of one order for every level of the chain, top commander
+//   first; each level consumes the head and passes the rest on.
+// - A NewGoalsDirective tells a subordinate's controller that its goals have
+//   just been replaced.
+//
+// Like goals they are values with a 32-bit type number, written into
+// actions, recordings and saved states and rebuilt by type through a
+// registry of one static creator per class. One owner at a time; handing a
+// directive on makes a Duplicate.
 #include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "world/ObjId.h"
 
 class DataBuffer;
 class DirectiveCreator;
+class Goal;
 
 enum DirectiveType {
     INVALID_DIRECTIVE_TYPE = -1,
@@ -24,6 +36,23 @@ struct DirectiveData {
     explicit DirectiveData(int type) : type(type) {}
     virtual ~DirectiveData() = default;
     int32_t type;
+};
+
+// A meta-directive is built empty and filled with AddDirective.
+struct MetaDirectiveData : DirectiveData {
+    MetaDirectiveData() : DirectiveData(META_DIRECTIVE_TYPE) {}
+};
+
+// The record does not own the goals in its array: the directive built from
+// it takes them over, and the builder empties the array afterwards.
+struct MissionDirectiveData : DirectiveData {
+    explicit MissionDirectiveData(int type) : DirectiveData(type) {}
+    uint8_t missionFlag = 0;
+    int32_t missionParam1 = 0;
+    int32_t missionParam2 = 0;
+    int32_t superiorType = -1;
+    ObjId subordinateId = nullId;
+    std::vector<Goal*> goals;
 };
 
 struct NewGoalsDirectiveData : DirectiveData {
@@ -46,14 +75,72 @@ public:
 
     static void RegisterCreator(DirectiveCreator* _creator);
     static Directive* CreateFromData(const DirectiveData* _data);
-    // Reads one directive; a checked buffer refuses a type without a creator
-    // with DataBufferError.
+    // Reads one directive; a checked buffer refuses a type without a
+    // creator, a count larger than the bytes left or queues nested deeper
+    // than MAX_NESTING with DataBufferError.
     static Directive* CreateFromBuffer(DataBuffer* _buffer);
     static Directive* Duplicate(const Directive* _directive);
+
+    // Meta-directives inside meta-directives, as deep as a saved state may
+    // hold them (the command tree has seven levels).
+    static constexpr int MAX_NESTING = 16;
 
 private:
     int32_t type;
     static DirectiveCreator* registeredCreators[NUMBER_OF_DIRECTIVE_TYPES];
+};
+
+class MetaDirective : public Directive {
+public:
+    explicit MetaDirective(const MetaDirectiveData& data) : Directive(data) {}
+    explicit MetaDirective(DataBuffer* buffer);
+    // Copies every queued directive.
+    MetaDirective(const MetaDirective& other);
+    ~MetaDirective() override;
+
+    // Type, count, then each queued directive head first.
+    void Write(DataBuffer* _buffer) const override;
+
+    // Appends at the tail; the meta-directive owns the directive from then on.
+    void AddDirective(Directive* directive);
+    // Removes the head and hands it to the caller; null when empty.
+    Directive* PopDirective();
+    int GetNumDirectives() const { return int(directives.size()); }
+
+private:
+    std::deque<Directive*> directives;
+};
+
+class MissionDirective : public Directive {
+public:
+    // Takes the record's goal pointers over (the builder clears its array).
+    explicit MissionDirective(const MissionDirectiveData& data);
+    explicit MissionDirective(DataBuffer* buffer);
+    // Copies the goals.
+    MissionDirective(const MissionDirective& other);
+    ~MissionDirective() override;
+
+    void Write(DataBuffer* _buffer) const override;
+
+    int GetSuperiorType() const { return superiorType; }
+    ObjId GetSubordinateId() const { return subordinateId; }
+    int GetNumGoals() const { return int(goals.size()); }
+    // Still owned by the directive.
+    Goal* GetGoal(int i) const;
+
+    uint8_t GetMissionFlag() const { return missionFlag; }
+    int GetMissionParam1() const { return missionParam1; }
+    int GetMissionParam2() const { return missionParam2; }
+
+private:
+    void DeleteGoals();
+
+    uint8_t missionFlag;
+    int32_t missionParam1;
+    int32_t missionParam2;
+    int32_t superiorType;
+    ObjId subordinateId;
+    std::vector<Goal*> goals;
 };
 
 // Tells a subordinate's controller that its goals have just been replaced.

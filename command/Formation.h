@@ -1,13 +1,20 @@
 #pragma once
-// The formation: the lowest commander, a group of fighters that fly together
-// behind a flight leader, each in a slot of the pattern its formation type
-// names. It carries the pattern's state in its record: the type, the leader,
-// the pattern's unit length and the nine slots.
+// The formation: the lowest commander, up to AI_MAX_FORMATION_SIZE fighters
+// that fly together. The first subordinate is the flight leader; every other
+// fighter has a slot, an offset from the leader in the leader's own frame
+// (z negative behind it), chosen by the formation's pattern number and
+// scaled by the leader's size. A fighter's slot is its index in the
+// subordinate table, so when the leader is lost the next fighter leads and
+// the others move up a slot.
 //
-// Choosing the leader, laying out the slots and the formation's AI are not
-// built yet: a formation is created, saved, restored and copied with the
-// values it was created with (no leader, slots at the origin, unit 100), and
-// it takes subordinates as every commander does.
+// Pattern numbers and their slots (d = k x unit length x step n):
+//   0, 1   every slot on the leader's point
+//   2      k 3, n 1..2: four slots on the diagonals behind the leader
+//   4      k 4, n 1..4: a wedge in the horizontal plane
+//   5      k 4, n 1..4: a wedge in the vertical plane
+//   8      k 7, n 1..4: a line abreast
+//   9      k 7, n 1..4: a vertical line
+//   10     k 8, n 1..8: a file behind the leader
 #include "command/Commanders.h"
 #include "foundation/Vector3d.h"
 
@@ -48,12 +55,25 @@ public:
     // (4), the unit length (8) and the nine slots (24 each).
     void Write(DataBuffer* buffer) const override;
 
+    static constexpr int CONTROLLER_CLASS = AI_FORMATION_CONTROLLER_CLASS;
+
+    // A tenth fighter is refused (reported, not added).
+    void AddSubordinate(const ObjId& _subordinateId) override;
+    void RemoveSubordinate(const ObjId& _id) override;
+    // Notices a leader that has left the universe and promotes the next.
+    void Update() override;
+
     int GetFormationType() const { return formationType; }
     const ObjId& GetFlightLeaderId() const { return flightLeaderId; }
     double GetPatternUnitLength() const { return patternUnitLength; }
     const Vector3d<double>& GetSlotOffset(int i) const;
 
 private:
+    void SetFlightLeader(const ObjId& id);
+    void ComputeSlotOffsets();
+    // What follows the loss of a subordinate: a new leader when it led.
+    void AfterRemoval(const ObjId& _id);
+
     int32_t formationType;
     ObjId flightLeaderId;
     Vector3d<double> slotOffsets[AI_MAX_FORMATION_SIZE];

@@ -1,12 +1,11 @@
 #pragma once
 // Reports: what travels up the command tree (a thing tells its commander
-// that something happened to it). Values with a 32-bit type number, a sender
-// and a forward flag, rebuilt by type through a registry of one static
-// creator per class.
-//
-// Stand-in: the base, its registry and the death report, the least the
-// send-report action needs. The command hierarchy's issue adds the creation
-// and jump reports.
+// that something happened to it: it was created, killed, or jumped).
+// Values with a 32-bit type number, a sender and a forward flag: a
+// commander passes a flagged report on to its own superior, up to the
+// story's mission. Rebuilt by type through a registry of one static creator
+// per class; types 3 to 5 are valid numbers without a class (4 is the
+// subordinate-damaged report the captain and formation controllers trace).
 #include <cstdint>
 
 #include "world/ObjId.h"
@@ -31,10 +30,25 @@ struct ReportData {
     bool forwardToSuperior = false;
 };
 
+struct CreationReportData : ReportData {
+    using ReportData::ReportData;
+    ObjId newObj = nullId;
+    int32_t newObjExactType = -1;
+};
+
 struct DeathReportData : ReportData {
     using ReportData::ReportData;
     ObjId deadObj = nullId;
     int32_t deadObjExactType = -1;
+};
+
+// One of the two regions is always hyperspace.
+struct JumpReportData : ReportData {
+    using ReportData::ReportData;
+    ObjId jumpObj = nullId;
+    int32_t jumpObjExactType = -1;
+    int32_t toSpaceRegionId = -1;
+    int32_t fromSpaceRegionId = -1;
 };
 
 class Report {
@@ -55,8 +69,8 @@ public:
 
     static void RegisterCreator(ReportCreator* _creator);
     static Report* CreateFromData(const ReportData* _data);
-    // Reads one report; a checked buffer refuses a type without a creator
-    // with DataBufferError.
+    // Reads one report; a checked buffer refuses a type without a creator,
+    // or a report that fails its class's checks, with DataBufferError.
     static Report* CreateFromBuffer(DataBuffer* _buffer);
     static Report* Duplicate(const Report* _directive);
 
@@ -65,6 +79,24 @@ private:
     ObjId fromId;
     bool forwardToSuperior;
     static ReportCreator* registeredCreators[NUMBER_OF_REPORT_TYPES];
+};
+
+// A thing was created under its commander.
+class CreationReport : public Report {
+public:
+    explicit CreationReport(const CreationReportData& data);
+    explicit CreationReport(DataBuffer* buffer);
+    CreationReport(const CreationReport&) = default;
+
+    void Write(DataBuffer* buffer) const override;
+    const ObjId& GetNewObj() const { return newObj; }
+    int GetNewObjExactType() const { return newObjExactType; }
+
+private:
+    bool Check() const;
+
+    ObjId newObj;
+    int32_t newObjExactType;
 };
 
 // A thing was killed; it tells its commander, which passes the word up.
@@ -79,10 +111,32 @@ public:
     int GetDeadObjExactType() const { return deadObjExactType; }
 
 private:
-    void Check() const;
+    bool Check() const;
 
     ObjId deadObj;
     int32_t deadObjExactType;
+};
+
+// A thing jumped into or out of hyperspace.
+class JumpReport : public Report {
+public:
+    explicit JumpReport(const JumpReportData& data);
+    explicit JumpReport(DataBuffer* buffer);
+    JumpReport(const JumpReport&) = default;
+
+    void Write(DataBuffer* buffer) const override;
+    const ObjId& GetJumpObj() const { return jumpObj; }
+    int GetJumpObjExactType() const { return jumpObjExactType; }
+    int GetToSpaceRegionId() const { return toSpaceRegionId; }
+    int GetFromSpaceRegionId() const { return fromSpaceRegionId; }
+
+private:
+    bool Check() const;
+
+    ObjId jumpObj;
+    int32_t jumpObjExactType;
+    int32_t toSpaceRegionId;
+    int32_t fromSpaceRegionId;
 };
 
 class ReportCreator {

@@ -321,9 +321,13 @@ void Explosion::Sample() {
     const int maxLayerCycles = desc ? desc->maxLayerCycles : 0;
     PlayerUniverse& universe = TheCurrentUniverse();
     const int elapsed = universe.GameCycle() - startCycle;
+    // The cycle that sets the explosion free asks nothing more of its owner:
+    // a second detach in the same cycle would name a component already gone.
+    bool freedNow = false;
     if (elapsed >= timeToRemoveShip) {
         if (!ownerRemovalSent) {
             ownerRemovalSent = true;
+            freedNow = true;
             PostEffectAction(DETATCH_COMPONENT_ACTION_TYPE, DetatchComponentInfo(ownerId, GetId(), false));
         } else if (!ownerId.IsNull()) {
             AbstractThing* owner = nullptr;
@@ -333,7 +337,7 @@ void Explosion::Sample() {
             }
         }
     }
-    if (elapsed >= maxLayerCycles) {
+    if (elapsed >= maxLayerCycles && !freedNow) {
         if (ownerId.IsNull()) {
             Destroy();
         } else {

@@ -140,8 +140,8 @@ Record Placed(Kind kind, int exactType, int region, int race, V position, Turns 
     r.squadron = squadron;
     return r;
 }
-Record StationRecord(int region, int race, V position) {
-    return Placed(Kind::STATION, MERIDANE_STATION_EXACT_TYPE, region, race, position);
+Record StationRecord(int region, int race, V position, Turns turns = NONE) {
+    return Placed(Kind::STATION, MERIDANE_STATION_EXACT_TYPE, region, race, position, turns);
 }
 Record CapitalShipRecord(int type, int region, int race, V position, Turns turns = NONE, uint32_t squadron = 0) {
     return Placed(Kind::CAPITAL_SHIP, type, region, race, position, turns, squadron);
@@ -171,14 +171,16 @@ const std::vector<Record>& FreePart() {
         CommanderRecord(Kind::FORMATION, Plain(2)),
         CommanderRecord(Kind::FORMATION, Plain(3)),
         CommanderRecord(Kind::FORMATION, Plain(4)),
-        // Region 54, around the central station.
-        StationRecord(54, HUMAN_FACTION, {6000, 0, 0}),
-        CapitalShipRecord(77, 54, ITHARI_FACTION, {9000, 0, -8000}, Y(-90), 110),
-        CapitalShipRecord(110, 54, PELLORIN_FACTION, {-12500, 0, 10000}, Y(-90), 120),
-        CapitalShipRecord(28, 54, HUMAN_FACTION, {-5000, -500, 3000}, Y(0), 152),
-        CapitalShipRecord(22, 54, HUMAN_FACTION, {-9000, 500, -4000}, Y(130), 151),
-        CapitalShipRecord(100, 54, QUELVAR_FACTION, {-1200, 4200, 8900}, Y(-135), 102),
-        CapitalShipRecord(83, 54, DROVAN_FACTION, {0, -3000, 4000}, Y(90), 130),
+        // Region 54, around the central station: the fleets stand between
+        // the station and the players' start, so that the first screen
+        // shows the battle with the station behind it.
+        StationRecord(54, HUMAN_FACTION, {6000, 0, 0}, Z(20)), // its ring opened to the start
+        CapitalShipRecord(77, 54, ITHARI_FACTION, {0, 400, -1600}, Y(-130), 110),
+        CapitalShipRecord(110, 54, PELLORIN_FACTION, {-1500, -1300, 3800}, Y(-60), 120),
+        CapitalShipRecord(28, 54, HUMAN_FACTION, {-4500, -300, 1800}, Y(0), 152),
+        CapitalShipRecord(22, 54, HUMAN_FACTION, {-3500, 800, 0}, Y(130), 151),
+        CapitalShipRecord(100, 54, QUELVAR_FACTION, {-500, 1500, -300}, Y(-135), 102),
+        CapitalShipRecord(83, 54, DROVAN_FACTION, {-1000, -600, 2500}, Y(45), 130),
         // Region 139: the Drovan.
         CapitalShipRecord(83, 139, DROVAN_FACTION, {2500, -1500, -4000}, Y(90, 30), 601),
         TransportRecord(87, 139, DROVAN_FACTION, {4000, 2100, 1000}, Y(90)),
@@ -187,7 +189,7 @@ const std::vector<Record>& FreePart() {
         WingRecords(86, 139, DROVAN_FACTION, 632).Under(Plain(1)),
         // Hyperspace.
         CapitalShipRecord(77, 0, ITHARI_FACTION, {-8000, 100, 2000}, Y(-90), 1),
-        CapitalShipRecord(22, 0, HUMAN_FACTION, {-8000, -200, -300}, Y(90), 1),
+        CapitalShipRecord(22, 0, HUMAN_FACTION, {-8000, -200, -1800}, Y(90), 1),
         CapitalShipRecord(82, 0, ITHARI_FACTION, {-8200, -200, -700}, Y(90), 1),
         CapitalShipRecord(82, 0, ITHARI_FACTION, {-7700, 50, -100}, Y(90), 1),
         CapitalShipRecord(82, 0, ITHARI_FACTION, {-8400, -450, -100}, Y(90), 1),
@@ -265,17 +267,22 @@ std::vector<Record> Hierarchy() {
         records.push_back(CommanderRecord(Kind::SQUADRON, human(j, 3)).Under(human(j, 5)).Word(H));
     for (uint16_t j = 1; j <= 2; ++j)
         records.push_back(CommanderRecord(Kind::FORMATION, human(j, 2)).Under(human(j, 3)).Word(H));
+    // The first formation flies ahead of the players' start in region 54;
+    // the second waits in region 8, clear of its station.
     const struct {
         uint16_t key;
         uint16_t formation;
+        int region;
         V position;
+        double turn;
     } humanFighters[] = {
-        {11, 1, {0, 50, 3500}},     {12, 1, {0, 0, 3500}},     {99, 1, {0, -50, 3500}},
-        {21, 2, {4000, 0, 3000}},   {22, 2, {4000, 50, 3000}}, {23, 2, {4000, -50, 3000}},
-        {24, 2, {4000, 100, 3000}}, {25, 2, {4000, -100, 3000}},
+        {11, 1, 54, {-7650, 440, 1420}, 90},  {12, 1, 54, {-7600, 370, 1580}, 90},
+        {99, 1, 54, {-7500, 470, 1520}, 90},  {21, 2, 8, {4000, 0, -5000}, -90},
+        {22, 2, 8, {4000, 50, -5000}, -90},   {23, 2, 8, {4000, -50, -5000}, -90},
+        {24, 2, 8, {4000, 100, -5000}, -90},  {25, 2, 8, {4000, -100, -5000}, -90},
     };
     for (const auto& f : humanFighters)
-        records.push_back(FighterRecord(SKY_VANE_EXACT_TYPE, 8, H, f.position, Y(-90))
+        records.push_back(FighterRecord(SKY_VANE_EXACT_TYPE, f.region, H, f.position, Y(f.turn))
                               .Keyed(human(f.key, 1))
                               .Under(human(f.formation, 2))
                               .Word(H));

@@ -1,5 +1,6 @@
 #include "sim/Multiverse.h"
 
+#include "ai/behaviors/AIBehaviorDatabase.h"
 #include "foundation/AssertAs.h"
 #include "foundation/Constants.h"
 #include "foundation/DataBuffer.h"
@@ -36,7 +37,11 @@ bool HeadsUpTable::IsMarked(int exactType, uint32_t physicalTag) const {
 
 Multiverse::Multiverse() { InitStartPositions(); }
 
-Multiverse::~Multiverse() { headsUpList.RemoveAll(); }
+Multiverse::~Multiverse() {
+    headsUpList.RemoveAll();
+    if (ownsBehaviorLists)
+        AIBehaviorDatabase::Deactivate();
+}
 
 void Multiverse::InitStartPositions() {
     RandomNumberGenerator random(30, 2000, 30000);
@@ -117,6 +122,9 @@ MultiverseMelee::MultiverseMelee(int numPlayers, int localPlayerNum)
     ASSERT(localPlayerNum < numPlayers && localPlayerNum >= 0);
     DebugTrace("Multiverse()\n");
     networked = IsNetworkActive();
+    // Each universe selects its ships' behaviours from a copy of its own.
+    AIBehaviorDatabase::Activate(numPlayers);
+    AdoptBehaviorLists();
 }
 
 MultiverseMelee::~MultiverseMelee() { DestroyUniverses(); }

@@ -148,6 +148,10 @@ public:
     // Puts the program-wide last region and transform back to their first
     // values (54, the identity): for tests.
     static void ResetLastPlayerShipValues();
+    // The behaviour database's universe copies go with the multiverse that
+    // made them (a new game's), or with the copy a snapshot installs in its
+    // place; never with a copy that is only looked at.
+    void AdoptBehaviorLists() { ownsBehaviorLists = true; }
 
 protected:
     // The heads-up table asked for, to be filled by HeadsUpRequest.
@@ -165,6 +169,7 @@ private:
 
     Table<ObjId> headsUpList;
     bool forcedHeadsUp = false;
+    bool ownsBehaviorLists = false;
     Vector3d<double> startPositions[START_POSITIONS];
 };
 

@@ -1,13 +1,14 @@
 // The saved form of a game, its copy and its snapshot. A save is the game
 // header, the heads-up table of the player's region, the multiverse's own
 // fields, the process-wide state that every universe shares (the id tables,
-// the controllers' sample schedule, the AI behaviour block, the messenger's
+// the controllers' sample schedule, the behaviour database's universe copies, the messenger's
 // cycles) and then every universe.
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "ai/behaviors/AIBehaviorDatabase.h"
 #include "foundation/Assert.h"
 #include "foundation/AssertAs.h"
 #include "foundation/DataBuffer.h"
@@ -41,6 +42,7 @@ public:
         if (idsInited)
             ObjectArray::WriteIds(&ids);
         BaseController::WriteSampleSchedule(&schedule);
+        AIBehaviorDatabase::Write(&behaviorLists);
         for (int r = 0; r < NUMBER_OF_SPACE_REGIONS; ++r) {
             beaconIds[r] = ObjectDatabase::GetRegionBeaconId(r);
             gateIds[r] = SpaceRegionDef(r).jumpGateId;
@@ -55,6 +57,8 @@ public:
         ids.Rewind();
         ASSERT(BaseController::ReadSampleSchedule(&schedule));
         schedule.Rewind();
+        AIBehaviorDatabase::Read(&behaviorLists);
+        behaviorLists.Rewind();
         for (int r = 0; r < NUMBER_OF_SPACE_REGIONS; ++r) {
             if (!beaconIds[r].IsNull())
                 ObjectDatabase::SetRegionBeaconId(r, beaconIds[r]);
@@ -66,6 +70,7 @@ private:
     bool idsInited;
     DataBuffer ids;
     DataBuffer schedule;
+    DataBuffer behaviorLists;
     ObjId beaconIds[NUMBER_OF_SPACE_REGIONS];
     ObjId gateIds[NUMBER_OF_SPACE_REGIONS];
 };
@@ -123,9 +128,7 @@ void MultiverseMelee::Write(DataBuffer* data) {
     data->WriteChar(timeLimitActive ? 1 : 0, 1);
     ObjectArray::WriteIds(data);
     BaseController::WriteSampleSchedule(data);
-    // The AI behaviour database's block: empty until the database exists.
-    const char noBehaviours = 0;
-    data->WriteData(&noBehaviours, 0);
+    AIBehaviorDatabase::Write(data);
     TheMessenger().SaveState(data);
     for (int i = 0; i < universeCount; ++i) {
         curUniverse = i;
@@ -191,8 +194,10 @@ void MultiverseMelee::Read(DataBuffer* data) {
         ObjId::SetNumPlayers(saved.count);
         if (!BaseController::ReadSampleSchedule(data))
             Refuse("its controllers' sample schedule is damaged");
-        // The AI behaviour block is empty until the database exists.
-        data->ReadData(0);
+        AIBehaviorDatabase::Read(data);
+        if (AIBehaviorDatabase::NumUniverses() != saved.count)
+            Refuse("behaviour lists for " + std::to_string(AIBehaviorDatabase::NumUniverses()) + " universes in a game of " +
+                   std::to_string(saved.count));
         MultiMessenger messengerState(saved.count, TheMessenger().GetCycleDelay());
         messengerState.RestoreState(data);
 
@@ -318,13 +323,18 @@ Multiverse* MultiverseMelee::Duplicate() { return new MultiverseMelee(*this); }
 MultiverseSaveState::MultiverseSaveState() {
     ObjectArray::WriteIds(this);
     BaseController::WriteSampleSchedule(this);
+    AIBehaviorDatabase::Write(this);
     multiverse = TheMultiverse().Duplicate();
 }
 
 MultiverseSaveState::~MultiverseSaveState() {
+    // The game that goes takes the behaviour lists with it; the copy that
+    // takes its place gets those of the moment of the snapshot.
     SimulationHooks::ReplaceMultiverse(multiverse);
     ASSERT(ObjectArray::ReadIds(this));
     ASSERT(BaseController::ReadSampleSchedule(this));
+    AIBehaviorDatabase::Read(this);
+    multiverse->AdoptBehaviorLists();
     TheMultiverse().ResortAllRegions();
     multiverse = nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "ai/AIConstants.h"
 #include "foundation/AssertAs.h"
 #include "foundation/DataBuffer.h"
 #include "foundation/RiffDataBuffer.h"
@@ -368,6 +369,8 @@ uint32_t PlayerUniverse::Checksum() {
     record.Write(int32_t(gameCycle), 4);
     record.Write(int32_t(playerNum), 4);
     record.Write(int32_t(objectCount), 4);
+    // Every program of a game must think with the same AI constants.
+    record.Write(aiConstants.Checksum(), 4);
     for (int i = 0; i < playerCount; ++i)
         playerArray[i]->Write(&record);
     if (nonLocationList)

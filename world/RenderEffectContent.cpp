@@ -54,8 +54,8 @@ constexpr int BEAM_EMITTERS[] = {12, 13};
 constexpr int32_t JET_BEHAVIOUR_MAIN = 1;
 constexpr int32_t MAIN_DRIVE_FLAME = 1; // an engine jet attachment
 constexpr uint8_t FORWARD_JET = 0x02;
-const Vector3d<float> MAIN_DRIVE_PLACE{0, 0, -3.9f};
-const Vector3d<float> MAIN_DRIVE_SIZE{1.0f, 1.0f, 0.11f};
+const Vector3d<float> MAIN_DRIVE_PLACE{0, 0, -0.53f};
+const Vector3d<float> MAIN_DRIVE_SIZE{0.16f, 0.16f, 0.02f};
 
 // A sprite light's colour index picks its sprite: 0 and 1 the white one,
 // 2 and 3 the red one.
@@ -73,32 +73,32 @@ struct BlinkingLight {
     uint32_t startPhase;
 };
 
-// Red beacons above and below the hull, white ones at the ends of the pods.
+// Red beacons above and below the hub, white ones on the ring.
 // clang-format off
 //  colour       position               size   rise  hold  fall  off   phase
 const BlinkingLight STATION_LIGHTS[] = {
-    {RED_LIGHT,   {0, 6.3, 0},           0.8,   150,  300,  350,  1200, 0},
-    {RED_LIGHT,   {0, -4.3, 0},          0.8,   150,  300,  350,  1200, 2},
-    {WHITE_LIGHT, {14.3, 0, 0},          0.6,   100,  100,  200,  600,  1},
-    {WHITE_LIGHT, {-14.3, 0, 0},         0.6,   100,  100,  200,  600,  3},
+    {RED_LIGHT,   {0, 0.22, 0},          0.03,  150,  300,  350,  1200, 0},
+    {RED_LIGHT,   {0, -0.2, 0},          0.03,  150,  300,  350,  1200, 2},
+    {WHITE_LIGHT, {0.5, 0, 0},           0.022, 100,  100,  200,  600,  1},
+    {WHITE_LIGHT, {-0.5, 0, 0},          0.022, 100,  100,  200,  600,  3},
 };
 // A red beacon on the bridge, a white one at the stern.
 const BlinkingLight CAPITAL_SHIP_LIGHTS[] = {
-    {RED_LIGHT,   {0, 3.9, -6},          0.6,   200,  200,  400,  1400, 0},
-    {WHITE_LIGHT, {0, 2.3, -11},         0.5,   100,  50,   150,  1700, 2},
+    {RED_LIGHT,   {0, 0.17, -0.3},       0.025, 200,  200,  400,  1400, 0},
+    {WHITE_LIGHT, {0, 0.075, -0.46},     0.02,  100,  50,   150,  1700, 2},
 };
 // clang-format on
 
 // The gate's warning lights round the outside of its ring, red, blinking in turn.
 constexpr int GATE_WARNING_LIGHTS = 8;
-constexpr double GATE_RIM = 23.5;
-constexpr double GATE_WARNING_SIZE = 1.2;
+constexpr double GATE_RIM = 0.5;
+constexpr double GATE_WARNING_SIZE = 0.025;
 constexpr uint32_t GATE_WARNING_STEP = 150; // milliseconds from one light to the next
 // The four rings of flashes close in from the ring towards the flash point,
 // the gate's centre, where the vortex opens.
-constexpr double GATE_RING_START = 17.0;
-constexpr double GATE_RING_END = 3.0;
-constexpr double GATE_FLASH_SIZE = 1.5;
+constexpr double GATE_RING_START = 0.38;
+constexpr double GATE_RING_END = 0.06;
+constexpr double GATE_FLASH_SIZE = 0.03;
 
 uint32_t FloatBits(double value) { return std::bit_cast<uint32_t>(float(value)); }
 

@@ -139,14 +139,30 @@ void SuperiorThing::RemoveSubordinate(const ObjId& _subordinateId) {
         subordinates.erase(entry);
         AbstractThing* abstractThing = nullptr;
         ASSERT(TheCurrentUniverse().GetPointer(_subordinateId,&abstractThing));
-        abstractThing->SetSuperiorId(nullId);
-        abstractThing->SetSubordinateIndex(-1);
+        if (abstractThing) {
+            abstractThing->SetSuperiorId(nullId);
+            abstractThing->SetSubordinateIndex(-1);
+        }
     }
     ASSERT(found);
+    RenumberSubordinates();
+}
+
+void SuperiorThing::RemoveVanishedSubordinate(const ObjId& _subordinateId) {
+    const auto entry = std::find_if(subordinates.begin(), subordinates.end(),
+                                    [&](const SubordinateEntry& e) { return e.GetSubordinateId() == _subordinateId; });
+    if (entry == subordinates.end())
+        return;
+    subordinates.erase(entry);
+    RenumberSubordinates();
+}
+
+void SuperiorThing::RenumberSubordinates() {
     for (int i = 0; i < GetNumSubordinates(); ++i) {
         AbstractThing* abstractThing = nullptr;
         ASSERT(TheCurrentUniverse().GetPointer(subordinates[i].GetSubordinateId(),&abstractThing));
-        abstractThing->SetSubordinateIndex(i);
+        if (abstractThing)
+            abstractThing->SetSubordinateIndex(i);
     }
 }
 

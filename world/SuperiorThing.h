@@ -96,7 +96,14 @@ public:
     int GetSubordinateNumGoals(int _subordinateIndex) const;
     const Goal* GetSubordinateGoal(int _subordinateIndex, int _index) const;
 
+protected:
+    // Drops the entry of a subordinate that no longer exists in the current
+    // universe (there is no thing left to unlink).
+    void RemoveVanishedSubordinate(const ObjId& _subordinateId);
+
 private:
+    void RenumberSubordinates();
+
     std::vector<SubordinateEntry> subordinates;
     std::vector<Goal*> goals;
 };

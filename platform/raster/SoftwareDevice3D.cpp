@@ -506,7 +506,8 @@ void SoftwareDevice3D::Prepare(VertexLayout layout, const uint8_t* data, uint32_
                 float den = l.a0 + l.a1 * dist + l.a2 * dist * dist;
                 atten = den > 0 ? 1.0f / den : 1.0f;
                 if (l.kind == LightKind::Spot) {
-                    float rho = -Dot(toLight, l.toLight);
+                    // The cosine between the way the spot shines and the way to the vertex.
+                    float rho = Dot(toLight, l.toLight);
                     if (rho <= l.cosPhi) continue;
                     if (rho < l.cosTheta) atten *= std::pow((rho - l.cosPhi) / (l.cosTheta - l.cosPhi), l.falloff);
                 }

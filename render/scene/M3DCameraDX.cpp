@@ -52,15 +52,17 @@ void M3DCameraDX::Activate() {
 
 void M3DCameraDX::UpdateView() {
     // The device looks down +z with x to the right: the camera's own x axis
-    // is turned round before the inverse is taken.
+    // is turned round before the inverse is taken. The inverse is the
+    // transposed cofactors, not divided by the determinant: for the mirrored
+    // camera that is -1, so the view also turns the world round through the
+    // camera, which the world matrices and the lights are given for.
     QevDoubleMatrix m = transform;
     m.XAxis() = -m.XAxis();
-    const QevDoubleMatrix inverse = m.TransposedCopy();
+    const Vector3d<double> cofactors[3] = {m.YAxis() ^ m.ZAxis(), m.ZAxis() ^ m.XAxis(), m.XAxis() ^ m.YAxis()};
+    auto element = [](const Vector3d<double>& v, int i) { return i == 0 ? v.x : i == 1 ? v.y : v.z; };
     d3dmViewMatrix = plat::Matrix4::Identity();
     for (int r = 0; r < 3; ++r) {
-        d3dmViewMatrix.m[r][0] = float(inverse[r].x);
-        d3dmViewMatrix.m[r][1] = float(inverse[r].y);
-        d3dmViewMatrix.m[r][2] = float(inverse[r].z);
+        for (int c = 0; c < 3; ++c) d3dmViewMatrix.m[r][c] = float(element(cofactors[c], r));
         d3dmViewMatrix.m[r][3] = 0.0f;
     }
     M3DCamera::UpdateView();

@@ -269,6 +269,12 @@ bool M3DRenderableComponent::Apply(M3DCamera* camera) {
     QevDoubleMatrix m = objectToWorld;
     m.Translation() -= camera->GetPosition();
     if (!(stateFlags & RC_UNSCALED)) m.ScaleRotation(scale);
+    // The device's world is the camera-relative world turned round through
+    // the camera: the view matrix (the cofactors of the mirrored camera) and
+    // the lights (placed at the camera minus their position) both expect it.
+    // Turning every row keeps the model as it was built, nose and top where
+    // the object's own axes point.
+    for (int r = 0; r < 4; ++r) m.Row(r) = -m.Row(r);
     Projector3D* p3d = TheProjector3D();
     ASSERT_AS(p3d, "p3d");
     p3d->SetWorldMatrix(m);

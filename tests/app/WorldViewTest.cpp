@@ -132,7 +132,7 @@ TEST_F(WorldViewTest, ThingsMoveOnBetweenPacketsByTheInterpolationFactor) {
     const ObjId player(7), other(8);
     // The camera rides on a still ship looking along +z, so +x is on the
     // left of the screen; the other thing crosses from left to right.
-    FramePacket packet(player, 54, {{player, 1, At(0, 0, 0)}, {other, 2, At(60, 80, 300), {-120, 0, 0}}});
+    FramePacket packet(player, 54, {{player, 1, At(0, 0, 0)}, {other, 2, At(20, 27, 100), {-40, 0, 0}}});
     // The ship below the middle of the screen is the same in both frames.
     Show(packet, 0);
     const auto atStart = LitHalves();

@@ -16,6 +16,7 @@
 #include "sim/MeleeScenario.h"
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/fakes/GeneratedIdentity.h"
+#include "tests/fakes/ObjectDatabaseSandbox.h"
 #include "tests/fakes/TestWorld.h"
 #include "tests/world/TestThings.h"
 #include "world/InitialState.h"
@@ -116,7 +117,7 @@ TEST_F(Commanders, APlacedCommanderIsInItsUniverseAndFliesWithoutAController) {
         EXPECT_TRUE(world.Universe(0).GetPointer(placed->GetId(), &found));
         EXPECT_EQ(placed, found);
         EXPECT_EQ(type, placed->GetExactType());
-        EXPECT_EQ(nullptr, placed->GetController());
+        EXPECT_EQ(nullptr, placed->GetBaseController());
 
         SuperiorThing* apart = Make(type, false);
         EXPECT_FALSE(world.Universe(0).GetPointer(apart->GetId(), &found));
@@ -269,4 +270,42 @@ TEST_F(Commanders, TheLayoutsCommandersFormTheTwoSidesTrees) {
         EXPECT_EQ(nullId, byKey.at(free)->GetSuperiorId()) << free;
     EXPECT_EQ(byKey.at(21601)->GetId(), byKey.at(21506)->GetSuperiorId());
     EXPECT_EQ(4, byKey.at(21506)->GetSubordinateIndex());
+}
+
+// Once the command AI registers its controllers, each commander made from a
+// creation record gets the controller of its own class (the story too, in a
+// game that is not networked); without a registered class it gets none.
+template <class C>
+void ExpectsItsController(TestWorld& world, int exactType, int objectClass, int controllerClass) {
+    SCOPED_TRACE(exactType);
+    ObjectDefinition* definition = ObjectDef(exactType);
+    // Only this test's prototypes are registered while the sandbox lives.
+    ObjectDatabaseSandbox sandbox;
+    ObjectDatabase::RegisterDefinition(exactType, definition);
+    const C prototype(objectClass);
+    std::unique_ptr<InitialState> state(prototype.CreateInitialState());
+    state->exactType = exactType;
+    state->objectId = world.Universe(0).GetExternalId();
+    state->addToUniverse = 0;
+    std::unique_ptr<AbstractThing> bare(prototype.CreateFromInitialState(state.get()));
+    EXPECT_EQ(nullptr, bare->GetBaseController());
+
+    const TestController controllerPrototype(controllerClass);
+    state->objectId = world.Universe(0).GetExternalId();
+    std::unique_ptr<AbstractThing> led(prototype.CreateFromInitialState(state.get()));
+    auto* controller = dynamic_cast<TestController*>(led->GetBaseController());
+    ASSERT_NE(nullptr, controller);
+    EXPECT_EQ(controllerClass, controller->GetClassType());
+    EXPECT_EQ(1, controller->enables);
+}
+
+TEST_F(Commanders, ACommanderCreatesTheControllerOfItsClassWhenThereIsOne) {
+    ExpectsItsController<Story>(world, STORY_EXACT_TYPE, STORY_OBJECT_CLASS, AI_SINGLEPLAYER_STORY_CONTROLLER_CLASS);
+    ExpectsItsController<Faction>(world, FACTION_EXACT_TYPE, FACTION_CLASS, AI_FACTION_CONTROLLER_CLASS);
+    ExpectsItsController<BattleGroup>(world, BATTLE_GROUP_EXACT_TYPE, BATTLEGROUP_CLASS,
+                                      AI_BATTLEGROUP_CONTROLLER_CLASS);
+    ExpectsItsController<TaskGroup>(world, TASK_GROUP_EXACT_TYPE, TASKGROUP_CLASS, AI_TASKGROUP_CONTROLLER_CLASS);
+    ExpectsItsController<Captain>(world, CAPTAIN_EXACT_TYPE, CAPTAIN_CLASS, AI_CAPTAIN_CONTROLLER_CLASS);
+    ExpectsItsController<Squadron>(world, SQUADRON_EXACT_TYPE, SQUADRON_CLASS, AI_SQUADRON_CONTROLLER_CLASS);
+    ExpectsItsController<Formation>(world, FORMATION_EXACT_TYPE, FORMATION_CLASS, AI_FORMATION_CONTROLLER_CLASS);
 }

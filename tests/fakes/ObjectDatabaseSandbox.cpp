@@ -108,3 +108,9 @@ void ObjectDatabaseTestAccess::ClearCollisionModels() {
     std::fill(std::begin(ObjectDatabase::collisionModels), std::end(ObjectDatabase::collisionModels), nullptr);
     ObjectDatabase::fallApartCollisionModels.clear();
 }
+
+BaseController* ObjectDatabaseTestAccess::ReplaceController(int type, BaseController* proto) {
+    BaseController* previous = ObjectDatabase::baseControllerClasses[type];
+    ObjectDatabase::baseControllerClasses[type] = proto;
+    return previous;
+}

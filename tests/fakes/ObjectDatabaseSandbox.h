@@ -4,6 +4,7 @@
 // the program's own registrations are back.
 #include <memory>
 
+class BaseController;
 class CollisionModel;
 
 enum class Registry { Classes, Definitions, Actions, Controllers, Strategies, Tasks, UpdateObjects, WeaponClasses,
@@ -24,6 +25,10 @@ public:
     static void SetCollisionModel(int type, CollisionModel* model);
     static int AddFallApartCollisionModel(CollisionModel* model);
     static void ClearCollisionModels();
+    // Puts a prototype (or none) in a controller class's place and answers
+    // the one that was there, for a test that flies the program's own ships
+    // with a controller of its own.
+    static BaseController* ReplaceController(int type, BaseController* proto);
 
 private:
     struct Snapshot;

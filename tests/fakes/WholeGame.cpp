@@ -173,8 +173,8 @@ void WholeGame::AddMissingFighters(int startRegion) {
         state.scale = 1.0;
         if (oneFighter) {
             state.spaceRegionId = FIGHTER_REGION;
-            state.transform.SetTranslation(Vector3d<double>(0, 100, 900));
-            state.transform.RotateAboutYAxis(180.0 * RADIANS_PER_DEGREE);
+            state.transform.SetTranslation(Vector3d<double>(-8000, 400, 1500));
+            state.transform.RotateAboutYAxis(90.0);
         } else {
             state.spaceRegionId = startRegion == NO_START_REGION ? FIGHTER_REGION : startRegion;
             state.transform.SetTranslation(melee->GetStartPosition(p, p));

@@ -173,6 +173,17 @@ TEST_F(ExplosionTest, TheOwnerIsDetachedThenDestroyedAndTheExplosionEnds) {
     EXPECT_EQ(1u, detaches.size()) << "a free explosion ends by its own destruction";
 }
 
+TEST_F(ExplosionTest, AnOwnerRemovedJustAsTheLayersEndIsDetachedOnce) {
+    // 3 s: the ship goes at cycle 48, when the layers (2 + 1 s) end.
+    Explosion* e = Ignite(ExplosionFile("3", Layer("2", "0", "1", 3)));
+    const int start = Universe().GameCycle();
+    while (Universe().GameCycle() < start + 60)
+        Cycle();
+    ASSERT_EQ(1u, detaches.size()) << "no second detach names the component the first set free";
+    EXPECT_FALSE(detaches[0].deleteIt);
+    EXPECT_TRUE(e->TestFlag4()) << "a free explosion ends by its own destruction";
+}
+
 TEST_F(ExplosionTest, AnExplosionThatStillHasItsOwnerAsksToBeDetachedAndDeleted) {
     Explosion* e = Ignite(ExplosionFile("10", Layer("1", "0", "1", 2)));
     const int start = Universe().GameCycle();

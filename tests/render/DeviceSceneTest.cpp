@@ -216,7 +216,12 @@ TEST_F(DeviceSceneTest, ActivationSetsTheViewportAndTheDeviceMatrices) {
     plat::Matrix4 view{};
     ASSERT_EQ(plat::Result::Ok, projector3D->GetD3DDevice()->GetTransform(plat::TransformKind::View, view));
     EXPECT_EQ(0.0f, view.m[3][0]); // no translation: things are drawn relative to the camera
-    EXPECT_EQ(-1.0f, view.m[0][0]);
+    // The cofactors of the camera with its x axis turned round: x kept, y
+    // and z turned, since world matrices and lights come turned round
+    // through the camera.
+    EXPECT_EQ(1.0f, view.m[0][0]);
+    EXPECT_EQ(-1.0f, view.m[1][1]);
+    EXPECT_EQ(-1.0f, view.m[2][2]);
     plat::Matrix4 projection{};
     projector3D->GetD3DDevice()->GetTransform(plat::TransformKind::Projection, projection);
     EXPECT_EQ(1.0f, projection.m[2][3]);

@@ -58,7 +58,7 @@ protected:
         M3DLight* light = RendererAbstractFactory::CreateLight();
         light->SetType(M3DLight::DIRECTIONAL);
         light->SetColor({1, 0.95f, 0.85f, 1});
-        light->SetDirection({-0.4f, 0.6f, -1.0f});
+        light->SetDirection({0.4f, -0.6f, 1.0f}); // from above left of the camera, into the scene
         a->SetLight(light);
         camera.reset(RendererAbstractFactory::CreateCamera());
         AimCamera(*camera, -9, 0.25f, 0.25f);

@@ -42,7 +42,7 @@ protected:
         light->SetDirection({-0.3f, -0.5f, 1.0f});
         c->SetLight(light);
         std::unique_ptr<M3DCamera> camera(RendererAbstractFactory::CreateCamera());
-        AimCamera(*camera, -distance, 0.25f, 0.25f, 1, 5000);
+        AimCamera(*camera, -distance, 0.25f, 0.25f, 0.1, 5000);
         RgbImage whole = DrawNearPass(scene, *camera);
         RgbImage part;
         part.width = kWidth;
@@ -146,9 +146,10 @@ TEST_F(SampleModelsTest, DebrisAndTheEffectsGlowByThemselves) {
 }
 
 TEST_F(SampleModelsTest, AFighterAStationAndAGateMakeTheirPictures) {
-    Compare(Draw(store->GetModel("ftr01", 0, 0), 11, 140, 25), "sample_fighter");
-    Compare(Draw(store->GetModel("mer01", 0, 0), 40, 20, 30), "sample_station");
-    Compare(Draw(store->GetModel("jpg01", 0, 0), 70, 25, 10), "sample_gate");
+    // Every model fits a cube of edge one.
+    Compare(Draw(store->GetModel("ftr01", 0, 0), 1.6, 140, 25), "sample_fighter");
+    Compare(Draw(store->GetModel("mer01", 0, 0), 1.7, 20, 30), "sample_station");
+    Compare(Draw(store->GetModel("jpg01", 0, 0), 1.6, 25, 10), "sample_gate");
 }
 
 } // namespace

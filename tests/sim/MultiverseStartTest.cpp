@@ -108,12 +108,12 @@ TEST_F(MultiverseStartTest, FullAndCombatGamesStartTheFighterAtTheSlotOfTheReset
         int region;
         double yawDegrees;
     } cases[] = {
-        {APPLICATIONMODE_FULL, 0, {0, 100, 900}, 54, 180},
+        {APPLICATIONMODE_FULL, 0, {-8000, 400, 1500}, 54, 90},
         {APPLICATIONMODE_COMBAT, 1, {-1000, 1000, 0}, 8, 0},
         {APPLICATIONMODE_COMBAT, 2, {0, 0, 0}, 0, -90},
         {APPLICATIONMODE_FULL, 7, {-2000, 1000, -1000}, 141, 0},
-        {APPLICATIONMODE_COMBAT, 8, {0, 100, 900}, 54, 180},
-        {APPLICATIONMODE_FULL, 12, {0, 100, 900}, 54, 180},
+        {APPLICATIONMODE_COMBAT, 8, {-8000, 400, 1500}, 54, 90},
+        {APPLICATIONMODE_FULL, 12, {-8000, 400, 1500}, 54, 90},
     };
     for (const Case& c : cases) {
         data.Settings().SetApplicationMode(c.mode);

@@ -36,7 +36,7 @@ TEST(SampleCollisionModelsTest, EveryTypeWithAModelHasOneTheReaderTakes) {
 }
 
 // A segment through the fighter's nose meets the hull where it is drawn:
-// the wedge's nose lies on +z at half the model's length.
+// the fuselage's nose lies on +z at half the model's length.
 TEST(SampleCollisionModelsTest, AHitLandsOnTheDrawnHull) {
     TempDir dir;
     const CollisionMesh mesh = sampledata::CollisionMeshOf(sampledata::SampleShape("fighter"));
@@ -49,7 +49,7 @@ TEST(SampleCollisionModelsTest, AHitLandsOnTheDrawnHull) {
     // From in front of the nose towards the tail, and across a wing.
     EXPECT_TRUE(model.SegmentHit(Vector3d<float>(0.01f, 0.01f, 0.9f), Vector3d<float>(0.01f, 0.01f, -0.9f), record,
                                  false));
-    EXPECT_TRUE(model.SegmentHit(Vector3d<float>(0.4f, 0.3f, -0.15f), Vector3d<float>(0.4f, -0.3f, -0.15f), record,
+    EXPECT_TRUE(model.SegmentHit(Vector3d<float>(0.35f, 0.3f, -0.22f), Vector3d<float>(0.35f, -0.3f, -0.22f), record,
                                  false));
     // Faces look outwards: leaving the hull from inside meets none.
     EXPECT_FALSE(model.SegmentHit(Vector3d<float>(0.01f, 0.01f, 0), Vector3d<float>(0.01f, 0.01f, 0.9f), record,

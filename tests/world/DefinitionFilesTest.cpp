@@ -267,7 +267,7 @@ TEST_F(DefinitionFiles, RegionRecordsWithTheirLights) {
     EXPECT_EQ(3u, SpaceRegionDef(5).numberOfLights);
     EXPECT_EQ(0.25f, SpaceRegionDef(5).lightColors[2].red);
     EXPECT_EQ(0u, SpaceRegionDef(6).numberOfLights);
-    EXPECT_EQ(2u, SpaceRegionDef(7).numberOfLights);
+    EXPECT_EQ(3u, SpaceRegionDef(7).numberOfLights); // the sample key, fill and back lights
     EXPECT_STREQ("neb2", SpaceRegionDef(47).nebulaName);
     EXPECT_FALSE(SpaceRegionDef(2).hasJumpGate);
     EXPECT_TRUE(SpaceRegionDef(1).hasJumpGate);

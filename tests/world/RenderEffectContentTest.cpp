@@ -62,7 +62,9 @@ TEST_F(RenderEffectContent, StationsAndCapitalShipsBlinkOnTheirHulls) {
             const SpriteLight& light = def->spriteLights[i];
             EXPECT_GE(light.type, 0);
             EXPECT_LE(light.type, 3);
-            EXPECT_GT(light.position.Length(), def->size) << "on the hull, away from its centre";
+            // The model's largest coordinate is half the size: on the hull, away from its centre.
+            EXPECT_GT(light.position.Length(), 0.15 * def->size) << "away from its centre";
+            EXPECT_LE(light.position.Length(), 0.55 * def->size) << "on the hull, not beside it";
             EXPECT_GT(std::bit_cast<float>(light.word120), 0.0f) << "a visible sprite";
             EXPECT_GT(light.words[0], 0u) << "a rise: the light is animated";
             EXPECT_GT(light.words[1], 0u) << "a fall";

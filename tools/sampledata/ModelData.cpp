@@ -188,6 +188,23 @@ int AddSolidTexture(ResourcePack& pack, unsigned stream, const std::string& name
     return pack.AddTexture(stream, name, levels, compressed ? 0 : TEXTURE_FLAG_UNCOMPRESSED);
 }
 
+int AddPatternTexture(ResourcePack& pack, unsigned stream, const std::string& name, uint32_t sizeClass,
+                      const std::function<uint32_t(uint32_t, uint32_t)>& texel) {
+    std::vector<std::vector<uint8_t>> levels;
+    for (uint32_t l = 0; l < 4; ++l) {
+        const uint32_t edge = 256u >> (sizeClass + l);
+        Bytes b;
+        b.Put<uint32_t>(0xEEEEEEEE);
+        b.Put<uint32_t>(sizeClass);
+        b.Put<uint32_t>(edge);
+        b.Put<uint32_t>(edge);
+        for (uint32_t y = 0; y < edge; ++y)
+            for (uint32_t x = 0; x < edge; ++x) b.Put<uint16_t>(To565(texel(x << l, y << l)));
+        levels.push_back(std::move(b.out));
+    }
+    return pack.AddTexture(stream, name, levels, TEXTURE_FLAG_UNCOMPRESSED);
+}
+
 void AddSimpleModel(ResourcePack& pack, unsigned stream, const std::string& code,
                     const std::vector<FragmentData>& fragments, const std::vector<std::vector<std::string>>& skins) {
     uint32_t vertices = 0;

@@ -4,6 +4,7 @@
 // (boxes, wedges, discs), one texture per part.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,10 @@ std::vector<uint8_t> SkinRecordBytes(const std::vector<std::vector<std::string>>
 // One level of a texture (edge 256 >> (sizeClass + level)) in one colour:
 // 16-bit 5-6-5 rows, or DXT1 blocks.
 std::vector<uint8_t> SolidLevel(uint32_t sizeClass, uint32_t level, uint32_t rgb, bool dxt1);
+// Adds an opaque 16-bit texture of four levels drawn by `texel` (x, y of
+// the finest level, 0xRRGGBB); coarser levels take every second texel.
+int AddPatternTexture(ResourcePack& pack, unsigned stream, const std::string& name, uint32_t sizeClass,
+                      const std::function<uint32_t(uint32_t, uint32_t)>& texel);
 // Adds an opaque texture of four solid levels to the pack.
 int AddSolidTexture(ResourcePack& pack, unsigned stream, const std::string& name, uint32_t sizeClass, uint32_t rgb,
                     bool compressed);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <fstream>
@@ -44,42 +45,288 @@ FragmentData Part(const char* texture, MeshData mesh, uint32_t material, float r
     block.mesh = std::move(mesh);
     return {texture, {block}};
 }
+
+// Convex pieces of a hull: each triangle is turned so that its face looks
+// away from the piece's centre, as the device and the collision models
+// expect of every face.
+class Piece {
+public:
+    void Tri(const float a[3], const float b[3], const float c[3]) {
+        tris.push_back({{{a[0], a[1], a[2]}, {b[0], b[1], b[2]}, {c[0], c[1], c[2]}}});
+    }
+    void Quad(const float a[3], const float b[3], const float c[3], const float d[3]) {
+        Tri(a, b, c);
+        Tri(a, c, d);
+    }
+    void AddTo(MeshData& mesh) const {
+        float centre[3] = {0, 0, 0};
+        for (const auto& t : tris)
+            for (const auto& p : t)
+                for (int k = 0; k < 3; ++k) centre[k] += p[k] / float(tris.size() * 3);
+        for (const auto& t : tris) {
+            const float ux = t[1][0] - t[0][0], uy = t[1][1] - t[0][1], uz = t[1][2] - t[0][2];
+            const float vx = t[2][0] - t[0][0], vy = t[2][1] - t[0][1], vz = t[2][2] - t[0][2];
+            const float n[3] = {uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx};
+            float out = 0;
+            for (int k = 0; k < 3; ++k) out += n[k] * ((t[0][k] + t[1][k] + t[2][k]) / 3 - centre[k]);
+            if (out >= 0)
+                mesh.Triangle(t[0].data(), t[1].data(), t[2].data());
+            else
+                mesh.Triangle(t[0].data(), t[2].data(), t[1].data());
+        }
+    }
+
+private:
+    std::vector<std::array<std::array<float, 3>, 3>> tris;
+};
+
+// A body lofted along z through octagonal sections: (z, centre y, half
+// width, half height) each; both ends closed.
+struct Section {
+    float z, y, hw, hh;
+};
+void Loft(MeshData& mesh, const std::vector<Section>& sections, float cx = 0) {
+    constexpr int N = 8;
+    auto ring = [&](const Section& s, int k, float out[3]) {
+        const float a = 0.785398f * float(k) + 0.392699f;
+        out[0] = cx + s.hw * std::cos(a);
+        out[1] = s.y + s.hh * std::sin(a);
+        out[2] = s.z;
+    };
+    Piece piece;
+    for (size_t i = 0; i + 1 < sections.size(); ++i)
+        for (int k = 0; k < N; ++k) {
+            float a[3], b[3], c[3], d[3];
+            ring(sections[i], k, a), ring(sections[i], k + 1, b), ring(sections[i + 1], k + 1, c),
+                ring(sections[i + 1], k, d);
+            piece.Quad(a, b, c, d);
+        }
+    for (const Section* s : {&sections.front(), &sections.back()}) {
+        const float centre[3] = {cx, s->y, s->z};
+        for (int k = 0; k < N; ++k) {
+            float a[3], b[3];
+            ring(*s, k, a), ring(*s, k + 1, b);
+            piece.Tri(centre, a, b);
+        }
+    }
+    piece.AddTo(mesh);
+}
+
+// A flat convex plate: the outline (u, v) pairs on two axes, `thickness`
+// across the third. Axis 1 is y (a wing lies in x-z), axis 0 is x (a fin in y-z).
+void Plate(MeshData& mesh, const std::vector<std::array<float, 2>>& outline, int across, float at, float thickness) {
+    auto point = [&](const std::array<float, 2>& p, float side, float out[3]) {
+        if (across == 1)
+            out[0] = p[0], out[1] = at + side, out[2] = p[1];
+        else
+            out[0] = at + side, out[1] = p[0], out[2] = p[1];
+    };
+    Piece piece;
+    const size_t n = outline.size();
+    for (size_t i = 0; i < n; ++i) {
+        float a[3], b[3], c[3], d[3];
+        point(outline[i], -thickness / 2, a), point(outline[(i + 1) % n], -thickness / 2, b);
+        point(outline[(i + 1) % n], thickness / 2, c), point(outline[i], thickness / 2, d);
+        piece.Quad(a, b, c, d);
+    }
+    for (float side : {-thickness / 2, thickness / 2})
+        for (size_t i = 1; i + 1 < n; ++i) {
+            float a[3], b[3], c[3];
+            point(outline[0], side, a), point(outline[i], side, b), point(outline[i + 1], side, c);
+            piece.Tri(a, b, c);
+        }
+    piece.AddTo(mesh);
+}
+
+// A cylinder of `segments` sides round an axis (0 x, 1 y, 2 z) through
+// (cx, cy, cz), from -half to +half along it.
+void Cylinder(MeshData& mesh, int axis, float cx, float cy, float cz, float radius, float half, int segments = 10) {
+    auto point = [&](int k, float along, float out[3]) {
+        const float a = 6.283185f * float(k) / float(segments);
+        const float p = radius * std::cos(a), q = radius * std::sin(a);
+        const float local[3] = {axis == 0 ? along : p, axis == 1 ? along : (axis == 0 ? p : q), axis == 2 ? along : q};
+        out[0] = cx + local[0], out[1] = cy + local[1], out[2] = cz + local[2];
+    };
+    Piece piece;
+    for (int k = 0; k < segments; ++k) {
+        float a[3], b[3], c[3], d[3];
+        point(k, -half, a), point(k + 1, -half, b), point(k + 1, half, c), point(k, half, d);
+        piece.Quad(a, b, c, d);
+        const float lo[3] = {axis == 0 ? cx - half : cx, axis == 1 ? cy - half : cy, axis == 2 ? cz - half : cz};
+        const float hi[3] = {axis == 0 ? cx + half : cx, axis == 1 ? cy + half : cy, axis == 2 ? cz + half : cz};
+        piece.Tri(lo, b, a);
+        piece.Tri(hi, d, c);
+    }
+    piece.AddTo(mesh);
+}
+
+// A ring round the `axis` through the origin: `segments` straight tubes of
+// square section `tube` wide, centred on a circle of `radius`.
+void Ring(MeshData& mesh, int axis, float radius, float tube, int segments) {
+    for (int k = 0; k < segments; ++k) {
+        const float a0 = 6.283185f * float(k) / float(segments), a1 = 6.283185f * float(k + 1) / float(segments);
+        auto at = [&](float a, float r, float side, float out[3]) {
+            const float p = r * std::cos(a), q = r * std::sin(a);
+            if (axis == 2) out[0] = p, out[1] = q, out[2] = side;
+            else out[0] = p, out[1] = side, out[2] = q;
+        };
+        Piece piece;
+        float c[8][3];
+        for (int i = 0; i < 8; ++i)
+            at((i & 1) ? a1 : a0, radius + ((i & 2) ? tube : -tube) / 2, ((i & 4) ? tube : -tube) / 2, c[i]);
+        const int faces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+        for (const auto& f : faces) piece.Quad(c[f[0]], c[f[1]], c[f[2]], c[f[3]]);
+        piece.AddTo(mesh);
+    }
+}
+
+// Texture coordinates projected along each face's main axis, `tile`
+// repeats per model unit, so that panels keep their size on every face.
+void ProjectTexture(MeshData& mesh, float tile) {
+    for (MeshVertex& v : mesh.vertices) {
+        const float ax = std::fabs(v.nx), ay = std::fabs(v.ny), az = std::fabs(v.nz);
+        if (ax >= ay && ax >= az)
+            v.u = v.z * tile, v.v = -v.y * tile;
+        else if (ay >= az)
+            v.u = v.x * tile, v.v = v.z * tile;
+        else
+            v.u = v.x * tile, v.v = -v.y * tile;
+    }
+}
+
+// A sphere with smooth shading: normals from the centre, texture wrapped
+// once round it.
+void SmoothSphere(MeshData& mesh, float radius, int rings, int segments) {
+    const size_t first = mesh.vertices.size();
+    mesh.Sphere(radius, rings, segments);
+    for (size_t i = first; i < mesh.vertices.size(); ++i) {
+        MeshVertex& v = mesh.vertices[i];
+        const float l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+        v.nx = v.x / l, v.ny = v.y / l, v.nz = v.z / l;
+        v.u = 0.5f + std::atan2(v.z, v.x) / 6.283185f;
+        v.v = std::acos(std::clamp(v.y / l, -1.0f, 1.0f)) / 3.141593f;
+    }
+}
+
+// Things that fly and stand are drawn as large as their definitions make
+// them: the shape is scaled so that its largest coordinate is one half, as
+// its collision model is.
+void FitToUnit(std::vector<FragmentData>& parts) {
+    float largest = 0;
+    for (const FragmentData& f : parts)
+        for (const BlockData& b : f.blocks)
+            for (const MeshVertex& v : b.mesh.vertices)
+                largest = std::max({largest, std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
+    if (largest <= 0) return;
+    const float k = 0.5f / largest;
+    for (FragmentData& f : parts)
+        for (BlockData& b : f.blocks)
+            for (MeshVertex& v : b.mesh.vertices) v.x *= k, v.y *= k, v.z *= k;
+}
+
 } // namespace
 
+// The solid kinds, in model units where the largest coordinate is one half:
+// what the definitions' sizes scale, what the collision models hold, and
+// where the engine flames and the blinking lights are placed.
 std::vector<FragmentData> SampleShape(const std::string& kind) {
-    MeshData hull, detail, glow;
+    MeshData hull, detail, glow, glass;
+    float tile = 4;
+    const char* hullTexture = "hullgrey.bmp";
     if (kind == "fighter") {
-        hull.Wedge(6, 1.0f, 0.6f);
-        detail.Box(-2.2f, 0, -1.0f, 1.4f, 0.1f, 0.9f); // wings
-        detail.Box(2.2f, 0, -1.0f, 1.4f, 0.1f, 0.9f);
-        glow.Box(0, 0, -3.2f, 0.4f, 0.3f, 0.2f);
+        // Fuselage tapering to the nose, a canopy over the cockpit, swept
+        // wings, a tail fin and two engine nozzles that glow at the back.
+        Loft(hull, {{0.50f, 0, 0.004f, 0.004f}, {0.30f, 0, 0.055f, 0.045f}, {0.05f, 0, 0.085f, 0.065f},
+                    {-0.30f, 0, 0.095f, 0.065f}, {-0.42f, 0, 0.08f, 0.055f}});
+        Cylinder(hull, 2, 0.045f, 0, -0.455f, 0.038f, 0.04f, 8);
+        Cylinder(hull, 2, -0.045f, 0, -0.455f, 0.038f, 0.04f, 8);
+        Loft(glass, {{0.24f, 0.045f, 0.004f, 0.004f}, {0.14f, 0.065f, 0.035f, 0.035f},
+                     {0.0f, 0.075f, 0.042f, 0.042f}, {-0.12f, 0.058f, 0.028f, 0.02f}});
+        Plate(detail, {{0.08f, 0.06f}, {0.42f, -0.20f}, {0.42f, -0.30f}, {0.08f, -0.32f}}, 1, -0.01f, 0.014f);
+        Plate(detail, {{-0.08f, 0.06f}, {-0.08f, -0.32f}, {-0.42f, -0.30f}, {-0.42f, -0.20f}}, 1, -0.01f, 0.014f);
+        Plate(detail, {{0.06f, -0.20f}, {0.20f, -0.40f}, {0.20f, -0.44f}, {0.05f, -0.42f}}, 0, 0, 0.012f);
+        Cylinder(glow, 2, 0.045f, 0, -0.497f, 0.03f, 0.003f, 8);
+        Cylinder(glow, 2, -0.045f, 0, -0.497f, 0.03f, 0.003f, 8);
+        tile = 6;
     } else if (kind == "capital") {
-        hull.Box(0, 0, 0, 3, 2, 12);
-        detail.Box(0, 2.8f, -6, 1.2f, 0.8f, 2);
-        glow.Box(0, 0, -12.4f, 2, 1.2f, 0.4f);
+        // A long hull, a bridge tower aft, a row of turrets on the spine, a
+        // hangar keel and three engine blocks with glowing nozzles.
+        hullTexture = "hullwin.bmp";
+        Loft(hull, {{0.50f, -0.01f, 0.012f, 0.02f}, {0.40f, 0, 0.055f, 0.045f}, {0.15f, 0, 0.09f, 0.06f},
+                    {-0.30f, 0, 0.095f, 0.07f}, {-0.42f, 0, 0.085f, 0.062f}});
+        hull.Box(-0.055f, 0, -0.45f, 0.025f, 0.03f, 0.04f);
+        hull.Box(0, 0, -0.45f, 0.025f, 0.03f, 0.04f);
+        hull.Box(0.055f, 0, -0.45f, 0.025f, 0.03f, 0.04f);
+        detail.Box(0, 0.10f, -0.28f, 0.035f, 0.04f, 0.05f);   // bridge tower
+        detail.Box(0, 0.15f, -0.30f, 0.055f, 0.014f, 0.03f);  // and its deck
+        for (float z : {0.26f, 0.12f, -0.04f}) {
+            detail.Box(0, 0.075f, z, 0.022f, 0.012f, 0.022f); // a turret
+            detail.Box(-0.008f, 0.08f, z + 0.04f, 0.004f, 0.004f, 0.03f);
+            detail.Box(0.008f, 0.08f, z + 0.04f, 0.004f, 0.004f, 0.03f);
+        }
+        detail.Box(0, -0.075f, 0.10f, 0.05f, 0.02f, 0.16f); // hangar keel
+        for (float x : {-0.055f, 0.0f, 0.055f}) glow.Box(x, 0, -0.4945f, 0.018f, 0.022f, 0.0045f);
+        tile = 10;
     } else if (kind == "station") {
-        hull.Box(0, 0, 0, 4, 4, 4);
-        for (int i = 0; i < 8; ++i) {
-            const float a = 0.785398f * float(i);
-            detail.Box(12 * std::cos(a), 0, 12 * std::sin(a), 2, 1, 2);
+        // A hub with docking bays, a ring on four spokes, beacons on top.
+        hullTexture = "hullwin.bmp";
+        Cylinder(hull, 1, 0, 0, 0, 0.10f, 0.18f, 12);
+        Loft(hull, {{0.02f, 0.2f, 0.002f, 0.002f}, {0.02f, 0.19f, 0.06f, 0.01f}});
+        Ring(hull, 1, 0.45f, 0.1f, 20);
+        for (float side : {-1.0f, 1.0f}) { // the spokes
+            detail.Box(side * 0.25f, 0, 0, 0.15f, 0.012f, 0.012f);
+            detail.Box(0, 0, side * 0.25f, 0.012f, 0.012f, 0.15f);
         }
-        glow.Box(0, 5, 0, 1, 1, 1);
+        for (int i = 0; i < 4; ++i) { // docking bays in the hub's sides
+            const float a = 1.570796f * float(i);
+            detail.Box(0.1f * std::cos(a), -0.06f, 0.1f * std::sin(a), 0.03f, 0.03f, 0.03f);
+        }
+        glow.Box(0, 0.205f, 0, 0.01f, 0.005f, 0.01f);
+        tile = 12;
+    } else if (kind == "ring") {
+        hullTexture = "hullwin.bmp";
+        Ring(hull, 1, 0.45f, 0.1f, 20);
+        for (int i = 0; i < 3; ++i) {
+            const float a = 2.094395f * float(i);
+            detail.Box(0.44f * std::cos(a), 0, 0.44f * std::sin(a), 0.04f, 0.06f, 0.04f);
+        }
+        glow.Box(0, 0.06f, 0.44f, 0.01f, 0.01f, 0.01f);
+        tile = 12;
+    } else if (kind == "cylinder") {
+        hullTexture = "hullwin.bmp";
+        Cylinder(hull, 2, 0, 0, 0, 0.16f, 0.42f, 12);
+        detail.Box(0, 0, 0.45f, 0.1f, 0.1f, 0.03f);
+        detail.Box(0, 0, -0.45f, 0.1f, 0.1f, 0.03f);
+        glow.Box(0, 0, 0.485f, 0.05f, 0.05f, 0.005f);
+        tile = 10;
     } else if (kind == "gate") {
-        for (int i = 0; i < 12; ++i) {
-            const float a = 0.523599f * float(i);
-            hull.Box(20 * std::cos(a), 20 * std::sin(a), 0, 3, 3, 2);
+        // A ring facing along z on four pylons, a glowing throat.
+        Ring(hull, 2, 0.45f, 0.1f, 24);
+        for (int i = 0; i < 4; ++i) {
+            const float a = 1.570796f * float(i) + 0.785398f;
+            detail.Box(0.45f * std::cos(a), 0.45f * std::sin(a), 0, 0.04f, 0.04f, 0.08f);
         }
-        detail.Box(0, -24, 0, 2, 4, 2);
-        glow.Box(0, 0, 0, 0.5f, 0.5f, 0.5f);
+        glow.Box(0, 0, 0, 0.01f, 0.01f, 0.01f);
+        tile = 10;
     } else if (kind == "planet") {
-        hull.Sphere(100, 10, 16);
-        detail.Sphere(103, 4, 8);
-        glow.Box(0, 0, 0, 1, 1, 1);
+        // A globe, and a thin band of cloud round its equator in the
+        // sub-type's colour.
+        hullTexture = "planet.bmp";
+        SmoothSphere(hull, 0.5f, 12, 20);
+        Cylinder(detail, 1, 0, 0, 0, 0.502f, 0.012f, 20);
+        glow.Box(0, 0, 0, 0.01f, 0.01f, 0.01f);
     } else if (kind == "transport") {
-        hull.Box(0, 0, 0, 2, 1.5f, 6);
-        detail.Box(0, 0, 3, 2.6f, 1.8f, 1.5f); // cargo pods
-        detail.Box(0, 0, -2, 2.6f, 1.8f, 1.5f);
-        glow.Box(0, 0, -6.3f, 1.2f, 0.8f, 0.3f);
+        // A cockpit forward, a spine of cargo pods, an engine block aft.
+        Loft(hull, {{0.50f, 0.02f, 0.01f, 0.01f}, {0.42f, 0.02f, 0.06f, 0.05f}, {0.30f, 0.02f, 0.07f, 0.06f}});
+        hull.Box(0, 0, -0.05f, 0.05f, 0.05f, 0.36f);
+        hull.Box(0, 0, -0.44f, 0.09f, 0.07f, 0.05f);
+        for (float z : {0.18f, 0.02f, -0.14f, -0.30f}) {
+            detail.Box(-0.09f, 0, z, 0.04f, 0.06f, 0.07f);
+            detail.Box(0.09f, 0, z, 0.04f, 0.06f, 0.07f);
+        }
+        glow.Box(-0.04f, 0, -0.495f, 0.03f, 0.03f, 0.005f);
+        glow.Box(0.04f, 0, -0.495f, 0.03f, 0.03f, 0.005f);
+        tile = 8;
     } else if (kind == "missile") {
         hull.Wedge(3, 0.2f, 0.2f);
         detail.Box(0, 0, -1.2f, 0.5f, 0.05f, 0.3f); // fins
@@ -135,8 +382,28 @@ std::vector<FragmentData> SampleShape(const std::string& kind) {
         detail.Box(0.3f, 0.2f, 0, 0.4f, 0.3f, 0.5f);
         glow.Box(0, 0, -1.1f, 0.1f, 0.1f, 0.1f);
     }
-    return {Part("hullgrey.bmp", hull, 1, 0.8f, 0.8f, 0.85f), Part("hullred.bmp", detail, 2, 1, 0.6f, 0.5f),
-            Part("enginea.bmp", glow, 3, 1, 1, 1)};
+    const bool solid = kind != "marker" && kind != "chunk";
+    // The textures carry the colours: plating, and the side's paint.
+    const float tint = solid ? 1.0f : 0.8f;
+    std::vector<FragmentData> parts = {Part(hullTexture, hull, 1, tint, tint, solid ? 1.0f : 0.85f),
+                                       Part("hullred.bmp", detail, 2, 1, solid ? 1.0f : 0.6f, solid ? 1.0f : 0.5f),
+                                       Part("enginea.bmp", glow, 3, 1, 1, 1)};
+    if (!glass.vertices.empty()) { // the canopy: the hull's panels under dark blue glass
+        BlockData canopy;
+        canopy.materialId = 4;
+        canopy.rgba[0] = 0.25f, canopy.rgba[1] = 0.35f, canopy.rgba[2] = 0.6f;
+        canopy.mesh = std::move(glass);
+        parts[0].blocks.push_back(std::move(canopy));
+    }
+    if (solid) {
+        FitToUnit(parts);
+        for (size_t f = 0; f < parts.size(); ++f)
+            for (BlockData& b : parts[f].blocks)
+                if (!(kind == "planet" && f == 0)) ProjectTexture(b.mesh, tile);
+        // Nozzles and beacons glow by themselves.
+        std::fill(std::begin(parts[2].blocks[0].emissive), std::end(parts[2].blocks[0].emissive), 1.0f);
+    }
+    return parts;
 }
 
 FragmentData EffectGlow(const std::string& texture) {
@@ -155,8 +422,8 @@ const char* SampleKindOfCode(const std::string& code) {
     // The code's letters say what the thing is.
     static const std::pair<const char*, const char*> kinds[] = {
         {"ftr", "fighter"},   {"vft", "fighter"},     {"pce", "pod"},        {"cap", "capital"},
-        {"trn", "transport"}, {"mer", "station"},     {"mcyl", "station"},   {"orb", "station"},
-        {"rng", "station"},   {"cmp", "station"},     {"utl", "station"},    {"def", "station"},
+        {"trn", "transport"}, {"mer", "station"},     {"mcyl", "cylinder"},  {"orb", "station"},
+        {"rng", "ring"},   {"cmp", "station"},     {"utl", "station"},    {"def", "station"},
         {"jpg", "gate"},      {"pln", "planet"},      {"chunk", "debris"},    {"cont", "container"},
         {"msl", "missile"},   {"blt", "missile"},     {"bem", "beam"},    {"tur", "turret"},
         {"gun", "turret"},    {"rack", "turret"},     {"door", "door"},      {"ddoor", "door"},
@@ -183,31 +450,81 @@ std::vector<SampleModel> SampleModels() {
 }
 
 namespace {
-// A look per sub-type: the second fragment's texture changes colour.
-std::vector<std::vector<std::string>> SubTypeSkins(const std::vector<FragmentData>& shape, int subTypes) {
+// A look per sub-type: the second fragment's texture changes colour. Each
+// model starts from a colour of its own code, so that the sides' ships
+// differ at a glance.
+std::vector<std::vector<std::string>> SubTypeSkins(const std::string& code, const std::vector<FragmentData>& shape,
+                                                   int subTypes) {
     static const char* const paints[] = {"hullred.bmp", "hullblue.bmp", "hullgreen.bmp", "hullgold.bmp"};
+    unsigned first = 0;
+    for (char c : code) first = first * 31u + static_cast<unsigned char>(c);
     std::vector<std::vector<std::string>> skins;
     for (int k = 0; k < subTypes; ++k) {
         std::vector<std::string> look;
         for (const FragmentData& f : shape) look.push_back(f.texture);
-        look[1] = paints[k % 4];
+        look[1] = paints[(first + unsigned(k)) % 4];
         skins.push_back(look);
     }
     return skins;
+}
+
+uint32_t Shade(uint32_t rgb, float k) {
+    auto channel = [&](int shift) {
+        return uint32_t(std::clamp(float((rgb >> shift) & 0xFF) * k, 0.0f, 255.0f)) << shift;
+    };
+    return channel(16) | channel(8) | channel(0);
+}
+
+// A small hash of a texel position: the same on every run.
+uint32_t Noise(uint32_t x, uint32_t y) {
+    uint32_t h = x * 374761393u + y * 668265263u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return h ^ (h >> 16);
+}
+
+// Hull plating: panels of slightly different shades between dark seams,
+// hatches, and (with `windows`) rows of lit windows.
+uint32_t Plating(uint32_t base, bool windows, uint32_t x, uint32_t y) {
+    const uint32_t px = x / 32, py = y / 16;
+    if (x % 32 == 0 || y % 16 == 0) return Shade(base, 0.55f);
+    float k = 0.88f + float(Noise(px, py) % 24) / 100.0f;
+    if ((Noise(px + 7, py) % 5) == 0 && x % 32 > 6 && x % 32 < 14 && y % 16 > 4 && y % 16 < 10) k *= 0.7f;
+    if (windows && py % 2 == 1 && y % 16 >= 6 && y % 16 <= 8 && x % 4 < 2 && Noise(x / 4, py) % 4 != 0)
+        return 0xFFE8A8;
+    return Shade(base, k);
+}
+
+// A side's paint: plating in its colour with a light stripe across it.
+uint32_t Paint(uint32_t base, uint32_t x, uint32_t y) {
+    if (y % 64 >= 40 && y % 64 < 46) return 0xE8E8E0;
+    return Plating(base, false, x, y);
+}
+
+// A world of seas, land and cloud in bands, lighter at the poles.
+uint32_t Globe(uint32_t x, uint32_t y) {
+    const uint32_t n = (Noise(x / 8, y / 8) + Noise(x / 4, y / 4) / 2) % 100;
+    const bool pole = y < 12 || y > 115;
+    if (pole) return 0xE8F0F8;
+    if (n < 45) return Shade(0x2858A0, 0.8f + float(n % 10) / 40.0f);
+    if (n < 80) return Shade(0x5A8040, 0.8f + float(n % 10) / 40.0f);
+    if (n < 92) return 0xA08860;
+    return 0xF0F0F0;
 }
 } // namespace
 
 void WriteModels(ResourcePack& pack) {
     AddSolidTexture(pack, 0, "ASS0101.bmp", 2, 0x909090, true);
-    AddSolidTexture(pack, 0, "hullgrey.bmp", 2, 0xA0A8B0, true);
-    AddSolidTexture(pack, 0, "hullred.bmp", 2, 0xB03020, false);
+    AddPatternTexture(pack, 0, "hullgrey.bmp", 1, [](uint32_t x, uint32_t y) { return Plating(0xB8C0C8, false, x, y); });
+    AddPatternTexture(pack, 0, "hullwin.bmp", 1, [](uint32_t x, uint32_t y) { return Plating(0xA8B0B8, true, x, y); });
+    AddPatternTexture(pack, 0, "hullred.bmp", 1, [](uint32_t x, uint32_t y) { return Paint(0xB03020, x, y); });
     AddSolidTexture(pack, 0, "enginea.bmp", 3, 0x60A0FF, true);
-    AddSolidTexture(pack, 0, "hullblue.bmp", 2, 0x2850B0, false);
-    AddSolidTexture(pack, 0, "hullgreen.bmp", 2, 0x308838, false);
-    AddSolidTexture(pack, 0, "hullgold.bmp", 2, 0xC8A030, false);
+    AddPatternTexture(pack, 0, "hullblue.bmp", 1, [](uint32_t x, uint32_t y) { return Paint(0x2850B0, x, y); });
+    AddPatternTexture(pack, 0, "hullgreen.bmp", 1, [](uint32_t x, uint32_t y) { return Paint(0x308838, x, y); });
+    AddPatternTexture(pack, 0, "hullgold.bmp", 1, [](uint32_t x, uint32_t y) { return Paint(0xC8A030, x, y); });
+    AddPatternTexture(pack, 0, "planet.bmp", 1, Globe);
     for (const SampleModel& m : SampleModels()) {
         const std::vector<FragmentData> shape = SampleShape(m.kind);
-        AddSimpleModel(pack, 0, m.code, shape, SubTypeSkins(shape, m.subTypes));
+        AddSimpleModel(pack, 0, m.code, shape, SubTypeSkins(m.code, shape, m.subTypes));
     }
     std::set<std::string> written;
     AddSolidTexture(pack, 0, "fxbeama.bmp", 3, kBeamGlow, true);

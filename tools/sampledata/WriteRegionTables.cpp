@@ -103,12 +103,19 @@ void WriteRegionTables(const fs::path& objectDataDirectory, const fs::path& mode
     WriteFile(objectDataDirectory / "beacons.def", BeaconFile::Image(beacons));
     WriteFile(objectDataDirectory / "hyperspaceDistance.def", DistanceFile::Image(distances, normalization));
 
-    // A key light and a fill light for every background, tinted by region.
+    // Every background lights its region from three sides, so that a hull's
+    // shape reads against black space whichever way it is seen: a strong key
+    // light tinted by the region's star, a cooler fill from the other side
+    // and a back light from behind and below. Directions are the way each
+    // light shines.
     for (int region = 1; region < NUMBER_OF_SPACE_REGIONS; ++region) {
         const float tint = static_cast<float>(region % 7) / 14.0f;
-        const std::vector<LightColor> colors = {{1.0f, 0.9f - tint * 0.5f, 0.8f - tint, 1.0f},
-                                                {0.2f + tint * 0.4f, 0.25f, 0.4f, 1.0f}};
-        const std::vector<Vector3d<double>> directions = {{-0.5, -0.3, 0.8}, {0.6, 0.4, -0.7}};
+        const std::vector<LightColor> colors = {{1.0f, 0.95f - tint * 0.3f, 0.85f - tint * 0.5f, 1.0f},
+                                                {0.30f + tint * 0.2f, 0.38f, 0.55f, 1.0f},
+                                                {0.55f, 0.50f + tint * 0.2f, 0.45f + tint * 0.3f, 1.0f}};
+        const std::vector<Vector3d<double>> directions = {
+            Vector3d<double>(-0.55, -0.45, -0.70).Normalized(), Vector3d<double>(0.80, 0.10, 0.30).Normalized(),
+            Vector3d<double>(0.15, 0.55, 0.80).Normalized()};
         WriteFile(modelDirectory / (SpaceRegionBackgroundName(region) + ".nli"), LightsFileImage(colors, directions));
     }
 }

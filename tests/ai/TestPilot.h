@@ -1,0 +1,58 @@
+#pragma once
+// A computer pilot for the tests: the stand-in AI controller with one
+// behaviour, which it asks the behaviour database for (the test category,
+// its own skill, a fixed selection value) when it has none and runs every
+// think. The behaviour travels in the controller's record.
+#include <memory>
+
+#include "ai/AIPhysicalController.h"
+#include "ai/behaviors/AIBehaviorDatabase.h"
+#include "ai/behaviors/AIBehaviorRecords.h"
+#include "foundation/DataBuffer.h"
+#include "objects/Ship.h"
+
+class TestPilot : public AIPhysicalController {
+public:
+    static constexpr int SELECTION_VALUE = 50;
+    inline static double throttle = 0.8;
+    inline static int32_t lifetime = -1;
+
+    using AIPhysicalController::AIPhysicalController;
+    TestPilot(const TestPilot& source, AbstractThing* owner, CopyTag)
+        : AIPhysicalController(source, owner, COPY), behavior(source.behavior ? source.behavior->Clone() : nullptr),
+          status(source.status) {}
+    TestPilot(AbstractThing* owner, DataBuffer* buffer) : AIPhysicalController(owner, buffer) {
+        buffer->Read(status);
+        char has = 0;
+        buffer->Read(has);
+        if (has)
+            behavior.reset(AIBehaviorDatabase::CreateFromBuffer(buffer->Peek<int32_t>(), buffer));
+    }
+
+    void Write(DataBuffer* buffer) const override {
+        AIPhysicalController::Write(buffer);
+        buffer->Write(status, 4);
+        buffer->WriteChar(behavior ? 1 : 0, 1);
+        if (behavior)
+            behavior->Write(buffer);
+    }
+    BaseController* Clone(AbstractThing* owner) const override { return new TestPilot(*this, owner, COPY); }
+    BaseController* CreateFor(AbstractThing* owner) const override { return new TestPilot(*this, owner); }
+    BaseController* CreateFor(AbstractThing* owner, DataBuffer* buffer) const override {
+        return new TestPilot(owner, buffer);
+    }
+    void Think() override {
+        if (!behavior) {
+            AITestBehaviorData data(throttle, this);
+            data.lifetime = lifetime;
+            auto* ship = dynamic_cast<Ship*>(GetOwner());
+            behavior.reset(AIBehaviorDatabase::SelectBehavior(ship ? ship->GetExactType() : -1,
+                                                              AI_TEST_BEHAVIOR_CATEGORY, SkillLevel(),
+                                                              SELECTION_VALUE, &data));
+        }
+        status = behavior->Execute(this);
+    }
+
+    std::unique_ptr<AIBehavior> behavior;
+    int32_t status = 0;
+};
