@@ -1,5 +1,7 @@
 #include "app/BufferManager.h"
 
+#include <chrono>
+
 #include "app/MeridaneApp.h"
 #include "app/ScreenManager.h"
 #include "foundation/AssertAs.h"
@@ -80,9 +82,22 @@ GameSimPacket* BufferManager::GetWritePacket() {
 
 void BufferManager::CommitWritePacket(GameSimPacket* packet) {
     packet->time = plat::TimeGetTime();
-    Locked lock(*this);
-    readPacketList.AddTail(packet);
-    readPacketCount += 1;
+    {
+        Locked lock(*this);
+        readPacketList.AddTail(packet);
+        readPacketCount += 1;
+    }
+    std::lock_guard<std::mutex> lock(restMutex);
+    commits += 1;
+    packetCommitted.notify_all();
+}
+
+bool BufferManager::WaitForPacket(uint32_t ms) {
+    std::unique_lock<std::mutex> lock(restMutex);
+    const uint64_t seen = commits;
+    if (ReadableCount() > 0)
+        return true;
+    return packetCommitted.wait_for(lock, std::chrono::milliseconds(ms), [&] { return commits != seen; });
 }
 
 int BufferManager::ReadableCount() {

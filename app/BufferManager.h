@@ -6,7 +6,9 @@
 // pool. It never blocks the simulation: when the render loop falls far behind,
 // the oldest unread frame is taken back and reused.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 
 #include "foundation/QevList.h"
 #include "foundation/RiffDataBuffer.h"
@@ -45,6 +47,11 @@ public:
     void ReleaseReadPacket(GameSimPacket* packet);
 
     int ReadableCount();
+    // Render thread: rests until a packet is committed or `ms` milliseconds
+    // of real time have passed (whatever clock the program reads), true when
+    // a packet waits. Real time, so that a rest never outlasts a frame period
+    // under a test's clock.
+    bool WaitForPacket(uint32_t ms);
     int WritableCount();
     int TotalPackets() const { return totalPackets; }
     int PeakPackets() const { return maxPackets; }
@@ -62,4 +69,7 @@ private:
     int writePacketCount = 0;
     std::atomic<GameSimPacket*> packetInUse{nullptr}; // Flush polls it without the lock
     int trimCoolDown = 0;
+    std::mutex restMutex;
+    std::condition_variable packetCommitted;
+    uint64_t commits = 0;
 };

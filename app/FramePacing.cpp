@@ -14,3 +14,12 @@ bool FramePacing::ReadyToDraw(uint32_t now, bool interpolationOn, bool capFrameR
     lastFrameTime = now;
     return true;
 }
+
+uint32_t FramePacing::RestBefore(uint32_t now, bool interpolationOn, bool capFrameRate) const {
+    if (!capFrameRate)
+        return 0;
+    if (interpolationOn && double(now - packetTime) > CYCLE_MS)
+        return FRAME_CAP_MS;
+    const uint32_t since = now - lastFrameTime;
+    return since < FRAME_CAP_MS ? FRAME_CAP_MS - since : 0;
+}

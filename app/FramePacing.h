@@ -22,6 +22,12 @@ public:
     // cycle since the last packet (0 without interpolation).
     bool ReadyToDraw(uint32_t now, bool interpolationOn, bool capFrameRate, double* factor);
 
+    // With the frame rate capped, how long the loop may rest at `now` before
+    // a frame can be drawn: until the cap allows the next one, or a whole
+    // frame period while the newest packet is more than a cycle old (a new
+    // packet ends the rest early). 0 when a frame is due or the cap is off.
+    uint32_t RestBefore(uint32_t now, bool interpolationOn, bool capFrameRate) const;
+
     int SkipCount() const { return skipCount; }
 
 private:

@@ -1,5 +1,6 @@
 #include "app/MeridaneApp.h"
 
+#include <cstdio>
 #include <memory>
 
 #include "app/FontManager.h"
@@ -19,6 +20,7 @@
 #include "foundation/InputReceivers.h"
 #include "foundation/ThreadLibrary.h"
 #include "foundation/Trace.h"
+#include "platform/input/DesktopKeys.h"
 #include "platform/input/InputDevice.h"
 #include "platform/sys/Clock.h"
 #include "platform/video/Machine.h"
@@ -116,6 +118,7 @@ bool MeridaneApp::InitInstance() {
     } else {
         DebugTrace("**** skipping ApplicationSettingsDialog ****\n");
     }
+    PlayTheMeleeWithoutADisplay(settings);
 
     // 24-bit colour kept in 32-bit pixels counts as 32.
     const int depth = plat::Machine().desktopBitsPerPixel;
@@ -136,6 +139,24 @@ bool MeridaneApp::InitInstance() {
     return true;
 }
 
+// Without a display the program is a demonstration that nobody steers: it
+// plays the melee whatever mode was saved, and says so. The saved mode stays
+// for the next start with a display, where the dialog chooses it.
+void MeridaneApp::PlayTheMeleeWithoutADisplay(ApplicationSettings& settings) {
+    const ApplicationMode saved = settings.GetApplicationMode();
+    if (!plat::IsHeadless() || saved == APPLICATIONMODE_COMBAT)
+        return;
+    settings.UseApplicationModeForThisRun(APPLICATIONMODE_COMBAT);
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "No display: the headless demo plays the melee (Combat mode); the saved mode %s is kept for a "
+                  "start with a display\n",
+                  ApplicationSettings::ModeName(saved));
+    DebugTrace("%s", line);
+    if (!DebugTraceEchoesToStderr())
+        std::fputs(line, stderr);
+}
+
 // Headless nobody could answer the dialog: it is not shown and the program
 // goes on with the settings as they are.
 bool MeridaneApp::RunSettingsDialog() {
@@ -151,8 +172,12 @@ void MeridaneApp::HideSplash() {
     splashWindow = nullptr;
 }
 
-// The keyboard's immediate state, as the devices see it.
+// The keyboard's immediate state. No window of the game exists yet to
+// receive keys, so the desktop is asked first (an X server answers); the
+// devices answer for the scripted input of a headless run.
 bool MeridaneApp::ControlKeyHeld() {
+    if (plat::ControlKeyHeldOnDesktop())
+        return true;
     std::unique_ptr<plat::InputSystem> input;
     std::unique_ptr<plat::InputDevice> keyboard;
     if (plat::InputSystem::Create(&input) != plat::InputResult::Ok ||
@@ -233,8 +258,9 @@ int MeridaneApp::Run() {
     const double seconds = (plat::TimeGetTime() - startTime) / 1000.0;
     DebugTrace("elapsedtime: %.2f seconds\n", seconds);
     // What ran, in one line of the dump, for whoever wants to know afterwards.
-    Dump("Meridane ran %.1f s: %u simulation cycles, %d frame packets, %d frames drawn, %d things in the world; %s\n",
-         seconds, Sim::GetCycle(), packetsProcessed, framesDrawn, Sim::GetObjectCountAtEnd(),
+    Dump("Meridane ran %.1f s in %s mode: %u simulation cycles, %d frame packets, %d frames drawn, %d things in the "
+         "world; %s\n",
+         seconds, ApplicationSettings::ModeName(settings.GetApplicationMode()), Sim::GetCycle(), packetsProcessed, framesDrawn, Sim::GetObjectCountAtEnd(),
          shuttingDownAfterAssert ? "shut down after an assertion" : "shut down in order");
     const int code = ExitInstance();
     // The shutdown after an assertion is orderly, but the run failed: say so
@@ -244,8 +270,21 @@ int MeridaneApp::Run() {
 
 void MeridaneApp::RenderLoop() {
     FramePacing pacing(plat::TimeGetTime());
-    while (!RenderPass(pacing)) {
-    }
+    while (!RenderPass(pacing))
+        Rest(pacing);
+}
+
+// With the frame rate capped the loop sleeps while no frame is due and no
+// packet waits, instead of spinning a core; a packet's arrival wakes it. An
+// inactive window draws nothing, so the loop only looks at the packets and
+// messages once a frame period. Uncapped it runs as fast as it can.
+void MeridaneApp::Rest(const FramePacing& pacing) {
+    if (!capFrameRate || frameBuffers.ReadableCount() > 0)
+        return;
+    const uint32_t ms =
+        appActive ? pacing.RestBefore(plat::TimeGetTime(), interpolationOn, true) : FramePacing::FRAME_CAP_MS;
+    if (ms > 0)
+        frameBuffers.WaitForPacket(ms);
 }
 
 bool MeridaneApp::RenderPass(FramePacing& pacing) {

@@ -13,6 +13,7 @@
 #include "app/BufferManager.h"
 
 class AppManager;
+class ApplicationSettings;
 class AsyncIO;
 class M3DModelResource;
 class M3DTextureManager;
@@ -84,8 +85,10 @@ protected:
     virtual bool ControlKeyHeld();
 
 private:
+    void PlayTheMeleeWithoutADisplay(ApplicationSettings& settings);
     void StartThreads();
     void RenderLoop();
+    void Rest(const FramePacing& pacing);
     void Shutdown();
 
     Projector2D* projector2D = nullptr;

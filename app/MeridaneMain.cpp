@@ -4,12 +4,14 @@
 
 #include "ai/AIConstants.h"
 #include "app/MeridaneApp.h"
+#include "app/MessageWindow.h"
 #include "app/Sim.h"
 #include "foundation/ApplicationSettings.h"
 #include "foundation/MemoryManager.h"
 #include "foundation/Timer.h"
 #include "foundation/Trace.h"
 #include "platform/sys/Log.h"
+#include "platform/sys/MessageBox.h"
 
 namespace {
 
@@ -26,6 +28,8 @@ struct ApplicationStatics {
 
     ApplicationStatics() {
         plat::SetLogSink([](const char* line) { DebugTrace("%s", line); });
+        // Where the system's box cannot be shown, the program draws its own.
+        plat::SetMessageBoxFallback(&ShowMessageWindow);
         ApplicationSettings::Install(&settings);
     }
     ~ApplicationStatics() {

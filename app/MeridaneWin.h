@@ -1,6 +1,6 @@
 #pragma once
-// The program's only top-level window: 640 by 480 at the top left of the
-// screen, titled "Meridane". The renderer draws into it; its activation tells
+// The program's only top-level window: 640 by 480, titled "Meridane", opened
+// in the middle of the screen as a normal, decorated window. The renderer draws into it; its activation tells
 // the application whether it has the focus; closing it asks the application
 // to finish. It draws nothing itself beyond a black background. Headless it
 // is a rectangle without a window on the screen.

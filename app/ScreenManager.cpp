@@ -15,7 +15,9 @@
 #include "platform/sys/Clock.h"
 #include "render/projectors/M3DTextureManager.h"
 #include "render/projectors/Projector2D.h"
+#include "render/model/M3DMeshDX.h"
 #include "render/projectors/Projector3DDX.h"
+#include "render/scene/M3DRenderableComponent.h"
 
 ScreenManager* ScreenManager::screenManager = nullptr;
 unsigned ScreenManager::fpsStartTime = 0;
@@ -89,6 +91,11 @@ void ScreenManager::CreateTraceSurf() {
 void ScreenManager::StartFrame() { frameStartTime = plat::TimeGetTime(); }
 
 void ScreenManager::UpdateFrameStats() {
+    // The meshes count what they draw; the frame's load is taken from them.
+    vertexCount += M3DMeshDX::GetVertexCounter();
+    triangleCount += M3DMeshDX::GetTriangleCounter();
+    M3DMeshDX::SetVertexCounter(0);
+    M3DMeshDX::SetTriangleCounter(0);
     ++framesDrawn;
     const unsigned dt = plat::TimeGetTime() - frameStartTime;
     const unsigned i = framesDrawn % FRAME_TIME_COUNT;
@@ -137,6 +144,8 @@ void ScreenManager::UpdateRenderCounters() {
         detailScale = 1.0;
     else if (lastVertexCount < middlePolygonThreshold && detailScale >= 1.1)
         detailScale *= 1 / 1.1;
+    // Every component chooses its level of detail with the scale.
+    M3DRenderableComponent::Controls().lodFactor = detailScale;
 }
 
 bool ScreenManager::PrepareTraceSurf() {

@@ -114,10 +114,20 @@ void ScreenTabManager::CreateTabSurface(ScreenTab& tab) {
     ASSERT(p2d->StartTextDraw( tab.surf ));
     p2d->SetTextAlign(plat::AlignCenter);
     p2d->SetTextColorRGB(255, 255, 255);
-    p2d->SelectSmallFont();
-    p2d->TextOut(tab.surf, TABSURFWIDTH / 2, 0, tab.label, int(std::strlen(tab.label)));
-    const int length = int(std::strlen(tab.text));
+    // A label wider than the box inside its frame is drawn in the very small
+    // font, a line lower, so that it is not cut at both ends.
+    const int labelLength = int(std::strlen(tab.label));
     int width = 0, height = 0;
+    p2d->SelectSmallFont();
+    p2d->GetTextExtent(tab.label, labelLength, &width, &height);
+    if (width > TABSURFWIDTH - 2) {
+        p2d->SelectVerySmallFont();
+        p2d->TextOut(tab.surf, TABSURFWIDTH / 2, 1, tab.label, labelLength);
+        p2d->SelectSmallFont();
+    } else {
+        p2d->TextOut(tab.surf, TABSURFWIDTH / 2, 0, tab.label, labelLength);
+    }
+    const int length = int(std::strlen(tab.text));
     p2d->GetTextExtent(tab.text, length, &width, &height);
     if (width > TABSURFWIDTH) {
         p2d->SelectVerySmallFont();

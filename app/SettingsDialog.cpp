@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "app/MeridaneApp.h"
 #include "foundation/ApplicationSettings.h"
@@ -199,7 +201,9 @@ class DialogWindow {
 public:
     explicit DialogWindow(Dialog& dialog) : dialog_(dialog) {}
     ~DialogWindow();
-    bool Open();
+    // False, with the reason, when the dialog cannot be shown where the
+    // game's window will be.
+    bool Open(std::string* why);
     void Run();
 
 private:
@@ -226,23 +230,39 @@ DialogWindow::~DialogWindow() {
         SDL_DestroyWindow(window_);
 }
 
-bool DialogWindow::Open() {
+bool DialogWindow::Open(std::string* why) {
     const int width = Dialog::DIALOG_WIDTH * kScale, height = Dialog::DIALOG_HEIGHT * kScale;
     font_ = plat::Font::Create(8 * kScale, 400, "MS Sans Serif");
-    if (!font_ || plat::Failed(plat::Display::Create(nullptr, &display_)))
+    if (!font_) {
+        *why = "no font";
         return false;
+    }
+    if (plat::Failed(plat::Display::Create(nullptr, &display_))) {
+        *why = "no display object";
+        return false;
+    }
     plat::SurfaceDesc desc;
     desc.caps = plat::CapsOffscreen | plat::CapsSystemMemory;
     desc.width = width;
     desc.height = height;
     desc.hasPixelFormat = true;
     desc.pixelFormat = plat::Xrgb8888Format();
-    if (plat::Failed(display_->CreateSurface(desc, &canvas_)))
+    if (plat::Failed(display_->CreateSurface(desc, &canvas_))) {
+        *why = "no drawing surface";
         return false;
+    }
     window_ = SDL_CreateWindow(Dialog::CAPTION, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                SDL_WINDOW_SHOWN);
-    if (!window_)
+    if (!window_) {
+        *why = SDL_GetError();
         return false;
+    }
+    // On a driver that shows nothing the dialog would wait for ever.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
+        *why = std::string("only the ") + (driver ? driver : "unknown") + " video driver";
+        return false;
+    }
     SDL_RaiseWindow(window_);
     return true;
 }
@@ -437,10 +457,14 @@ int ApplicationSettingsDialog::DoModal() {
         return IDOK;
     }
     DialogWindow window(*this);
-    if (!window.Open()) {
-        DebugTrace("ApplicationSettingsDialog: no window (%s), going on with the settings as they are\n",
-                   SDL_GetError());
+    std::string why;
+    if (!window.Open(&why)) {
+        // Nobody could answer a dialog that is not seen: the player is told
+        // why, and the game starts with the saved settings.
+        const std::string line = "The settings dialog cannot be shown (" + why + "): going on with the saved settings";
+        DebugTrace("ApplicationSettingsDialog: %s\n", line.c_str());
         Trace(TRACE_APP, "Settings dialog not shown (no window)\n");
+        std::fprintf(stderr, "%s\n", line.c_str());
         return IDOK;
     }
     window.Run();

@@ -244,7 +244,7 @@ void Sim::RunCycle(int* wait, int* busy, int* slack) {
             RunPhases(*slack, busy, packet, &packetHeld);
     } else if (gameStarted) {
         // The world stands still, but sound and display go on.
-        TheWavManager()->UpdateStreams();
+        TheWavManager().UpdateStreams();
         TheMusicAI()->Update();
         TheMusicManager()->Update();
         FillFramePacket(*GetMultiverse(), packet->data);
@@ -276,7 +276,7 @@ void Sim::RunPhases(int slack, int* busy, GameSimPacket* packet, bool* packetHel
     world.Process();
     phaseTimes.process = clock.ElapsedMs();
     clock.Start();
-    TheWavManager()->UpdateStreams();
+    TheWavManager().UpdateStreams();
     TheMusicAI()->Update();
     TheMusicManager()->Update();
     phaseTimes.sound = clock.ElapsedMs();
@@ -452,9 +452,9 @@ void Sim::NewGame(int numPlayers, int localPlayerNum, int config) {
     if (gameStarted || GetMultiverse())
         ResetGame();
     WavManager::Create(false);
-    if (!TheWavManager()->Init(mainWindow)) {
+    if (!TheWavManager().Init(mainWindow)) {
         WavManager::Create(true);
-        TheWavManager()->Init(mainWindow);
+        TheWavManager().Init(mainWindow);
     }
     MusicManager::Create();
     MusicAI::Create();

@@ -2,10 +2,8 @@
 // 755040-byte copy of the behaviour lists per universe. The time to write
 // the block of n universes and to read it back (which replaces the copies),
 // and its size; and the whole melee's saved state with one and two
-// universes. A data buffer stays below 4 MiB: the lists alone of more than
-// 5 universes cannot be written (15 would need 11.3 MB), and the melee's
-// state with its lists stops at 2 universes (about 1.1 MB of world and
-// 0.76 MB of lists a universe).
+// universes (about 1.1 MB of world and 0.76 MB of lists a universe), up to
+// the 15 a full network game can hold, below the data buffer's 64 MiB.
 #include <benchmark/benchmark.h>
 
 #include "ai/behaviors/AIBehaviorDatabase.h"
@@ -28,7 +26,7 @@ void BehaviorListsWrite(benchmark::State& state) {
     state.counters["bytes"] = double(bytes);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
-BENCHMARK(BehaviorListsWrite)->Arg(1)->Arg(2)->Arg(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BehaviorListsWrite)->Arg(1)->Arg(2)->Arg(5)->Arg(15)->Unit(benchmark::kMicrosecond);
 
 void BehaviorListsRead(benchmark::State& state) {
     AIBehaviorDatabase::Activate(int(state.range(0)));
@@ -42,7 +40,7 @@ void BehaviorListsRead(benchmark::State& state) {
     state.counters["bytes"] = double(saved.StoredDataSize());
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(saved.StoredDataSize()));
 }
-BENCHMARK(BehaviorListsRead)->Arg(1)->Arg(2)->Arg(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BehaviorListsRead)->Arg(1)->Arg(2)->Arg(5)->Arg(15)->Unit(benchmark::kMicrosecond);
 
 // The whole melee's saved state with n universes, the lists included.
 void MeleeStateWriteUniverses(benchmark::State& state) {
@@ -60,7 +58,7 @@ void MeleeStateWriteUniverses(benchmark::State& state) {
     state.counters["bytes"] = double(bytes);
     state.counters["lists bytes"] = double(4 + 4 + state.range(0) * (4 + sizeof(AIBehaviorListSet)));
 }
-BENCHMARK(MeleeStateWriteUniverses)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(MeleeStateWriteUniverses)->Arg(1)->Arg(2)->Arg(15)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -78,6 +79,17 @@ bool ValidRenderer(const char* text) {
     return strcasecmp(text, "DirectX") == 0 || *text == '\0' || strcasecmp(text, "None") == 0;
 }
 
+// Blanks, a sign, then at least one digit: what the profile's number reader
+// takes for a number.
+bool StartsWithNumber(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+        ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    return i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]));
+}
+
 ApplicationMode ModeOf(const char* text) {
     for (int i = 0; i < int(std::size(kModeNames)); ++i)
         if (strcasecmp(text, kModeNames[i]) == 0)
@@ -144,6 +156,15 @@ void ApplicationSettings::Load() {
 }
 
 void ApplicationSettings::ReadEntry(ApplicationSetting& s) {
+    // A number that is no number at all would read as 0 without a word.
+    if (s.type == SETTINGTYPE_BOOL || s.type == SETTINGTYPE_INT) {
+        // (An empty value keeps the default, as the number reader has it.)
+        const std::string text = plat::ProfileReadString(s.category, s.key, "0", iniFile);
+        if (text.find_first_not_of(" \t") != std::string::npos && !StartsWithNumber(text)) {
+            ReportBadValue(s, text, s.type == SETTINGTYPE_BOOL ? "0 or 1" : "a whole number");
+            return;
+        }
+    }
     switch (s.type) {
     case SETTINGTYPE_BOOL: {
         int val = plat::ProfileReadInt(s.category, s.key, s.value.Bool, iniFile);
@@ -173,6 +194,13 @@ void ApplicationSettings::CheckLoadedValues() {
     ApplicationSetting& mode = entries[SETTING_Mode];
     if (ModeOf(mode.value.Str) == APPLICATIONMODE_INVALID)
         ReportBadValue(mode, mode.value.Str, "Full, Combat, Network, AutoStart, Viewer or Layout");
+    int width = 0, height = 0, depth = 0;
+    ApplicationSetting& resolution = entries[SETTING_Resolution];
+    if (!GetResolution(&width, &height, &depth) || width <= 0 || height <= 0 || depth <= 0)
+        ReportBadValue(resolution, resolution.value.Str, "WIDTHxHEIGHT or WIDTHxHEIGHTxDEPTH, such as 640x480");
+    ApplicationSetting& pixelDepth = entries[SETTING_PixelDepth];
+    if (GetPixelDepth() == 0)
+        ReportBadValue(pixelDepth, pixelDepth.value.Str, "16, 24 or 32");
     ApplicationSetting& light = entries[SETTING_LightPriority];
     if (light.value.Int < LEVEL1_LIGHT_PRIORITY || light.value.Int > LEVEL9_LIGHT_PRIORITY)
         ReportBadValue(light, std::to_string(light.value.Int), "0 to 8");
@@ -403,6 +431,16 @@ void ApplicationSettings::SetApplicationMode(ApplicationMode mode) {
         FATAL_ERROR("invalid InitialView setting in INI");
     SetString(SETTING_Mode, kModeNames[mode - 1]);
     Mark(entries[SETTING_Mode]);
+}
+
+void ApplicationSettings::UseApplicationModeForThisRun(ApplicationMode mode) {
+    ASSERT(mode >= APPLICATIONMODE_FULL && mode <= APPLICATIONMODE_LAYOUT);
+    // Not marked: a save leaves the file's mode as the user chose it.
+    CopyString(entries[SETTING_Mode].value.Str, kModeNames[mode - 1]);
+}
+
+const char* ApplicationSettings::ModeName(ApplicationMode mode) {
+    return mode >= APPLICATIONMODE_FULL && mode <= APPLICATIONMODE_LAYOUT ? kModeNames[mode - 1] : "Invalid";
 }
 
 void ApplicationSettings::SetUserConfigFile(const std::string& file) {

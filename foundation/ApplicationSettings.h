@@ -220,6 +220,10 @@ public:
     void SetResolution(int width, int height, int depth);
     void SetApplicationMode(ApplicationMode mode);
     void SetUserConfigFile(const std::string& file);
+    // The mode this run plays, leaving the saved one as it is for the next.
+    void UseApplicationModeForThisRun(ApplicationMode mode);
+    // "Full", "Combat", ... as the file holds them; "Invalid" for others.
+    static const char* ModeName(ApplicationMode mode);
 
 private:
     void ReadEntry(ApplicationSetting& s);

@@ -141,8 +141,8 @@ void WriteReport(const char* title, const std::string& text) {
 // The framework's own box, for when the screen manager cannot show one. The
 // program does not go on after it. Headless the report on stderr is the box.
 [[noreturn]] void FrameworkBox(const char* title, const std::string& text) {
-    if (!plat::IsHeadless())
-        plat::MessageBox(title, text, plat::MessageButtons::Ok);
+    // The report is on stderr already: a box that cannot be shown adds nothing.
+    plat::ShowOkBox(title, text);
     BreakIntoDebugger();
     EndProcess();
 }

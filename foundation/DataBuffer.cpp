@@ -95,7 +95,11 @@ void DataBuffer::ReserveBytes(uint64_t size) {
     if (need < bufferSize) return;
     const uint64_t newSize = need + 1024;
     ASSERT_AS(newSize < MAX_BUFFER_SIZE, "newSize < MAX_BUFFER_SIZE");
-    Resize(unsigned(newSize));
+    // Small buffers grow by 1 KB, as every record expects; a large one (a saved
+    // game of many universes) grows by half, or writing it item by item would
+    // copy the whole block once a kilobyte.
+    const uint64_t roomy = need >= LARGE_BUFFER ? std::min<uint64_t>(need + need / 2, MAX_BUFFER_SIZE - 1) : newSize;
+    Resize(unsigned(std::max(newSize, roomy)));
 }
 
 void DataBuffer::Resize(unsigned newSize) {

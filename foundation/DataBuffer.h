@@ -19,8 +19,12 @@ public:
 
 class DataBuffer {
 public:
-    static constexpr unsigned MAX_BUFFER_SIZE = 4 * 1024 * 1024;
+    // A saved game holds every universe whole plus a copy of the AI behaviour lists per universe
+    // (about 1.9 MB each in the sample melee), so the cap must take a full 16-player game.
+    static constexpr unsigned MAX_BUFFER_SIZE = 64 * 1024 * 1024;
     static constexpr unsigned DEFAULT_SIZE = 4096;
+    // From this size on a buffer grows by half instead of by 1 KB.
+    static constexpr unsigned LARGE_BUFFER = 256 * 1024;
 
     DataBuffer() : DataBuffer(DEFAULT_SIZE) {}
     explicit DataBuffer(unsigned size);

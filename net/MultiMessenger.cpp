@@ -329,7 +329,7 @@ void MultiMessenger::RecordCycle(ActionIterator& outgoing, unsigned packetSize) 
     // The cycle's record must fit the buffer: a long game goes on into the
     // next file before the largest buffer is reached.
     const unsigned recordSize = packetSize + 3 * 8;
-    if (recordBuffer->StoredDataSize() + recordSize + RECORD_HEADROOM > DataBuffer::MAX_BUFFER_SIZE &&
+    if (recordBuffer->StoredDataSize() + recordSize + RECORD_HEADROOM > RECORD_FILE_LIMIT &&
         !recordBuffer->IsEmpty()) {
         RecorderOff();
         RecorderOn();

@@ -128,6 +128,8 @@ private:
 
     // Room kept free in a recording's buffer.
     static constexpr unsigned RECORD_HEADROOM = 64 * 1024;
+    // A recording goes on into the next file at this size (what one file held before saved games needed larger buffers).
+    static constexpr unsigned RECORD_FILE_LIMIT = 4 * 1024 * 1024;
 
     int cycleDelay;
     int localGameCycle = 0;

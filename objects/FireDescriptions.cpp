@@ -10,6 +10,9 @@ namespace {
 // Times beyond this many seconds are no effect of a game but a broken file;
 // the bound keeps every sum of cycles inside 32 bits.
 constexpr double MAX_SECONDS = 1.0e6;
+// The renderer makes every particle of a layer when the fire appears: a count
+// beyond this is a broken file, not an effect.
+constexpr int MAX_PARTICLES = 1000;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -149,6 +152,13 @@ void ReadTriple(LineReader& reader, const char* heading, double& a, double& b, d
     b = ParseReal(words[1], reader.Number(), heading);
     c = ParseReal(words[2], reader.Number(), heading);
 }
+// A base value and the random range added to it, whose low limit may not
+// lie above its high one.
+void ReadRange(LineReader& reader, const char* heading, double& base, double& low, double& high) {
+    ReadTriple(reader, heading, base, low, high);
+    if (low > high)
+        Refuse(reader.Number(), std::string("\"") + heading + "\" has a low limit above its high limit");
+}
 
 // A time in seconds, within what the game can count.
 double ReadSeconds(LineReader& reader, const char* heading) {
@@ -217,20 +227,23 @@ std::unique_ptr<FireDescription> ReadFireDescription(LineReader& reader) {
     d->spriteSkin = ReadWord(reader, "sprite_skin:");
     d->switchPoint = ReadReal(reader, "switch_point:");
     d->particles = ReadInt(reader, "particles:");
-    ReadTriple(reader, "size:", d->baseSize, d->sizeRndLowLimit, d->sizeRndHighLimit);
-    ReadTriple(reader, "growth:", d->baseGrowthRate, d->growthRndLowLimit, d->growthRndHighLimit);
+    if (d->particles < 0 || d->particles > MAX_PARTICLES)
+        Refuse(reader.Number(), "\"particles:\" must lie between 0 and " +
+                                    std::to_string(MAX_PARTICLES));
+    ReadRange(reader, "size:", d->baseSize, d->sizeRndLowLimit, d->sizeRndHighLimit);
+    ReadRange(reader, "growth:", d->baseGrowthRate, d->growthRndLowLimit, d->growthRndHighLimit);
     d->allowFade = ReadFlag(reader, "allowFade:");
-    ReadTriple(reader, "fade:", d->baseFadeRate, d->fadeRndLowLimit, d->fadeRndHighLimit);
-    ReadTriple(reader, "xSpeed:", d->baseXSpeed, d->xSpeedRndLowLimit, d->xSpeedRndHighLimit);
-    ReadTriple(reader, "ySpeed:", d->baseYSpeed, d->ySpeedRndLowLimit, d->ySpeedRndHighLimit);
-    ReadTriple(reader, "zSpeed:", d->baseZSpeed, d->zSpeedRndLowLimit, d->zSpeedRndHighLimit);
+    ReadRange(reader, "fade:", d->baseFadeRate, d->fadeRndLowLimit, d->fadeRndHighLimit);
+    ReadRange(reader, "xSpeed:", d->baseXSpeed, d->xSpeedRndLowLimit, d->xSpeedRndHighLimit);
+    ReadRange(reader, "ySpeed:", d->baseYSpeed, d->ySpeedRndLowLimit, d->ySpeedRndHighLimit);
+    ReadRange(reader, "zSpeed:", d->baseZSpeed, d->zSpeedRndLowLimit, d->zSpeedRndHighLimit);
     d->speedAbsoluteScale = ReadFlag(reader, "speed_absolute_scale:");
-    ReadTriple(reader, "xAccel:", d->baseXAccel, d->xAccelRndLowLimit, d->xAccelRndHighLimit);
-    ReadTriple(reader, "yAccel:", d->baseYAccel, d->yAccelRndLowLimit, d->yAccelRndHighLimit);
-    ReadTriple(reader, "zAccel:", d->baseZAccel, d->zAccelRndLowLimit, d->zAccelRndHighLimit);
+    ReadRange(reader, "xAccel:", d->baseXAccel, d->xAccelRndLowLimit, d->xAccelRndHighLimit);
+    ReadRange(reader, "yAccel:", d->baseYAccel, d->yAccelRndLowLimit, d->yAccelRndHighLimit);
+    ReadRange(reader, "zAccel:", d->baseZAccel, d->zAccelRndLowLimit, d->zAccelRndHighLimit);
     d->accelAbsoluteScale = ReadFlag(reader, "accel_absolute_scale:");
     ReadTriple(reader, "angular_velocity:", d->angularVelocity.x, d->angularVelocity.y, d->angularVelocity.z);
-    ReadTriple(reader, "lifetime:", d->baseLifetimeRate, d->lifetimeRndLowLimit, d->lifetimeRndHighLimit);
+    ReadRange(reader, "lifetime:", d->baseLifetimeRate, d->lifetimeRndLowLimit, d->lifetimeRndHighLimit);
     d->indexed = ReadFlag(reader, "indexed:");
     d->attack = ReadSeconds(reader, "attack:");
     d->sustain = ReadSeconds(reader, "sustain:");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "foundation/AssertAs.h"
 #include "foundation/DataBuffer.h"
@@ -15,6 +16,7 @@
 #include "world/MeridanePlayer.h"
 #include "world/MoveableThing.h"
 #include "world/NearbyInfo.h"
+#include "world/ObjectArray.h"
 #include "world/ObjectDatabase.h"
 #include "world/RecordForms.h"
 #include "world/SpaceRegionTables.h"
@@ -25,6 +27,13 @@ JumpGate gatePrototype(JUMP_GATE_CLASS);
 JumpGateDefinition gateDefinition(KORDAN_JUMPGATE1_EXACT_TYPE, JUMP_GATE_DEFINITION_ID);
 
 constexpr double SIGNAL_DISTANCE = 30000.0;
+
+// An id word as the program makes one for a thing: a root's index in the
+// array, under the universe that index belongs to; or the null id.
+bool IsIdWord(const ObjId& id) {
+    return id.Word() == 0 || (id.Value() < ObjectArray::NUM_OBJECTS && id.ComponentId() == 0 &&
+                              id.GetPlayerNum() == id.Value() % ObjId::GetNumPlayers());
+}
 constexpr int WARNING_SEND_CYCLES = 8;
 constexpr int WARNING_REFRESH_CYCLES = 80;
 constexpr int NEAR_WARNING_CYCLES = 80;
@@ -136,6 +145,19 @@ JumpGate::JumpGate(DataBuffer* buffer) : PhysicalThing(buffer), signalStrength{}
     buffer->Read(destination);
     buffer->Read(callerId);
     buffer->Read(warningCycles);
+    // The state picks the step, the destination a region's tables, the ids
+    // the things asked for and closed: a save must hold what a gate holds.
+    std::string wrong;
+    if (gateState < GATE_IDLE || gateState > GATE_CLOSING) wrong = "state " + std::to_string(gateState);
+    else if (destination < INVALID_SPACE_REGION || destination >= NUMBER_OF_SPACE_REGIONS)
+        wrong = "destination " + std::to_string(destination);
+    else if (gateState != GATE_IDLE && destination == INVALID_SPACE_REGION) wrong = "no destination while working";
+    else if (!IsIdWord(vortexId) || !IsIdWord(callerId) || (vortexOpen && vortexId.IsNull()))
+        wrong = "vortex id " + std::to_string(vortexId.Word()) + " or caller id " + std::to_string(callerId.Word());
+    if (!wrong.empty()) {
+        if (buffer->IsChecked()) throw DataBufferError("a jump gate record with " + wrong);
+        ReleaseFatal("Corrupt jump gate record: %s", wrong.c_str());
+    }
 }
 
 void JumpGate::Write(DataBuffer* buffer) const {
@@ -324,18 +346,25 @@ void JumpGate::AskForVortex() {
         state.spaceRegionId = region;
         state.physicalTag = 0;
     } else {
+        // The caller may be gone by now (destroyed in the ~200 cycles of
+        // the charge-up): the gate opens all the same, its mouth then
+        // turned as the gate is.
         AbstractThing* thing = nullptr;
-        ASSERT_AS(universe.GetPointer(callerId, &thing), "TheCurrentUniverse().GetPointer(callerId, &thing)");
-        auto* caller = dynamic_cast<MoveableThing*>(thing);
-        ASSERT_AS(caller, "dynamic_cast<MoveableThing*>(thing)");
-        const ObjId beaconId = ObjectDatabase::GetRegionBeaconId(region);
-        ASSERT_AS(universe.GetPointer(beaconId, &thing), "TheCurrentUniverse().GetPointer(beaconId, &thing)");
-        auto* beacon = static_cast<LocationThing*>(thing);
-        const Vector3d<double> z = (caller->GetPosition() - beacon->GetPosition()).Normalized();
-        const Vector3d<double> x = (Vector3d<double>(0, 1, 0) ^ z).Normalized();
-        const Vector3d<double> y = (z ^ x).Normalized();
+        auto* caller = universe.GetPointer(callerId, &thing) ? dynamic_cast<MoveableThing*>(thing) : nullptr;
         const Vector3d<double> at = ObjectDatabase::GetHyperspaceBeaconDefinition(destination).position;
-        state.transform = QevDoubleMatrix(x.x, x.y, x.z, y.x, y.y, y.z, z.x, z.y, z.z, at.x, at.y, at.z);
+        if (caller) {
+            const ObjId beaconId = ObjectDatabase::GetRegionBeaconId(region);
+            ASSERT_AS(universe.GetPointer(beaconId, &thing), "TheCurrentUniverse().GetPointer(beaconId, &thing)");
+            auto* beacon = static_cast<LocationThing*>(thing);
+            const Vector3d<double> z = (caller->GetPosition() - beacon->GetPosition()).Normalized();
+            const Vector3d<double> x = (Vector3d<double>(0, 1, 0) ^ z).Normalized();
+            const Vector3d<double> y = (z ^ x).Normalized();
+            state.transform = QevDoubleMatrix(x.x, x.y, x.z, y.x, y.y, y.z, z.x, z.y, z.z, at.x, at.y, at.z);
+        } else {
+            Trace(TRACE_SIM, "GATE: its caller is gone; opening without it\n");
+            state.transform = GetTransform();
+            state.transform.SetTranslation(at);
+        }
         state.spaceRegionId = 0;
         state.physicalTag = 2;
         state.useExitTransform = true;

@@ -151,14 +151,14 @@ Weapon* HeavyPlasmaCannon::CreateFromBuffer(AbstractThing* /*owner*/, DataBuffer
     return new HeavyPlasmaCannon(buffer);
 }
 
-// Only the barrels that fire take ids: in alternate fire that is the
-// record's barrel, which the heavy cannon never advances.
+// Every barrel takes an id, even in alternate fire, where only the record's
+// barrel (which the heavy cannon never advances) fires: every program draws
+// the same ids.
 void HeavyPlasmaCannon::Fire(PhysicalThing& owner, bool immediate) {
     if (!firing || !CanFire())
         return;
     PlayerUniverse& universe = TheCurrentUniverse();
     for (int i = 0; i < initialState.numOffsets; ++i)
-        if (!initialState.alternateFire || i == initialState.curOffset)
-            initialState.offsetIds[i] = universe.GetInternalId();
+        initialState.offsetIds[i] = universe.GetInternalId();
     Shoot(owner, immediate);
 }

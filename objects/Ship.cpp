@@ -179,11 +179,8 @@ void Ship::Kill(int how) {
     }
     // Every universe keeps its own score table: the killer's player scores
     // when a player's ship killed another player's ship.
-    if (flownByPlayer) {
-        Ship* killer = nullptr;
-        if (!killerId.IsNull() && universe.GetTypedPointer(killerId, &killer) && killer && killer->IsFlownByPlayer())
-            universe.GetPlayer(killerId.GetPlayerNum()).RecordKill(GetId().GetPlayerNum());
-    }
+    if (flownByPlayer && TheMultiverse().IsPlayerShip(killerId))
+        universe.GetPlayer(killerId.GetPlayerNum()).RecordKill(GetId().GetPlayerNum());
     if (own && !GetSuperiorId().IsNull())
         SendDeathReport();
     SetLocationFlag1();

@@ -5,6 +5,7 @@
 
 #include "foundation/DataBuffer.h"
 #include "sim/Multiverse.h"
+#include "sim/SpaceRegion.h"
 #include "world/InitialState.h"
 #include "world/LocationThing.h"
 #include "world/ObjectDatabase.h"
@@ -32,6 +33,8 @@ std::string CheckRecord(const InitialState& state, int32_t type, const std::set<
     if (const auto* located = dynamic_cast<const LocationInitialState*>(&state)) {
         if (located->spaceRegionId < 0 || located->spaceRegionId >= NUMBER_OF_SPACE_REGIONS)
             return "lies in space region " + std::to_string(located->spaceRegionId);
+        if (located->raceType < INVALID_RACE_TYPE || located->raceType >= SpaceRegion::RACE_COUNTS)
+            return "is of race " + std::to_string(located->raceType);
     }
     if (const auto* physical = dynamic_cast<const PhysicalInitialState*>(&state)) {
         if (physical->physicalTag >= uint32_t(HeadsUpTable::PHYSICAL_TAGS))

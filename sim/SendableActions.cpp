@@ -6,7 +6,9 @@
 #include "foundation/DataBuffer.h"
 #include "foundation/Trace.h"
 #include "net/Messenger.h"
+#include "objects/controllers/PhysicalController.h"
 #include "objects/BayWatcher.h"
+#include "objects/Fighter.h"
 #include "objects/JumpGate.h"
 #include "objects/ShipBay.h"
 #include "sim/ActionRecordError.h"
@@ -497,9 +499,9 @@ Action* DockActualAction::Create(const ActionInfo& info) const {
     return new DockActualAction(*record);
 }
 
-// The ship is at its bay: when the carrier's watcher accepts it and the
-// bay that expects it stands open, it comes aboard (out of space, into its
-// squadron's list). Otherwise it is refused and stays in space.
+// The ship is at its carrier: the carrier's watcher says whether it takes
+// the ship, and the ship is told. The bay that expects it brings it aboard
+// when it arrives.
 bool DockActualAction::Execute(PlayerUniverse* /*universe*/) {
     ASSERT(dockerId != nullId && dockeeId != nullId);
     PlayerUniverse* current = TheCurrentUniversePtr();
@@ -510,10 +512,9 @@ bool DockActualAction::Execute(PlayerUniverse* /*universe*/) {
     }
     BayWatcher* watcher = DockeeWatcher(current, dockeeId, "DOCKACTUALACTION");
     auto* ship = dynamic_cast<Ship*>(docker);
-    ShipBay* bay = watcher && ship && watcher->AcceptsShip(ship) ? watcher->DockingBayOf(dockerId) : nullptr;
-    const bool aboard = bay && bay->DoorIsOpen() && watcher->HasRoomFor(ship) && bay->ShipArrived(ship);
-    Notify(dockeeId, dockerId, aboard ? DOCKING_ACCEPTED_NOTICE : DOCKING_REFUSED_NOTICE);
-    return aboard;
+    const bool accepted = watcher && ship && watcher->AcceptsShip(ship);
+    Notify(dockeeId, dockerId, accepted ? DOCKING_ACCEPTED_NOTICE : DOCKING_REFUSED_NOTICE);
+    return accepted;
 }
 
 // ---- Game event. ----
@@ -583,9 +584,52 @@ bool ShipEjectAction::Execute(PlayerUniverse* playerUniverse) {
     DebugTrace("SHIPEJECT: %d", shipId.Value());
     Dump("SHIPEJECT: %d", shipId.Value());
     ASSERT(playerUniverse != NULL);
-    // The fighter and its ejection pieces are the game object types'
-    // business; until they exist here the record only checks its ship.
-    return Find<PhysicalThing>(playerUniverse, shipId, "SHIPEJECT") != nullptr;
+    // A peer's record may name any thing: only a fighter ejects.
+    auto* fighter = Find<Fighter>(playerUniverse, shipId, "SHIPEJECT");
+    if (!fighter)
+        return false;
+    const FighterDefinition& def = fighter->GetFighterDefinition();
+    if (!def.ejectFlag)
+        return false;
+    Trace(0, "SHIPEJECT PASS: %d", shipId.Value());
+    DebugTrace("SHIPEJECT PASS: %d", shipId.Value());
+    Dump("SHIPEJECT PASS: %d", shipId.Value());
+    if (baseId.IsNull()) {
+        baseId = playerUniverse->GetExternalId();
+        podId = playerUniverse->GetExternalId();
+    }
+    // The base stays where the fighter's base was, the pod flies on.
+    const auto makePiece = [&](const ObjId& id, const ObjId& partner, int exactType, Vector3d<double> offset,
+                               double scale, double throttle) {
+        FighterPieceInitialState state;
+        state.objectId = id;
+        state.partnerId = partner;
+        state.exactType = exactType;
+        state.transform = fighter->GetTransform();
+        fighter->TransformToWorld(offset);
+        state.transform.SetTranslation(offset);
+        state.scale = scale;
+        state.pilot = COMPUTER_PILOT;
+        state.spaceRegionId = fighter->GetSpaceRegionId();
+        auto* piece = dynamic_cast<FighterPiece*>(ObjectDatabase::CreateClassInstance(EJECTION_PIECE_CLASS, &state));
+        ASSERT_AS(piece, "dynamic_cast<FighterPiece*>(base)");
+        piece->ApplyEjectState(*fighter);
+        piece->SetHelmSettings(0.0, 0.0, 0.0, throttle);
+        return piece;
+    };
+    makePiece(baseId, podId, def.baseType, def.baseOffset, 1.0, 0.0);
+    FighterPiece* pod = makePiece(podId, baseId, def.podType, def.podOffset, fighter->GetScale(), 1.0);
+    PhysicalController* fighterController = fighter->GetPhysicalController();
+    ASSERT_AS(fighterController, "fighterController");
+    const int controllerClass = fighterController ? fighterController->GetClassType() : INVALID_CLASS_TYPE;
+    playerUniverse->DestroyObject(shipId);
+    // The player flies on in the pod, in the program that flew the fighter.
+    if (shipId.IsCurrentUniverse() && playerUniverse->IsLocal() && controllerClass != INVALID_CLASS_TYPE) {
+        Dump("SHIPEJECT: Human Controller");
+        Trace(0, "SHIPEJECT: Human Controller");
+        ObjectDatabase::CreateController(controllerClass, pod);
+    }
+    return true;
 }
 
 // ---- Add subordinate. ----
@@ -646,6 +690,10 @@ bool SenderMayIssue(const SendableAction& action, int player) {
     case JUMPGATE_RESET_ACTION_TYPE:
     case SENDABLE_GAME_EVENT_ACTION_TYPE:
         return true;
+    case DOCK_INITIATE_ACTION_TYPE:
+    case DOCK_ACTUAL_ACTION_TYPE:
+        // A player docks the ships it flies, at any carrier.
+        return static_cast<const DockingAction&>(action).dockerId.GetPlayerNum() == player;
     default:
         return action.GetPlayerNum() == player;
     }

@@ -268,6 +268,11 @@ public:
     SendableAction* Create(DataBuffer* buffer) const override { return new ShipEjectAction(buffer); }
 
     ObjId shipId = nullId;
+    // The pieces' ids, drawn by the first universe that runs the action (the
+    // ship owner's, which runs its player's actions first) and used by every
+    // other, so that all name the pieces alike. Not part of the record.
+    ObjId baseId = nullId;
+    ObjId podId = nullId;
 };
 
 class AddSubordinateAction : public SendableAction {

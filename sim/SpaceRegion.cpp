@@ -1,11 +1,14 @@
 #include "sim/SpaceRegion.h"
 
 #include <cfloat>
+#include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "foundation/AssertAs.h"
 #include "foundation/DataBuffer.h"
+#include "foundation/Trace.h"
 #include "platform/sys/Clock.h"
 #include "sim/CollisionInfo.h"
 #include "sim/Multiverse.h"
@@ -131,6 +134,81 @@ SpaceRegion::SpaceRegion(DataBuffer* buffer, PlayerUniverse& universe)
     ReadMembers(buffer);
 }
 
+namespace {
+
+// A saved region's links are ids that Resort and the destructor follow
+// blindly: each must name a thing of this region, and the chain and the node
+// list must be whole, before anything walks them.
+void CheckSavedLinks(const ListEnd& listsHead, const ListEnd& listsTail, int id,
+                     const std::vector<AbstractThing*>& members) {
+    const std::string where = " of region " + std::to_string(id);
+    std::map<uint32_t, const LocationThing*> things;
+    things[uint32_t(listsHead.GetId().Value())] = &listsHead;
+    things[uint32_t(listsTail.GetId().Value())] = &listsTail;
+    for (AbstractThing* member : members) {
+        const auto* located = static_cast<const LocationThing*>(member);
+        things[uint32_t(located->GetId().Value())] = located;
+        if (located->GetSpaceRegionId() != id)
+            Refuse("a member" + where + " says it is in region " + std::to_string(located->GetSpaceRegionId()));
+    }
+    if (things.size() != members.size() + 2) Refuse("two things" + where + " share an id");
+    const auto find = [&things](uint32_t key) -> const LocationThing* {
+        const auto at = things.find(key);
+        return at == things.end() ? nullptr : at->second;
+    };
+
+    // The membership chain: head, every member once, tail.
+    if (!listsHead.GetPreviousId().IsNull() || !listsTail.GetNextId().IsNull())
+        Refuse("its membership chain" + where + " runs past a sentinel");
+    const LocationThing* last = &listsHead;
+    for (size_t step = 0; last != &listsTail; ++step) {
+        const LocationThing* next = find(uint32_t(last->GetNextId().Value()));
+        if (!next || next == &listsHead || step > members.size() || next->GetPreviousId() != last->GetId())
+            Refuse("its membership chain" + where + " is broken after the thing " +
+                   std::to_string(last->GetId().Value()));
+        last = next;
+    }
+
+    // The node list: head's two nodes, the members' nodes (each thing's left
+    // before its right), tail's two nodes; every position a number, the
+    // sentinels' at the ends of the axis.
+    for (const ListEnd* end : {&listsHead, &listsTail})
+        for (int type : {LEFT_NODE, RIGHT_NODE})
+            if (end->GetNode(type)->GetPosition().x != (end == &listsHead ? HEAD_POINT.x : TAIL_POINT.x))
+                Refuse("a sentinel" + where + " is out of place");
+    const size_t nodeCount = 2 * things.size();
+    std::map<uint32_t, int> seen; // the node types met, a bit each
+    const LocationThing* owner = &listsHead;
+    int type = LEFT_NODE;
+    for (size_t step = 0;; ++step) {
+        const ExtentNode* at = owner->GetNode(type);
+        const double x = at->GetPosition().x;
+        const bool member = owner != &listsHead && owner != &listsTail;
+        int& bits = seen[uint32_t(owner->GetId().Value())];
+        if (step >= nodeCount || at->GetNodeType() != type || (bits & (1 << type)) ||
+            (type == RIGHT_NODE && !(bits & 1)) || (member && !(std::isfinite(x) && std::abs(x) < DBL_MAX)) ||
+            (member && type == RIGHT_NODE && owner->GetNode(LEFT_NODE)->GetPosition().x > x))
+            Refuse("its node list" + where + " is damaged at the thing " + std::to_string(owner->GetId().Value()));
+        bits |= 1 << type;
+        const bool first = step == 0, lastNode = step + 1 == nodeCount;
+        if (first != (at->PreviousLink().id == 0) || lastNode != (at->NextLink().id == 0) ||
+            (step == 1 && owner != &listsHead) || (step + 2 >= nodeCount && owner != &listsTail))
+            Refuse("its node list" + where + " has a loose end at the thing " +
+                   std::to_string(owner->GetId().Value()));
+        if (lastNode) break;
+        const LocationThing* next = find(at->NextLink().id);
+        const int nextType = at->GetNextNodeType();
+        if (!next || next->GetNode(nextType)->PreviousLink().id != uint32_t(owner->GetId().Value()) ||
+            next->GetNode(nextType)->GetPreviousNodeType() != type)
+            Refuse("its node list" + where + " has a dangling link at the thing " +
+                   std::to_string(owner->GetId().Value()));
+        owner = next;
+        type = nextType;
+    }
+}
+
+} // namespace
+
 // A refused record leaves no thing behind: those read are deleted (their
 // ids stay in the universe's array, which the caller discards).
 void SpaceRegion::ReadMembers(DataBuffer* buffer) {
@@ -149,6 +227,7 @@ void SpaceRegion::ReadMembers(DataBuffer* buffer) {
             universe.AddPointer(located->GetId(), located);
             located->SetComponentParents();
         }
+        CheckSavedLinks(listsHead, listsTail, id, read);
     } catch (...) {
         for (AbstractThing* thing : read) delete thing;
         throw;
@@ -477,12 +556,14 @@ void SpaceRegion::WriteObjectCounts(DataBuffer* buffer) const {
         ASSERT(rt != INVALID_RACE_TYPE);
         ASSERT(gt != INVALID_GENERAL_TYPE);
         ASSERT(et != INVALID_EXACT_TYPE);
-        // A type outside the tables is not counted.
+        // A type outside the tables is refused, not counted.
         const bool inTables = rt >= 0 && rt < RACE_COUNTS && gt >= 0 && gt < GENERAL_TYPE_COUNTS && et >= 0 &&
                               et < EXACT_TYPE_COUNTS;
-        ASSERT_MSG(inTables || rt == INVALID_RACE_TYPE || gt == INVALID_GENERAL_TYPE || et == INVALID_EXACT_TYPE,
-                   "a counted thing's race, general and exact types lie within the count tables");
-        if (!inTables) continue;
+        if (!inTables) {
+            Trace(TRACE_SIM, "Region %d does not count a thing of race %d, general type %d, exact type %d\n", id, rt,
+                  gt, et);
+            continue;
+        }
         raceCounts[rt] += 1;
         generalCounts[gt] += 1;
         exactCounts[et] += 1;

@@ -1,6 +1,7 @@
 #include "world/LocationThing.h"
 
 #include <algorithm>
+#include <string>
 
 #include "foundation/AssertAs.h"
 #include "foundation/DataBuffer.h"
@@ -123,9 +124,17 @@ LocationThing::LocationThing(DataBuffer* buffer) : AbstractThing(buffer) {
     buffer->Read(spaceRegionId);
     transform = QevDoubleMatrix(buffer);
     buffer->Read(proximityLevel);
-    // The level picks the cycles in which it is measured again, as a divisor.
-    if (proximityLevel > MAX_PROXIMITY_LEVEL)
+    // The level picks the cycles in which it is measured again, as a
+    // divisor; the race indexes the regions' count tables. A checked reader
+    // (a save) refuses the record; elsewhere the record is the program's own.
+    if (proximityLevel > MAX_PROXIMITY_LEVEL) {
+        if (buffer->IsChecked()) throw DataBufferError("a located thing with a proximity level over 5");
         ReleaseFatal("Corrupt located thing: proximity level %u (at most %u)", proximityLevel, MAX_PROXIMITY_LEVEL);
+    }
+    if (raceType < INVALID_RACE_TYPE || raceType >= SpaceRegion::RACE_COUNTS) {
+        if (buffer->IsChecked()) throw DataBufferError("a located thing of race " + std::to_string(raceType));
+        ReleaseFatal("Corrupt located thing: race type %d", int(raceType));
+    }
     ReadNode(buffer, edgeNodes[LEFT_NODE]);
     ReadNode(buffer, edgeNodes[RIGHT_NODE]);
     // The inverse is not saved: a thing whose inverse was fixed for the

@@ -1,14 +1,24 @@
 #include "objects/controllers/DecoratorController.h"
 
 #include "foundation/Assert.h"
+#include "foundation/AssertAs.h"
 #include "sim/Helm.h"
 
 namespace {
-// What a stub answers after its report, when the run goes on.
+// What a decorator without a controller below answers after its report,
+// when the run goes on.
 Table<ObjId>& EmptyList() {
     static Table<ObjId> empty;
     empty.RemoveAll();
     return empty;
+}
+
+// The data controller below a decorator; null, after the report, for a
+// decorator laid on nothing.
+PhysicalController* DataBelow(PhysicalController* decorator) {
+    PhysicalController* data = decorator->GetDataController();
+    ASSERT_AS(data != decorator, "GetInner()");
+    return data != decorator ? data : nullptr;
 }
 } // namespace
 
@@ -18,61 +28,98 @@ void DecoratorController::UpdateData() {
         data->UpdateData();
 }
 
-void DecoratorController::SetCurrentTarget(const ObjId&, PhysicalController*) { ASSERT(false); }
+void DecoratorController::SetCurrentTarget(const ObjId& id, PhysicalController* setter) {
+    if (PhysicalController* data = DataBelow(this))
+        data->SetCurrentTarget(id, setter);
+}
 ObjId DecoratorController::GetCurrentTarget() {
-    ASSERT(false);
-    return nullId;
+    PhysicalController* data = DataBelow(this);
+    return data ? data->GetCurrentTarget() : nullId;
 }
-void DecoratorController::SetLockedTarget(const ObjId&, PhysicalController*) { ASSERT(false); }
+void DecoratorController::SetLockedTarget(const ObjId& id, PhysicalController* setter) {
+    if (PhysicalController* data = DataBelow(this))
+        data->SetLockedTarget(id, setter);
+}
 ObjId DecoratorController::GetLockedTarget() {
-    ASSERT(false);
-    return nullId;
+    PhysicalController* data = DataBelow(this);
+    return data ? data->GetLockedTarget() : nullId;
 }
-void DecoratorController::SetTargetRange(double, PhysicalController*) { ASSERT(false); }
+void DecoratorController::SetTargetRange(double range, PhysicalController* setter) {
+    if (PhysicalController* data = DataBelow(this))
+        data->SetTargetRange(range, setter);
+}
 double DecoratorController::GetTargetRange() {
-    ASSERT(false);
-    return 0.0;
+    PhysicalController* data = DataBelow(this);
+    return data ? data->GetTargetRange() : 0.0;
 }
-void DecoratorController::AddSelection(const ObjId&, PhysicalController*) { ASSERT(false); }
-void DecoratorController::RemoveSelection(const ObjId&, PhysicalController*) { ASSERT(false); }
+void DecoratorController::AddSelection(const ObjId& id, PhysicalController* setter) {
+    if (PhysicalController* data = DataBelow(this))
+        data->AddSelection(id, setter);
+}
+void DecoratorController::RemoveSelection(const ObjId& id, PhysicalController* setter) {
+    if (PhysicalController* data = DataBelow(this))
+        data->RemoveSelection(id, setter);
+}
 Table<ObjId>& DecoratorController::GetSelectionList() {
-    ASSERT(false);
-    return EmptyList();
+    PhysicalController* data = DataBelow(this);
+    return data ? data->GetSelectionList() : EmptyList();
 }
-void DecoratorController::ClearSelections(PhysicalController*) { ASSERT(false); }
+void DecoratorController::ClearSelections(PhysicalController* setter) {
+    if (PhysicalController* data = DataBelow(this))
+        data->ClearSelections(setter);
+}
 bool DecoratorController::IsTargetLocked() {
-    ASSERT(false);
-    return false;
+    PhysicalController* data = DataBelow(this);
+    return data ? data->IsTargetLocked() : false;
 }
 Helm DecoratorController::GetHelm() {
-    ASSERT(false);
-    return Helm();
+    PhysicalController* data = DataBelow(this);
+    return data ? data->GetHelm() : Helm();
 }
-void DecoratorController::SetHelm(const Helm&, PhysicalController*) { ASSERT(false); }
-void DecoratorController::SetCurrentBeacon(const ObjId&, PhysicalController*) { ASSERT(false); }
-void DecoratorController::SetNavigationMode(int, PhysicalController*) { ASSERT(false); }
+void DecoratorController::SetHelm(const Helm& helm, PhysicalController* setter) {
+    if (PhysicalController* data = DataBelow(this))
+        data->SetHelm(helm, setter);
+}
+void DecoratorController::SetCurrentBeacon(const ObjId& id, PhysicalController* setter) {
+    if (PhysicalController* data = DataBelow(this))
+        data->SetCurrentBeacon(id, setter);
+}
+void DecoratorController::SetNavigationMode(int mode, PhysicalController* setter) {
+    if (PhysicalController* data = DataBelow(this))
+        data->SetNavigationMode(mode, setter);
+}
 ObjId& DecoratorController::GetCurrentHyperspaceBeaconId() {
-    ASSERT(false);
+    if (PhysicalController* data = DataBelow(this))
+        return data->GetCurrentHyperspaceBeaconId();
     static ObjId none;
     none = nullId;
     return none;
 }
 int DecoratorController::GetNavigationMode() {
-    ASSERT(false);
-    return 0;
+    PhysicalController* data = DataBelow(this);
+    return data ? data->GetNavigationMode() : 0;
 }
-void DecoratorController::ZeroHelm(PhysicalController*) { ASSERT(false); }
+void DecoratorController::ZeroHelm(PhysicalController* setter) {
+    if (PhysicalController* data = DataBelow(this))
+        data->ZeroHelm(setter);
+}
 Table<ObjId>& DecoratorController::GetTargetLockList() {
-    ASSERT(false);
-    return EmptyList();
+    PhysicalController* data = DataBelow(this);
+    return data ? data->GetTargetLockList() : EmptyList();
 }
 bool DecoratorController::WasAttacked() {
-    ASSERT(false);
-    return false;
+    PhysicalController* data = DataBelow(this);
+    return data ? data->WasAttacked() : false;
 }
 ObjId DecoratorController::GetLastAttacker() {
-    ASSERT(false);
-    return nullId;
+    PhysicalController* data = DataBelow(this);
+    return data ? data->GetLastAttacker() : nullId;
 }
-void DecoratorController::ClearAttacked() { ASSERT(false); }
-void DecoratorController::SetLastAttacker(const ObjId&) { ASSERT(false); }
+void DecoratorController::ClearAttacked() {
+    if (PhysicalController* data = DataBelow(this))
+        data->ClearAttacked();
+}
+void DecoratorController::SetLastAttacker(const ObjId& id) {
+    if (PhysicalController* data = DataBelow(this))
+        data->SetLastAttacker(id);
+}

@@ -2,8 +2,8 @@
 // The base of every controller laid on top of another: the human, playback
 // and vortex controllers. A decorator keeps no steering or targeting data of
 // its own; it reaches the data through the data controller at the bottom of
-// its chain. Its own data operations are stubs that report a misuse (the
-// assertion "false") and answer nothing.
+// its chain, which answers each data operation of a decorator (the setter
+// passed on), so a caller may ask whichever controller is outermost.
 #include "objects/controllers/PhysicalController.h"
 
 class DecoratorController : public PhysicalController {

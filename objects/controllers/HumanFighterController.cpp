@@ -10,6 +10,7 @@
 #include "objects/controllers/HumanLimitedController.h"
 #include "sim/Multiverse.h"
 #include "sim/PlayerUniverse.h"
+#include "sim/SendableActions.h"
 #include "sound/SfxManager.h"
 #include "world/LocationThing.h"
 #include "world/MeridanePlayer.h"
@@ -68,7 +69,11 @@ HumanFighterController::~HumanFighterController() {
         if (sounds.cockpit != -1)
             StopSound(sounds.cockpit);
     }
-    TheCurrentUniverse().RemovePlayerShip(GetOwnerId());
+    // A copy of the controller (a read-back or cloned ship) shares the
+    // owner's id: only the ship the player flies is let go.
+    ObjId flown;
+    if (TheCurrentUniverse().GetPlayer(GetOwnerId().GetPlayerNum()).GetPlayerShipId(&flown) && flown == GetOwnerId())
+        TheCurrentUniverse().RemovePlayerShip(GetOwnerId());
 }
 
 void HumanFighterController::Enable() {
@@ -155,6 +160,14 @@ void HumanFighterController::ProcessUserInput(const GenericInputEvent* event) {
     case GIE_DIEKEY:
         if (pressed)
             dieRequest = true;
+        break;
+    case GIE_EJECT:
+        // Every program runs the ejection: the fighter's definition decides
+        // whether it happens.
+        if (pressed) {
+            const ShipEjectInfo info(GetPhysicalOwner()->GetId());
+            PostAction(ObjectDatabase::CreateAction(SHIP_EJECT_ACTION_TYPE, info));
+        }
         break;
     case GIE_SWITCHSHIPS:
         // This controller is gone afterwards.

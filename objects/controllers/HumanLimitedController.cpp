@@ -75,7 +75,12 @@ HumanLimitedController::HumanLimitedController(AbstractThing* owner, DataBuffer*
 }
 
 HumanLimitedController::~HumanLimitedController() {
-    if (GetOwnerId() != nullId && TheCurrentUniversePtr())
+    if (GetOwnerId() == nullId || !TheCurrentUniversePtr())
+        return;
+    // A copy of the controller shares the owner's id: only the ship the
+    // player flies is let go.
+    ObjId flown;
+    if (TheCurrentUniverse().GetPlayer(GetOwnerId().GetPlayerNum()).GetPlayerShipId(&flown) && flown == GetOwnerId())
         TheCurrentUniverse().RemovePlayerShip(GetOwnerId());
 }
 

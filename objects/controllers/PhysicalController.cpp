@@ -7,6 +7,7 @@
 #include "foundation/DataBuffer.h"
 #include "foundation/Trace.h"
 #include "net/Messenger.h"
+#include "objects/Ship.h"
 #include "objects/controllers/JumpGateAccess.h"
 #include "sim/GameEvent.h"
 #include "sim/Multiverse.h"
@@ -378,14 +379,6 @@ bool PhysicalController::TryTarget(const ObjId& id) {
     return TheCurrentUniverse().GetPointer(id, &thing) && thing && IsTargetable(thing);
 }
 
-namespace {
-// Until the ship classes land, a ship is a moving thing of the ship family.
-MoveableThing* AsShip(LocationThing* thing) {
-    auto* moving = dynamic_cast<MoveableThing*>(thing);
-    return moving && moving->GetGenericType() == SHIP_GENERIC_TYPE ? moving : nullptr;
-}
-} // namespace
-
 double PhysicalController::MatchSpeed() {
     LocationThing* thing = nullptr;
     const ObjId target = Data()->GetCurrentTarget();
@@ -393,8 +386,10 @@ double PhysicalController::MatchSpeed() {
         Trace(0, "CONTROLLER: Ignoring Match Speed Request.... no target\n");
         return 0.0;
     }
-    MoveableThing* targetShip = AsShip(thing);
-    MoveableThing* ownShip = AsShip(GetPhysicalOwner());
+    // Only a ship's speed is matched, and only by a ship: its parts and
+    // racks fly with it but are no ships.
+    auto* targetShip = dynamic_cast<Ship*>(thing);
+    auto* ownShip = dynamic_cast<Ship*>(GetPhysicalOwner());
     if (!targetShip || !ownShip)
         return 0.0;
     const double maxSpeed = ownShip->GetMaxSpeed();

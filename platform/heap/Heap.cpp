@@ -973,7 +973,13 @@ size_t ReportLeaks(PoolId id, uint32_t fromCheckpoint, uint32_t toCheckpoint, Re
     if (found.system)
         WriteLine(sink, "  (%zu blocks, %zu bytes, allocated by system libraries, not listed)\n", found.system,
                   systemBytes);
-    WriteLine(sink, "%zu blocks (%zu bytes) still allocated\n", c.count, bytes);
+    // The system libraries' blocks are theirs to keep until the process
+    // ends: the line says how many of the total they are.
+    if (found.system)
+        WriteLine(sink, "%zu blocks (%zu bytes) still allocated, %zu of them (%zu bytes) by system libraries\n",
+                  c.count, bytes, found.system, systemBytes);
+    else
+        WriteLine(sink, "%zu blocks (%zu bytes) still allocated\n", c.count, bytes);
     if (counts)
         *counts = found;
     size_t reported = c.count;

@@ -2,13 +2,27 @@
 
 #include <SDL.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace plat {
+
+namespace {
+
+// Tries before giving up on a named display that does not answer.
+constexpr int kDisplayTries = 10;
+constexpr int kDisplayRetryMs = 50;
+
+bool InvisibleDriver(const std::string& driver) { return driver == "offscreen" || driver == "dummy"; }
+
+} // namespace
 
 bool DecideHeadless() {
     const char* forced = std::getenv("MERIDANE_HEADLESS");
@@ -16,18 +30,40 @@ bool DecideHeadless() {
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if ((!x11 || !*x11) && (!wayland || !*wayland)) return true;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "no usable display (%s): running headless\n", SDL_GetError());
-        return true;
+    // A driver the user named is tried once; otherwise SDL picks the first
+    // that starts, and when no display server answers it falls back to
+    // drivers that show nothing, where a window would wait for a player who
+    // cannot see it. An X server with no client left resets and refuses
+    // connections for a moment, so a display that does not answer is tried
+    // again a few times before the program goes on without it.
+    const char* chosen = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    const bool userChose = chosen && *chosen;
+    std::string driver, error;
+    for (int attempt = 0; attempt < kDisplayTries; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(kDisplayRetryMs));
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            error = SDL_GetError();
+            driver.clear();
+        } else {
+            driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+            if (!InvisibleDriver(driver)) {
+                // The display stays open to the end of the process: every
+                // later start of the video (the settings dialog, the game's
+                // window, a message box) finds it as it is now, and the
+                // server does not reset between them. Should the video
+                // still be started anew, it is on this driver or not at all.
+                SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
+                return false;
+            }
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        }
+        if (userChose) break;
     }
-    // When no display server answers, SDL falls back to drivers that show
-    // nothing; a window there would wait for a player who cannot see it.
-    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    const bool invisible = driver == "offscreen" || driver == "dummy";
-    if (invisible)
+    if (driver.empty())
+        std::fprintf(stderr, "no usable display (%s): running headless\n", error.c_str());
+    else
         std::fprintf(stderr, "no usable display (only the %s video driver): running headless\n", driver.c_str());
-    return invisible;
+    return true;
 }
 
 namespace {
@@ -67,6 +103,29 @@ ButtonSet ButtonsFor(MessageButtons buttons) {
 
 } // namespace
 
+namespace {
+std::atomic<MessageBoxFallback> fallback{nullptr};
+} // namespace
+
+void SetMessageBoxFallback(MessageBoxFallback f) { fallback = f; }
+
+bool ShowOkBox(const std::string& title, const std::string& text) {
+    if (IsHeadless())
+        return false;
+    ButtonSet set = ButtonsFor(MessageButtons::Ok);
+    SDL_MessageBoxData data{};
+    data.flags = SDL_MESSAGEBOX_ERROR;
+    data.title = title.c_str();
+    data.message = text.c_str();
+    data.numbuttons = static_cast<int>(set.buttons.size());
+    data.buttons = set.buttons.data();
+    int pressed = -1;
+    if (SDL_ShowMessageBox(&data, &pressed) == 0)
+        return true;
+    const MessageBoxFallback own = fallback.load();
+    return own && own(title, text);
+}
+
 bool IsHeadless() {
     static const bool headless = DecideHeadless();
     return headless;
@@ -89,6 +148,8 @@ MessageAnswer MessageBox(const std::string& title, const std::string& text, Mess
         data.buttons = set.buttons.data();
         int pressed = -1;
         if (SDL_ShowMessageBox(&data, &pressed) == 0 && pressed >= 0) return static_cast<MessageAnswer>(pressed);
+        if (buttons == MessageButtons::Ok)
+            if (const MessageBoxFallback own = fallback.load(); own && own(title, text)) return MessageAnswer::Ok;
         // A box that cannot be shown is answered like a headless one.
     }
     std::string lines = MessageBoxText(title, text);

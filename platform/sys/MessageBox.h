@@ -22,6 +22,17 @@ enum class MessageAnswer { Ok, Cancel, Yes, No, Abort, Retry, Ignore };
 MessageAnswer MessageBox(const std::string& title, const std::string& text,
                          MessageButtons buttons = MessageButtons::Ok);
 
+// Where the system's own box cannot be shown (an X server without core
+// fonts has none), the program may draw one itself: the fallback gets the
+// title and text and answers true once the player has closed it. OK boxes
+// only. Null removes it.
+using MessageBoxFallback = bool (*)(const std::string& title, const std::string& text);
+void SetMessageBoxFallback(MessageBoxFallback fallback);
+
+// Shows an OK box where a display exists; false, having written nothing,
+// when none could be shown (headless, or no box would open).
+bool ShowOkBox(const std::string& title, const std::string& text);
+
 // The box as plain text lines (title, then the text), as it is written to
 // stderr and, by the program, to its dump file.
 std::string MessageBoxText(const std::string& title, const std::string& text);

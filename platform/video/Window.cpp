@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <cstdio>
+
 #include "platform/video/Machine.h"
 
 namespace plat {
@@ -11,15 +13,20 @@ std::unique_ptr<Window> Window::Create(const std::string& title, int x, int y, i
     w->frame_ = {x, y, x + width, y + height};
     if (!IsHeadless() && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
         const Rect client = w->ClientRect();
+        // A normal window: the window manager decorates it, the player moves
+        // it and closes it by its close button; it stays among the others
+        // rather than on top of them.
         w->sdl_ = SDL_CreateWindow(title.c_str(), client.left, client.top, client.Width(), client.Height(),
-                                   SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP);
+                                   SDL_WINDOW_HIDDEN);
         if (w->sdl_) {
             w->renderer_ = SDL_CreateRenderer(w->sdl_, -1, 0);
             if (!w->renderer_)
                 w->renderer_ = SDL_CreateRenderer(w->sdl_, -1, SDL_RENDERER_SOFTWARE);
             SDL_AddEventWatch(reinterpret_cast<SDL_EventFilter>(&Window::EventWatch), w.get());
         } else {
-            SDL_QuitSubSystem(SDL_INIT_VIDEO); // shown nowhere: it stays a headless window
+            // Shown nowhere: it stays a headless window, and the player is told.
+            std::fprintf(stderr, "the game's window cannot be opened (%s): running without one\n", SDL_GetError());
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
         }
     }
     return w;

@@ -17,8 +17,10 @@ class Window {
 public:
     using ActivationHandler = std::function<void(bool active)>;
 
-    // A borderless, topmost window of the given outer size at (x, y) on the
-    // desktop, created hidden: it appears when Show is called.
+    // A window of the given outer size at (x, y) on the desktop (the game's
+    // own measure: a 2-pixel border around the picture), created hidden: it
+    // appears when Show is called. With a display it is a normal window that
+    // the window manager decorates and the player may move.
     static std::unique_ptr<Window> Create(const std::string& title, int x, int y, int width, int height);
     ~Window();
     Window(const Window&) = delete;

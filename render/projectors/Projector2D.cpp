@@ -10,7 +10,10 @@
 
 namespace {
 Projector2D* projector2D = nullptr;
-}
+// The window's outer size: the 640x480 picture inside a 2-pixel border.
+constexpr int kWindowWidth = 644;
+constexpr int kWindowHeight = 484;
+} // namespace
 
 bool HasProjector2D() { return projector2D != nullptr; }
 
@@ -25,7 +28,12 @@ Projector2D::Projector2D(plat::Window* window, bool full) : hwnd(window), fullSc
     desktopWidth = machine.desktopWidth;
     desktopHeight = machine.desktopHeight;
     if (!fullScreen) {
-        CycleWindowPosition();
+        // A windowed game opens in the middle of the desktop, as a window
+        // does; the corners come with CycleWindowPosition, the top right first.
+        windowPosX = (desktopWidth - kWindowWidth) / 2;
+        windowPosY = (desktopHeight - kWindowHeight) / 2;
+        ASSERT_AS(hwnd && hwnd->SetPosition(windowPosX, windowPosY, kWindowWidth, kWindowHeight),
+                  "SetWindowPos( hwnd, ((HWND)-2), windowPosX, windowPosY, 644, 484, 0x0100 )");
         return;
     }
     modeWidth = 640;
@@ -98,7 +106,7 @@ void Projector2D::CycleWindowPosition() {
     default: FATAL_ERROR("windowPos not initialized\n");
     }
     windowPos = (windowPos + 1) % 4;
-    ASSERT_AS(hwnd && hwnd->SetPosition(windowPosX, windowPosY, 644, 484),
+    ASSERT_AS(hwnd && hwnd->SetPosition(windowPosX, windowPosY, kWindowWidth, kWindowHeight),
               "SetWindowPos( hwnd, ((HWND)-2), windowPosX, windowPosY, 644, 484, 0x0100 )");
 }
 

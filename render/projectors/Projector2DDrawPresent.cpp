@@ -147,13 +147,18 @@ void Projector2DDraw::SaveSurfaceAsBmp(Surface* surf, const char* filename) {
         Trace(TRACE_ALWAYS, "screenshot %s not saved: %d-bit pixels of this format cannot be written", filename, depth);
         return;
     }
+    // The sizes are filled in, though a reader could work them out: some
+    // readers refuse a picture whose file says it is empty.
+    const uint32_t imageBytes = uint32_t(((size_t(width) * 3 + 3) & ~size_t(3)) * height);
     unsigned char header[54] = {'B', 'M'};
+    PutU32(header + 2, 54 + imageBytes);
     PutU32(header + 10, 54);
     PutU32(header + 14, 40);
     PutU32(header + 18, width);
     PutU32(header + 22, height);
     PutU16(header + 26, 1);
     PutU16(header + 28, 24);
+    PutU32(header + 34, imageBytes);
     std::unique_ptr<FILE, int (*)(FILE*)> fp(std::fopen(filename, "wb"), &std::fclose);
     if (!fp) {
         Trace(TRACE_ALWAYS, "screenshot %s not saved: the file cannot be created", filename);

@@ -11,6 +11,7 @@ unsigned* M3DRenderState::m_pStateStack = nullptr;
 int M3DRenderState::m_uPos = -1;
 int M3DRenderState::m_uStackSize = -1;
 int M3DRenderState::highWater = -1;
+int M3DRenderState::reportedHighWater = -1;
 
 namespace {
 
@@ -88,7 +89,12 @@ M3DRenderState::~M3DRenderState() {
         m_pStateStack = nullptr;
         m_uPos = -1;
         m_uStackSize = -1;
-        DebugTrace("M3DRenderState:  Render stack levels = %d\n", highWater);
+        // Once a frame the stack empties: the line is written when the
+        // high-water mark is new, not every frame.
+        if (highWater != reportedHighWater) {
+            reportedHighWater = highWater;
+            DebugTrace("M3DRenderState:  Render stack levels = %d\n", highWater);
+        }
     }
 }
 

@@ -50,4 +50,5 @@ private:
     static int m_uPos;
     static int m_uStackSize;
     static int highWater;
+    static int reportedHighWater; // the mark the debug trace last named
 };

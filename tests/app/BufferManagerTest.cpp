@@ -143,4 +143,15 @@ TEST_F(BufferManagerTest, FlushWaitsForThePacketTheRenderLoopHolds) {
               RecentDebugTrace().find("RenderBufferPackets destroyed: (write=1, read=1, total=2)\n"));
 }
 
+// The render loop's rest ends as soon as the simulation commits a packet.
+TEST_F(BufferManagerTest, ARestEndsWhenAPacketIsCommitted) {
+    EXPECT_FALSE(buffers.WaitForPacket(0));
+    std::thread simulation([&] { Cycle(1); });
+    EXPECT_TRUE(buffers.WaitForPacket(60'000));
+    simulation.join();
+    EXPECT_TRUE(buffers.WaitForPacket(60'000)); // one waits already: no rest at all
+    Show();
+    EXPECT_FALSE(buffers.WaitForPacket(1));
+}
+
 } // namespace

@@ -79,4 +79,39 @@ TEST(FramePacing, WithoutInterpolationTheFactorIsZeroAndNeverBlocks) {
     EXPECT_EQ(0.0, factor);
 }
 
+// The capped loop rests until the next frame is due; it never rests past
+// the moment a frame could be drawn, so the frames come when they did.
+TEST(FramePacing, TheCappedLoopRestsUntilTheNextFrameIsDue) {
+    struct Row {
+        uint32_t now;
+        bool interpolation;
+        bool cap;
+        uint32_t rest;
+    } rows[] = {
+        {1000, true, true, 33},  // a frame was just drawn
+        {1010, true, true, 23},
+        {1032, true, true, 1},
+        {1033, true, true, 0},   // due
+        {1050, true, true, 0},
+        {1010, true, false, 0},  // uncapped: never rests
+        {1063, true, false, 0},
+        {1063, true, true, 33},  // the last packet is over a cycle old: rest until one comes
+        {1063, false, true, 0},  // without interpolation no packet is awaited
+    };
+    for (const Row& row : rows) {
+        FramePacing pacing(0);
+        double factor;
+        pacing.TakePacket(1, 1000);
+        ASSERT_TRUE(pacing.ReadyToDraw(1000, true, true, &factor));
+        EXPECT_EQ(row.rest, pacing.RestBefore(row.now, row.interpolation, row.cap)) << row.now;
+        if (row.cap && row.rest == 0) {
+            EXPECT_TRUE(pacing.ReadyToDraw(row.now, row.interpolation, true, &factor)) << row.now;
+        }
+        if (row.rest > 0 && row.rest < 33) {
+            EXPECT_FALSE(pacing.ReadyToDraw(row.now + row.rest - 1, row.interpolation, true, &factor)) << row.now;
+            EXPECT_TRUE(pacing.ReadyToDraw(row.now + row.rest, row.interpolation, true, &factor)) << row.now;
+        }
+    }
+}
+
 } // namespace

@@ -7,6 +7,8 @@
 #include "foundation/ThreadLibrary.h"
 #include "foundation/Trace.h"
 #include "platform/sys/Clock.h"
+#include "render/model/M3DMeshDX.h"
+#include "render/scene/M3DRenderableComponent.h"
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/fakes/CountingTextureManager.h"
 #include "tests/fakes/Recording2DProjector.h"
@@ -23,9 +25,17 @@ protected:
         ScopedThreadRegistrations::RegisterAppThreadIfNone();
         ScreenManager::SetDetailScale(1.0);
         ScreenManager::SetVertexCount(0);
+        ScreenManager::SetTriangleCount(0);
+        M3DMeshDX::SetVertexCounter(0);
+        M3DMeshDX::SetTriangleCounter(0);
         ScreenManager::SetUpperPolygonThreshold(10000);
         ScreenManager::SetMiddlePolygonThreshold(6000);
         ScreenManager::SetLowerPolygonThreshold(4000);
+    }
+    // The scale reaches every component: the next test starts from 1.
+    void TearDown() override {
+        M3DRenderableComponent::Controls().lodFactor = 1.0;
+        ScreenManager::SetDetailScale(1.0);
     }
 
     void Make(int width = 640, int height = 480) {
@@ -364,10 +374,28 @@ TEST_P(DetailScaleTest, FollowsThePreviousFramesVertexCount) {
     ScreenManager::SetTriangleCount(99);
     screen->UpdateRenderCounters();
     EXPECT_DOUBLE_EQ(c.after, ScreenManager::GetDetailScale());
+    EXPECT_DOUBLE_EQ(c.after, M3DRenderableComponent::Controls().lodFactor) << "the components follow the scale";
     EXPECT_EQ(c.vertices, ScreenManager::GetLastVertexCount());
     EXPECT_EQ(0u, ScreenManager::GetVertexCount());
     EXPECT_EQ(0u, ScreenManager::GetTriangleCount());
     EXPECT_EQ(1, textures.resets);
+}
+
+// The meshes drawn in a frame are counted by the renderer; the frame's
+// statistics take the counts, show them and start the meshes' counts again.
+TEST_F(ScreenManagerTest, TheFrameTakesTheCountsOfTheMeshesItDrew) {
+    Make();
+    M3DMeshDX::SetVertexCounter(60);
+    M3DMeshDX::SetTriangleCounter(24);
+    screen->UpdateFrameStats();
+    EXPECT_EQ(60u, ScreenManager::GetVertexCount());
+    EXPECT_EQ(24u, ScreenManager::GetTriangleCount());
+    EXPECT_EQ("60", TabText(0, 1));
+    EXPECT_EQ("24", TabText(0, 2));
+    EXPECT_EQ(0u, M3DMeshDX::GetVertexCounter());
+    EXPECT_EQ(0u, M3DMeshDX::GetTriangleCounter());
+    screen->UpdateRenderCounters();
+    EXPECT_EQ(60u, ScreenManager::GetLastVertexCount());
 }
 
 INSTANTIATE_TEST_SUITE_P(Thresholds, DetailScaleTest,

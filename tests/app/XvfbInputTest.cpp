@@ -9,12 +9,15 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "platform/input/DesktopKeys.h"
 #include "tests/app/ProgramRunSupport.h"
 #include "tests/fakes/TempDirectory.h"
 
@@ -45,7 +48,9 @@ bool OnPath(const std::string& program) {
 // (-displayfd), so parallel runs never meet on one display.
 class VirtualXServer {
 public:
-    VirtualXServer() {
+    // `resets`: the server starts afresh whenever its last client leaves, as
+    // a bare X server does, and refuses connections while it does.
+    explicit VirtualXServer(bool resets = false) {
         int fds[2];
         if (pipe(fds) != 0)
             return;
@@ -56,8 +61,12 @@ public:
             dup2(null, STDOUT_FILENO);
             dup2(null, STDERR_FILENO);
             const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                   "-noreset", static_cast<char*>(nullptr));
+            if (resets)
+                execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                       static_cast<char*>(nullptr));
+            else
+                execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                       "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
@@ -89,10 +98,35 @@ private:
     std::string display_;
 };
 
+// Starts the game in the working directory under the display, its output
+// (with the debug trace) in out.txt.
+pid_t StartGame(const std::string& display) {
+    // In a sanitized build: the X and D-Bus libraries keep their memory to
+    // the end of the process, which is theirs to keep.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string asanOptions = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        freopen("out.txt", "w", stdout);
+        dup2(fileno(stdout), STDERR_FILENO);
+        unsetenv("MERIDANE_HEADLESS");
+        unsetenv("WAYLAND_DISPLAY");
+        setenv("DISPLAY", display.c_str(), 1);
+        setenv("MERIDANE_DEBUG_TRACE", "1", 1);
+        // Frames drawn in software: a virtual server's GL would compile its
+        // shaders for seconds on a busy machine, and is not what is tested.
+        setenv("SDL_RENDER_DRIVER", "software", 1);
+        setenv("ASAN_OPTIONS", asanOptions.c_str(), 1);
+        execl(MERIDANE_BINARY_DIR "/meridane", "meridane", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
 #if MERIDANE_HAVE_XTEST
 
-// The top-level window titled "Meridane", or 0.
-Window FindMainWindow(::Display* x) {
+// The top-level window of that title, or 0.
+Window FindWindow(::Display* x, const std::string& title) {
     Window root = 0, parent = 0, *children = nullptr, found = 0;
     unsigned count = 0;
     if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count))
@@ -100,7 +134,7 @@ Window FindMainWindow(::Display* x) {
     for (unsigned i = 0; i < count && !found; ++i) {
         char* name = nullptr;
         if (XFetchName(x, children[i], &name) && name) {
-            if (std::string(name) == "Meridane")
+            if (std::string(name) == title)
                 found = children[i];
             XFree(name);
         }
@@ -146,25 +180,7 @@ TEST(XvfbInput, AKeyPressedOnABareXServerReachesTheGameAndEscapeEndsIt) {
     TempDir dir(true);
     CopyGameDirectory(dir.Path().string());
     dir.Write("Meridane.ini", "[Application]\nShowSettingsDialog=0\n");
-    // In a sanitized build: the X and D-Bus libraries keep their memory to
-    // the end of the process, which is theirs to keep.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    const std::string asanOptions = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        freopen("out.txt", "w", stdout);
-        dup2(fileno(stdout), STDERR_FILENO);
-        unsetenv("MERIDANE_HEADLESS");
-        unsetenv("WAYLAND_DISPLAY");
-        setenv("DISPLAY", server.Display().c_str(), 1);
-        setenv("MERIDANE_DEBUG_TRACE", "1", 1);
-        // Frames drawn in software: a virtual server's GL would compile its
-        // shaders for seconds on a busy machine, and is not what is tested.
-        setenv("SDL_RENDER_DRIVER", "software", 1);
-        setenv("ASAN_OPTIONS", asanOptions.c_str(), 1);
-        execl(MERIDANE_BINARY_DIR "/meridane", "meridane", static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    const pid_t pid = StartGame(server.Display());
     int status = 0;
     bool ended = false;
     const auto waitFor = [&](const std::string& line, int seconds) {
@@ -186,7 +202,7 @@ TEST(XvfbInput, AKeyPressedOnABareXServerReachesTheGameAndEscapeEndsIt) {
     EXPECT_TRUE(ready) << ReadWholeFile(dir / "out.txt");
     if (ready) {
         // No stale picture: the frames drawn so far are black under the overlay.
-        const Window window = FindMainWindow(x);
+        const Window window = FindWindow(x, "Meridane");
         ASSERT_NE(0u, window);
         EXPECT_GT(BlackShare(x, window), 0.5);
 
@@ -229,6 +245,164 @@ TEST(XvfbInput, AKeyPressedOnABareXServerReachesTheGameAndEscapeEndsIt) {
     EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << "\n" << out;
     EXPECT_EQ(0, WIFEXITED(status) ? WEXITSTATUS(status) : -1) << out;
     EXPECT_NE(std::string::npos, out.find("APP: input GIE_ESCAPE pressed")) << out;
+#endif
+}
+
+#if MERIDANE_HAVE_XTEST
+
+// The display opened for one look and closed again, so that between looks
+// the server has no client but the game; one that is starting afresh is
+// asked again until it answers.
+struct BriefDisplay {
+    explicit BriefDisplay(const std::string& name) {
+        // A window may go between listing it and asking its name (the
+        // dialog closing): such an error is no failure of the test.
+        XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (!(x = XOpenDisplay(name.c_str())) && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ~BriefDisplay() {
+        if (x)
+            XCloseDisplay(x);
+    }
+    ::Display* x = nullptr;
+};
+
+bool Viewable(const std::string& display, const std::string& title) {
+    BriefDisplay d(display);
+    if (!d.x)
+        return false;
+    const Window window = FindWindow(d.x, title);
+    XWindowAttributes a;
+    return window && XGetWindowAttributes(d.x, window, &a) && a.map_state == IsViewable;
+}
+
+void PressKey(const std::string& display, KeySym key) {
+    BriefDisplay d(display);
+    if (!d.x)
+        return;
+    const KeyCode code = XKeysymToKeycode(d.x, key);
+    XTestFakeKeyEvent(d.x, code, True, CurrentTime);
+    XSync(d.x, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    XTestFakeKeyEvent(d.x, code, False, CurrentTime);
+    XSync(d.x, False);
+}
+
+// What one start came to: empty when it reached the game's window and ended
+// in order by Escape.
+std::string OneStartThroughTheDialog(const std::string& display, const std::string& out) {
+    unlink(out.c_str()); // the last start's lines must not count
+    const pid_t pid = StartGame(display);
+    int status = 0;
+    bool ended = false;
+    const auto until = [&](const std::function<bool()>& reached, int seconds) {
+        const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+        while (Clock::now() < deadline) {
+            if (reached())
+                return true;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                ended = true;
+                return reached();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    };
+    const auto printed = [&](const char* line) { return ReadWholeFile(out).find(line) != std::string::npos; };
+    std::string failure;
+    if (!until([&] { return Viewable(display, "Meridane Application Settings"); }, 60)) {
+        failure = "the settings dialog did not show";
+    } else {
+        // Pressed again now and then: a key that comes before the window
+        // has the focus goes nowhere, as it would for a player.
+        auto pressEvery2s = [&display](KeySym key, std::function<bool()> reached) {
+            auto next = Clock::now();
+            return [&display, key, next, reached]() mutable {
+                if (reached())
+                    return true;
+                if (Clock::now() >= next) {
+                    PressKey(display, key);
+                    next = Clock::now() + std::chrono::seconds(2);
+                }
+                return false;
+            };
+        };
+        if (!until(pressEvery2s(XK_Return, [&] { return printed("APP: input bindings in force"); }), 60))
+            failure = "the game did not start after OK";
+        else if (!Viewable(display, "Meridane"))
+            failure = "the game's window is not shown";
+        else {
+            if (!until(pressEvery2s(XK_Escape, [&] { return printed("ExitInstance()"); }), 30))
+                failure = "Escape did not end the game";
+            else if (!until([] { return false; }, 30) && !ended)
+                failure = "the game did not end after its shutdown";
+            else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                failure = "the game did not end in order (status " + std::to_string(status) + ")";
+        }
+    }
+    if (!ended && waitpid(pid, &status, WNOHANG) != pid) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    return failure.empty() ? failure : failure + "\n" + ReadWholeFile(out);
+}
+
+#endif
+
+// Holding Ctrl at start is read from the X server, before the game has a
+// window to receive keys.
+TEST(XvfbInput, ControlHeldOnTheDesktopIsSeenWithoutAWindow) {
+    if (!OnPath("Xvfb"))
+        GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
+#if !MERIDANE_HAVE_XTEST
+    GTEST_SKIP() << "built without libXtst (scripts/install-deps installs libxtst-dev)";
+#else
+    VirtualXServer server;
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    ::Display* x = XOpenDisplay(server.Display().c_str());
+    ASSERT_NE(nullptr, x);
+    EXPECT_FALSE(plat::ControlKeyHeldOnX11(server.Display()));
+    for (KeySym key : {XK_Control_L, XK_Control_R}) {
+        const KeyCode code = XKeysymToKeycode(x, key);
+        XTestFakeKeyEvent(x, code, True, CurrentTime);
+        XSync(x, False);
+        EXPECT_TRUE(plat::ControlKeyHeldOnX11(server.Display())) << key;
+        XTestFakeKeyEvent(x, code, False, CurrentTime);
+        XSync(x, False);
+        EXPECT_FALSE(plat::ControlKeyHeldOnX11(server.Display())) << key;
+    }
+    XCloseDisplay(x);
+    EXPECT_FALSE(plat::ControlKeyHeldOnX11(":no-such-display"));
+#endif
+}
+
+// Starts in a row on a bare X server (no window manager, a server that resets
+// whenever its last client leaves), each through the settings dialog: the
+// dialog shows, OK opens the game's window, Escape ends it. A few starts
+// here; MERIDANE_XVFB_STARTS=30 makes the longer run of docs/architecture.md.
+TEST(XvfbInput, StartsInARowShowTheDialogThenTheGameAndEndByEscape) {
+    if (!OnPath("Xvfb"))
+        GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it): "
+                        "starts under a virtual X server are not tested";
+#if !MERIDANE_HAVE_XTEST
+    GTEST_SKIP() << "built without libXtst (scripts/install-deps installs libxtst-dev): "
+                    "starts under a virtual X server are not tested";
+#else
+    const char* wanted = std::getenv("MERIDANE_XVFB_STARTS");
+    const int starts = wanted && std::atoi(wanted) > 0 ? std::atoi(wanted) : 3;
+    VirtualXServer server(true);
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    TempDir dir(true);
+    CopyGameDirectory(dir.Path().string());
+    int reached = 0;
+    for (int i = 1; i <= starts; ++i) {
+        const std::string failure = OneStartThroughTheDialog(server.Display(), dir / "out.txt");
+        EXPECT_EQ("", failure) << "start " << i << " of " << starts;
+        reached += failure.empty();
+    }
+    std::printf("%d of %d starts reached the game's window and ended by Escape\n", reached, starts);
 #endif
 }
 

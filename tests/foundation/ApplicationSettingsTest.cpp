@@ -197,7 +197,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(BadValueCase{"[Application]\nDevKeys=2\n", SETTING_DevKeys, "[Application] DevKeys=2"},
                     BadValueCase{"[Application]\nMode=Sandbox\n", SETTING_Mode, "[Application] Mode=Sandbox"},
                     BadValueCase{"[Video]\nRenderer=OpenGL\n", SETTING_Renderer, "[Video] Renderer=OpenGL"},
-                    BadValueCase{"[Video]\nLightPriority=9\n", SETTING_LightPriority, "[Video] LightPriority=9"}));
+                    BadValueCase{"[Video]\nLightPriority=9\n", SETTING_LightPriority, "[Video] LightPriority=9"},
+                    BadValueCase{"[Video]\nResolution=abcxyz\n", SETTING_Resolution, "[Video] Resolution=abcxyz"},
+                    BadValueCase{"[Video]\nResolution=0x480\n", SETTING_Resolution, "[Video] Resolution=0x480"},
+                    BadValueCase{"[Video]\nPixelDepth=7\n", SETTING_PixelDepth, "[Video] PixelDepth=7"},
+                    BadValueCase{"[Video]\nFullScreen=banana\n", SETTING_FullScreen, "[Video] FullScreen=banana"},
+                    BadValueCase{"[Audio]\nMusicVolume=loud\n", SETTING_MusicVolume, "[Audio] MusicVolume=loud"}));
 
 TEST_F(SettingsTest, BadValuesGiveTheDefaults) {
     WriteFile(dir / "Meridane.ini",
@@ -208,6 +213,19 @@ TEST_F(SettingsTest, BadValuesGiveTheDefaults) {
     EXPECT_EQ(APPLICATIONMODE_COMBAT, settings.GetApplicationMode());
     EXPECT_EQ(1, settings.GetRenderer());
     EXPECT_EQ(0, settings.GetLightPriority());
+}
+
+TEST_F(SettingsTest, DamagedVideoValuesGiveTheDefaults) {
+    WriteFile(dir / "Meridane.ini", "[Video]\nResolution=abcxyz\nPixelDepth=7\nFullScreen=banana\nTextureLevel= 2\n");
+    ApplicationSettings settings;
+    EXPECT_EQ(3u, settings.Problems().size());
+    int width = 0, height = 0, depth = 0;
+    ASSERT_TRUE(settings.GetResolution(&width, &height, &depth));
+    EXPECT_EQ(640, width);
+    EXPECT_EQ(480, height);
+    EXPECT_EQ(1, settings.GetPixelDepth());
+    EXPECT_FALSE(settings.GetFullScreen());
+    EXPECT_EQ(2, settings.GetTextureLevel()); // a number with blanks before it is still a number
 }
 
 TEST(Settings, ResolutionTexts) {

@@ -112,6 +112,23 @@ TEST(DataBuffer, GrowsAdditivelyAndKeepsTheContent) {
     EXPECT_EQ(Bytes(buffer.Data() + 4004, buffer.Data() + 4104), second);
 }
 
+TEST(DataBuffer, ALargeBufferGrowsByHalfSoWritingItemByItemStaysLinear) {
+    DataBuffer buffer;
+    Bytes item(1000, 0x33);
+    unsigned resizes = 0;
+    unsigned lastSize = buffer.BufferSize();
+    while (buffer.StoredDataSize() < 8u * 1024 * 1024) {
+        buffer.WriteData(item.data(), unsigned(item.size()));
+        if (buffer.BufferSize() != lastSize) {
+            ++resizes;
+            lastSize = buffer.BufferSize();
+        }
+    }
+    // 1 KB steps up to the large size, then a handful of steps by half.
+    EXPECT_LT(resizes, DataBuffer::LARGE_BUFFER / 1024 + 20);
+    EXPECT_EQ(Bytes(buffer.Data() + buffer.StoredDataSize() - 1000, buffer.Data() + buffer.StoredDataSize()), item);
+}
+
 TEST(DataBuffer, SizeLimitsAreAssertions) {
     DataBuffer buffer;
     EXPECT_ASSERTION(buffer.Resize(0), "newSize");

@@ -392,15 +392,15 @@ TEST_F(CapitalShipTest, AFighterRegisteredAboardLaunchesThroughTheBayAndDocksBac
     EXPECT_TRUE(initiate.Execute(&game.Universe(0)));
     EXPECT_EQ(bay, watcher.DockingBayOf(first));
     EXPECT_EQ(DOCKING_BAY_SETTING, bay->GetBaySetting());
-    // Arriving while the door still opens is refused: the ship stays out.
+    // The carrier takes the ship: the action only tells it so; the ship
+    // stays out until its bay brings it aboard.
     ship->Update();
-    DockActualAction early(DockActualInfo(ship->GetId(), first));
-    EXPECT_FALSE(early.Execute(&game.Universe(0)));
+    DockActualAction actual(DockActualInfo(ship->GetId(), first));
+    EXPECT_TRUE(actual.Execute(&game.Universe(0)));
     EXPECT_TRUE(InSpace(*fighter));
     for (int c = 0; c < 400 && bay->GetBayState() != BAY_OPEN; ++c) ship->Update();
     ASSERT_EQ(BAY_OPEN, bay->GetBayState());
-    DockActualAction actual(DockActualInfo(ship->GetId(), first));
-    EXPECT_TRUE(actual.Execute(&game.Universe(0)));
+    EXPECT_TRUE(bay->ShipArrived(fighter));
     EXPECT_FALSE(InSpace(*fighter));
     EXPECT_TRUE(fighter->TestFlag1());
     // Its squadron's list had emptied with the launch: it takes it again.
@@ -411,9 +411,9 @@ TEST_F(CapitalShipTest, AFighterRegisteredAboardLaunchesThroughTheBayAndDocksBac
     for (int c = 0; c < 400 && bay->IsActive(); ++c) ship->Update();
     EXPECT_FALSE(bay->IsActive());
     EXPECT_EQ(DOOR_IS_CLOSED, bay->TheDoor()->GetDoorState());
-    // A ship not expected anywhere is refused.
-    DockActualAction again(DockActualInfo(ship->GetId(), first));
-    EXPECT_FALSE(again.Execute(&game.Universe(0)));
+    // A docker that is gone is refused.
+    DockActualAction gone(DockActualInfo(ship->GetId(), ObjId(4000)));
+    EXPECT_FALSE(gone.Execute(&game.Universe(0)));
 }
 
 // A carrier with a squadron aboard and another queued at its bay is written,

@@ -11,6 +11,7 @@
 #include "objects/FireDatabase.h"
 #include "tests/fakes/TempDirectory.h"
 #include "sim/GameEvent.h"
+#include "sim/SendableActions.h"
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/objects/ShipWorld.h"
 #include "world/MeridanePlayer.h"
@@ -173,6 +174,115 @@ TEST_F(FighterTest, TheCockpitRecordOfAFlyingFighter) {
     EXPECT_DOUBLE_EQ(0.0, info.targetDistance);
 }
 
+// The player's ship carries the player's controller on top of its pilot:
+// a hit is remembered by the pilot below, whichever controller is asked.
+TEST_F(FighterTest, AHitOnThePlayersOwnShipIsRememberedByThePilotBelowItsController) {
+    const ObjId id = MakeFighter(0, HUMAN_PILOT, V(0, 0, 0));
+    const ObjId attacker = MakeFighter(1, HUMAN_PILOT, V(100, 0, 0));
+    game.world().SetCurrentUniverse(0);
+    Ship* ship = In(0, id);
+    PhysicalController* outer = ship->GetPhysicalController();
+    ASSERT_EQ(HUMAN_FIGHTER_CONTROLLER_CLASS, outer->GetClassType());
+    ASSERT_NE(outer, outer->Data());
+    ship->ApplyHit(attacker, 5.0f, 1, 0);
+    EXPECT_TRUE(outer->Data()->WasAttacked());
+    EXPECT_EQ(attacker, outer->Data()->GetLastAttacker());
+    EXPECT_TRUE(outer->WasAttacked());
+    EXPECT_EQ(attacker, outer->GetLastAttacker());
+    outer->ClearAttacked();
+    EXPECT_FALSE(outer->Data()->WasAttacked());
+    ObjId target = attacker;
+    EXPECT_TRUE(ship->GetControllerTarget(&target));
+    EXPECT_TRUE(target.IsNull());
+    EXPECT_FALSE(outer->IsTargetLocked());
+    EXPECT_EQ(0, outer->GetNavigationMode());
+    game.world().ClearCurrentUniverse();
+}
+
+// Every program runs the ejection: the fighter goes, a base piece stays at
+// its base and the pod flies on, each with the fighter's damage and motion;
+// the player's own program puts the player's controller on the pod.
+TEST_F(FighterTest, APilotWhoEjectsLeavesABasePieceAndFliesOnInThePod) {
+    ShipEjectAction ejectPrototype(SHIP_EJECT_ACTION_TYPE);
+    fighter.ejectFlag = 1;
+    fighter.podType = POD;
+    fighter.baseType = BASE_PIECE;
+    fighter.podOffset = V(0, 1, 0);
+    fighter.baseOffset = V(0, -1, 0);
+    const ObjId id = MakeFighter(0, HUMAN_PILOT, V(10, 0, 0));
+    const ObjId other = MakeFighter(1, HUMAN_PILOT, V(500, 0, 0), OTHER_FIGHTER);
+    for (int u = 0; u < 2; ++u) {
+        In(u, id)->SetLinearVelocity(V(0, 0, 3));
+        In(u, id)->SetDamagePoints(150.0);
+    }
+    const auto eject = [this](const ObjId& ship) {
+        std::unique_ptr<Action> action(ObjectDatabase::CreateAction(SHIP_EJECT_ACTION_TYPE, ShipEjectInfo(ship)));
+        for (int u = 0; u < 2; ++u) {
+            game.world().SetCurrentUniverse(u);
+            action->Run(&game.Universe(u));
+        }
+        game.world().ClearCurrentUniverse();
+    };
+    eject(other);
+    EXPECT_NE(nullptr, In(0, other)) << "its definition forbids ejection";
+    eject(id);
+
+    ObjId podId;
+    ASSERT_TRUE(TheLocalPlayer().GetPlayerShipId(&podId)) << "the player flies the pod";
+    ASSERT_NE(id, podId) << "the player flies the pod";
+    for (int u = 0; u < 2; ++u) {
+        EXPECT_EQ(nullptr, In(u, id)) << "universe " << u;
+        auto* pod = In<FighterPiece>(u, podId);
+        ASSERT_NE(nullptr, pod) << "universe " << u;
+        auto* base = In<FighterPiece>(u, pod->GetPartnerId());
+        ASSERT_NE(nullptr, base) << "universe " << u;
+        EXPECT_EQ(podId, base->GetPartnerId());
+        EXPECT_EQ(POD, pod->GetExactType());
+        EXPECT_EQ(BASE_PIECE, base->GetExactType());
+        EXPECT_TRUE(pod->GetPosition() == V(10, 1, 0));
+        EXPECT_TRUE(base->GetPosition() == V(10, -1, 0));
+        for (FighterPiece* piece : {pod, base}) {
+            EXPECT_DOUBLE_EQ(150.0, piece->GetDamagePoints());
+            EXPECT_TRUE(piece->GetLinearVelocity() == V(0, 0, 3));
+        }
+        EXPECT_DOUBLE_EQ(1.0, pod->GetThrottle());
+        EXPECT_DOUBLE_EQ(0.0, base->GetThrottle());
+        EXPECT_DOUBLE_EQ(1.0, base->GetScale());
+        EXPECT_DOUBLE_EQ(In(u, other)->GetScale(), pod->GetScale());
+    }
+    EXPECT_EQ((std::vector<int>{HUMAN_FIGHTER_CONTROLLER_CLASS, AI_FIGHTER_CONTROLLER_CLASS}),
+              Chain(*In(0, podId)));
+    EXPECT_EQ(std::vector<int>{AI_FIGHTER_CONTROLLER_CLASS}, Chain(*In(1, podId)));
+}
+
+// The throttle that matches the target: a ship's speed over the own ship's
+// greatest, at most 1; a part of a ship is no ship.
+TEST_F(FighterTest, MatchSpeedFollowsAShipTargetOnly) {
+    const ObjId own = MakeFighter(0, COMPUTER_PILOT, V(0, 0, 0));
+    const ObjId other = MakeFighter(0, COMPUTER_PILOT, V(100, 0, 0));
+    game.world().SetCurrentUniverse(0);
+    PhysicalController* pilot = In(0, own)->GetPhysicalController();
+    Ship* target = In(0, other);
+    MoveableThing* part = target->GetFirstComponent();
+    ASSERT_NE(nullptr, part);
+    const struct {
+        MoveableThing* thing;
+        V velocity;
+        double throttle;
+    } cases[] = {
+        {target, V(0, 0, 5), 0.5},
+        {target, V(0, 30, 0), 1.0},
+        {part, V(0, 0, 5), 0.0},
+    };
+    for (const auto& c : cases) {
+        c.thing->SetLinearVelocity(c.velocity);
+        pilot->Data()->SetCurrentTarget(c.thing->GetId(), pilot);
+        EXPECT_DOUBLE_EQ(c.throttle, pilot->MatchSpeed()) << c.velocity.y << " " << c.velocity.z;
+    }
+    pilot->Data()->SetCurrentTarget(nullId, pilot);
+    game.world().ClearCurrentUniverse();
+}
+
 TEST_F(FighterTest, ThePlayerShipQueriesFallBackToTheLastShipFound) {
     int region = -7;
     QevDoubleMatrix mat;
@@ -202,9 +312,10 @@ TEST_F(FighterTest, ThePlayerShipQueriesFallBackToTheLastShipFound) {
     EXPECT_TRUE(game.world().GetPlayerVelocity(&velocity));
     EXPECT_TRUE(velocity == V(0, 0, 4));
 
-    // The ship is gone: the last values stay.
+    // The ship is gone (its player's controller let it go): the last values
+    // stay.
     game.world().SetCurrentUniverse(0);
-    game.Universe(0).RemovePlayerShip(id);
+    In(0, id)->DeleteController();
     game.world().ClearCurrentUniverse();
     region = -7;
     EXPECT_FALSE(game.world().GetPlayerSpaceRegion(&region));
@@ -217,6 +328,10 @@ TEST_F(FighterTest, ThePlayerShipQueriesFallBackToTheLastShipFound) {
 TEST_F(FighterTest, APlayersShipKilledByAnotherPlayersShipDiesIsResurrectedAndScores) {
     const ObjId victim = MakeFighter(0, HUMAN_PILOT, V(0, 0, 0));
     const ObjId killer = MakeFighter(1, HUMAN_PILOT, V(100, 0, 0));
+    // A kill scores when the killer is a player's ship of the game.
+    game.world().SetCurrentUniverse(1);
+    game.Universe(1).SetPlayerShip(In(1, killer));
+    game.world().ClearCurrentUniverse();
     KillEverywhere(victim, killer);
     // Asked for once, by the victim's own universe, whichever controller
     // each universe holds.

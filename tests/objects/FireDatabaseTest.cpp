@@ -143,6 +143,11 @@ TEST(FireFile, BrokenFilesAreRefusedNamingTheFileAndLine) {
     std::string infinite = good;
     infinite.replace(infinite.find("switch_point: 2000"), 18, "switch_point: inf");
     std::string truncated = good.substr(0, good.find("lifetime:"));
+    const auto with = [&good](const std::string& from, const std::string& to) {
+        std::string text = good;
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
     const Case cases[] = {
         {"misspelt heading", Fire("cap01", misspelt), "FIRtest.txt line 15: expected \"growth:\""},
         {"triple of two", Fire("cap01", shortTriple), "line 14: \"size:\" needs 3 values"},
@@ -154,6 +159,15 @@ TEST(FireFile, BrokenFilesAreRefusedNamingTheFileAndLine) {
         {"not a number", Fire("cap01", notNumber), "\"particles:\" needs a whole number, not \"many\""},
         {"not finite", Fire("cap01", infinite), "\"switch_point:\" needs a number"},
         {"ends in a layer", Fire("cap01", truncated), "the file ends where \"lifetime:\" was expected"},
+        {"particles without bound", Fire("cap01", with("particles: 4", "particles: 2000000000")),
+         "line 13: \"particles:\" must lie between 0 and 1000"},
+        {"particles below 0", Fire("cap01", with("particles: 4", "particles: -1")), "must lie between 0 and 1000"},
+        {"size range upside down", Fire("cap01", with("size: 1 2 3", "size: 1 3 2")),
+         "line 14: \"size:\" has a low limit above its high limit"},
+        {"speed range upside down", Fire("cap01", with("zSpeed: 3 0 3", "zSpeed: 3 1 0")),
+         "\"zSpeed:\" has a low limit above"},
+        {"lifetime range upside down", Fire("cap01", with("lifetime: 1.000000 0 0", "lifetime: 1 0.5 0.25")),
+         "\"lifetime:\" has a low limit above"},
         {"applies-to in other case", "AppliesTo: cap01\n", "expected \"appliesTo:\" at the start"},
         {"empty file", "", "the file ends where \"appliesTo:\" was expected"},
     };

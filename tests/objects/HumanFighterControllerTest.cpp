@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/Multiverse.h"
+#include "sim/SendableActions.h"
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/fakes/LoopbackExchange.h"
 #include "tests/fakes/ControllerGame.h"
@@ -110,7 +111,7 @@ TEST_F(HumanFighterControllerTest, SlewEventsSetBothSlideSelectors) {
     EXPECT_EQ(1, Pending().GetTrigger());
 }
 
-TEST_F(HumanFighterControllerTest, TheModeKeyCyclesOnReleaseAndDoesNothingInANetworkGame) {
+TEST_F(HumanFighterControllerTest, TheModeKeyCyclesThroughTheModesOnRelease) {
     const int expected[] = {2, 4, 8, 1};
     for (int mode : expected) {
         game.Press(GIE_CHANGETARGETINGMODE);
@@ -128,6 +129,17 @@ TEST(HumanFighterControllerNetworked, TheModeKeyDoesNothingInANetworkGame) {
     game.Press(GIE_CHANGETARGETINGMODE);
     game.Press(GIE_CHANGETARGETINGMODE, false);
     EXPECT_EQ(1, human->GetTargetingMode());
+}
+
+TEST_F(HumanFighterControllerTest, TheEjectKeySendsTheShipsEjectionToEveryProgram) {
+    ShipEjectAction ejectPrototype(SHIP_EJECT_ACTION_TYPE);
+    game.Press(GIE_EJECT);
+    game.Press(GIE_EJECT, false);
+    const std::vector<Action*> sent = game.Outgoing();
+    ASSERT_EQ(1u, sent.size());
+    auto* eject = dynamic_cast<ShipEjectAction*>(sent[0]);
+    ASSERT_NE(nullptr, eject);
+    EXPECT_EQ(ship->GetId(), eject->shipId);
 }
 
 TEST_F(HumanFighterControllerTest, ThinkHandsTheHelmOverAndPostThinkSendsItOnceAChange) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "foundation/DataBuffer.h"
 #include "foundation/RecordImage.h"
@@ -173,4 +176,64 @@ TEST_F(JumpGateTest, TheWarningLightsAreSpriteLightsOfTheDefinitionRecord) {
 TEST_F(JumpGateTest, TheGateReachesItsRegionsFramePacket) {
     ASSERT_NE(nullptr, gate);
     EXPECT_EQ(std::vector<int32_t>{KORDAN_JUMPGATE1_EXACT_TYPE}, RecordsOf(ThingsInPacket(Region()), gate->GetId()));
+}
+
+// A ship that called the gate from hyperspace may be destroyed during the
+// charge-up: the gate opens its pair all the same, at the region's place in
+// hyperspace.
+TEST_F(JumpGateTest, AGateCalledFromHyperspaceOpensWhenItsCallerIsGone) {
+    const ObjId gone = Universe().GetInternalId();
+    ASSERT_TRUE(gate->Activate(REGION, gone));
+    while (gate->GetGateState() != JumpGate::GATE_OPEN) gate->Update();
+    Cycle();
+    ASSERT_TRUE(gate->IsVortexOpen());
+    HyperspaceVortex* vortex = Find(gate->GetVortexId());
+    ASSERT_NE(nullptr, vortex);
+    EXPECT_EQ(0, vortex->GetSpaceRegionId());
+    EXPECT_TRUE(vortex->GetPosition() == ObjectDatabase::GetHyperspaceBeaconDefinition(REGION).position);
+}
+
+// A saved gate's state, destination and ids pick its steps and the things
+// it asks for: a record that no gate could hold is refused.
+TEST_F(JumpGateTest, ASavedGateWithAStateDestinationOrIdNoGateHoldsIsRefused) {
+    gate->Activate(0, caller->GetId());
+    for (int i = 0; i < 170; ++i) gate->Update();
+    DataBuffer good;
+    gate->Write(&good);
+    const std::vector<unsigned char> bytes(good.Data(), good.Data() + good.StoredDataSize());
+    // From the record's end: warningCycles, callerId, destination, power,
+    // vortexId (tag and word each), vortexOpen (tag and byte), stateCycles,
+    // gateState.
+    const unsigned end = unsigned(bytes.size());
+    const unsigned callerAt = end - 12, destinationAt = end - 20, vortexAt = end - 36, openAt = end - 41,
+                   stateAt = end - 57;
+    uint32_t state = 0;
+    std::memcpy(&state, bytes.data() + stateAt, 4);
+    ASSERT_EQ(uint32_t(gate->GetGateState()), state) << "the layout is as this test reads it";
+    const struct {
+        unsigned at;
+        unsigned width;
+        uint32_t value;
+        const char* says;
+    } cases[] = {
+        {stateAt, 4, 11, "state 11"},
+        {stateAt, 4, uint32_t(-1), "state -1"},
+        {destinationAt, 4, NUMBER_OF_SPACE_REGIONS, "destination 172"},
+        {destinationAt, 4, uint32_t(-1), "no destination while working"},
+        {openAt, 1, 1, "vortex id 0"},
+        {callerAt, 4, caller->GetId().Word() | (5u << 20), "caller id"},
+        {vortexAt, 4, 7u | (9u << 16), "vortex id"},
+    };
+    for (const auto& c : cases) {
+        std::vector<unsigned char> bad = bytes;
+        std::memcpy(bad.data() + c.at, &c.value, c.width);
+        DataBuffer input(bad.data(), unsigned(bad.size()));
+        input.SetChecked(true);
+        try {
+            std::unique_ptr<AbstractThing> read(ObjectDatabase::ReadClassInstance(&input));
+            ADD_FAILURE() << c.says << " was accepted";
+        } catch (const DataBufferError& error) {
+            EXPECT_NE(std::string::npos, std::string(error.what()).find(c.says)) << error.what();
+        }
+    }
 }

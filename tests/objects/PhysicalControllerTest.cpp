@@ -32,13 +32,26 @@ protected:
     FakeDataController* data = nullptr;
 };
 
-TEST_F(PhysicalControllerTest, ADecoratorReachesTheDataControllerAndItsOwnDataIsAMisuse) {
+// The ship that is hit, the frame and the cockpit ask the outermost
+// controller: a decorator answers from the data controller below it and
+// writes there under the setter it is given.
+TEST_F(PhysicalControllerTest, ADecoratorIsAnsweredByTheDataControllerBelowIt) {
     HumanFighterController* human = TakeOver();
     data->targeting.currentTarget = ObjId(77);
     EXPECT_EQ(data, human->GetDataController());
     EXPECT_EQ(ObjId(77), human->Data()->GetCurrentTarget());
-    EXPECT_ASSERTION(human->DecoratorController::GetCurrentTarget(), "false");
-    EXPECT_ASSERTION(human->DecoratorController::SetHelm(Helm(), human), "false");
+    EXPECT_EQ(ObjId(77), human->DecoratorController::GetCurrentTarget());
+    game.Select();
+    human->DecoratorController::SetTargetRange(12.5, human);
+    EXPECT_EQ(12.5, data->GetTargetRange());
+    EXPECT_EQ(12.5, human->DecoratorController::GetTargetRange());
+    human->SetLastAttacker(ObjId(9));
+    EXPECT_TRUE(data->WasAttacked());
+    EXPECT_EQ(ObjId(9), human->GetLastAttacker());
+    human->ClearAttacked();
+    EXPECT_FALSE(data->WasAttacked());
+    EXPECT_EQ(&data->GetSelectionList(), &human->GetSelectionList());
+    EXPECT_EQ(&data->GetTargetLockList(), &human->GetTargetLockList());
 }
 
 TEST_F(PhysicalControllerTest, OneWriterARecordEachCycle) {

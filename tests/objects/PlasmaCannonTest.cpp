@@ -252,7 +252,7 @@ TEST_F(CannonTest, AlternateFireTakesTheBarrelsInTurnButTheHeavyCannonKeepsTheFi
     EXPECT_EQ(std::vector<int>({1, 0, 1}), plasmaOffsets) << "a new cannon's first shot comes from barrel 1";
     const auto* heavy = dynamic_cast<HeavyPlasmaCannon*>(set.GetSecondaryWeapon(0));
     EXPECT_EQ(0, heavy->GetShotRecord().curOffset);
-    EXPECT_TRUE(heavy->GetShotRecord().offsetIds[1].IsNull()) << "the idle barrel takes no id";
+    EXPECT_FALSE(heavy->GetShotRecord().offsetIds[1].IsNull()) << "the idle barrel takes an id too";
     EXPECT_EQ(600 - 3 * 100 + 0, heavy->GetEnergyLevel()) << "unselected weapons do not recharge";
     EXPECT_TRUE(Sounds().size() == 3u) << "the heavy cannon has no sound here";
 }
@@ -399,5 +399,11 @@ TEST_F(CannonTest, TheGeneratorGivesTheShotsTheirFlight) {
     EXPECT_GT(shotDef.damage, 0);
     EXPECT_GT(shotDef.plasmaLayers[1].size, shotDef.plasmaLayers[0].size);
     MoveableDefinition other{SHOT_TYPE + 20, 9003};
+    other.baseMaxSpeed = 3.0;
+    other.mass = 4.0;
+    other.damagePoints = 5.0;
     ApplyProjectileContent(other); // not a shot: nothing to do
+    EXPECT_EQ(3.0, other.baseMaxSpeed);
+    EXPECT_EQ(4.0, other.mass);
+    EXPECT_EQ(5.0, other.damagePoints);
 }

@@ -2,8 +2,8 @@
 // A melee game of two universes for the ships' tests: the ship classes'
 // prototypes and definitions registered in its sandbox (a fighter with two
 // spinning components, its pod and base piece, a plain ship class, gunless
-// turrets), the creation action, and computer, person
-// and remote pilots that only hold their records. Ships are made as the game
+// turrets), the creation action, computer and remote pilots that only hold
+// their records, and the player's own fighter controller laid over them. Ships are made as the game
 // makes them: a creation action run in every universe.
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include "objects/Ship.h"
 #include "objects/ShipDefinition.h"
 #include "objects/Turret.h"
+#include "objects/controllers/HumanFighterController.h"
 #include "objects/controllers/NullPilotController.h"
 #include "sim/Multiverse.h"
 #include "sim/ObjectActions.h"
@@ -183,7 +184,7 @@ protected:
     ShipComponent componentPrototype{SHIP_COMPONENT_CLASS};
     Turret turretPrototype{TURRET_CLASS};
     NullPilotController computerPilot{AI_FIGHTER_CONTROLLER_CLASS};
-    NullPilotController personPilot{HUMAN_FIGHTER_CONTROLLER_CLASS};
+    HumanFighterController personPilot{HUMAN_FIGHTER_CONTROLLER_CLASS};
     NullPilotController remotePilot{REMOTE_FIGHTER_CONTROLLER_CLASS};
     CreateObjectAction createPrototype{CREATE_OBJECT_ACTION_TYPE};
     FighterDefinition fighter{FIGHTER, 511000};

@@ -144,8 +144,13 @@ TEST(CameraTest, SettingTheCurrentModeLeavesTheViewAlone) {
     M3DCamera c;
     c.SetViewMode(2);
     EXPECT_EQ(2u, c.GetCameraView().GetMode());
+    // The view keeps what it was given since; only a new mode resets it.
+    const_cast<M3DCameraView&>(c.GetCameraView()).SetMode(7);
     c.SetViewMode(2);
     EXPECT_EQ(2u, c.GetViewMode());
+    EXPECT_EQ(7u, c.GetCameraView().GetMode());
+    c.SetViewMode(3);
+    EXPECT_EQ(3u, c.GetCameraView().GetMode());
     float x, y, z;
     SphericalToCartesian(90, 0, &x, &y, &z);
     EXPECT_NEAR(1.0f, x, 1e-6f);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "foundation/FpStream.h"
+#include "foundation/Trace.h"
 #include "render/model/M3DMaterial.h"
 #include "render/model/M3DMeshDX.h"
 #include "render/projectors/Projector2DDX.h"
@@ -82,6 +83,37 @@ TEST_F(DeviceSceneTest, TheStackGrowsPastItsFirst128Words) {
         while (!scopes.empty()) scopes.pop_back();
     }
     EXPECT_FALSE(M3DRenderState::Exists());
+}
+
+// The stack empties once a frame; its depth is traced when it is new, not
+// every frame.
+TEST_F(DeviceSceneTest, TheStackDepthIsTracedOnlyWhenItRises) {
+    const auto linesSinceMark = [] {
+        const std::string trace = RecentDebugTrace();
+        size_t at = trace.rfind("test: mark\n"), count = 0;
+        while ((at = trace.find("Render stack levels", at + 1)) != std::string::npos) count += 1;
+        return count;
+    };
+    {
+        // Whatever the earlier tests left is named now, at least two deep.
+        M3DRenderState settle(0);
+        M3DRenderState settleInner(0);
+    }
+    DebugTrace("test: mark\n");
+    for (int frame = 0; frame < 3; ++frame) {
+        M3DRenderState outer(0);
+        M3DRenderState inner(0);
+    }
+    const int deeper = M3DRenderState::GetHighWater() + 2;
+    EXPECT_EQ(0u, linesSinceMark());
+    {
+        std::vector<std::unique_ptr<M3DRenderState>> scopes;
+        for (int i = 0; i < deeper; ++i) scopes.push_back(std::make_unique<M3DRenderState>(0));
+        while (!scopes.empty()) scopes.pop_back();
+    }
+    EXPECT_EQ(1u, linesSinceMark());
+    { M3DRenderState again(0); }
+    EXPECT_EQ(1u, linesSinceMark());
 }
 
 TEST_F(DeviceSceneTest, BlendingWithDepthWritesIsReportedOnLeavingIt) {

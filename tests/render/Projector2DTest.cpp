@@ -7,10 +7,10 @@
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/render/ProjectorFixture.h"
 
-TEST_F(ProjectorFixture, WindowedProjectorCyclesTheDesktopCorners) {
+TEST_F(ProjectorFixture, WindowedProjectorOpensCentredAndCyclesTheDesktopCorners) {
     Projector2DDX p(window.get(), false); // on the 1024x768 desktop of the fake machine
-    EXPECT_EQ((plat::Rect{374, 10, 1018, 494}), window->Frame());
-    const plat::Point corners[] = {{374, 278}, {10, 278}, {10, 10}, {374, 10}};
+    EXPECT_EQ((plat::Rect{190, 142, 834, 626}), window->Frame());
+    const plat::Point corners[] = {{374, 10}, {374, 278}, {10, 278}, {10, 10}, {374, 10}};
     for (const plat::Point& c : corners) {
         p.CycleWindowPosition();
         EXPECT_EQ(c.x, window->Frame().left);

@@ -79,6 +79,13 @@ TEST_F(ScreenshotTest, EveryDepthIsWrittenWithItsPixelsAndRowFill) {
         const auto file = ReadAll("shot.bmp");
         const size_t row = (size_t(c.width) * 3 + 3) & ~size_t(3);
         ASSERT_EQ(54 + row * 2, file.size()) << c.depth;
+        // The file and image sizes are the real ones.
+        const auto u32 = [&](size_t at) {
+            return uint32_t(file[at]) | uint32_t(file[at + 1]) << 8 | uint32_t(file[at + 2]) << 16 |
+                   uint32_t(file[at + 3]) << 24;
+        };
+        EXPECT_EQ(file.size(), u32(2)) << c.depth;
+        EXPECT_EQ(row * 2, u32(34)) << c.depth;
         EXPECT_EQ(c.white, file[54]) << c.depth;   // blue
         EXPECT_EQ(c.depth == 16 ? 252 : 255, file[55]) << c.depth;
         EXPECT_EQ(0, file[54 + row - 1] * (row > size_t(c.width) * 3)) << c.depth; // fill bytes are zero

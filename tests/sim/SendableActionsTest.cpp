@@ -170,9 +170,15 @@ TEST(SendableActionsTest, APeerMaySteerOnlyWhatItOwns) {
     ChangeShipAction(ChangeShipInfo(ObjId(4))).Write(&out); // player 0's ship: dropped
     GameEventActionInfo info(SENDABLE_GAME_EVENT_ACTION_TYPE, ObjId(3), ObjId(3), new TargetChangeEvent(ObjId(4), true));
     SendableGameEventAction(info).Write(&out);
+    // Docking is asked for by the player whose ship docks, at any carrier.
+    DockInitiateAction dockInitiate(DOCK_INITIATE_ACTION_TYPE);
+    DockActualAction dockActual(DOCK_ACTUAL_ACTION_TYPE);
+    DockActualAction(DockActualInfo(ObjId(4), ObjId(5))).Write(&out);  // player 1's ship at player 0's carrier
+    DockInitiateAction(DockInitiateInfo(ObjId(4), ObjId(5))).Write(&out);
+    DockActualAction(DockActualInfo(ObjId(5), ObjId(4))).Write(&out);  // player 0's ship: dropped
     const std::vector<unsigned char> bytes = Bytes(out);
     DataBuffer packet(bytes.data(), unsigned(bytes.size()));
-    EXPECT_EQ(2, game.messenger().FileRemotePacket(1, 0, &packet));
+    EXPECT_EQ(4, game.messenger().FileRemotePacket(1, 0, &packet));
 
     // A record refused for its values ends the packet: nothing after it is misread.
     out.Clear();

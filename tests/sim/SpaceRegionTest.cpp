@@ -259,6 +259,87 @@ TEST_F(SpaceRegionTest, ASavedRegionThatIsNotWhatARegionWritesIsRefused) {
     world.SetCurrent(0);
 }
 
+// The links of a save are followed by the re-sort and the destructor: a
+// chain that loops, a node that names a thing outside the region, a level or
+// race beyond its table must refuse the save, not hang or end the game.
+namespace {
+
+struct SaveDamage {
+    const char* name;
+    void (*damage)(TestMover* a, TestMover* b, TestMover* elsewhere);
+    const char* says;
+    int race = 1; // of the first member
+};
+
+class SpaceRegionSaveDamage : public SpaceRegionTest, public testing::WithParamInterface<SaveDamage> {};
+
+const SaveDamage SAVE_DAMAGES[] = {
+    {"a member whose next is itself", [](TestMover* a, TestMover*, TestMover*) { a->SetNextId(a->GetId()); },
+     "membership chain of region 1 is broken"},
+    {"a member whose next is outside the region",
+     [](TestMover* a, TestMover*, TestMover* other) { a->SetNextId(other->GetId()); },
+     "membership chain of region 1 is broken"},
+    {"a member whose previous is wrong", [](TestMover*, TestMover* b, TestMover*) { b->SetPreviousId(b->GetId()); },
+     "membership chain of region 1 is broken"},
+    {"a node naming a thing outside the region",
+     [](TestMover* a, TestMover*, TestMover* other) { a->GetNode(RIGHT_NODE)->SetNext(LEFT_NODE, other); },
+     "node list of region 1 has a dangling link"},
+    {"a node naming its own thing",
+     [](TestMover* a, TestMover*, TestMover*) { a->GetNode(RIGHT_NODE)->SetNext(LEFT_NODE, a); },
+     "node list of region 1"},
+    {"a member at no number",
+     [](TestMover* a, TestMover*, TestMover*) { a->GetNode(LEFT_NODE)->SetPosition(V(std::nan(""), 0, 0)); },
+     "node list of region 1 is damaged"},
+    {"a member that says it is elsewhere", [](TestMover* a, TestMover*, TestMover*) { a->SetSpaceRegionId(7); },
+     "says it is in region 7"},
+    {"a proximity level of 6", [](TestMover* a, TestMover*, TestMover*) { a->SetProximityLevel(6); },
+     "proximity level over 5"},
+    {"a race beyond the table", [](TestMover*, TestMover*, TestMover*) {}, "of race 26", SpaceRegion::RACE_COUNTS},
+};
+
+} // namespace
+
+TEST_P(SpaceRegionSaveDamage, IsRefusedBeforeAnythingWalksTheRegion) {
+    const SaveDamage& c = GetParam();
+    TestMover* a = MakeOwned(REGION, V(0, 0, 0), c.race);
+    TestMover* b = Make(OBB_COLLISION, V(5, 0, 0));
+    TestMover* elsewhere = Make(OBB_COLLISION, V(0, 0, 0), V(0, 0, 0), REGION + 1);
+    Region().Update();
+    DataBuffer saved;
+    // The damage goes into the record only: the thing is mended after. The
+    // record is written as the region writes it, member by member (the
+    // region's own walk would follow a damaged chain).
+    const ObjId aNext = a->GetNextId(), bPrevious = b->GetPreviousId();
+    const ExtentNode aLeft = *a->GetNode(LEFT_NODE), aRight = *a->GetNode(RIGHT_NODE);
+    c.damage(a, b, elsewhere);
+    saved.Write(uint32_t(2), 4);
+    Region().GetHead().Write(&saved);
+    Region().GetTail().Write(&saved);
+    saved.Write(int32_t(REGION), 4);
+    saved.Write(uint32_t(Region().GetDetectionCount()), 4);
+    for (uint32_t i = 0; i < 2; ++i) {
+        saved.Write(i, 4);
+        (i == 0 ? a : b)->Write(&saved);
+    }
+    a->SetNextId(aNext);
+    b->SetPreviousId(bPrevious);
+    *a->GetNode(LEFT_NODE) = aLeft;
+    *a->GetNode(RIGHT_NODE) = aRight;
+    a->SetSpaceRegionId(REGION);
+    a->SetProximityLevel(0);
+    saved.SetChecked(true);
+    world.SetCurrent(1);
+    try {
+        NormalSpaceRegion read(&saved, world.Universe(1));
+        ADD_FAILURE() << c.name << " was accepted";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string::npos, std::string(error.what()).find(c.says)) << c.name << ": " << error.what();
+    }
+    world.SetCurrent(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, SpaceRegionSaveDamage, testing::ValuesIn(SAVE_DAMAGES));
+
 TEST_F(SpaceRegionTest, ACopyHoldsClonesInTheOtherUniverseAndHyperspaceFlashesAfresh) {
     TestMover* a = Make(OBB_COLLISION, V(3, 0, 0), V(0, 0, 0), 0);
     Region(0).Update();
@@ -292,10 +373,13 @@ TEST_F(SpaceRegionTest, TheCountsRecordCountsLivingThingsByRaceGeneralAndExactTy
     EXPECT_EQ(0u, counts.PeekAt(4 + 25 * 4));
     EXPECT_EQ(2u, counts.PeekAt(4 + 26 * 4 + unsigned(FIGHTER_GENERAL_TYPE) * 4));
     EXPECT_EQ(2u, counts.PeekAt(4 + 48 * 4 + unsigned(TypeOf(OBB_COLLISION)) * 4));
-    // A race beyond the table is not counted.
+    // A race beyond its table is refused, not counted.
     MakeOwned(3, V(20, 0, 0), 26);
-    EXPECT_ASSERTION(Region(3).WriteObjectCounts(&counts),
-                     "inTables || rt == INVALID_RACE_TYPE || gt == INVALID_GENERAL_TYPE || et == INVALID_EXACT_TYPE");
+    DataBuffer again;
+    again.SetUntagged();
+    Region(3).WriteObjectCounts(&again);
+    ASSERT_EQ(764u, again.StoredDataSize());
+    EXPECT_EQ(0, std::memcmp(counts.Data(), again.Data(), 764));
     Definition(OBB_COLLISION).generalType = generalType;
 }
 

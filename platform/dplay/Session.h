@@ -1,0 +1,254 @@
+#pragma once
+// DirectPlay-like sessions over ENet (UDP). One Session object is one
+// machine's view of at most one session at a time: it finds sessions on the
+// LAN (UDP broadcast scans, answered by each session's host), creates one as
+// host or joins one, carries its one local player, and sends and receives
+// messages between the players, guaranteed or plain, to one player or to all.
+//
+// Players form a star round the host: a member's messages to others travel
+// through the host, which stamps the sender from the link they came in on,
+// so no member can speak for another or for the session layer. Player ids
+// are handed out by the host and so are the same on every machine; they are
+// never 0 (0 is "all players" as a destination, the layer as a sender).
+// When the host of a session that allows it goes, the player with the
+// lowest id becomes the host (it is told so) and the others link to it.
+//
+// Received messages wait in a first-in, first-out inbox with the layer's own
+// system messages (player added, player gone, session changed, session
+// lost). A thread of the object services the network; the local player's
+// receive event is set whenever a message is added.
+//
+// Every datagram from the network is decoded against its layout before it is
+// read (Wire.h); what fails is dropped with a trace line.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/dplay/Wire.h"
+
+namespace plat {
+class Event;
+}
+struct _ENetHost;
+struct _ENetPeer;
+struct _ENetEvent;
+
+namespace dplay {
+
+// Results of the layer's operations.
+enum class Error : int {
+    Ok = 0,
+    BufferTooSmall,
+    NoMessages,
+    InvalidParams,
+    InvalidPassword,
+    NoSessions,
+    NoConnection,
+    NoNewPlayers,
+    SessionLost,
+    Timeout,
+    Generic,
+    Unavailable,
+    InvalidPlayer,
+    SendTooBig,
+    Uninitialized,
+    AlreadyInitialized,
+    AccessDenied,
+    CantCreatePlayer,
+};
+const char* ErrorName(Error error);
+
+// The connection types a machine offers. Only the LAN one is carried out;
+// the others are listed and refuse to start.
+struct Connection {
+    std::string name;
+    Guid provider;
+    bool available = false;
+    std::vector<uint8_t> address; // what InitializeConnection takes
+};
+extern const Guid kLanProvider;
+extern const Guid kTcpIpProvider;
+extern const Guid kModemProvider;
+extern const Guid kSerialProvider;
+// The LAN provider's name holds "IPX", which the game's match maker looks for.
+extern const char* const kLanProviderName;
+std::vector<Connection> EnumConnections();
+bool ProviderAvailable(const Guid& provider);
+
+struct Config {
+    // The UDP port on which hosts answer scans, and where scans are sent.
+    uint16_t scanPort = 28770;
+    std::vector<std::string> scanAddresses{"255.255.255.255"};
+    // A player not heard from this long is gone (sessions with keep-alive).
+    uint32_t peerTimeoutMs = 5000;
+    uint32_t pingIntervalMs = 500;
+    // How long Join and CreatePlayer wait for the host.
+    uint32_t joinTimeoutMs = 5000;
+    // A scanned session that has not answered for this long leaves the list.
+    uint32_t scanLifetimeMs = 3000;
+    // Test setting: received datagrams dropped, per thousand (0: none).
+    uint32_t dropPerMille = 0;
+    uint32_t dropSeed = 1;
+};
+
+enum class SystemKind : uint32_t {
+    None = 0,
+    PlayerAdded = 0x3,
+    PlayerGone = 0x5,
+    SessionLost = 0x31,
+    Host = 0x101,
+    SessionChanged = 0x104,
+};
+
+// One message from the inbox.
+struct Incoming {
+    PlayerId from = 0; // kSystemSender for system messages
+    PlayerId to = 0;
+    SystemKind system = SystemKind::None;
+    PlayerInfo player;       // PlayerAdded, PlayerGone
+    int currentPlayers = 0;  // PlayerAdded, PlayerGone
+    SessionDesc desc;        // SessionChanged
+    std::vector<uint8_t> bytes;
+};
+
+struct ScannedSession {
+    SessionDesc desc;
+    std::string host; // dotted address
+    uint16_t port = 0;
+};
+
+struct Caps {
+    uint32_t maxBufferSize = kMaxPayload;
+    uint32_t latencyMs = 0;
+    uint32_t headerLength = 0;
+};
+
+class Session {
+public:
+    explicit Session(const Config& config = Config());
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Chooses the connection type (once in the object's life).
+    Error InitializeConnection(const uint8_t* address, size_t size);
+    bool ConnectionInitialized() const;
+    Caps GetCaps() const;
+
+    // Sends a scan and gives the sessions of `application` heard so far.
+    Error EnumSessions(const Guid& application, std::vector<ScannedSession>* out);
+
+    // Host: opens a new session (instance id made here) from `desc`.
+    Error Create(const SessionDesc& desc);
+    // Joins a session found by a scan; waits (bounded) for the host's answer.
+    Error Join(const Guid& instance, const std::string& password);
+    Error Close();
+    bool IsOpen() const;
+    bool IsHost() const;
+
+    Error GetSessionDesc(SessionDesc* out) const;
+    // Host only: new flags, name and player limit, told to every member.
+    Error SetSessionDesc(const SessionDesc& desc);
+
+    // The one local player; `receiveEvent` (may be null) is set whenever a
+    // message arrives from then on.
+    Error CreatePlayer(const std::string& name, const std::vector<uint8_t>& data, plat::Event* receiveEvent,
+                       PlayerId* id);
+    Error DestroyPlayer(PlayerId id);
+    // Replaces the local player's receive event (null: none).
+    void SetReceiveEvent(plat::Event* receiveEvent);
+    // Every player of the session but the local one, by id.
+    Error EnumPlayers(std::vector<PlayerInfo>* out) const;
+
+    // `to` kAllPlayers: every other player.
+    Error Send(PlayerId from, PlayerId to, bool guaranteed, const uint8_t* data, size_t size);
+    // The oldest message, NoMessages when none waits.
+    Error Receive(Incoming* out);
+    size_t WaitingCount() const;
+
+    // The UDP port of the session's link (0 when none): tests aim at it.
+    uint16_t LinkPort() const;
+
+private:
+    struct Link;
+    void EnsureThread();
+    void ThreadMain();
+    void Service();
+    void ServiceScanSockets();
+    void HandleConnect(::_ENetPeer* peer);
+    void HandleReceive(::_ENetPeer* peer, bool reliable, const uint8_t* data, size_t size);
+    void HandleDisconnect(::_ENetPeer* peer);
+    void HostReceive(::_ENetPeer* peer, Link& link, Packet& packet, bool reliable);
+    void MemberReceive(Packet& packet);
+    void Deliver(Incoming&& message);
+    void SendPacket(::_ENetPeer* peer, const Packet& packet, bool reliable);
+    void BroadcastToMembers(const Packet& packet, ::_ENetPeer* except);
+    void RemovePlayer(PlayerId id, bool tellMembers, ::_ENetPeer* except = nullptr);
+    void LoseSession();
+    void Migrate();
+    void BecomeHost();
+    void OpenAnswerSocket();
+    void ExpireMigration();
+    void CloseLocked();
+    bool OpenHost(bool listen);
+    void SetPeerTimeouts(::_ENetPeer* peer);
+    void Drop(const char* from, const char* why);
+    static int Intercept(::_ENetHost* host, ::_ENetEvent* event);
+
+    struct Player {
+        PlayerInfo info;
+        ::_ENetPeer* peer = nullptr; // host: the link it came on
+    };
+    struct Link {
+        bool welcomed = false;
+        PlayerId player = 0;
+    };
+    enum class JoinState { None, Connecting, Welcomed, Refused, Failed };
+
+    Config config_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+
+    bool connectionInitialized_ = false;
+    ::_ENetHost* host_ = nullptr;
+    int answerSocket_ = -1; // host: answers scans
+    int querySocket_ = -1;  // scanner: sends scans, hears answers
+    uint32_t scanToken_ = 0;
+    Guid scanApplication_;
+    struct Scanned {
+        ScannedSession session;
+        std::chrono::steady_clock::time_point heard;
+    };
+    std::vector<Scanned> scanned_;
+
+    bool open_ = false;
+    bool isHost_ = false;
+    SessionDesc desc_;
+    std::map<PlayerId, Player> players_;
+    std::map< ::_ENetPeer*, Link> links_;
+    ::_ENetPeer* hostPeer_ = nullptr;
+    PlayerId hostPlayer_ = 0; // member: the host's player
+    bool awaitingRejoins_ = false;
+    std::chrono::steady_clock::time_point rejoinDeadline_;
+    JoinState joinState_ = JoinState::None;
+    Error joinError_ = Error::Ok;
+    PlayerId nextId_ = 1;
+    PlayerId localId_ = 0;
+    bool awaitingPlayer_ = false;
+    Error createError_ = Error::Ok;
+    plat::Event* receiveEvent_ = nullptr;
+    std::deque<Incoming> inbox_;
+    uint32_t dropState_ = 1;
+};
+
+} // namespace dplay

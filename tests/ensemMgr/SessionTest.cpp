@@ -1,0 +1,390 @@
+// The session layer on loopback: sessions found by scans, joined, their
+// players known alike on every machine, messages carried in order, players
+// and sessions that go reported, and every bad datagram dropped.
+#include <gtest/gtest.h>
+
+#include <enet/enet.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dplay/Session.h"
+#include "platform/sys/Event.h"
+#include "tests/ensemMgr/SessionTestSupport.h"
+
+using namespace sessiontest;
+using dplay::Error;
+
+namespace {
+
+std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+class SessionLoopback : public ::testing::Test {
+protected:
+    void SetUp() override { config_ = LoopbackConfig(FreeUdpPort()); }
+
+    std::unique_ptr<dplay::Session> Open() {
+        auto s = std::make_unique<dplay::Session>(config_);
+        const auto lan = dplay::EnumConnections().front();
+        EXPECT_EQ(Error::Ok, s->InitializeConnection(lan.address.data(), lan.address.size()));
+        return s;
+    }
+
+    // A host with its player, and `count` members that joined with theirs.
+    void StartSession(int members, const std::string& password = "",
+                      uint32_t flags = dplay::kKeepAlive | dplay::kMigrateHost) {
+        host_ = Open();
+        dplay::SessionDesc desc;
+        desc.application = TestApplication();
+        desc.name = "melee";
+        desc.maxPlayers = 4;
+        desc.flags = flags;
+        desc.password = password;
+        ASSERT_EQ(Error::Ok, host_->Create(desc));
+        ASSERT_EQ(Error::Ok, host_->CreatePlayer("host", {1, 0, 0, 0}, nullptr, &hostId_));
+        for (int i = 0; i < members; ++i) {
+            auto member = Open();
+            dplay::ScannedSession found;
+            ASSERT_TRUE(ScanFor(*member, TestApplication(), "melee", &found));
+            ASSERT_EQ(Error::Ok, member->Join(found.desc.instance, password));
+            dplay::PlayerId id = 0;
+            ASSERT_EQ(Error::Ok, member->CreatePlayer("member" + std::to_string(i), {0, 0, 0, 0}, nullptr, &id));
+            members_.push_back(std::move(member));
+            memberIds_.push_back(id);
+        }
+    }
+
+    // Takes messages until one that is not a system message, skipping none.
+    static bool Next(dplay::Session& s, dplay::Incoming* out, uint32_t ms = 3000) {
+        return WaitFor([&] { return s.Receive(out) == Error::Ok; }, ms);
+    }
+
+    dplay::Config config_;
+    std::unique_ptr<dplay::Session> host_;
+    dplay::PlayerId hostId_ = 0;
+    std::vector<std::unique_ptr<dplay::Session>> members_;
+    std::vector<dplay::PlayerId> memberIds_;
+};
+
+TEST_F(SessionLoopback, ConnectionsListTheLanProviderAsTheOnlyAvailableOne) {
+    const auto list = dplay::EnumConnections();
+    ASSERT_EQ(4u, list.size());
+    EXPECT_NE(std::string::npos, list[0].name.find("IPX"));
+    EXPECT_TRUE(list[0].available);
+    for (size_t i = 1; i < list.size(); ++i) {
+        EXPECT_FALSE(list[i].available) << list[i].name;
+        dplay::Session s(config_);
+        EXPECT_EQ(Error::Unavailable, s.InitializeConnection(list[i].address.data(), list[i].address.size()));
+    }
+}
+
+TEST_F(SessionLoopback, MembersSeeTheSamePlayersWithTheSameIds) {
+    Recorder recorder;
+    StartSession(2);
+    // The host heard of both members; the first member of the second.
+    dplay::Incoming in;
+    ASSERT_TRUE(Next(*host_, &in));
+    EXPECT_EQ(dplay::SystemKind::PlayerAdded, in.system);
+    EXPECT_EQ(memberIds_[0], in.player.id);
+    ASSERT_TRUE(Next(*host_, &in));
+    EXPECT_EQ(memberIds_[1], in.player.id);
+    ASSERT_TRUE(Next(*members_[0], &in));
+    EXPECT_EQ(dplay::SystemKind::PlayerAdded, in.system);
+    EXPECT_EQ(memberIds_[1], in.player.id);
+    EXPECT_EQ("member1", in.player.name);
+    EXPECT_EQ(2, in.currentPlayers + 0 - 1); // three players in all
+
+    std::vector<dplay::PlayerInfo> seen;
+    ASSERT_EQ(Error::Ok, members_[1]->EnumPlayers(&seen));
+    ASSERT_EQ(2u, seen.size());
+    EXPECT_EQ(hostId_, seen[0].id);
+    EXPECT_EQ("host", seen[0].name);
+    EXPECT_EQ((std::vector<uint8_t>{1, 0, 0, 0}), seen[0].data);
+    EXPECT_EQ(memberIds_[0], seen[1].id);
+    EXPECT_NE(0u, hostId_);
+    EXPECT_EQ(0u, recorder.CountTraces("dropped"));
+}
+
+TEST_F(SessionLoopback, MessagesArriveInOrderToOneOrToAll) {
+    StartSession(2);
+    WaitFor([&] { return host_->WaitingCount() == 2 && members_[0]->WaitingCount() == 1; });
+    dplay::Incoming in;
+    while (host_->Receive(&in) == Error::Ok) {}
+    while (members_[0]->Receive(&in) == Error::Ok) {}
+
+    // Member 0 to all, alternating guaranteed and plain; host to member 1 only.
+    for (int i = 0; i < 20; ++i) {
+        const auto bytes = Bytes("m" + std::to_string(i));
+        ASSERT_EQ(Error::Ok, members_[0]->Send(memberIds_[0], dplay::kAllPlayers, i % 2 == 0, bytes.data(), bytes.size()));
+    }
+    const auto direct = Bytes("only for member 1");
+    ASSERT_EQ(Error::Ok, host_->Send(hostId_, memberIds_[1], true, direct.data(), direct.size()));
+
+    for (dplay::Session* receiver : {host_.get(), members_[1].get()}) {
+        int guaranteed = 0, plain = -1;
+        bool direct = false;
+        for (int got = 0; got < 20 + (receiver == members_[1].get() ? 1 : 0); ++got) {
+            ASSERT_TRUE(Next(*receiver, &in)) << got;
+            const std::string text(in.bytes.begin(), in.bytes.end());
+            if (text == "only for member 1") {
+                direct = true;
+                EXPECT_EQ(hostId_, in.from);
+                continue;
+            }
+            EXPECT_EQ(memberIds_[0], in.from);
+            const int n = std::stoi(text.substr(1));
+            if (n % 2 == 0) {
+                EXPECT_EQ(guaranteed, n);
+                guaranteed += 2;
+            } else {
+                EXPECT_GT(n, plain);
+                plain = n;
+            }
+        }
+        EXPECT_EQ(20, guaranteed);
+        EXPECT_EQ(receiver == members_[1].get(), direct);
+    }
+    // Nothing came back to the sender.
+    EXPECT_FALSE(Next(*members_[0], &in, 50));
+}
+
+TEST_F(SessionLoopback, LeavingPlayersAndALostHostAreReported) {
+    StartSession(2, "", dplay::kKeepAlive);
+    WaitFor([&] { return members_[0]->WaitingCount() == 1; });
+    dplay::Incoming in;
+    while (host_->Receive(&in) == Error::Ok) {}
+    while (members_[0]->Receive(&in) == Error::Ok) {}
+
+    const dplay::PlayerId leaving = memberIds_[1];
+    ASSERT_EQ(Error::Ok, members_[1]->Close());
+    for (dplay::Session* s : {host_.get(), members_[0].get()}) {
+        ASSERT_TRUE(Next(*s, &in));
+        EXPECT_EQ(dplay::SystemKind::PlayerGone, in.system);
+        EXPECT_EQ(leaving, in.player.id);
+    }
+    // The host goes: the member hears its player go, then the session.
+    host_.reset();
+    ASSERT_TRUE(Next(*members_[0], &in));
+    EXPECT_EQ(dplay::SystemKind::PlayerGone, in.system);
+    EXPECT_EQ(hostId_, in.player.id);
+    ASSERT_TRUE(Next(*members_[0], &in));
+    EXPECT_EQ(dplay::SystemKind::SessionLost, in.system);
+}
+
+// The host goes from a session that lets another take over: the player
+// with the lowest id is told it is the host, the other links to it, and
+// the two go on talking through the new host.
+TEST_F(SessionLoopback, TheLowestPlayerBecomesHostWhenTheHostGoes) {
+    StartSession(2);
+    WaitFor([&] { return members_[0]->WaitingCount() == 1; });
+    dplay::Incoming in;
+    while (host_->Receive(&in) == Error::Ok) {}
+    while (members_[0]->Receive(&in) == Error::Ok) {}
+    ASSERT_LT(memberIds_[0], memberIds_[1]);
+
+    host_.reset();
+    for (auto& m : members_) {
+        ASSERT_TRUE(Next(*m, &in));
+        EXPECT_EQ(dplay::SystemKind::PlayerGone, in.system);
+        EXPECT_EQ(hostId_, in.player.id);
+    }
+    ASSERT_TRUE(Next(*members_[0], &in));
+    EXPECT_EQ(dplay::SystemKind::Host, in.system);
+    EXPECT_TRUE(members_[0]->IsHost());
+    EXPECT_FALSE(members_[1]->IsHost());
+
+    // Once linked, messages flow both ways, and to all.
+    const auto ping = Bytes("ping");
+    ASSERT_TRUE(WaitFor([&] {
+        return members_[1]->Send(memberIds_[1], dplay::kAllPlayers, true, ping.data(), ping.size()) == Error::Ok &&
+               members_[0]->Receive(&in) == Error::Ok;
+    }));
+    EXPECT_EQ(memberIds_[1], in.from);
+    const auto pong = Bytes("pong");
+    ASSERT_EQ(Error::Ok, members_[0]->Send(memberIds_[0], memberIds_[1], true, pong.data(), pong.size()));
+    ASSERT_TRUE(WaitFor([&] {
+        return members_[1]->Receive(&in) == Error::Ok && std::string(in.bytes.begin(), in.bytes.end()) == "pong";
+    }));
+    EXPECT_EQ(memberIds_[0], in.from);
+    std::vector<dplay::PlayerInfo> others;
+    ASSERT_EQ(Error::Ok, members_[1]->EnumPlayers(&others));
+    ASSERT_EQ(1u, others.size());
+    EXPECT_EQ(memberIds_[0], others[0].id);
+}
+
+TEST_F(SessionLoopback, JoinsThatTheSessionRefuses) {
+    StartSession(0, "secret");
+    auto other = Open();
+    dplay::ScannedSession found;
+    ASSERT_TRUE(ScanFor(*other, TestApplication(), "melee", &found));
+    EXPECT_NE(0u, found.desc.flags & dplay::kPasswordRequired);
+    EXPECT_EQ(Error::InvalidPassword, other->Join(found.desc.instance, "guess"));
+    EXPECT_FALSE(other->IsOpen());
+
+    dplay::SessionDesc closed;
+    ASSERT_EQ(Error::Ok, host_->GetSessionDesc(&closed));
+    closed.flags |= dplay::kJoinDisabled | dplay::kNewPlayersDisabled | dplay::kPrivate;
+    ASSERT_EQ(Error::Ok, host_->SetSessionDesc(closed));
+    EXPECT_EQ(Error::NoNewPlayers, other->Join(found.desc.instance, "secret"));
+    EXPECT_EQ(Error::NoSessions, other->Join(dplay::Guid::Generate(), "secret"));
+}
+
+TEST_F(SessionLoopback, GuaranteedMessagesSurviveDroppedDatagrams) {
+    config_.dropPerMille = 250;
+    config_.peerTimeoutMs = 5000;
+    StartSession(1);
+    dplay::Incoming in;
+    ASSERT_TRUE(Next(*host_, &in));
+    ASSERT_EQ(dplay::SystemKind::PlayerAdded, in.system);
+    for (int i = 0; i < 40; ++i) {
+        const auto bytes = Bytes(std::to_string(i));
+        ASSERT_EQ(Error::Ok, members_[0]->Send(memberIds_[0], hostId_, true, bytes.data(), bytes.size()));
+    }
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_TRUE(Next(*host_, &in, 5000)) << i;
+        EXPECT_EQ(std::to_string(i), std::string(in.bytes.begin(), in.bytes.end()));
+    }
+}
+
+TEST_F(SessionLoopback, SendsOutsideTheRulesAreRefused) {
+    StartSession(1);
+    const auto big = std::vector<uint8_t>(dplay::kMaxPayload + 1, 7);
+    const uint8_t one = 1;
+    EXPECT_EQ(Error::SendTooBig, host_->Send(hostId_, dplay::kAllPlayers, true, big.data(), big.size()));
+    EXPECT_EQ(Error::InvalidParams, host_->Send(hostId_, dplay::kAllPlayers, true, &one, 0));
+    EXPECT_EQ(Error::InvalidPlayer, host_->Send(memberIds_[0], dplay::kAllPlayers, true, &one, 1));
+    EXPECT_EQ(Error::InvalidPlayer, host_->Send(hostId_, 999, true, &one, 1));
+}
+
+// A stranger that speaks ENet at the session's link, and plain UDP at its
+// scan port: every datagram it sends is dropped with a trace line, and the
+// session carries on between its real players.
+TEST_F(SessionLoopback, MalformedShortAndOversizedDatagramsAreDropped) {
+    Recorder recorder;
+    StartSession(1);
+    dplay::Incoming in;
+    ASSERT_TRUE(Next(*host_, &in));
+
+    ENetHost* rogue = enet_host_create(nullptr, 1, 2, 0, 0);
+    ASSERT_NE(nullptr, rogue);
+    ENetAddress link{};
+    enet_address_set_host_ip(&link, "127.0.0.1");
+    link.port = host_->LinkPort();
+    ENetPeer* peer = enet_host_connect(rogue, &link, 2, 0);
+    ENetEvent event;
+    ASSERT_TRUE(WaitFor([&] { return enet_host_service(rogue, &event, 1) > 0 && event.type == ENET_EVENT_TYPE_CONNECT; }));
+
+    auto send = [&](std::vector<uint8_t> bytes) {
+        ENetPacket* p = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+        enet_peer_send(peer, 0, p);
+        enet_host_flush(rogue);
+    };
+    dplay::Packet data;
+    data.kind = dplay::PacketKind::Data;
+    data.to = dplay::kAllPlayers;
+    data.payload = {12, 0, 0, 0, 1};
+    std::vector<std::vector<uint8_t>> bad = {
+        {},                          // empty
+        {8},                         // a data packet cut short
+        {8, 1, 0, 0},                // ...and another
+        {42, 1, 2, 3},               // unknown kind
+        {1, 0, 0},                   // a hello cut short
+        {5, 1, 0, 0, 0},             // only the host hands out ids
+    };
+    data.from = dplay::kSystemSender; // claiming to be the session layer
+    bad.push_back(dplay::EncodePacket(data));
+    data.from = memberIds_[0]; // claiming to be another member
+    bad.push_back(dplay::EncodePacket(data));
+    auto oversized = dplay::EncodePacket(data);
+    oversized.resize(dplay::kMaxPayload + 9, 0);
+    for (const auto& b : bad)
+        send(b);
+    const size_t expected = bad.size();
+    ASSERT_TRUE(WaitFor([&] {
+        enet_host_service(rogue, &event, 0);
+        return recorder.CountTraces("dplay: dropped a datagram") >= expected;
+    })) << recorder.CountTraces("dplay: dropped a datagram");
+    send(oversized); // beyond the link's limit: ENet itself refuses it
+
+    // Plain UDP junk at the link and at the scan port.
+    ENetSocket junk = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+    std::vector<uint8_t> noise(5000, 0xAB);
+    for (size_t size : {size_t(1), size_t(3), size_t(100), noise.size()}) {
+        ENetBuffer b{noise.data(), size};
+        enet_socket_send(junk, &link, &b, 1);
+        ENetAddress scan{};
+        enet_address_set_host_ip(&scan, "127.0.0.1");
+        scan.port = config_.scanPort;
+        enet_socket_send(junk, &scan, &b, 1);
+    }
+    enet_socket_destroy(junk);
+    ASSERT_TRUE(WaitFor([&] { return recorder.CountTraces("dplay: dropped a scan datagram") >= 4; }));
+
+    // The real players go on.
+    const auto hello = Bytes("still here");
+    ASSERT_EQ(Error::Ok, members_[0]->Send(memberIds_[0], hostId_, true, hello.data(), hello.size()));
+    ASSERT_TRUE(Next(*host_, &in));
+    EXPECT_EQ(dplay::SystemKind::None, in.system);
+    EXPECT_EQ(memberIds_[0], in.from);
+    EXPECT_EQ("still here", std::string(in.bytes.begin(), in.bytes.end()));
+    EXPECT_FALSE(host_->Receive(&in) == Error::Ok);
+    enet_peer_reset(peer);
+    enet_host_destroy(rogue);
+}
+
+TEST(SessionWire, EveryPacketKindReadsBackAsWritten) {
+    dplay::Packet p;
+    p.kind = dplay::PacketKind::Welcome;
+    p.desc.instance = dplay::Guid::Generate();
+    p.desc.application = TestApplication();
+    p.desc.name = "melee";
+    p.desc.maxPlayers = 8;
+    p.desc.currentPlayers = 2;
+    p.desc.flags = 0x44;
+    p.players = {{3, "ann", {1, 0, 0, 0}}, {9, "bob", {}}};
+    const auto bytes = dplay::EncodePacket(p);
+    dplay::Packet back;
+    const char* why = nullptr;
+    ASSERT_TRUE(dplay::DecodePacket(bytes.data(), bytes.size(), &back, &why)) << why;
+    EXPECT_EQ(p.desc.instance, back.desc.instance);
+    EXPECT_EQ("melee", back.desc.name);
+    ASSERT_EQ(2u, back.players.size());
+    EXPECT_EQ(9u, back.players[1].id);
+    EXPECT_EQ("bob", back.players[1].name);
+}
+
+TEST(SessionWire, BrokenPacketsAreRefusedWithAReason) {
+    struct Case {
+        std::vector<uint8_t> bytes;
+        const char* why;
+    };
+    std::vector<uint8_t> welcome = {2};
+    welcome.resize(1 + 32 + 4, 0);
+    welcome.insert(welcome.end(), {17, 0, 1, 'x', 0}); // max 17 players
+    const std::vector<Case> cases = {
+        {{}, "empty datagram"},
+        {{99}, "unknown kind"},
+        {{7, 0, 0, 0, 0}, "player id 0"},
+        {{7, 1, 0, 0}, "truncated"},
+        {{7, 1, 0, 0, 0, 0}, "bytes after the end"},
+        {{8, 1, 0, 0, 0, 0, 0, 0, 0}, "empty message"},
+        {{4, 0, 0}, "empty name"},
+        {{4, 3, 'a', 0, 'b', 0}, "zero inside text"},
+        {{4, 200, 'a'}, "text too long"},
+        {welcome, "player limit out of range"},
+    };
+    for (const Case& c : cases) {
+        dplay::Packet p;
+        const char* why = nullptr;
+        EXPECT_FALSE(dplay::DecodePacket(c.bytes.data(), c.bytes.size(), &p, &why)) << c.why;
+        EXPECT_STREQ(c.why, why);
+    }
+    dplay::ScanPacket scan;
+    const char* why = nullptr;
+    const uint8_t junk[] = {1, 2, 3, 4, 5, 6};
+    EXPECT_FALSE(dplay::DecodeScan(junk, sizeof junk, &scan, &why));
+    EXPECT_STREQ("not a scan datagram", why);
+}
+
+} // namespace

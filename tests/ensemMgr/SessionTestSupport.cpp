@@ -1,0 +1,146 @@
+#include "tests/ensemMgr/SessionTestSupport.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <mutex>
+#include <thread>
+
+#include "ensemMgr/Check.h"
+#include "platform/dplay/Diagnostics.h"
+
+namespace sessiontest {
+namespace {
+std::mutex recordMutex;
+std::vector<std::string> traces, boxes, checks;
+
+void OnTrace(const char* line) {
+    std::lock_guard<std::mutex> lock(recordMutex);
+    traces.emplace_back(line);
+}
+void OnBox(const char* title, const char* text) {
+    std::lock_guard<std::mutex> lock(recordMutex);
+    boxes.push_back(std::string(title) + ": " + text);
+}
+void OnCheck(const char* condition, const char*, int) {
+    std::lock_guard<std::mutex> lock(recordMutex);
+    checks.emplace_back(condition);
+}
+} // namespace
+
+uint16_t FreeUdpPort() {
+    const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_port = 0;
+    ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(s);
+    return ntohs(address.sin_port);
+}
+
+dplay::Config LoopbackConfig(uint16_t scanPort) {
+    dplay::Config config;
+    config.scanPort = scanPort;
+    config.scanAddresses = {"127.255.255.255"};
+    config.peerTimeoutMs = 1000;
+    config.pingIntervalMs = 100;
+    config.joinTimeoutMs = 3000;
+    return config;
+}
+
+bool WaitFor(const std::function<bool()>& done, uint32_t ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+Recorder::Recorder() {
+    Clear();
+    dplay::SetTraceHook(&OnTrace);
+    dplay::SetBoxHook(&OnBox);
+    ensem::SetCheckHook(&OnCheck);
+}
+
+Recorder::~Recorder() {
+    dplay::SetTraceHook(nullptr);
+    dplay::SetBoxHook(nullptr);
+    ensem::SetCheckHook(nullptr);
+    Clear();
+}
+
+std::vector<std::string> Recorder::Traces() const {
+    std::lock_guard<std::mutex> lock(recordMutex);
+    return traces;
+}
+std::vector<std::string> Recorder::Boxes() const {
+    std::lock_guard<std::mutex> lock(recordMutex);
+    return boxes;
+}
+std::vector<std::string> Recorder::Checks() const {
+    std::lock_guard<std::mutex> lock(recordMutex);
+    return checks;
+}
+
+size_t Recorder::CountTraces(const std::string& part) const {
+    std::lock_guard<std::mutex> lock(recordMutex);
+    size_t n = 0;
+    for (const std::string& t : traces)
+        n += t.find(part) != std::string::npos;
+    return n;
+}
+
+size_t Recorder::CountChecks(const std::string& condition) const {
+    std::lock_guard<std::mutex> lock(recordMutex);
+    size_t n = 0;
+    for (const std::string& c : checks)
+        n += c == condition;
+    return n;
+}
+
+void Recorder::Clear() {
+    std::lock_guard<std::mutex> lock(recordMutex);
+    traces.clear();
+    boxes.clear();
+    checks.clear();
+}
+
+bool ScanFor(dplay::Session& scanner, const dplay::Guid& application, const std::string& name,
+             dplay::ScannedSession* found, uint32_t ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    do {
+        std::vector<dplay::ScannedSession> list;
+        if (scanner.EnumSessions(application, &list) == dplay::Error::Ok) {
+            for (const dplay::ScannedSession& s : list) {
+                if (s.desc.name == name) {
+                    *found = s;
+                    return true;
+                }
+            }
+        }
+        // A scan goes out with each call: a few a second are plenty.
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
+}
+
+dplay::Guid TestApplication() {
+    dplay::Guid g;
+    const char text[] = "session-tests-01";
+    for (size_t i = 0; i < 16; ++i)
+        g.bytes[i] = uint8_t(text[i]);
+    // Test programs run side by side: each finds only its own sessions.
+    const uint32_t pid = uint32_t(::getpid());
+    for (size_t i = 0; i < 4; ++i)
+        g.bytes[12 + i] = uint8_t(pid >> (8 * i));
+    return g;
+}
+
+} // namespace sessiontest
