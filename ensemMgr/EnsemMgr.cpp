@@ -1,9 +1,14 @@
 #include "ensemMgr/EnsemMgr.h"
 
 #include <cstring>
+#include <string>
+
+#include <unistd.h>
 
 #include "ensemMgr/Check.h"
 #include "ensemMgr/DirectPlay.h"
+#include "ensemMgr/Gavot.h"
+#include "ensemMgr/OnlineService.h"
 #include "platform/dplay/Diagnostics.h"
 #include "platform/sys/SharedLibrary.h"
 
@@ -34,9 +39,13 @@ BOOL InitEnsemMgr(int type) {
         }
         return TRUE;
     case ENSEM_ONLINE_SERVICE:
-        // The online service's transport is not part of this library yet.
-        dplay::Box("EnsemMgr", "Unable to initialize Gavot");
-        return FALSE;
+        pSMP = new Qev_Gavot;
+        ENSEM_CHECK(pSMP);
+        if (!pSMP->Init()) {
+            dplay::Box("EnsemMgr", "Unable to initialize Gavot");
+            return FALSE;
+        }
+        return TRUE;
     default:
         ENSEM_FAIL("Unexpected multi player service type on initialization!");
         return FALSE;
@@ -109,12 +118,18 @@ BOOL IsDPlaySerialAvailable() { return Probe(dplay::kSerialProvider); }
 
 BOOL IsGavotInstalled() {
     plat::SharedLibrary valid;
-    if (!valid.Open("libVeskValid.so"))
+    if (!ensem::OpenServiceLibrary(valid, ensem::kValidationLibrary)) {
+        dplay::Trace("Online service not available: %s cannot be loaded (%s)\n", ensem::kValidationLibrary,
+                     valid.Error().c_str());
         return FALSE;
+    }
     valid.Close();
     plat::SharedLibrary service;
-    if (!service.Open("libGaldrinet.so"))
+    if (!ensem::OpenServiceLibrary(service, ensem::kServiceLibrary)) {
+        dplay::Trace("Online service not available: %s cannot be loaded (%s)\n", ensem::kServiceLibrary,
+                     service.Error().c_str());
         return FALSE;
+    }
     using CloseFn = int (*)();
     CloseFn closeDll = service.Function<CloseFn>("CloseDLL");
     if (!closeDll) {
@@ -124,3 +139,34 @@ BOOL IsGavotInstalled() {
     ENSEM_CHECK(closeDll() == 0);
     return TRUE;
 }
+
+namespace ensem {
+
+std::string ProgramDirectory() {
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        return std::string();
+    path[n] = 0;
+    std::string dir(path);
+    const size_t slash = dir.rfind('/');
+    return slash == std::string::npos ? std::string() : dir.substr(0, slash + 1);
+}
+
+namespace {
+std::string serviceLibraryDirectory;
+}
+
+void SetServiceLibraryDirectory(const std::string& dir) { serviceLibraryDirectory = dir; }
+
+bool OpenServiceLibrary(plat::SharedLibrary& library, const char* name) {
+    if (!serviceLibraryDirectory.empty() && library.Open(serviceLibraryDirectory + "/" + name))
+        return true;
+    // Beside the program first, then wherever the dynamic loader looks.
+    const std::string dir = ProgramDirectory();
+    if (!dir.empty() && library.Open(dir + name))
+        return true;
+    return library.Open(name);
+}
+
+} // namespace ensem

@@ -19,6 +19,7 @@
 #include "ai/behaviors/AIBehavior.h"
 #include "foundation/Vector3d.h"
 #include "sim/Helm.h"
+#include "world/ObjId.h"
 
 class AIPhysicalController;
 class LocationThing;
@@ -177,6 +178,30 @@ public:
     // Only attack behaviours keep an intercept point.
     virtual void SetPrimaryIntercept(const Vector3d<double>& priIntercept);
 
+    // ---- Look-ahead distances. ----
+    // How far ahead avoidance looks: from 1 to 5 times a base distance as
+    // the ship goes from rest to its maximum speed.
+    double AvoidanceRange(AIPhysicalController* controller);
+    // How close squadron mates may come: 5 scaled radii.
+    double SeparationRange(AIPhysicalController* controller);
+
+    // ---- Intercept prediction. ----
+    // Where a target moving straight on can be met by something leaving the
+    // owner's position at the intercept speed. False, and the point
+    // untouched, when the speed is zero or too slow to catch the target.
+    bool Predict1a(ObjId targetId, const double* interceptVelocity, Vector3d<double>* interceptPoint,
+                   AIPhysicalController* controller);
+    // The meeting point for a shot of the key weapon: the target's own
+    // position for beams; false for the missile weapons and unknown types.
+    bool PredictWeaponIntercept(ObjId targetId, bool primary, Vector3d<double>* interceptPoint,
+                                AIPhysicalController* controller);
+    // The mean speed of the weapon's projectile over a distance, launched
+    // at the owner's speed and accelerating from there.
+    double ProjectileSpeed(int weaponType, double distance, AIPhysicalController* controller);
+    // The weapon type of the owner's first weapon placement, whatever its
+    // group.
+    int KeyWeaponType(bool primary, AIPhysicalController* controller);
+
     // ---- The helm cycle. ----
     Helm& MyHelm() { return myHelm; }
     const Helm& MyHelm() const { return myHelm; }
@@ -209,6 +234,13 @@ private:
     Helm myHelm;
 };
 
+// Where a ray from p along v (unit length or zero) meets the sphere around
+// c: the near crossing from outside, the far one from inside (inside set).
+// A sphere whose centre is behind p is missed even when p is inside it.
+// The outputs are written only on a hit.
+bool LineSphereIntersection(const Vector3d<double>& linePoint, const Vector3d<double>& lineVector,
+                            const Vector3d<double>& sphereCenter, double radiusSquared,
+                            Vector3d<double>* pointOnSphere, bool* inside);
 // acos of the dot product of the unit vectors of a and b, in radians; an
 // angle with a zero vector is pi/2.
 double AngleBetween(const Vector3d<double>& a, const Vector3d<double>& b);

@@ -132,7 +132,7 @@ TEST_F(NavigationBaseTest, OnlyAttackBehavioursKeepAnInterceptPoint) {
     EXPECT_ASSERTION(probe->SetPrimaryIntercept(V(1, 2, 3)), "Should only be used in attack behaviors\n");
     V answer(7, 7, 7);
     EXPECT_FALSE(probe->PrimaryIntercept(&answer));
-    EXPECT_FALSE(probe->Goal(&answer));
+    EXPECT_FALSE(probe->AIBehaviorBaseNav::Goal(&answer));
     EXPECT_FALSE(probe->ReadyToFire(1.0));
     EXPECT_EQ(V(7, 7, 7), answer);
 }

@@ -1,7 +1,6 @@
 #pragma once
-// A flying behaviour for the tests: it seeks a fixed goal through its final
-// hook (the only contribution of its navigation mode while the steering
-// components have no bodies), turns the steering into the helm with a
+// A flying behaviour for the tests: it seeks a fixed goal (through the goal
+// order, and with what budget is left through its final hook), turns the steering into the helm with a
 // conversion of the test's choice, and follows the Execute contract of the
 // flying behaviours (enabled controller, non-zero lifetime, time-out).
 // Offered contributions can also be scripted, to watch the budget.
@@ -56,6 +55,19 @@ public:
     }
     AIBehavior* CreateFromBuffer(DataBuffer* buffer) const override { return new ProbeBehavior(buffer); }
 
+    // A goal to seek, never to stop at: the goal order seeks it too.
+    bool Goal(Vector3d<double>* myGoal) override {
+        *myGoal = goal;
+        return true;
+    }
+    bool ArrivalSwitchDistance(double* myDistance) override {
+        *myDistance = 0.0;
+        return true;
+    }
+    bool StopOnArrival(bool* myStop) override {
+        *myStop = false;
+        return true;
+    }
     bool DesiredThrottleSetting(double* desiredTS) override {
         *desiredTS = desiredThrottle;
         return true;
