@@ -30,17 +30,15 @@
 #include "render/projectors/Projector3D.h"
 #include "render/projectors/RendererAbstractFactory.h"
 #include "render/projectors/RendererServices.h"
-#include "ui/AppManager.h"
+#include "foundation/input/InputCodes.h"
+#include "ui/core/AppManager.h"
+#include "ui/core/AppNormalizedRect.h"
 #include "world/MeridanePlayer.h"
 #include "world/ObjectDatabase.h"
 
 namespace {
 
 MeridaneApp* theApp = nullptr;
-
-// Key codes of the keyboard device.
-constexpr int DIK_LCONTROL = 0x1D;
-constexpr int DIK_RCONTROL = 0x9D;
 
 } // namespace
 
@@ -60,12 +58,21 @@ MeridaneApp* TheApp() { return theApp; }
 namespace {
 
 // What the renderer asks of the shell: where the built-in images are and
-// the screen manager's fonts. The normalised screen mapping belongs to the
-// user interface's rectangles, which take it over when they exist.
+// the screen manager's fonts, and the normalised screen mapping of the
+// interface's rectangles while they exist.
 class ShellRendererServices : public RendererServices {
 public:
     std::string ImageFileName(int id) override { return ::ImageFileName(id); }
-    void SetScreenMapping(int, int) override {}
+    void SetScreenMapping(int width, int height) override {
+        if (AppNormalizedRect::HasRectStack())
+            AppNormalizedRect::SetScreenMapping(width, height, 0, 0);
+    }
+    void NormalizedToScreen(double nx, double ny, double* x, double* y) override {
+        if (AppNormalizedRect::HasRectStack())
+            AppNormalizedRect::NormalizedToScreen(nx, ny, x, y);
+        else
+            RendererServices::NormalizedToScreen(nx, ny, x, y);
+    }
     FontInfo* GetFontInfo(int style, int pitch) override {
         return TheScreenManager()->GetFontManager()->GetFontInfo(style, pitch);
     }

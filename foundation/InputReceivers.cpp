@@ -27,4 +27,6 @@ void PostToSim(int type, intptr_t param1, int param2, int param3) {
     post(type, param1, param2, param3);
 }
 
+bool HasSimPoster() { return threadQueue.load() != nullptr; }
+
 } // namespace InputReceivers

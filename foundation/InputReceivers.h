@@ -21,5 +21,7 @@ void PostToApp(int type, intptr_t param1, int param2, int param3);
 // Whether an application thread takes messages (none in tests and tools).
 bool HasAppPoster();
 void PostToSim(int type, intptr_t param1, int param2, int param3);
+// Whether a simulation takes messages (none in most tests and tools).
+bool HasSimPoster();
 
 } // namespace InputReceivers

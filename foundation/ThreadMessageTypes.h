@@ -13,6 +13,8 @@ enum AppMessageType {
     APP_MSG_PLAYER_ALIVE = 24,   // the local player's ship lives again
     APP_MSG_PLAYER_DEAD = 25,    // the local player's ship died
     APP_MSG_PLAYER_RECORDS = 26, // every player's 72-byte record, one block
+    APP_MSG_CAMERA_MODE = 27,    // an int: the camera mode (no poster yet)
+    APP_MSG_RESERVED_28 = 28,    // taken by nothing
 };
 
 // Messages of the simulation's queue.

@@ -15,6 +15,8 @@ constexpr int kWindowWidth = 644;
 constexpr int kWindowHeight = 484;
 } // namespace
 
+bool HasProjector2D() { return projector2D != nullptr; }
+
 Projector2D* TheProjector2D() {
     ASSERT(projector2D);
     return projector2D;

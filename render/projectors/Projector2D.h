@@ -99,3 +99,5 @@ protected:
 };
 
 Projector2D* TheProjector2D();
+// Whether a 2D projector exists (none in most tests and tools).
+bool HasProjector2D();

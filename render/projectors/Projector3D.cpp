@@ -17,6 +17,8 @@ Projector3D::~Projector3D() {
     projector3D = nullptr;
 }
 
+bool HasProjector3D() { return projector3D != nullptr; }
+
 Projector3D* TheProjector3D() {
     ASSERT(projector3D);
     return projector3D;

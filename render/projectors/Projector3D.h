@@ -47,3 +47,5 @@ public:
 
 // The current 3D projector; asserts "projector3D" when there is none.
 Projector3D* TheProjector3D();
+// Whether a 3D projector exists (none in most tests and tools).
+bool HasProjector3D();

@@ -28,7 +28,7 @@
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/fakes/Recording2DProjector.h"
 #include "app/ShellAppManager.h"
-#include "ui/AppManager.h"
+#include "ui/core/AppManager.h"
 
 namespace {
 
@@ -92,7 +92,7 @@ struct TestApp : MeridaneApp {
             throw AssertRecovery{};
         if (pressedBeforeStart != GIE_INVALID) {
             appManager = new ShellAppManager(screenManager);
-            const int32_t epoch = 1;
+            const int32_t epoch = 2; // the first table's
             appManager->PostMessage(APP_MSG_INPUT_EPOCH, NewMessageBlock(&epoch), sizeof epoch, 1);
             GenericInputEvent event;
             event.gie = pressedBeforeStart;

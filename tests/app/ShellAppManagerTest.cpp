@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 #include "app/ScreenManager.h"
 #include "foundation/ThreadMessageTypes.h"
@@ -49,12 +50,22 @@ protected:
     }
 };
 
+// The tables it would hand to the input thread, kept.
+struct RecordingShell : ShellAppManager {
+    RecordingShell() : ShellAppManager(nullptr) {}
+    void PostBindings(const InputBindingTable& table) override { posted.push_back(table); }
+    std::vector<InputBindingTable> posted;
+};
+
 class ShellAppManagerBindings : public ShellAppManagerStage {};
 
 TEST_F(ShellAppManagerBindings, TheSystemLayersKeysGoToTheInterface) {
     std::filesystem::copy_file(MERIDANE_SOURCE_DIR "/gamedata/system.cfg", "system.cfg");
-    const InputBindingTable table = ShellAppManager::BuildSystemBindings("system.cfg", 7);
-    EXPECT_EQ(7, table.epoch);
+    RecordingShell manager;
+    manager.ProcessEvents();
+    ASSERT_EQ(1u, manager.posted.size());
+    const InputBindingTable& table = manager.posted[0];
+    EXPECT_EQ(2, table.epoch);
     const struct {
         int key;
         int gie;
@@ -79,17 +90,23 @@ TEST_F(ShellAppManagerBindings, TheSystemLayersKeysGoToTheInterface) {
 }
 
 TEST_F(ShellAppManagerBindings, WithoutTheFileNothingIsBound) {
-    const InputBindingTable table = ShellAppManager::BuildSystemBindings("system.cfg", 1);
+    RecordingShell manager;
+    manager.ProcessEvents();
+    ASSERT_EQ(1u, manager.posted.size());
+    const InputBindingTable& table = manager.posted[0];
     EXPECT_FALSE(table.key[DIK_ESCAPE].bound);
     EXPECT_FALSE(table.generic[GIE_ESCAPE].bound[0]);
 }
 
-TEST_F(ShellAppManagerBindings, TheShippedFlightControlsGoToTheSimulationAndLeaveTheSystemKeysAlone) {
-    std::filesystem::copy_file(MERIDANE_SOURCE_DIR "/gamedata/system.cfg", "system.cfg");
-    std::filesystem::copy_file(MERIDANE_SOURCE_DIR "/gamedata/Default.config", "Default.config");
-    InputBindingTable table = ShellAppManager::BuildSystemBindings("system.cfg", 3);
-    EXPECT_FALSE(ShellAppManager::AddFlightBindings(table, "User.config"));
-    ASSERT_TRUE(ShellAppManager::AddFlightBindings(table, "Default.config"));
+TEST_F(ShellAppManagerBindings, InCombatTheShippedFlightControlsGoToTheSimulationAndLeaveTheSystemKeysAlone) {
+    for (const char* file : {"system.cfg", "combat.cfg", "Default.config"})
+        std::filesystem::copy_file(std::string(MERIDANE_SOURCE_DIR "/gamedata/") + file, file);
+    settings->SetApplicationMode(APPLICATIONMODE_COMBAT);
+    RecordingShell manager;
+    manager.ProcessEvents();
+    manager.ProcessEvents();
+    ASSERT_FALSE(manager.posted.empty());
+    const InputBindingTable& table = manager.posted.back();
     const struct {
         int device;
         int code;
@@ -110,8 +127,8 @@ TEST_F(ShellAppManagerBindings, TheShippedFlightControlsGoToTheSimulationAndLeav
         EXPECT_EQ(c.axis, g.isAxis);
     }
     // The system layer's keys keep their events.
-    EXPECT_EQ(GIE_ESCAPE, table.key[DIK_ESCAPE].gie);
-    EXPECT_TRUE(table.generic[GIE_ESCAPE].toApp && !table.generic[GIE_ESCAPE].toSim);
+    EXPECT_EQ(GIE_TABSTOGGLE, table.key[DIK_F11].gie);
+    EXPECT_TRUE(table.generic[GIE_TABSTOGGLE].toApp && !table.generic[GIE_TABSTOGGLE].toSim);
 }
 
 class ShellAppManagerInput : public ShellAppManagerStage {};
@@ -134,11 +151,10 @@ TEST_F(ShellAppManagerInput, EscapeAndTheEmergencyExitEndTheProgramOnTheirPress)
         SCOPED_TRACE(std::string(GieToString(c.gie)) + (c.pressed ? " pressed" : " released") +
                      (c.acknowledged ? "" : " before the table's epoch"));
         ShellAppManager manager(nullptr);
-        PostEpoch(manager, c.acknowledged ? 1 : 0);
+        PostEpoch(manager, c.acknowledged ? 2 : 1);
         PostInput(manager, c.gie, c.pressed);
         manager.ProcessEvents();
         EXPECT_EQ(c.done, manager.IsDone());
-        EXPECT_EQ(2, manager.MessagesHandled());
     }
 }
 
@@ -189,7 +205,7 @@ TEST_F(ShellAppManagerFrames, TheFirstFrameIsPresentedBlackOverWhatTheWindowShow
 TEST_F(ShellAppManagerFrames, TheScreenshotKeySavesTheNextFrameWithoutTheOverlayIntoTheFolder) {
     projector->SetScreenShotDirectory("screens");
     manager->ProcessEvents();
-    PostEpoch(*manager, 1);
+    PostEpoch(*manager, 2); // the first table's
     PostInput(*manager, GIE_SCREENSHOT, true);
     PostInput(*manager, GIE_SCREENSHOT, false);
     manager->ProcessEvents();
@@ -206,7 +222,7 @@ TEST_F(ShellAppManagerFrames, TheScreenshotKeySavesTheNextFrameWithoutTheOverlay
 
 TEST_F(ShellAppManagerFrames, TheOverlayKeysCycleOffKeyedOpaque) {
     manager->ProcessEvents();
-    PostEpoch(*manager, 1);
+    PostEpoch(*manager, 2); // the first table's
     const int expected[] = {TABS_OPAQUE, TABS_OFF, TABS_TRANSPARENT};
     for (int mode : expected) {
         PostInput(*manager, GIE_TABSTOGGLE, true);

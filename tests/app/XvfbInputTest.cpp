@@ -209,6 +209,15 @@ TEST(XvfbInput, AKeyPressedOnABareXServerReachesTheGameAndEscapeEndsIt) {
         // Away from the window, so that no focus that follows the pointer
         // can stand in for the focus the window must take itself.
         XWarpPointer(x, None, DefaultRootWindow(x), 0, 0, 0, 0, 1023, 767);
+        // The start layer of the Combat mode (the default) takes its camera
+        // key from its own file, through the merged table.
+        const KeyCode front = XKeysymToKeycode(x, XK_F5);
+        XTestFakeKeyEvent(x, front, True, CurrentTime);
+        XSync(x, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        XTestFakeKeyEvent(x, front, False, CurrentTime);
+        XSync(x, False);
+        EXPECT_TRUE(waitFor("Combat GIE_CAMERAFRONT", 30)) << ReadWholeFile(dir / "out.txt");
         const KeyCode escape = XKeysymToKeycode(x, XK_Escape);
         XTestFakeKeyEvent(x, escape, True, CurrentTime);
         XSync(x, False);

@@ -1,7 +1,7 @@
 // The binding-file reader: any text loads, lines it cannot use are reported
 // and skipped; no assertion, crash or overrun. What loads writes back and
 // reads again to the same bindings.
-// fuzz-sources: app/input/AppUserInputBindings.cpp app/input/InputCodes.cpp platform/sys/Files.cpp
+// fuzz-sources: foundation/input/AppUserInputBindings.cpp foundation/input/InputCodes.cpp platform/sys/Files.cpp
 // fuzz-seeds: gamedata/*.cfg gamedata/Default.config
 #include <unistd.h>
 
@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/input/AppUserInputBindings.h"
+#include "foundation/input/AppUserInputBindings.h"
 #include "foundation/Assert.h"
 #include "foundation/Trace.h"
 

@@ -1,4 +1,4 @@
-#include "app/input/InputCodes.h"
+#include "foundation/input/InputCodes.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "app/input/AppUserInputBindings.h"
+#include "foundation/input/AppUserInputBindings.h"
 
 #include <cctype>
 #include <cstdarg>

@@ -1,0 +1,87 @@
+// The sample melee's frame packets, as the simulation thread writes them,
+// read by the interface's application manager: the player's region and its
+// scene, the observed ship with its place in the flight path, and the
+// cockpit record of the player's fighter.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/GameModelCatalogue.h"
+#include "app/Sim.h"
+#include "foundation/RiffDataBuffer.h"
+#include "platform/sys/Clock.h"
+#include "render/model/M3DModelResource.h"
+#include "render/scene/M3DBehaviours.h"
+#include "render/scene/M3DSceneList.h"
+#include "render/scene/RenderTypeInfo.h"
+#include "sim/Multiverse.h"
+#include "tests/fakes/WholeGame.h"
+#include "tests/render/SampleModelScene.h"
+#include "ui/core/AppManager.h"
+#include "ui/core/AppRootView.h"
+
+namespace {
+
+class InterfaceMeleeTest : public SampleModelFixture {
+protected:
+    void SetUp() override {
+        SampleModelFixture::SetUp();
+        clock = std::make_unique<plat::ScopedManualClock>(10000);
+        folder = std::make_unique<GameFolder>();
+        store.reset();
+        M3DModelResource::SetCatalogueSource(&GameModelCatalogue);
+        store = std::make_unique<M3DModelResource>(0);
+        previousTypes = SetRenderTypeSource(nullptr);
+        M3DJetBehaviour::RestartJetRandom();
+    }
+    void TearDown() override {
+        store.reset();
+        SetRenderTypeSource(previousTypes);
+        folder.reset();
+        clock.reset();
+        SampleModelFixture::TearDown();
+    }
+
+    std::unique_ptr<plat::ScopedManualClock> clock;
+    std::unique_ptr<GameFolder> folder;
+    RenderTypeSource previousTypes = nullptr;
+};
+
+TEST_F(InterfaceMeleeTest, TheManagerReadsTheMeleesPacketsIntoThePlayersRegion) {
+    WholeGame game(1);
+    AppManager manager(nullptr);
+    manager.ProcessEvents();
+    RiffDataBuffer packet;
+    bool written = false;
+    game.OnFramePacket([&](MultiverseMelee& world) {
+        packet.ResetWrite();
+        Sim::FillFramePacket(world, &packet);
+        written = true;
+    });
+    int packets = 0;
+    for (int cycle = 1; cycle <= 40; ++cycle) {
+        written = false;
+        game.RunCycle();
+        clock->operator*().Advance(Sim::CYCLE_MS);
+        if (written) {
+            manager.ProcessPacket(&packet);
+            packets += 1;
+        }
+    }
+    ASSERT_GT(packets, 20);
+    EXPECT_EQ(WholeGame::FIGHTER_REGION, manager.GetPlayerSpaceRegion());
+    M3DSceneList* scene = manager.GetPlayerSceneList();
+    ASSERT_NE(nullptr, scene);
+    EXPECT_TRUE(scene->GetLastError().empty()) << scene->GetLastError();
+    EXPECT_GT(scene->GetChildCount(), 1u);
+    ASSERT_NE(nullptr, scene->GetObserver()) << "the player's fighter is observed";
+    EXPECT_EQ(AppManager::FLIGHT_PATH_STEPS, manager.GetFlightPath()->GetCount());
+    const CockpitInfo& cockpit = manager.GetCockpitInfo();
+    EXPECT_GT(cockpit.hullFraction, 0.0);
+    EXPECT_LE(cockpit.hullFraction, 1.0);
+    EXPECT_EQ(manager.GetPlayerRegionInfo().transform.Row(3).x,
+              manager.GetFlightPath()->GetHead()->prev->matrix.Row(3).x)
+        << "the newest step is the observer's place";
+}
+
+} // namespace

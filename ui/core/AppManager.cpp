@@ -1,0 +1,396 @@
+#include "ui/core/AppManager.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "foundation/ApplicationSettings.h"
+#include "foundation/Assert.h"
+#include "foundation/FramePacketChunks.h"
+#include "foundation/RiffDataBuffer.h"
+#include "foundation/ThreadQueue.h"
+#include "foundation/Trace.h"
+#include "render/draw/M3DLinesDX.h"
+#include "render/projectors/Projector2D.h"
+#include "render/projectors/Projector3D.h"
+#include "render/scene/M3DGroup.h"
+#include "render/scene/M3DRenderableComponent.h"
+#include "render/scene/M3DSceneList.h"
+#include "ui/core/AppOverlay.h"
+#include "ui/core/AppRootView.h"
+#include "ui/core/AppViewLayer.h"
+
+namespace {
+
+AppManager* appManager = nullptr;
+
+// The observed ship's first component: the hull whose record carries the
+// ship's place and motion.
+M3DRenderableComponent* ObserverComponent(M3DSceneList* list) {
+    M3DShip* ship = list ? list->GetObserver() : nullptr;
+    if (!ship || ship->GetChildCount() == 0)
+        return nullptr;
+    return dynamic_cast<M3DRenderableComponent*>(ship->GetChild(0));
+}
+
+// The layer each mode starts in.
+AppViewEnum StartLayer(ApplicationMode mode) {
+    switch (mode) {
+    case APPLICATIONMODE_FULL: return APPVIEW_MAIN_MENU;
+    case APPLICATIONMODE_COMBAT: return APPVIEW_COMBAT;
+    case APPLICATIONMODE_NETWORK: return APPVIEW_NETWORK;
+    case APPLICATIONMODE_AUTOSTART: return APPVIEW_AUTOSTART;
+    case APPLICATIONMODE_VIEWER: return APPVIEW_VIEWER;
+    case APPLICATIONMODE_LAYOUT: return APPVIEW_LAYOUT_EDITOR;
+    default: ReleaseFatal("unsupported INI files setting for ApplicationMode");
+    }
+}
+
+} // namespace
+
+AppManager* TheAppManager() {
+    ASSERT(appManager);
+    return appManager;
+}
+
+FlightPath::FlightPath(int maxSteps) : maxSteps(maxSteps), headStep(new Step) {
+    ASSERT(headStep);
+    headStep->prev = headStep->next = headStep;
+}
+
+FlightPath::~FlightPath() {
+    for (Step* s = headStep->next; s != headStep;) {
+        Step* next = s->next;
+        delete s;
+        s = next;
+    }
+    delete headStep;
+}
+
+void FlightPath::AddStep(const QevDoubleMatrix& matrix) {
+    Step* step;
+    if (count >= maxSteps) {
+        step = headStep->next;
+        step->prev->next = step->next;
+        step->next->prev = step->prev;
+    } else {
+        step = new Step;
+        ASSERT(step);
+        count += 1;
+    }
+    step->matrix = matrix;
+    step->prev = headStep->prev;
+    step->next = headStep;
+    headStep->prev->next = step;
+    headStep->prev = step;
+}
+
+AppManager::AppManager(AppOverlay* overlay)
+    : overlay(overlay), info(new AppRegionInfo[NUMBER_OF_SPACE_REGIONS]), flightPath(FLIGHT_PATH_STEPS) {
+    appManager = this;
+    AppView::appManager = this;
+    threadQueue = new ThreadQueue(THREAD_APP);
+    int w = 640, h = 480;
+    if (HasProjector2D())
+        TheProjector2D()->GetScreenSize(&w, &h);
+    AppNormalizedRect::InitRectStack(w, h, 0, 0, RECT_STACK_SIZE);
+    rootView = new AppRootView(this);
+    rootView->RequestPush(APPVIEWLAYER_SYSTEM);
+    rootView->RequestPush(StartLayer(TheApplicationSettings().GetApplicationMode()));
+}
+
+AppManager::~AppManager() {
+    delete rootView;
+    rootView = nullptr;
+    AppNormalizedRect::ReleaseRectStack();
+    delete threadQueue;
+    threadQueue = nullptr;
+    info.reset();
+    if (AppView::appManager == this)
+        AppView::appManager = nullptr;
+    if (appManager == this)
+        appManager = nullptr;
+}
+
+void AppManager::PostMessage(int type, intptr_t param1, int param2, int param3) {
+    ASSERT(threadQueue);
+    threadQueue->PostEvent(type, param1, param2, param3);
+}
+
+void AppManager::PostBindings(const InputBindingTable&) {}
+
+void AppManager::PreloadModels(const void*, int) {}
+
+void AppManager::ProcessEvents() {
+    ASSERT(rootView);
+    rootView->ProcessQueue(threadQueue);
+}
+
+// Frame packets come from our own simulation, but a chunk that does not
+// read as written drops that packet's rest, not the program.
+void AppManager::ProcessPacket(RiffDataBuffer* os) {
+    ASSERT(os);
+    const bool wasChecked = os->IsChecked();
+    os->SetChecked(true);
+    try {
+        os->ResetRead();
+        if (os->FindFirstChunk(CHUNK_OBSERVER)) {
+            os->BeginReadChunk(CHUNK_OBSERVER);
+            os->Read(observerShipId);
+            os->EndReadChunk();
+        }
+        os->ResetRead();
+        if (os->FindFirstChunk(CHUNK_REGION))
+            ReadRegions(os);
+        os->ResetRead();
+        if (os->FindFirstChunk(CHUNK_COCKPIT)) {
+            os->BeginReadChunk(CHUNK_COCKPIT);
+            std::memcpy(&cockpitInfo, os->ReadData(sizeof cockpitInfo), sizeof cockpitInfo);
+            os->EndReadChunk();
+        }
+        worldLines.clear();
+        worldSpheres.clear();
+        os->ResetRead();
+        if (os->FindFirstChunk(CHUNK_WORLD_ART))
+            ReadWorldArt(os);
+    } catch (const DataBufferError& e) {
+        Trace(TRACE_APP, "frame packet refused, %.60s\n", e.what());
+    }
+    os->SetChecked(wasChecked);
+    os->ResetRead();
+    if (overlay)
+        overlay->RestoreState(os);
+    os->ResetRead();
+    packetSeen = true;
+    newFrame = true;
+    packetsProcessed += 1;
+}
+
+void AppManager::ReadRegions(RiffDataBuffer* os) {
+    // The cockpit drops last frame's markers before the scene is read.
+    AppEvent coming(APPEVENT_SCENE_COMING, APPEVENT_TO_OWNER, 0);
+    rootView->SendEvent(&coming, APPVIEW_COMBAT);
+    os->BeginReadChunk(CHUNK_REGION);
+    for (bool found = os->FindFirstSubChunk(CHUNK_REGION_OBJECTS); found;
+         found = os->FindNextSubChunk(CHUNK_REGION_OBJECTS))
+        ReadRegion(os);
+    os->EndReadChunk();
+    os->ResetRead();
+    os->FindFirstChunk(CHUNK_REGION);
+    os->BeginReadChunk(CHUNK_REGION);
+    if (os->FindFirstSubChunk(CHUNK_REGION_HEADER)) {
+        os->BeginReadChunk(CHUNK_REGION_HEADER);
+        int32_t id = -1;
+        os->Read(id);
+        // Only hyperspace has a header: its flash, once the simulation writes one.
+        if (id != 0)
+            Trace(TRACE_APP, "region header of region %d ignored\n", id);
+        os->EndReadChunk();
+    }
+    os->EndReadChunk();
+}
+
+void AppManager::ReadRegion(RiffDataBuffer* os) {
+    os->BeginReadChunk(CHUNK_REGION_OBJECTS);
+    int32_t id = INVALID_SPACE_REGION;
+    os->Read(id);
+    if (id <= INVALID_SPACE_REGION || id >= NUMBER_OF_SPACE_REGIONS) {
+        Trace(TRACE_APP, "frame packet names region %d, not read\n", id);
+        os->EndReadChunk();
+        return;
+    }
+    playerSpaceRegionID = id;
+    AppRegionInfo& region = info[id];
+    std::memset(region.spectrumSums, 0, sizeof region.spectrumSums);
+    std::memset(region.spectrumCounts, 0, sizeof region.spectrumCounts);
+    region.spectrumMax = 0;
+    if (!region.sceneList) {
+        region.sceneList = std::make_unique<M3DSceneList>();
+        Trace(TRACE_APP, "creating SceneList for SR %d\n", id);
+    }
+    if (!region.sceneList->ProcessBuffer(os, observerShipId))
+        Trace(TRACE_APP, "region %d: scene not read: %s\n", id, region.sceneList->GetLastError().c_str());
+    if (observerOverride)
+        region.sceneList->UseObserverOverride();
+    AppRegionObserverInfo& obs = region.observer;
+    if (M3DRenderableComponent* component = ObserverComponent(region.sceneList.get())) {
+        obs.transform = component->GetBaseTransform();
+        obs.linearVelocity = component->GetLinearVelocity();
+        obs.linearAcceleration = component->GetLinearAcceleration();
+        obs.angularVelocity = component->GetAngularVelocity();
+        obs.angularAcceleration = component->GetAngularAcceleration();
+        if (overlay)
+            overlay->SetObserverTransform(obs.transform);
+        flightPath.AddStep(obs.transform);
+    } else {
+        obs.linearVelocity = obs.linearAcceleration = {0, 0, 0};
+        obs.angularVelocity = obs.angularAcceleration = {0, 0, 0};
+        obs.eyeOffset = {0, 0, 0};
+    }
+    os->EndReadChunk();
+}
+
+void AppManager::ReadWorldArt(RiffDataBuffer* os) {
+    os->BeginReadChunk(CHUNK_WORLD_ART);
+    for (bool found = os->FindFirstSubChunk(CHUNK_WORLD_LINE); found; found = os->FindNextSubChunk(CHUNK_WORLD_LINE)) {
+        os->BeginReadChunk(CHUNK_WORLD_LINE);
+        const uint8_t* r = static_cast<const uint8_t*>(os->ReadData(64));
+        WorldSpaceLine line;
+        std::memcpy(&line.colour, r, 4);
+        std::memcpy(&line.start, r + 8, 24);
+        std::memcpy(&line.end, r + 32, 24);
+        worldLines.push_back(line);
+        os->EndReadChunk();
+    }
+    os->EndReadChunk();
+    os->ResetRead();
+    os->FindFirstChunk(CHUNK_WORLD_ART);
+    os->BeginReadChunk(CHUNK_WORLD_ART);
+    for (bool found = os->FindFirstSubChunk(CHUNK_WORLD_SPHERE); found;
+         found = os->FindNextSubChunk(CHUNK_WORLD_SPHERE)) {
+        os->BeginReadChunk(CHUNK_WORLD_SPHERE);
+        const uint8_t* r = static_cast<const uint8_t*>(os->ReadData(48));
+        WorldSpaceSphere sphere;
+        std::memcpy(&sphere.colour, r, 4);
+        std::memcpy(&sphere.centre, r + 8, 24);
+        std::memcpy(&sphere.radius, r + 32, 8);
+        std::memcpy(&sphere.detail, r + 40, 4);
+        worldSpheres.push_back(sphere);
+        os->EndReadChunk();
+    }
+    os->EndReadChunk();
+}
+
+void AppManager::Render(double interpolation) {
+    ASSERT(rootView);
+    // Drawn from the first frame: modes whose simulation is not running yet
+    // still show their layers and the overlay.
+    if (overlay) {
+        overlay->StartFrame();
+        overlay->UpdateRenderCounters();
+    }
+    DrawBeneathLayers(interpolation);
+    rootView->Render(interpolation);
+    if (overlay) {
+        overlay->UpdateFrameStats();
+        if (screenshotRequested && !screenshotAfterOverlay) {
+            overlay->SaveScreenShot();
+            screenshotRequested = false;
+        }
+        overlay->DrawTraceSurf();
+        overlay->DrawScreenTabs();
+        if (screenshotRequested && screenshotAfterOverlay) {
+            overlay->SaveScreenShot();
+            screenshotRequested = screenshotAfterOverlay = false;
+        }
+        overlay->Flip();
+    }
+    newFrame = false;
+    framesRendered += 1;
+}
+
+M3DSceneList* AppManager::GetPlayerSceneList() {
+    ASSERT(playerSpaceRegionID < NUMBER_OF_SPACE_REGIONS);
+    if (playerSpaceRegionID <= INVALID_SPACE_REGION)
+        return nullptr;
+    return info[playerSpaceRegionID].sceneList.get();
+}
+
+AppRegionObserverInfo& AppManager::GetPlayerRegionInfo() {
+    ASSERT(playerSpaceRegionID > INVALID_SPACE_REGION);
+    ASSERT(playerSpaceRegionID < NUMBER_OF_SPACE_REGIONS);
+    return info[playerSpaceRegionID].observer;
+}
+
+const AppRegionInfo& AppManager::GetRegionInfo(int region) const {
+    ASSERT(region > INVALID_SPACE_REGION && region < NUMBER_OF_SPACE_REGIONS);
+    return info[region];
+}
+
+void AppManager::MarkObserverForCockpit() {
+    ASSERT(playerSpaceRegionID > INVALID_SPACE_REGION);
+    ASSERT(playerSpaceRegionID < NUMBER_OF_SPACE_REGIONS);
+    if (M3DRenderableComponent* c = ObserverComponent(GetPlayerSceneList()))
+        c->SetStateFlags(uint8_t(c->GetStateFlags() | 0x08));
+}
+
+void AppManager::MarkObserverForOutside() {
+    ASSERT(playerSpaceRegionID > INVALID_SPACE_REGION);
+    ASSERT(playerSpaceRegionID < NUMBER_OF_SPACE_REGIONS);
+    if (M3DRenderableComponent* c = ObserverComponent(GetPlayerSceneList()))
+        c->SetStateFlags(uint8_t(c->GetStateFlags() & ~0x01));
+}
+
+void AppManager::RenderWorldSpaceArt(M3DCamera*) {
+    if (!HasProjector3D())
+        return;
+    for (const WorldSpaceLine& l : worldLines)
+        M3DLinesDX::DrawLine3D(l.start, l.end, l.colour.r, l.colour.g, l.colour.b, l.colour.a);
+}
+
+M3DCamera* AppManager::GetCombatCamera() {
+    AppViewLayer* cl = rootView->FindLayer(APPVIEW_COMBAT);
+    ASSERT(cl);
+    AppEvent query(APPEVENT_CAMERA_QUERY, APPEVENT_IMMEDIATE, static_cast<void*>(nullptr));
+    rootView->SendEvent(&query, APPVIEW_COMBAT);
+    M3DCamera* cam = static_cast<M3DCamera*>(query.data.asPointer);
+    ASSERT(cam);
+    return cam;
+}
+
+void AppManager::AddSpectrum(const int16_t newSpectrum[32]) {
+    ASSERT(newSpectrum);
+    ASSERT(playerSpaceRegionID < NUMBER_OF_SPACE_REGIONS);
+    if (playerSpaceRegionID <= INVALID_SPACE_REGION)
+        return;
+    AppRegionInfo& r = info[playerSpaceRegionID];
+    for (int b = 0; b < 32; ++b) {
+        const int16_t v = newSpectrum[b];
+        if (v == 0)
+            continue;
+        r.spectrumSums[b] = int16_t(uint16_t(r.spectrumSums[b]) + uint16_t(v));
+        if (v > r.spectrumMax)
+            r.spectrumMax = v;
+        r.spectrumCounts[b] += 1;
+    }
+}
+
+void AppManager::SetPlayerScores(const void* records, int recordSize, int n) {
+    if (!records || recordSize < int(2 * sizeof(int32_t)) || n <= 0)
+        return;
+    const uint8_t* bytes = static_cast<const uint8_t*>(records);
+    for (int i = 0; i < std::min(n, MAX_PLAYERS); ++i)
+        std::memcpy(players[i].score, bytes + size_t(i) * size_t(recordSize), sizeof players[i].score);
+}
+
+const char* AppManager::SetPlayerName(int i, const char* name) {
+    ASSERT(i >= 0);
+    ASSERT(i < MAX_PLAYERS);
+    ASSERT(name);
+    std::strncpy(players[i].name, name, PLAYER_NAME_SIZE - 1);
+    players[i].name[PLAYER_NAME_SIZE - 1] = '\0';
+    return players[i].name;
+}
+
+const char* AppManager::GetPlayerName(int i) const {
+    ASSERT(i >= 0);
+    ASSERT(i < MAX_PLAYERS);
+    return players[i].name;
+}
+
+const int32_t* AppManager::GetPlayerScore(int i) const {
+    ASSERT(i >= 0);
+    ASSERT(i < MAX_PLAYERS);
+    return players[i].score;
+}
+
+// The cursor's picture comes with the image views; until then only its
+// place is kept, inside the screen.
+void AppManager::UpdateMouseCursor(int dx, int dy) {
+    if (!cursorVisible)
+        return;
+    const double w = AppNormalizedRect::GetScreenWidth(), h = AppNormalizedRect::GetScreenHeight();
+    if (w <= 0 || h <= 0)
+        return;
+    mouseX = std::clamp(mouseX + dx / w, 0.0, 1.0);
+    mouseY = std::clamp(mouseY + dy / h, 0.0, 1.0);
+}

@@ -1,0 +1,194 @@
+#pragma once
+// The application manager: the interface's one object and its door to the
+// rest of the program. The render loop calls it each frame (ProcessPacket
+// when a frame packet waits, ProcessEvents, Render, IsDone); other threads
+// reach it only by posting messages to its queue. It owns the root view with
+// its layers, keeps what each frame packet brings for drawing (the scene list
+// of every space region met, the observer, the cockpit values, the world-
+// space art, the flight path) and the players' names and scores, and takes
+// screenshots on request. Main thread only, but for PostMessage.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "foundation/CockpitInfo.h"
+#include "foundation/QevDoubleMatrix.h"
+#include "foundation/Vector3d.h"
+#include "render/scene/Color.h"
+#include "world/InitialState.h"
+#include "world/LocationThing.h"
+#include "world/ObjId.h"
+
+class AppOverlay;
+struct InputBindingTable;
+class AppRootView;
+class M3DCamera;
+class M3DSceneList;
+class RiffDataBuffer;
+class ThreadQueue;
+
+// The observer of a region as the last packet that carried it showed it.
+struct AppRegionObserverInfo {
+    QevDoubleMatrix transform;
+    Vector3d<double> linearVelocity, linearAcceleration;
+    Vector3d<double> angularVelocity, angularAcceleration;
+    Vector3d<double> eyeOffset;
+    double viewDistance = 0;
+};
+
+struct AppRegionInfo {
+    std::unique_ptr<M3DSceneList> sceneList; // made the first time a packet carries the region
+    AppRegionObserverInfo observer;
+    int16_t spectrumSums[32] = {};
+    int16_t spectrumMax = 0;
+    uint16_t spectrumCounts[32] = {};
+};
+
+struct HyperspaceFlashInfo {
+    int32_t startTime = 0;
+    int32_t duration = 0;
+    Vector3d<double> colour;
+    double intensity = 0;
+};
+
+// The last (at most) maxSteps observer transforms, oldest first; once full,
+// the oldest step is reused for the newest.
+class FlightPath {
+public:
+    struct Step {
+        QevDoubleMatrix matrix;
+        Step* prev = nullptr;
+        Step* next = nullptr;
+    };
+    explicit FlightPath(int maxSteps);
+    ~FlightPath();
+    FlightPath(const FlightPath&) = delete;
+    FlightPath& operator=(const FlightPath&) = delete;
+
+    void AddStep(const QevDoubleMatrix& matrix);
+    // The oldest step, or null; a step's `next` is the head after the newest.
+    const Step* GetFirst() const { return count ? headStep->next : nullptr; }
+    const Step* GetHead() const { return headStep; }
+    int GetCount() const { return count; }
+
+private:
+    int count = 0;
+    int maxSteps;
+    Step* headStep;
+};
+
+// World-space art as a packet brings it: lines and wire spheres.
+struct WorldSpaceLine {
+    ColorRGBA colour;
+    Vector3d<double> start, end;
+};
+struct WorldSpaceSphere {
+    ColorRGBA colour;
+    Vector3d<double> centre;
+    double radius;
+    int32_t detail;
+};
+
+class AppManager {
+public:
+    static constexpr int MAX_PLAYERS = 16;
+    static constexpr int PLAYER_NAME_SIZE = 80;
+    static constexpr int FLIGHT_PATH_STEPS = 15;
+    static constexpr int RECT_STACK_SIZE = 100;
+
+    // `overlay` may be null (nothing around the frame).
+    explicit AppManager(AppOverlay* overlay);
+    virtual ~AppManager();
+    AppManager(const AppManager&) = delete;
+    AppManager& operator=(const AppManager&) = delete;
+
+    virtual void ProcessPacket(RiffDataBuffer* os);
+    virtual void ProcessEvents();
+    virtual void Render(double interpolation);
+    virtual bool IsDone() { return done; }
+    void SetDone() { done = true; }
+    // Any thread.
+    void PostMessage(int type, intptr_t param1, int param2, int param3);
+
+    // The input thread's table (the shell hands it over; here it is kept only).
+    virtual void PostBindings(const InputBindingTable& table);
+    // The models of a heads-up table (the shell's model store loads them).
+    virtual void PreloadModels(const void* table, int size);
+
+    AppOverlay* GetScreenManager() const { return overlay; }
+    AppRootView* GetRootView() const { return rootView; }
+    CockpitInfo& GetCockpitInfo() { return cockpitInfo; }
+    int GetPlayerSpaceRegion() const { return playerSpaceRegionID; }
+    ObjId GetObserverShipId() const { return observerShipId; }
+    bool IsNewFrame() const { return newFrame; }
+    M3DSceneList* GetPlayerSceneList();
+    AppRegionObserverInfo& GetPlayerRegionInfo();
+    const AppRegionInfo& GetRegionInfo(int region) const;
+    void MarkObserverForCockpit();
+    void MarkObserverForOutside();
+    void RenderWorldSpaceArt(M3DCamera* camera);
+    const std::vector<WorldSpaceLine>& GetWorldSpaceLines() const { return worldLines; }
+    const std::vector<WorldSpaceSphere>& GetWorldSpaceSpheres() const { return worldSpheres; }
+    HyperspaceFlashInfo* GetHyperspaceInfo() { return &hyperspace; }
+    FlightPath* GetFlightPath() { return &flightPath; }
+    M3DCamera* GetCombatCamera();
+    void AddSpectrum(const int16_t newSpectrum[32]);
+
+    // `n` score records of `recordSize` bytes; only the first 16 players and
+    // the records' first two words (deaths, then total kills) are kept.
+    void SetPlayerScores(const void* records, int recordSize, int n);
+    // Names longer than 79 characters are cut.
+    const char* SetPlayerName(int i, const char* name);
+    const char* GetPlayerName(int i) const;
+    const int32_t* GetPlayerScore(int i) const;
+
+    void SetMouseCursorVisible(bool visible) { cursorVisible = visible; }
+    bool IsMouseCursorVisible() const { return cursorVisible; }
+    void GetMousePosition(double* x, double* y) const { *x = mouseX, *y = mouseY; }
+    void UpdateMouseCursor(int dx, int dy);
+    void RequestScreenshot() { screenshotRequested = true, screenshotAfterOverlay = false; }
+    void RequestScreenshotWithOverlay() { screenshotRequested = screenshotAfterOverlay = true; }
+    void ToggleObserverOverride() { observerOverride = !observerOverride; }
+
+    int PacketsProcessed() const { return packetsProcessed; }
+    int FramesRendered() const { return framesRendered; }
+
+protected:
+    // What the shell draws under the layers until the space-region view
+    // does (after the frame has started, before the root view).
+    virtual void DrawBeneathLayers(double) {}
+
+private:
+    void ReadRegions(RiffDataBuffer* os);
+    void ReadRegion(RiffDataBuffer* os);
+    void ReadWorldArt(RiffDataBuffer* os);
+
+    bool packetSeen = false;
+    bool newFrame = false;
+    bool done = false;
+    ThreadQueue* threadQueue = nullptr;
+    AppRootView* rootView = nullptr;
+    AppOverlay* overlay;
+    int playerSpaceRegionID = INVALID_SPACE_REGION;
+    ObjId observerShipId;
+    std::unique_ptr<AppRegionInfo[]> info;
+    HyperspaceFlashInfo hyperspace;
+    std::vector<WorldSpaceLine> worldLines;
+    std::vector<WorldSpaceSphere> worldSpheres;
+    CockpitInfo cockpitInfo;
+    struct Player {
+        char name[PLAYER_NAME_SIZE] = {};
+        int32_t score[2] = {};
+    } players[MAX_PLAYERS];
+    bool screenshotRequested = false;
+    bool screenshotAfterOverlay = false;
+    FlightPath flightPath;
+    bool cursorVisible = false;
+    bool cursorInside = false;
+    double mouseX = 0, mouseY = 0;
+    bool observerOverride = false;
+    int packetsProcessed = 0;
+    int framesRendered = 0;
+};
+
+AppManager* TheAppManager();
