@@ -126,7 +126,9 @@ TEST_F(ShellAppManagerBindings, InCombatTheShippedFlightControlsGoToTheSimulatio
         EXPECT_TRUE(g.inUse && g.toSim && !g.toApp);
         EXPECT_EQ(c.axis, g.isAxis);
     }
-    // The system layer's keys keep their events.
+    // The system layer's keys keep their events; Escape still ends the game.
+    EXPECT_FALSE(table.generic[GIE_MAINMENU].toSim);
+    EXPECT_TRUE(table.generic[GIE_ESCAPE].toApp && !table.generic[GIE_ESCAPE].toSim);
     EXPECT_EQ(GIE_TABSTOGGLE, table.key[DIK_F11].gie);
     EXPECT_TRUE(table.generic[GIE_TABSTOGGLE].toApp && !table.generic[GIE_TABSTOGGLE].toSim);
 }

@@ -21,13 +21,16 @@ AppViewCombatLayer::AppViewCombatLayer()
     (void)registered;
     for (int gie : kCameraKeys) TakeInput(gie);
     // The ship's controls: the player's own bindings, else the shipped ones.
-    // Every event they bind that this layer does not answer itself flies the
-    // ship in the simulation.
+    // Every event they add to the layer's own file flies the ship in the
+    // simulation; what "combat.cfg" binds waits for the layer to answer it.
+    bool boundBefore[GIE_MAX];
+    for (int gie = 0; gie < GIE_MAX; ++gie)
+        boundBefore[gie] = GetGenericTable()[gie].bound[0] || GetGenericTable()[gie].bound[1];
     if (!LoadBindings("User.config") && !LoadBindings("Default.config"))
         Trace(TRACE_APP, "no User.config or Default.config: the ship cannot be flown\n");
     for (int gie = GIE_INVALID + 1; gie < GIE_MAX; ++gie) {
         const InputBindingTable::Generic& g = GetGenericTable()[gie];
-        if (!g.inUse && (g.bound[0] || g.bound[1]))
+        if (!boundBefore[gie] && !g.inUse && (g.bound[0] || g.bound[1]))
             TakeInputForSim(gie);
     }
     // The game starts with the layer (where a simulation takes messages).
