@@ -70,12 +70,17 @@ std::vector<uint8_t> PatternData(int frames) {
 
 std::vector<int16_t> AsSamples(const std::vector<uint8_t>& data) {
     std::vector<int16_t> s(data.size() / 2);
-    std::memcpy(s.data(), data.data(), s.size() * 2);
+    if (!s.empty())
+        std::memcpy(s.data(), data.data(), s.size() * 2);
     return s;
 }
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    if (!f)
+        return;
+    // An empty vector's data may be null, which fwrite must not be given.
+    if (!bytes.empty())
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
 }
