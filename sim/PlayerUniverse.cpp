@@ -8,6 +8,7 @@
 #include "foundation/RiffDataBuffer.h"
 #include "foundation/Trace.h"
 #include "foundation/ThreadMessageTypes.h"
+#include "objects/controllers/BaseController.h"
 #include "sim/AppNotices.h"
 #include "sim/Multiverse.h"
 #include "sim/SimCounters.h"

@@ -17,7 +17,9 @@ public:
     inline static double throttle = 0.8;
     inline static int32_t lifetime = -1;
 
-    using AIPhysicalController::AIPhysicalController;
+    // Samples every cycle, as the behaviour tests count on.
+    explicit TestPilot(int classType) : AIPhysicalController(classType) { SetSampleFrequency(SAMPLE_EVERY_CYCLE); }
+    TestPilot(const TestPilot& prototype, AbstractThing* owner) : AIPhysicalController(prototype, owner) {}
     TestPilot(const TestPilot& source, AbstractThing* owner, CopyTag)
         : AIPhysicalController(source, owner, COPY), behavior(source.behavior ? source.behavior->Clone() : nullptr),
           status(source.status) {}
@@ -41,6 +43,10 @@ public:
     BaseController* CreateFor(AbstractThing* owner, DataBuffer* buffer) const override {
         return new TestPilot(owner, buffer);
     }
+    void UserHook(int, int) override {}
+    // The pilot runs its behaviour itself, without a strategy.
+    bool SelectStrategy() override { return false; }
+    bool StrategyIsValid() override { return true; }
     void Think() override {
         if (!behavior) {
             AITestBehaviorData data(throttle, this);
