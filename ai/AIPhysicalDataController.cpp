@@ -98,6 +98,9 @@ AIPhysicalDataController::AIPhysicalDataController(AbstractThing* owner, DataBuf
     targetLocked = ReadFlag(buffer);
     buffer->Read(lastAttacker);
     wasAttacked = ReadFlag(buffer);
+    const uint32_t lockers = ReadCount(buffer, "lockers");
+    for (uint32_t i = 0; i < lockers; ++i)
+        targetLockList.AddToEnd(ReadValue<ObjId>(buffer));
     // Read whole before any is queued, so that a refused record leaves
     // nothing behind.
     std::vector<std::unique_ptr<Directive>> directives;
@@ -153,6 +156,11 @@ void AIPhysicalDataController::WriteData(DataBuffer* buffer) const {
     buffer->WriteChar(targetLocked ? 1 : 0, 1);
     buffer->Write(lastAttacker, 4);
     buffer->WriteChar(wasAttacked ? 1 : 0, 1);
+    // The lockers travel too: a game restored without them would go on
+    // differently from the one saved (the locked flag, the threat responses).
+    buffer->Write(uint32_t(targetLockList.GetCount()), 4);
+    for (uint16_t i = targetLockList.GetFirst(); i != 0; i = targetLockList.GetNext(i))
+        buffer->Write(targetLockList.GetItem(i), 4);
     buffer->Write(uint32_t(directiveQueue.GetCount()), 4);
     for (uint16_t i = directiveQueue.GetFirst(); i != 0; i = directiveQueue.GetNext(i))
         directiveQueue.GetItem(i)->Write(buffer);

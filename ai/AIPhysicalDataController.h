@@ -31,9 +31,8 @@ public:
     // selection start empty), no lockers, the attack memory, duplicates of
     // the queues.
     AIPhysicalDataController(const AIPhysicalDataController& source, AbstractThing* owner, CopyTag);
-    // Read back in Write's order; no lockers (the locked flag stays until the
-    // next UpdateData). A count that the rest of the record cannot hold
-    // refuses the record.
+    // Read back in Write's order, the lockers included. A count that the rest
+    // of the record cannot hold refuses the record.
     AIPhysicalDataController(AbstractThing* owner, DataBuffer* buffer);
     ~AIPhysicalDataController() override;
 
