@@ -14,7 +14,9 @@ int CurrentGameCycle() {
 
 bool ControllerDataBase::CheckModified(const void* setter) {
     const int cycle = CurrentGameCycle();
-    if (modifiedCycle >= cycle) {
+    // Only a write of this same cycle counts: writes outside any cycle (a
+    // ship's end, with no universe current) follow whatever came before.
+    if (modifiedCycle == cycle) {
         if (setter == lastSetter)
             return true;
         ASSERT(false);

@@ -31,8 +31,8 @@ public:
     virtual void Write(DataBuffer* /*buffer*/) const {}
 
     // Records the write of a setter in the current game cycle; false (and the
-    // assertion "false") when another setter wrote the record in this cycle
-    // or a later one, which changes nothing.
+    // assertion "false") when another setter wrote the record in this cycle,
+    // which changes nothing.
     bool CheckModified(const void* setter);
     // Whether the record was written in the current game cycle.
     bool ModifiedThisCycle() const;
