@@ -29,8 +29,10 @@ void MP3Decoder::Open() {
     int error = MPG123_OK;
     m_handle = mpg123_new(nullptr, &error);
     if (!m_handle) return;
-    long flags = MPG123_QUIET | MPG123_GAPLESS | (m_channels == 2 ? MPG123_FORCE_STEREO : MPG123_MONO_MIX);
-    bool ok = mpg123_param(m_handle, MPG123_FLAGS, flags, 0) == MPG123_OK;
+    // Added to the library's defaults, which include resampling.
+    const long flags = MPG123_QUIET | MPG123_GAPLESS | MPG123_AUTO_RESAMPLE |
+                       (m_channels == 2 ? MPG123_FORCE_STEREO : MPG123_MONO_MIX);
+    bool ok = mpg123_param(m_handle, MPG123_ADD_FLAGS, flags, 0) == MPG123_OK;
     // Every stream comes out at the one rate the mixer is fed.
     ok = ok && mpg123_format_none(m_handle) == MPG123_OK &&
          mpg123_format(m_handle, OUTPUT_RATE, m_channels == 2 ? MPG123_STEREO : MPG123_MONO,
