@@ -2,7 +2,10 @@
 // sections as audio resources in the archive, both kinds, playable.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "foundation/ResourceTypes.h"
 #include "sound/WavCustomFile.h"
@@ -32,6 +35,17 @@ TEST_F(LoaderTest, TheSampleSongsAreWrittenCheckedAndPlayable) {
                 (file->IsCompressed() ? compressed : raw)++;
                 EXPECT_TRUE(section->GetStartNextPoint(section->GetName() == name + "01" ? name + "02" : name + "01")
                                 .IsValid());
+                if (number != 1) continue;
+                // Sound all through: no quarter second of it is silent.
+                file->Seek(0);
+                std::vector<int16_t> quarter(44100 / 4 * 2);
+                for (int q = 0; q < 12; ++q) {
+                    ASSERT_EQ(44100, file->Read(reinterpret_cast<char*>(quarter.data()), 44100)) << sectionName;
+                    int loudest = 0;
+                    for (int16_t v : quarter) loudest = std::max(loudest, std::abs(int(v)));
+                    EXPECT_GT(loudest, 3000) << sectionName << " quarter " << q;
+                }
+                EXPECT_EQ(0, file->GetNumBytesRemaining());
             }
         }
     }
