@@ -154,6 +154,21 @@ TEST_F(AudioResource, TheSeekOfTenFramesLandsOnByte392OfTheSecondFrame) {
     EXPECT_EQ(std::vector<uint8_t>(decoded.begin() + 8, decoded.end()), ReadAll(file, 8, 5000));
 }
 
+TEST_F(AudioResource, SeeksFollowTheRealFrameSizesOfMonoAndLowRates) {
+    // Mono frames are 2,304 bytes of PCM and 64 kbit/s frames 208 bytes: a
+    // seek that took every frame for 4,608 and 417 bytes would land elsewhere.
+    const auto pcm = Tone(20000, 1);
+    const auto mra = sampledata::AudioResourceBytes(pcm, 1, true, 64);
+    Add("low.mra", mra);
+    Start();
+    const auto decoded = Decode(mra, 1);
+    ASSERT_EQ(40000u, decoded.size());
+    WavCustomFile file("low.mra");
+    ASSERT_TRUE(file.IsCompressed());
+    for (int offset : {5000, 39998, 2304, 0})
+        EXPECT_EQ(std::vector<uint8_t>(decoded.begin() + offset, decoded.end()), ReadAll(file, offset, 999)) << offset;
+}
+
 TEST_F(AudioResource, ACutShortResourceEndsInSilence) {
     const auto pcm = Tone(20000, 2);
     auto mp3 = sampledata::AudioResourceBytes(pcm, 2, true);

@@ -174,6 +174,25 @@ TEST_F(Mp3WaveFile, SeeksToTheExactByteAndReadsSilencePastTheEnd) {
     }
 }
 
+TEST_F(Mp3WaveFile, TwoSourcesOfDifferentFormatsPlayAtOnce) {
+    const auto mono = sampledata::EncodeMp3(Music(20000, 1, 330.0), 1, 64);
+    const auto stereo = sampledata::EncodeMp3(Music(20000, 2), 2, 128);
+    WavMP3File a(new WavFile(WriteMp3("a.wav", mono, 1)));
+    WavMP3File b(new WavFile(WriteMp3("b.wav", stereo, 2)));
+    a.Seek(0);
+    b.Seek(0);
+    std::vector<uint8_t> outA, outB;
+    while (a.GetNumBytesRemaining() > 0) {
+        for (auto [file, out] : {std::pair{&a, &outA}, std::pair{&b, &outB}}) {
+            std::vector<char> piece(size_t(std::min(7000, file->GetNumBytesRemaining())));
+            file->Read(piece.data(), int(piece.size()));
+            out->insert(out->end(), piece.begin(), piece.end());
+        }
+    }
+    EXPECT_EQ(DecodeAll(mono, 2), outA);
+    EXPECT_EQ(DecodeAll(stereo, 2), outB);
+}
+
 TEST_F(Mp3WaveFile, AFileWithoutALengthHeaderIsEstimatedFromItsByteRate) {
     // Bytes that decode to nothing: the length comes from the 16,000 bytes a
     // second of a 128 kbit/s format, and everything reads as silence.
