@@ -29,13 +29,22 @@ struct NearestHit {
     bool inside = false;
 };
 
+// The ship's probe: from its position along its unit velocity.
+struct Probe {
+    explicit Probe(Ship* ship)
+        : position(ship->GetPosition()), direction(ship->GetLinearVelocity().Normalized()),
+          radius(ship->GetScaledRadius()) {}
+    Vector3d<double> position;
+    Vector3d<double> direction;
+    double radius;
+};
+
 // The obstacle's avoidance sphere: where it will be after this cycle, wide
 // enough for both ships.
-bool HitsSphere(Ship* ship, const Vector3d<double>& direction, LocationThing* obstacle, Vector3d<double>* point,
-                bool* inside) {
-    const double radius = ship->GetScaledRadius() + obstacle->GetScaledRadius();
-    return LineSphereIntersection(ship->GetPosition(), direction, obstacle->GetNextPosition(), radius * radius, point,
-                                  inside);
+bool HitsSphere(const Probe& probe, LocationThing* obstacle, Vector3d<double>* point, bool* inside) {
+    const double radius = probe.radius + obstacle->GetScaledRadius();
+    return LineSphereIntersection(probe.position, probe.direction, obstacle->GetNextPosition(), radius * radius,
+                                  point, inside);
 }
 
 // Away from the obstacle when the ship is already inside it, else along its
@@ -57,8 +66,7 @@ double AvoidSpheres(AIBehaviorBaseNav& nav, Vector3d<double>* steering, double* 
     const double range = nav.AvoidanceRange(controller);
     NearestHit hit(range);
     if (list != nullptr) {
-        const Vector3d<double> position = ship->GetPosition();
-        const Vector3d<double> direction = ship->GetLinearVelocity().Normalized();
+        const Probe probe(ship);
         PlayerUniverse& universe = TheCurrentUniverse();
         for (uint16_t i = list->GetFirst(); i != 0; i = list->GetNext(i)) {
             LocationThing* obstacle = nullptr;
@@ -66,9 +74,9 @@ double AvoidSpheres(AIBehaviorBaseNav& nav, Vector3d<double>* steering, double* 
                 continue;
             Vector3d<double> point;
             bool inside = false;
-            if (!HitsSphere(ship, direction, obstacle, &point, &inside))
+            if (!HitsSphere(probe, obstacle, &point, &inside))
                 continue;
-            const double dSq = (point - position).LengthSquared();
+            const double dSq = (point - probe.position).LengthSquared();
             if (dSq < hit.best) {
                 hit.found = true;
                 hit.best = dSq;
@@ -110,8 +118,9 @@ double AIBehaviorBaseNav::AvoidCollisionsAhead(Vector3d<double>* steering, doubl
     SteeringNeighbourhood* neighbourhood = NeighbourhoodOf(controller);
     const NearbyList* list = neighbourhood ? neighbourhood->GetOthersNearby() : nullptr;
     if (list != nullptr) {
-        const Vector3d<double> start = ship->GetPosition();
-        const Vector3d<double> direction = ship->GetLinearVelocity().Normalized();
+        const Probe probe(ship);
+        const Vector3d<double>& start = probe.position;
+        const Vector3d<double>& direction = probe.direction;
         // Shortened to the nearest model hit, so that a model behind it is
         // not tested in full.
         Vector3d<double> end = start + direction * range;
@@ -131,7 +140,7 @@ double AIBehaviorBaseNav::AvoidCollisionsAhead(Vector3d<double>* steering, doubl
                     continue;
                 modelHit = true;
             } else {
-                if (!HitsSphere(ship, direction, obstacle, &point, &inside))
+                if (!HitsSphere(probe, obstacle, &point, &inside))
                     continue;
                 hitDistSq = (point - start).LengthSquared();
             }

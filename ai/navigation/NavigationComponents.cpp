@@ -63,7 +63,10 @@ double AIBehaviorBaseNav::SeparationRange(AIPhysicalController* controller) {
 bool LineSphereIntersection(const Vector3d<double>& linePoint, const Vector3d<double>& lineVector,
                             const Vector3d<double>& sphereCenter, double radiusSquared,
                             Vector3d<double>* pointOnSphere, bool* inside) {
-    ASSERT_AS(isEqual(1.0, lineVector.Length()) || isEqual(0.0, lineVector.Length()),
+    // Every avoidance probe runs this once per nearby object: one square
+    // root for the check.
+    const double length = lineVector.Length();
+    ASSERT_AS(isEqual(1.0, length) || isEqual(0.0, length),
               "isEqual(1.0, lineVector.Length()) || isEqual(0.0, lineVector.Length())");
     const Vector3d<double> w = sphereCenter - linePoint;
     const double t = w.Dot(lineVector);
