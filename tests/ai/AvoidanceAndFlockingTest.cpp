@@ -377,3 +377,23 @@ TEST_F(AvoidanceAndFlockingTest, AWingmanWithoutASlotStillKeepsApartAlignsAndCru
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AvoidanceAndFlockingTest, TheCruiseIsWorldForwardEvenForAShipFacingBack) {
+    QevDoubleMatrix back;
+    back.XAxis() = V(-1, 0, 0);
+    back.YAxis() = V(0, 1, 0);
+    back.ZAxis() = V(0, 0, -1);
+    Ship* turned = MakeShip(V(0, 0, 50 * R), &back);
+    ASSERT_NEAR(-1.0, turned->GetTransform().ZAxis().z, 1e-12);
+    auto probe = Probe(0.5);
+    V steering(0, 0, 0);
+    double used = 0.0;
+    probe->CruiseForward(&steering, &used, PilotOf(turned));
+    // Against the ship's heading: the helm turns it about.
+    EXPECT_NEAR(0.0, (steering - V(0, 0, 0.2)).Length(), 1e-12);
+    EXPECT_LT(steering.Dot(turned->GetTransform().ZAxis()), 0.0);
+}
+
+} // namespace
