@@ -42,9 +42,13 @@ struct Probe {
 // The obstacle's avoidance sphere: where it will be after this cycle, wide
 // enough for both ships.
 bool HitsSphere(const Probe& probe, LocationThing* obstacle, Vector3d<double>* point, bool* inside) {
+    const Vector3d<double> centre = obstacle->GetNextPosition();
+    // A centre behind the ship is never met, whatever the radii: in a
+    // dogfight about half the neighbours, whose radii need not be looked up.
+    if ((centre - probe.position).Dot(probe.direction) < 0.0)
+        return false;
     const double radius = probe.radius + obstacle->GetScaledRadius();
-    return LineSphereIntersection(probe.position, probe.direction, obstacle->GetNextPosition(), radius * radius,
-                                  point, inside);
+    return LineSphereIntersection(probe.position, probe.direction, centre, radius * radius, point, inside);
 }
 
 // Away from the obstacle when the ship is already inside it, else along its
