@@ -23,11 +23,16 @@ bool Finite(const V& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std
 
 class SampleShipSteeringTest : public testing::Test {
 protected:
-    SampleShipSteeringTest() {
+    SampleShipSteeringTest() : savedGoal(ProbeBehavior::goal) {
         ProbeBehavior::goal = V(0, 0, 100000);
         ProbeBehavior::scripted = {V(0, 0, 0)};
     }
-    ~SampleShipSteeringTest() override { ProbeBehavior::scripted.clear(); }
+    ~SampleShipSteeringTest() override {
+        ProbeBehavior::scripted.clear();
+        ProbeBehavior::goal = savedGoal;
+    }
+
+    V savedGoal;
 
     SampleShipWorld world;
 };
