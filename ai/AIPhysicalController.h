@@ -17,6 +17,7 @@
 #include "ai/AIEmotionalState.h"
 #include "ai/AIPhysicalDataController.h"
 #include "ai/AIStrategy.h"
+#include "ai/navigation/SteeringNeighbourhood.h"
 #include "ai/sensing/AINearbyObjectsInterface.h"
 #include "foundation/RandomNumberGenerator.h"
 #include "sim/Helm.h"
@@ -24,7 +25,9 @@
 class AIStrategyData;
 class LocationThing;
 
-class AIPhysicalController : public AIPhysicalDataController {
+// It is the steering components' neighbourhood: they read its nearby lists
+// and its place in the flight.
+class AIPhysicalController : public AIPhysicalDataController, public SteeringNeighbourhood {
 public:
     // The highest skill the behaviour database knows.
     static constexpr int MAX_SKILL_LEVEL = 100;
@@ -60,11 +63,16 @@ public:
 
     // ---- Formation queries: false here, and the out-parameter untouched;
     // the controllers that fly in a formation answer them. ----
-    virtual bool GetFormationLeader(LocationThing** leader);
+    bool GetFormationLeader(LocationThing** leader) override;
     virtual bool GetFormationLeaderId(ObjId* leaderId);
-    virtual bool IsFormationLeader();
+    bool IsFormationLeader() override;
     virtual bool GetFormationSlot(int* slot);
-    virtual bool GetFormationType(int* patternType);
+    bool GetFormationType(int* patternType) override;
+
+    // ---- The sensing's lists, as the last refresh left them. ----
+    const NearbyList* GetAllNearby() override { return &nearby.GetAllNearby(); }
+    const NearbyList* GetSquadronMates() override { return &nearby.GetSquadronMates(); }
+    const NearbyList* GetOthersNearby() override { return &nearby.GetOthersNearby(); }
 
     // ---- The strategy's road to the target: only the current strategy may
     // take or drop it. ----
