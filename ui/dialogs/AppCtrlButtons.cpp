@@ -134,7 +134,7 @@ bool AppCtrlBitmapButton::LoadTextures() {
     if (textureUp && textureDown)
         return true;
     // A missing image leaves its place empty; the dialog works without it.
-    Trace(TRACE_LAYOUT, "button %u: no image \"%s\"\n", id, (textureUp ? imageDown : imageUp).c_str());
+    LayoutTrace("button %u: no image \"%s\"\n", id, (textureUp ? imageDown : imageUp).c_str());
     return false;
 }
 

@@ -175,13 +175,14 @@ bool AppViewDialog::AttachControl(AppViewControl* control) {
     ASSERT(control);
     const uint32_t id = control->GetID();
     if (id > DialogParser::MAX_CONTROL_ID) {
-        Trace(TRACE_LAYOUT, "AppViewDialog::AttachControl() - control id %u is above %u, not attached.\n", id,
+        LayoutTrace("AppViewDialog::AttachControl() - control id %u is above %u, not attached.\n", id,
               DialogParser::MAX_CONTROL_ID);
         return false;
     }
     if (controls.count(id)) {
-        Trace(TRACE_LAYOUT, "AppViewDialog::AttachControl() - Tried to attach a control to a control to an ID that "
-                            "is already assigned.\n");
+        LayoutTrace("AppViewDialog::AttachControl() - Tried to attach a control to an ID that is already "
+                    "assigned: %u\n",
+                    id);
         return false;
     }
     controls[id] = control;

@@ -1,6 +1,7 @@
 #include "ui/dialogs/DialogParser.h"
 
 #include <cctype>
+#include <cstdarg>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdlib>
@@ -98,6 +99,19 @@ std::string Format(const char* format, double v) {
 
 } // namespace
 
+void LayoutTrace(const char* format, ...) {
+    char text[512];
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(text, sizeof text, format, ap);
+    va_end(ap);
+    const size_t n = std::strlen(text);
+    const bool newline = n > 0 && text[n - 1] == '\n';
+    if (newline)
+        text[n - 1] = '\0';
+    Trace(TRACE_LAYOUT, "%.98s\n", text);
+}
+
 const char* ParameterTypeName(ParameterType type) {
     return type >= 0 && type < PARAM_TYPE_COUNT ? kTypeNames[type] : "UNKNOWN";
 }
@@ -119,7 +133,7 @@ bool Parameter::SetFromString(const char* text) {
     case PARAM_DOUBLE: *static_cast<double*>(storage) = std::atof(text); break;
     case PARAM_CHAR:
         if (std::strlen(text) > 1) {
-            Trace(TRACE_LAYOUT, "CHAR parameter has more than one character!\n");
+            LayoutTrace("CHAR parameter has more than one character!\n");
             return false;
         }
         *static_cast<char*>(storage) = text[0];
@@ -219,13 +233,13 @@ bool DialogParser::ReadLine(std::FILE* fp) {
 }
 
 void DialogParser::Fail(const char* what) {
-    Trace(TRACE_LAYOUT, "%s(%d): %s; the layout is not loaded\n", fileName.c_str(), lineNumber, what);
+    LayoutTrace("%s(%d): %s; the layout is not loaded\n", fileName.c_str(), lineNumber, what);
 }
 
 bool DialogParser::Parse() {
     std::FILE* fp = std::fopen(fileName.c_str(), "r");
     if (!fp) {
-        Trace(TRACE_LAYOUT, "%s: cannot open the layout\n", fileName.c_str());
+        LayoutTrace("%s: cannot open the layout\n", fileName.c_str());
         return false;
     }
     lineNumber = 0;
@@ -243,7 +257,7 @@ bool DialogParser::Parse() {
         const int entryLine = lineNumber;
         char* keyword = words.Take(kWordSeparators);
         if (!keyword) {
-            Trace(TRACE_LAYOUT, "%s(%d): a control line without a kind, passed over\n", fileName.c_str(),
+            LayoutTrace("%s(%d): a control line without a kind, passed over\n", fileName.c_str(),
                   entryLine);
             continue;
         }
@@ -264,7 +278,7 @@ bool DialogParser::Parse() {
         } else if (end == BodyEnd::Error) {
             ok = false; // traced where it was found
         } else if (!control->ApplyParameters(false, &error)) {
-            Trace(TRACE_LAYOUT, "%s(%d): %s; the layout is not loaded\n", fileName.c_str(), entryLine,
+            LayoutTrace("%s(%d): %s; the layout is not loaded\n", fileName.c_str(), entryLine,
                   error.c_str());
             ok = false;
         }
@@ -275,14 +289,16 @@ bool DialogParser::Parse() {
         }
         if (control->GetTag().empty())
             control->SetTag("ID_CTRL_" + std::to_string(control->GetID()));
+        const uint32_t id = control->GetID();
+        // Numbers past the largest one read stay free, a refused duplicate's too.
+        if (id <= MAX_CONTROL_ID && id + 1 > nextId)
+            nextId = id + 1;
         if (!dialog->AttachControl(control)) {
-            Trace(TRACE_LAYOUT, "%s(%d): control %u refused\n", fileName.c_str(), entryLine, control->GetID());
+            LayoutTrace("%s(%d): control %u refused\n", fileName.c_str(), entryLine, id);
             delete control;
             continue;
         }
         attached.push_back(control);
-        if (control->GetID() + 1 > nextId)
-            nextId = control->GetID() + 1;
     }
     std::fclose(fp);
     ClearTokens();
@@ -323,7 +339,7 @@ DialogParser::BodyEnd DialogParser::ReadControlParameters(AppViewControl*, std::
             if (p->GetType() == PARAM_STRING) {
                 text = words.Take("\"");
                 if (!text) {
-                    Trace(TRACE_LAYOUT, "Missing quote for string token.\n");
+                    LayoutTrace("%s(%d): Missing quote for string token.\n", fileName.c_str(), lineNumber);
                     break;
                 }
                 if (std::strcmp(text, "\n") == 0)
@@ -331,7 +347,7 @@ DialogParser::BodyEnd DialogParser::ReadControlParameters(AppViewControl*, std::
             } else {
                 text = words.Take(kWordSeparators);
                 if (!text) {
-                    Trace(TRACE_LAYOUT, "Missing parameters for a token.\n");
+                    LayoutTrace("%s(%d): Missing parameters for a token.\n", fileName.c_str(), lineNumber);
                     break;
                 }
             }
@@ -346,7 +362,7 @@ DialogParser::BodyEnd DialogParser::ReadControlParameters(AppViewControl*, std::
 bool DialogParser::Write() {
     std::FILE* fp = std::fopen(fileName.c_str(), "w");
     if (!fp) {
-        Trace(TRACE_LAYOUT, "%s: cannot write the layout\n", fileName.c_str());
+        LayoutTrace("%s: cannot write the layout\n", fileName.c_str());
         return false;
     }
     bool readable = true;
@@ -360,13 +376,15 @@ bool DialogParser::Write() {
         control->PrepareParameters(true);
         control->ExportParameters(this);
         control->PrepareParameters(true);
-        readable = WriteTokens(fp, control->GetTag()) && readable;
+        const std::string name =
+            control->GetTag().empty() ? "ID_CTRL_" + std::to_string(control->GetID()) : control->GetTag();
+        readable = WriteTokens(fp, name) && readable;
         ClearTokens();
         std::fputs("CONTROL END\n", fp);
     }
     const bool written = !std::ferror(fp);
     if (std::fclose(fp) != 0 || !written) {
-        Trace(TRACE_LAYOUT, "%s: the layout could not be written whole\n", fileName.c_str());
+        LayoutTrace("%s: the layout could not be written whole\n", fileName.c_str());
         return false;
     }
     return readable;
@@ -376,20 +394,27 @@ bool DialogParser::WriteTokens(std::FILE* fp, const std::string& tag) {
     bool readable = true;
     for (const auto& token : tokens) {
         ASSERT(token);
-        std::fprintf(fp, "\t%s ", token->GetName().c_str());
+        std::string text = "\t" + token->GetName() + " ";
         for (int i = 0; i < token->GetParameterCount(); ++i) {
             const Parameter* p = token->GetParameter(i);
             if (i > 0)
-                std::fputs(", ", fp);
+                text += ", ";
             const std::string value = p->ToString(true);
             if (p->GetType() == PARAM_STRING && value.find_first_of("\"\n", 1) < value.size() - 1) {
-                Trace(TRACE_LAYOUT, "%s: %s of %s holds a double quote or a line break and will not read back\n",
-                      fileName.c_str(), token->GetName().c_str(), tag.c_str());
+                LayoutTrace("%s: %s of %s holds a double quote or a line break and will not read back\n",
+                            fileName.c_str(), token->GetName().c_str(), tag.c_str());
                 readable = false;
             }
-            std::fputs(value.c_str(), fp);
+            text += value;
         }
-        std::fputc('\n', fp);
+        text += '\n';
+        // Written whole all the same, so that nothing is lost without a word.
+        if (text.size() > size_t(LINE_BUFFER - 1)) {
+            LayoutTrace("%s: %s of %s is too long a line to read back\n", fileName.c_str(),
+                        token->GetName().c_str(), tag.c_str());
+            readable = false;
+        }
+        std::fputs(text.c_str(), fp);
     }
     return readable;
 }
@@ -406,7 +431,7 @@ bool DialogParser::WriteHeader() {
     const std::string name = HeaderFileName(fileName);
     std::FILE* fp = std::fopen(name.c_str(), "w");
     if (!fp) {
-        Trace(TRACE_LAYOUT, "%s: cannot write the header\n", name.c_str());
+        LayoutTrace("%s: cannot write the header\n", name.c_str());
         return false;
     }
     for (uint32_t i = 0; i < dialog->GetChildrenCount(); ++i)

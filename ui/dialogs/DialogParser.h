@@ -146,6 +146,10 @@ private:
     char line[LINE_BUFFER + 1] = {};
 };
 
+// A trace of the layout category, cut to the length a trace line holds
+// (names and words from a file can be any length).
+void LayoutTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // What the controls' ExportParameters use: a key of one value, and a
 // colour key of four BYTE values red, green, blue, alpha.
 void AddParserToken(DialogParser* parser, const char* name, ParameterType type, void* storage);
