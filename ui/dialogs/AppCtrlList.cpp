@@ -40,7 +40,7 @@ void AppCtrlList::ResetContent() {
 }
 
 void AppCtrlList::SetCurSel(int index) {
-    ASSERT_MSG(index >= -1 && index < int(lines.size()), "m_nCurSel < m_arrStrings.GetSize()");
+    ASSERT(index >= -1 && index < int(lines.size()));
     curSel = index;
 }
 

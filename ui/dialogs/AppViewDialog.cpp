@@ -271,9 +271,9 @@ AppViewControl* AppViewDialog::SetFocusControl(AppViewControl* control) {
 }
 
 void AppViewDialog::SetFocus(uint32_t id) {
-    AppViewControl* control = FindControl(id);
-    ASSERT_MSG(control, "pNewFocus");
-    SetFocusControl(control);
+    AppViewControl* newFocus = FindControl(id);
+    ASSERT(newFocus);
+    SetFocusControl(newFocus);
 }
 
 AppViewControl* AppViewDialog::SetCapture(AppViewControl* control) {
