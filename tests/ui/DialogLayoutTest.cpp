@@ -208,6 +208,8 @@ TEST_F(DialogLayoutTest, ALayoutThatCannotBeReadWholeLeavesNothingAndSaysWhere) 
          "bad.dlg(4): no control of the kind \"toolbar\""},
         {"a thumb", "control button\nid 1\ncontrol end\ncontrol THUMB\ncontrol end\n", "bad.dlg(4): no control"},
         {"an unknown kind", "control button\nid 1\ncontrol end\n\ncontrol error\n", "bad.dlg(5): no control"},
+        {"no kind", "control button\nid 1\ncontrol end\ncontrol\nid 2\ncontrol end\n",
+         "bad.dlg(4): a control line without a kind"},
         {"no end", "control button\nid 1\ncontrol end\ncontrol frame\nid 2\n", "bad.dlg(5): the file ends inside"},
         {"crossed edges", "control button\nid 1\ncontrol end\ncontrol frame\nid 2\nposition 0.5, 0.2, 0, 1\ncontrol end\n",
          "bad.dlg(4): a POSITION whose edges cross"},

@@ -176,13 +176,12 @@ bool AppViewDialog::AttachControl(AppViewControl* control) {
     const uint32_t id = control->GetID();
     if (id > DialogParser::MAX_CONTROL_ID) {
         LayoutTrace("AppViewDialog::AttachControl() - control id %u is above %u, not attached.\n", id,
-              DialogParser::MAX_CONTROL_ID);
+                    DialogParser::MAX_CONTROL_ID);
         return false;
     }
     if (controls.count(id)) {
         LayoutTrace("AppViewDialog::AttachControl() - Tried to attach a control to an ID that is already "
-                    "assigned: %u\n",
-                    id);
+                    "assigned: %u\n", id);
         return false;
     }
     controls[id] = control;

@@ -257,9 +257,10 @@ bool DialogParser::Parse() {
         const int entryLine = lineNumber;
         char* keyword = words.Take(kWordSeparators);
         if (!keyword) {
-            LayoutTrace("%s(%d): a control line without a kind, passed over\n", fileName.c_str(),
-                  entryLine);
-            continue;
+            // Its body and closing line would be read as entries of their own.
+            Fail("a control line without a kind");
+            ok = false;
+            break;
         }
         AppViewControl* control = CreateControl(keyword);
         if (!control) {
@@ -278,8 +279,7 @@ bool DialogParser::Parse() {
         } else if (end == BodyEnd::Error) {
             ok = false; // traced where it was found
         } else if (!control->ApplyParameters(false, &error)) {
-            LayoutTrace("%s(%d): %s; the layout is not loaded\n", fileName.c_str(), entryLine,
-                  error.c_str());
+            LayoutTrace("%s(%d): %s; the layout is not loaded\n", fileName.c_str(), entryLine, error.c_str());
             ok = false;
         }
         ClearTokens();
