@@ -4,6 +4,7 @@
 // the strokes their type names; texts are placed by their justification.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -13,10 +14,12 @@
 #include "foundation/Timer.h"
 #include "platform/sys/Clock.h"
 #include "render/draw/FontDescriptor.h"
+#include "render/model/M3DModelResource.h"
 #include "render/projectors/Projector3DDX.h"
 #include "tests/render/RecordingDeviceFixture.h"
 #include "tests/render/SceneBuilder.h"
 #include "ui/core/AppManager.h"
+#include "ui/dialogs/AppCtrlButtons.h"
 #include "ui/dialogs/AppCtrlEdit.h"
 #include "ui/dialogs/AppCtrlList.h"
 #include "ui/dialogs/AppCtrlStatic.h"
@@ -189,6 +192,47 @@ TEST_F(DialogDrawTest, LinesDrawTheStrokesTheirTypeNamesAndTinyTextsDrawNoText) 
         tiny->Render();
         EXPECT_TRUE(textViewports.empty()) << "no pixel inside: no text";
     }
+}
+
+TEST_F(DialogDrawTest, ABitmapButtonsRotationChoosesTheCornerTheImageStartsAtAndItsPressShowsTheOtherImage) {
+    M3DModelResource store;
+    auto* up = new SurfaceTexture;
+    auto* down = new SurfaceTexture;
+    store.AddTexture(up, "up.bmp");
+    store.AddTexture(down, "down.bmp");
+    auto* button = new AppCtrlBitmapButton(dialog.get(), 3, AppNormalizedRect(100 / W, 100 / H, 200 / W, 150 / H),
+                                           "up.bmp", "down.bmp", CTRL_BITMAP_BUTTON);
+    ASSERT_TRUE(dialog->AttachControl(button));
+    const struct {
+        uint32_t rotation;
+        bool drawn;
+        float firstX, firstY; // where the image's origin goes
+    } cases[] = {{0, true, 100, 100}, {1, true, 200, 100}, {2, true, 200, 150}, {3, true, 100, 150}, {4, false, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("rotation " + std::to_string(c.rotation));
+        button->SetRotation(c.rotation);
+        device->batches.clear();
+        button->Render();
+        ASSERT_EQ(c.drawn ? 1u : 0u, device->batches.size());
+        if (!c.drawn)
+            continue;
+        ASSERT_EQ(4u * 32u, device->batches[0].size());
+        plat::TransformedVertex first;
+        std::memcpy(&first, device->batches[0].data(), sizeof first);
+        EXPECT_FLOAT_EQ(c.firstX, first.sx);
+        EXPECT_FLOAT_EQ(c.firstY, first.sy);
+    }
+    EXPECT_EQ(5, up->applied) << "applied every time, drawn four times";
+    EXPECT_EQ(0, down->applied);
+    button->SetRotation(0);
+    manager->UpdateMouseCursor(-100000, -100000);
+    manager->UpdateMouseCursor(150, 120);
+    GenericInputEvent::Value v{};
+    v.asInt = 1;
+    AppEvent press(GIE_MOUSELEFTCLICK, APPEVENT_TO_OWNER, v, KeyModifiers{});
+    dialog->HandleEvent(&press);
+    button->Render();
+    EXPECT_EQ(1, down->applied) << "pressed: the other image";
 }
 
 TEST_F(DialogDrawTest, TextsArePlacedByTheirJustificationUnlessTheyAreTooLarge) {
