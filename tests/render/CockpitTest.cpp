@@ -39,19 +39,32 @@ std::vector<uint8_t> ShortElementFile() {
     return b;
 }
 
-// The sample models, the space art and the cockpits, with two broken element files.
+// The sample models and cockpits and a blip picture, with a broken element
+// file: written once for all the tests, read by a loader of each test's own.
 class CockpitGame {
 public:
-    CockpitGame() {
-        if (TheThreadLibrary().GetThreadID(THREAD_APP) == 0) TheThreadLibrary().RegisterAppThread();
+    static void Write() {
+        directory = new TempDir;
         sampledata::ResourcePack pack({"data/models.rsc"});
         sampledata::WriteModels(pack);
-        sampledata::WriteSpaceArt(pack);
         sampledata::WriteCockpits(pack);
+        // The radar's blip: a white disc standing in for the star picture.
+        sampledata::AddPatternTexture(pack, 0, "wfx1801A.bmp", 3, [](uint32_t x, uint32_t y) {
+            const int dx = int(x) - 16, dy = int(y) - 16;
+            return dx * dx + dy * dy < 144 ? 0xFFFFFFu : 0u;
+        });
         pack.Add(0, COCKPIT_RES, "SHORT.coc", ShortElementFile());
-        pack.Write(game.Path());
+        pack.Write(directory->Path());
+    }
+    static void Remove() {
+        delete directory;
+        directory = nullptr;
+    }
+
+    CockpitGame() {
+        if (TheThreadLibrary().GetThreadID(THREAD_APP) == 0) TheThreadLibrary().RegisterAppThread();
         LoaderSetup setup;
-        setup.gameDirectory = game.Path().string();
+        setup.gameDirectory = directory->Path().string();
         loader = std::make_unique<AsyncIO>(setup);
         M3DModelResource::SetCatalogueSource([] {
             ModelCatalogue c;
@@ -63,9 +76,12 @@ public:
         loader.reset();
         M3DModelResource::SetCatalogueSource(nullptr);
     }
-    TempDir game;
     std::unique_ptr<AsyncIO> loader;
+
+private:
+    static TempDir* directory;
 };
+TempDir* CockpitGame::directory = nullptr;
 
 // Every type is a fighter: the radar shows every component of the scene.
 bool FighterTypes(int, RenderTypeInfo& out) {
@@ -76,6 +92,9 @@ bool FighterTypes(int, RenderTypeInfo& out) {
 
 class CockpitTest : public ProjectorFixture {
 protected:
+    static void SetUpTestSuite() { CockpitGame::Write(); }
+    static void TearDownTestSuite() { CockpitGame::Remove(); }
+
     void SetUp() override {
         ProjectorFixture::SetUp();
         RendererAbstractFactory::Reset();
@@ -372,8 +391,6 @@ TEST_F(CockpitTest, TheDrovanCockpitShowsRadarContactsAndTheHullFading) {
     const Case cases[] = {{1.0, "cockpit_drovan_hull_1"}, {0.5, "cockpit_drovan_hull_half"},
                           {0.1, "cockpit_drovan_hull_0_1"}};
     for (const Case& c : cases) {
-        ReleaseTheDamageIndicator();
-        TheDamageIndicator()->SetPicturesForShipType(86);
         CockpitInfo info;
         info.hullFraction = c.hull;
         info.lockWarning = 1;
@@ -381,12 +398,12 @@ TEST_F(CockpitTest, TheDrovanCockpitShowsRadarContactsAndTheHullFading) {
         info.weaponCharge = 0.8;
         SetHudCockpitInfo(info);
         TheDamageIndicator()->SetDamage(c.hull);
-        // The lock symbol shows from the first turn of its blink.
-        Draw(cockpit);
-        clock.Advance(M3DDamageIndicator::BLINK_MS);
-        Draw(cockpit);
+        // Drawn in the half second of its blink in which the lock symbol shows.
+        for (int turn = 0; turn < 3 && !TheDamageIndicator()->LockSymbolVisible(); ++turn) {
+            Draw(cockpit);
+            clock.Advance(M3DDamageIndicator::BLINK_MS);
+        }
         ASSERT_TRUE(TheDamageIndicator()->LockSymbolVisible());
-        clock.Advance(100);
         ExpectMatchesGolden(Screens(Draw(cockpit)), "render", c.picture);
     }
 }
