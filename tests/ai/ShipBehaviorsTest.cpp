@@ -340,11 +340,12 @@ TEST_F(ShipBehaviorsTest, APilotThatStopsOnArrivalIdlesInsideItsTolerance) {
         auto* flight = FlyTo(ship, V(0, c.distance, 0), true);
         EXPECT_EQ(c.status, flight->Execute(pilot));
         EXPECT_EQ(c.idle, SameSettings(IdleHelm(), pilot->GetHelm()));
-        if (!c.idle)
+        if (!c.idle) {
             EXPECT_GT(pilot->GetHelm().GetPitch() * pilot->GetHelm().GetPitch() +
                           pilot->GetHelm().GetYaw() * pilot->GetHelm().GetYaw(),
                       0.0)
                 << "turning toward the goal above";
+        }
     }
 }
 
@@ -380,8 +381,9 @@ TEST_F(ShipBehaviorsTest, AnAttackerPursuesAndFiresOnlyOnGoodShotsInReach) {
         const bool good = c.aimError < aiConstants.fighterOkShotThreshold && c.interceptDistance <= reach;
         shots += c.fired ? 1 : 0;
         goodShotsInReach += good ? 1 : 0;
-        if (c.fired)
+        if (c.fired) {
             EXPECT_TRUE(good) << "error " << c.aimError << " at " << c.interceptDistance << " of " << reach;
+        }
     }
     EXPECT_GT(shots, 10) << "the shots counted";
     EXPECT_LT(attack->cycles.front().interceptDistance, 1e300) << "aimed from the first think";
@@ -482,6 +484,64 @@ TEST_F(ShipBehaviorsTest, TheTestBehavioursSlotFollowsTheLeaderInALevelledFrame)
             EXPECT_NEAR(0.0, (slot - expected).Length(), 1e-9) << c.name;
         }
     }
+}
+
+// The attack base's three decisions at their edges.
+TEST_F(ShipBehaviorsTest, TheAttackBaseDecidesFlightTimeFireAndThrottleAtTheEdges) {
+    Ship* ship = world.Make(FIGHTER, V(0, 0, 0));
+    Ship* target = world.Make(OTHER, V(0, 0, 3000));
+    TestPilot* pilot = SampleShipWorld::PilotOf(ship);
+    AIFtr4DOFFtrAttackBehaviorData data(0.9, nullptr);
+    std::unique_ptr<AIFtr4DOFFtrAttack00Behavior> attack(
+        dynamic_cast<AIFtr4DOFFtrAttack00Behavior*>(Select(FTR_FTR_ATTACK_BEHAVIOR_CATEGORY, data)));
+    ASSERT_NE(nullptr, attack);
+    const double out = AIFtr4DOFFtrAttackBaseBehavior::OUT_OF_RANGE;
+    // Fresh: the placeholder point is beyond reach, the error beyond aim.
+    EXPECT_EQ(out, attack->TimeToIntercept(true, pilot));
+    EXPECT_FALSE(attack->ReadyToFire(attack->TimeToIntercept(true, pilot)));
+    EXPECT_FALSE(attack->ReadyToFire(0.0));
+    const double reach = ShotReach(ship);
+    attack->SetPrimaryIntercept(V(0, 0, reach));
+    EXPECT_LT(attack->TimeToIntercept(true, pilot), out) << "at the limit still in reach";
+    EXPECT_EQ(out, attack->TimeToIntercept(false, pilot)) << "no secondary prediction";
+    attack->SetPrimaryIntercept(V(0, 0, reach + 1));
+    EXPECT_EQ(out, attack->TimeToIntercept(true, pilot));
+
+    const double cutoff = 16.0 * aiConstants.fighterPredictTimeCutoff;
+    struct Shot {
+        double time, errorX, errorY;
+        bool fires;
+    } shots[] = {
+        {cutoff, 0.0, 0.0, true},         {cutoff + 0.001, 0.0, 0.0, false},
+        {1.0, aiConstants.fighterGoodShotThreshold, 0.0, true},
+        {1.0, 0.0, -2.99, true},          {1.0, 3.0, 0.0, false},
+        {1.0, 0.5, -3.0, false},          {1.0, 0.0, 0.0, true},
+    };
+    for (const Shot& s : shots) {
+        attack->SetTargetingError(V(s.errorX, s.errorY, 50.0));
+        EXPECT_EQ(s.fires, attack->ReadyToFire(s.time)) << s.time << " " << s.errorX << " " << s.errorY;
+    }
+
+    // The band in target radii of free distance between the two hulls.
+    pilot->PhysicalController::SetTarget(target->GetId(), 0.0);
+    const double gapUnit = target->GetScaledRadius();
+    const double hulls = ship->GetScaledRadius() + target->GetScaledRadius();
+    const double match = pilot->MatchSpeed();
+    struct Band {
+        double radii;
+        double throttle;
+    } bands[] = {
+        {15.5, 1.0}, {15.0, match}, {8.0, match}, {7.5, match - 0.5}, {-0.5, match - 0.5},
+    };
+    for (const Band& b : bands) {
+        target->SetPosition(V(0, 0, hulls + b.radii * gapUnit));
+        attack->SetAttackThrottle(0.3, 8.0f, 15.0f, pilot);
+        EXPECT_NEAR(b.throttle, attack->MyHelm().GetThrottle(), 1.0 / 127) << b.radii;
+    }
+    EXPECT_DOUBLE_EQ(0.0, match) << "a target at rest";
+    pilot->ClearTarget();
+    attack->SetAttackThrottle(0.3, 8.0f, 15.0f, pilot);
+    EXPECT_NEAR(0.3, attack->MyHelm().GetThrottle(), 1.0 / 127) << "no target: the steering's throttle";
 }
 
 // A small world of these behaviours (an attack with its target flying to a
