@@ -216,6 +216,8 @@ void AppViewCombatLayer::HandleEvent(AppEvent* event) {
         return;
     }
     const bool press = event->IsPress();
+    if (!GieIsAxis(event->type))
+        DebugTrace("APP: input %s %s\n", GieToString(event->type), press ? "pressed" : "released");
     switch (event->type) {
     case GIE_COCKPITDISPLAY:
         if (press)

@@ -45,6 +45,7 @@ AppViewPauseLayer::AppViewPauseLayer()
         overlay->SetInterpolation(false);
     PostToSim(SIM_MSG_PAUSE);
     PauseBackground(true);
+    DebugTrace("APP: game paused\n");
 }
 
 AppViewPauseLayer::~AppViewPauseLayer() {
@@ -52,6 +53,7 @@ AppViewPauseLayer::~AppViewPauseLayer() {
     if (AppOverlay* overlay = GetScreenManager())
         overlay->SetInterpolation(true);
     PauseBackground(false);
+    DebugTrace("APP: game resumed\n");
 }
 
 void AppViewPauseLayer::HandleEvent(AppEvent* event) {
