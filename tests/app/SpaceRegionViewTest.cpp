@@ -4,6 +4,8 @@
 // modes, the region's sky or hyperspace, the questions the view answers.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 
@@ -16,6 +18,13 @@
 #include "ui/core/AppManager.h"
 #include "ui/core/AppRootView.h"
 #include "ui/layers/AppViewCombatLayer.h"
+#include "ui/layers/AppViewEndGameLayer.h"
+#include "foundation/ThreadMessageTypes.h"
+#include "foundation/ThreadQueue.h"
+#include "platform/sys/Clock.h"
+#include "render/draw/FontDescriptor.h"
+#include "tests/platform/RasterImage.h"
+#include "tests/render/SceneBuilder.h"
 #include "ui/views/AppSpaceRegionView.h"
 #include "foundation/FramePacketChunks.h"
 #include "foundation/RiffDataBuffer.h"
@@ -299,6 +308,93 @@ TEST_F(SpaceRegionViewTest, APacketsArtBecomesTheArtGroupAndARecordOfAnotherSize
         EXPECT_EQ(c.children, manager->GetWorldSpaceArt().GetChildCount()) << c.lines << " " << c.spheres;
         EXPECT_EQ(c.children, manager->GetWorldSpaceLines().size() + manager->GetWorldSpaceSpheres().size());
     }
+}
+
+} // namespace
+
+namespace {
+
+// The screens over the region as the player sees them: the pause box, the
+// red of death and the scores at the end, in a font of 8 by 16 blocks.
+class GameScreensTest : public SpaceRegionViewTest {
+protected:
+    void SetUp() override {
+        SpaceRegionViewTest::SetUp();
+        desc = std::make_unique<FontDescriptor>(16, 10, ' ', 'z', 256);
+        for (char c = ' '; c <= 'z'; ++c) desc->SetCharRect(c, 0, 0, 8, 16, 0);
+        font = FontInfo{16, desc.get(), &texture};
+        services.fonts = [this](int, int) { return &font; };
+    }
+    // The presented frame's mean colour in a rectangle of pixels.
+    static std::array<double, 3> Mean(int x1, int y1, int x2, int y2) {
+        const plat::PresentedFrame& f = plat::LastPresentedFrame();
+        std::array<double, 3> sum{0, 0, 0};
+        for (int y = y1; y < y2; ++y)
+            for (int x = x1; x < x2; ++x) {
+                const uint32_t p = f.pixels[size_t(y) * f.width + size_t(x)];
+                sum[0] += (p >> 16) & 0xFF, sum[1] += (p >> 8) & 0xFF, sum[2] += p & 0xFF;
+            }
+        for (double& s : sum) s /= double((x2 - x1) * (y2 - y1));
+        return sum;
+    }
+    // With MERIDANE_PICTURES_OUT set, the frame is kept there to be looked at.
+    static void Keep(const std::string& name) {
+        const char* out = std::getenv("MERIDANE_PICTURES_OUT");
+        if (!out)
+            return;
+        const plat::PresentedFrame& f = plat::LastPresentedFrame();
+        RgbImage image{int(f.width), int(f.pixels.size() / f.width), {}};
+        for (uint32_t p : f.pixels) image.rgb.insert(image.rgb.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
+        WritePng(std::string(out) + "/" + name + ".png", image);
+    }
+
+    std::unique_ptr<FontDescriptor> desc;
+    SurfaceTexture texture;
+    FontInfo font;
+};
+
+TEST_F(GameScreensTest, PauseDeathAndGameOverOverTheRegion) {
+    plat::ScopedManualClock clock(20000);
+    const ObjId player(7), other(8);
+    FramePacket packet(player, 54, {{player, 1, At(0, 0, 0)}, {other, 2, At(0, 0, 60)}});
+    Show(packet);
+    manager->GetRootView()->RequestPush(APPVIEW_PAUSE);
+    Show(packet);
+    Keep("pause");
+    // The box, (0.35, 0.35)-(0.65, 0.45), is a see-through dark blue left of its text.
+    const auto box = Mean(232, 180, 252, 205);
+    EXPECT_GT(box[2], 10);
+    EXPECT_LT(box[0] + box[1], box[2]);
+
+    manager->GetRootView()->RequestPop(APPVIEW_PAUSE);
+    manager->PostMessage(APP_MSG_PLAYER_DEAD, 0, 0, 1);
+    manager->ProcessEvents();
+    for (int frame = 0; frame < 200; ++frame) {
+        clock->Advance(20);
+        Show(packet);
+    }
+    Keep("death");
+    const auto dead = Mean(0, 0, 640, 480);
+    EXPECT_GT(dead[0], 100) << "half red over the whole frame";
+    EXPECT_GT(dead[0], 2 * dead[1]);
+
+    settings->SetInt(SETTING_NumPlayers, 2);
+    manager->SetPlayerName(0, "Ada");
+    manager->SetPlayerName(1, "Grace");
+    struct Record {
+        int32_t deaths, kills;
+    } const records[2] = {{1, 7}, {3, 12}};
+    manager->PostMessage(APP_MSG_PLAYER_RECORDS, NewMessageBlock(records, 2), int(sizeof records[0]), 2);
+    manager->ProcessEvents();
+    Show(packet);
+    Keep("game_over");
+    auto* end = dynamic_cast<AppViewEndGameLayer*>(manager->GetRootView()->FindLayer(APPVIEW_END_GAME));
+    ASSERT_NE(nullptr, end);
+    EXPECT_STREQ("Grace", end->GetNameLine(1));
+    EXPECT_STREQ("12", end->GetScoreLine(1));
+    const auto over = Mean(0, 0, 640, 480);
+    EXPECT_LT(over[0] + over[1] + over[2], 60) << "black but for the table";
+    EXPECT_GT(Mean(100, 23, 540, 26)[0], 50) << "the orange frame's top edge";
 }
 
 } // namespace
