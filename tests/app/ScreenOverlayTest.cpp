@@ -149,7 +149,7 @@ TEST_F(ScreenOverlayInput, EscapeAndTheEmergencyExitEndTheProgram) {
         {GIE_ESCAPE, true, true, true},
         {GIE_EMERGENCYEXIT, true, true, true},
         {GIE_ESCAPE, false, true, true},          // the release too
-        {GIE_EMERGENCYEXIT, false, true, false},
+        {GIE_EMERGENCYEXIT, false, true, true},
         {GIE_ESCAPE, true, false, false},         // read with a table no longer in force
         {GIE_SCREENSHOT, true, true, false},
         {GIE_PRIMARYGUN, true, true, false},

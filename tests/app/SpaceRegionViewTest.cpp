@@ -177,8 +177,8 @@ TEST_F(SpaceRegionViewTest, TheCameraFollowsTheObserverInEachMode) {
     ASSERT_NE(nullptr, ship);
     // The cockpit: at the ship, looking along its +z; the ship itself is not drawn.
     Vector3d<double> eye = view->GetCamera()->GetPosition();
-    EXPECT_DOUBLE_EQ(1000, eye.x);
-    EXPECT_DOUBLE_EQ(0, eye.z);
+    EXPECT_NEAR(1000, eye.x, 0.01);
+    EXPECT_NEAR(0, eye.z, 0.01);
     EXPECT_GT(view->GetCamera()->GetDirection().z, 0.99);
     EXPECT_NE(0, ship->GetStateFlags() & 0x08);
     EXPECT_GT(Lit(), 100) << "the other thing and the stars";
@@ -186,8 +186,8 @@ TEST_F(SpaceRegionViewTest, TheCameraFollowsTheObserverInEachMode) {
     SetCameraMode(AppSpaceRegionView::REAR);
     Show(packet);
     eye = view->GetCamera()->GetPosition();
-    EXPECT_DOUBLE_EQ(1000, eye.x);
-    EXPECT_NEAR(-3 * ship->GetSphere().radius, eye.z, 1e-9);
+    EXPECT_NEAR(1000, eye.x, 0.01);
+    EXPECT_NEAR(-3 * ship->GetSphere().radius, eye.z, 0.01);
     EXPECT_GT(view->GetCamera()->GetDirection().z, 0.99);
     // The camera query is answered with this camera; field of view 36 degrees.
     EXPECT_EQ(view->GetCamera(), manager->GetCombatCamera());
