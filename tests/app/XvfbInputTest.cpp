@@ -332,7 +332,12 @@ TEST(XvfbInput, ThePauseKeyStopsThePictureAndResumesIt) {
     };
     Tap(x, XK_p);
     EXPECT_TRUE(until([&] { return printed("APP: game paused"); }, 30)) << ReadWholeFile(dir / "out.txt");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the frames under way
+    // The packets already on their way are drawn first: then the picture stands.
+    EXPECT_TRUE(until([&] {
+        const std::vector<unsigned long> before = PictureLeftOfTheCounters(x, window);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        return ChangedShare(before, PictureLeftOfTheCounters(x, window)) < 0.03;
+    }, 30)) << "the picture does not come to a stop";
     const auto paused = turnedPicture();
     EXPECT_FALSE(paused.first.empty());
     EXPECT_LT(ChangedShare(paused.first, paused.second), 0.03) << "the picture changed while paused";
