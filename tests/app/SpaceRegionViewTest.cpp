@@ -194,6 +194,18 @@ TEST_F(SpaceRegionViewTest, TheCameraFollowsTheObserverInEachMode) {
     EXPECT_NEAR(36.0, view->GetCamera()->GetFov(), 1e-6);
 }
 
+TEST_F(SpaceRegionViewTest, TheChaseCameraLooksFromWhereTheShipWasPacketsAgo) {
+    const ObjId player(7);
+    SetCameraMode(AppSpaceRegionView::CHASE);
+    for (int k = 0; k < 5; ++k) {
+        FramePacket packet(player, 54, {{player, 1, At(0, 0, 100.0 * k)}});
+        Show(packet);
+    }
+    const Vector3d<double> eye = View()->GetCamera()->GetPosition();
+    EXPECT_NEAR(0, eye.z, 0.01) << "the flight path's oldest step";
+    EXPECT_GT(View()->GetCamera()->GetDirection().z, 0.99) << "towards the ship";
+}
+
 TEST_F(SpaceRegionViewTest, ThingsMoveOnBetweenPacketsByTheInterpolationFactor) {
     SetCameraMode(AppSpaceRegionView::REAR);
     const ObjId player(7), other(8);

@@ -14,6 +14,7 @@
 #include "render/model/M3DModel.h"
 #include "render/projectors/Projector2D.h"
 #include "render/projectors/Projector3D.h"
+#include "render/scene/M3DCamera.h"
 #include "render/scene/M3DGroup.h"
 #include "render/scene/M3DRenderableComponent.h"
 #include "render/scene/M3DSceneList.h"
@@ -106,6 +107,8 @@ AppManager::~AppManager() {
     delete rootView;
     rootView = nullptr;
     worldArt->DeleteChildren();
+    if (M3DCameraView::GetCameraPath() == cameraPath.data())
+        M3DCameraView::SetCameraPath(nullptr);
     if (M3DWorldSpaceSphere::GetSphereModel() == sphereModel.get())
         M3DWorldSpaceSphere::SetSphereModel(nullptr);
     AppNormalizedRect::ReleaseRectStack();
@@ -245,6 +248,7 @@ void AppManager::ReadRegion(RiffDataBuffer* os) {
         if (overlay)
             overlay->SetObserverTransform(obs.transform);
         flightPath.AddStep(obs.transform);
+        UpdateCameraPath();
     } else {
         obs.linearVelocity = obs.linearAcceleration = {0, 0, 0};
         obs.angularVelocity = obs.angularAcceleration = {0, 0, 0};
@@ -254,6 +258,17 @@ void AppManager::ReadRegion(RiffDataBuffer* os) {
 }
 
 // Lines first, then spheres; each record is one mark of its exact size.
+// The chase camera looks at the observer from where it was some packets ago:
+// the flight path, oldest first, after an unused head node.
+void AppManager::UpdateCameraPath() {
+    cameraPath.assign(size_t(flightPath.GetCount()) + 1, M3DCameraPathNode());
+    size_t i = 1;
+    for (const FlightPath::Step* s = flightPath.GetFirst(); s && s != flightPath.GetHead(); s = s->next)
+        cameraPath[i++].matrix = s->matrix;
+    for (size_t n = 0; n + 1 < cameraPath.size(); ++n) cameraPath[n].next = &cameraPath[n + 1];
+    M3DCameraView::SetCameraPath(cameraPath.data());
+}
+
 void AppManager::ReadWorldArt(RiffDataBuffer* os) {
     for (int kind : {int(CHUNK_WORLD_LINE), int(CHUNK_WORLD_SPHERE)}) {
         os->ResetRead();

@@ -15,6 +15,7 @@
 #include "foundation/QevDoubleMatrix.h"
 #include "foundation/Vector3d.h"
 #include "render/scene/Color.h"
+#include "render/scene/M3DCamera.h"
 #include "render/space/M3DHyperSpace.h"
 #include "world/InitialState.h"
 #include "world/LocationThing.h"
@@ -161,6 +162,7 @@ private:
     void ReadRegions(RiffDataBuffer* os);
     void ReadRegion(RiffDataBuffer* os);
     void ReadWorldArt(RiffDataBuffer* os);
+    void UpdateCameraPath();
 
     bool packetSeen = false;
     bool newFrame = false;
@@ -184,6 +186,7 @@ private:
     bool screenshotRequested = false;
     bool screenshotAfterOverlay = false;
     FlightPath flightPath;
+    std::vector<M3DCameraPathNode> cameraPath; // the flight path as the chase camera reads it
     bool cursorVisible = false;
     bool cursorInside = false;
     double mouseX = 0, mouseY = 0;
