@@ -327,18 +327,24 @@ TEST(XvfbInput, ThePauseKeyStopsThePictureAndResumesIt) {
     const auto turnedPicture = [&] {
         const std::vector<unsigned long> before = PictureLeftOfTheCounters(x, window);
         Tap(x, XK_Left, 400); // yaw
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
         return std::make_pair(before, PictureLeftOfTheCounters(x, window));
     };
     Tap(x, XK_p);
     EXPECT_TRUE(until([&] { return printed("APP: game paused"); }, 30)) << ReadWholeFile(dir / "out.txt");
-    // The packets already on their way are drawn first: then the picture stands.
+    // The packets already on their way are drawn first (slowly on a busy
+    // machine): then the picture stands, over several frames.
     EXPECT_TRUE(until([&] {
-        const std::vector<unsigned long> before = PictureLeftOfTheCounters(x, window);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        return ChangedShare(before, PictureLeftOfTheCounters(x, window)) < 0.03;
-    }, 30)) << "the picture does not come to a stop";
+        const std::vector<unsigned long> first = PictureLeftOfTheCounters(x, window);
+        for (int look = 0; look < 3; ++look) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            if (ChangedShare(first, PictureLeftOfTheCounters(x, window)) >= 0.03)
+                return false;
+        }
+        return true;
+    }, 60)) << "the picture does not come to a stop";
     const auto paused = turnedPicture();
+    EXPECT_FALSE(printed("APP: game resumed")) << "one press paused and resumed";
     EXPECT_FALSE(paused.first.empty());
     EXPECT_LT(ChangedShare(paused.first, paused.second), 0.03) << "the picture changed while paused";
 
