@@ -486,6 +486,59 @@ TEST_F(ShipBehaviorsTest, TheTestBehavioursSlotFollowsTheLeaderInALevelledFrame)
     }
 }
 
+// How the other behaviours end, and what they leave on the helm.
+TEST_F(ShipBehaviorsTest, EachBehaviourEndsByItsOwnRuleAndLeavesItsHelm) {
+    Ship* ship = world.Make(FIGHTER, V(0, 0, 0));
+    TestPilot* pilot = SampleShipWorld::PilotOf(ship);
+    Helm rolling = IdleHelm();
+    rolling.SetRoll(0.4);
+    AIDemoSimpleAttackBehaviorData demo(0.8, nullptr);
+    AIJitterbugNavBehaviorData jitterbug(nullptr);
+    AIBehaviorCapShipDestinationData capShipNear(V(0, 0, 100), nullptr);
+    AIBehaviorCapShipDestinationData capShipStop(V(0, 0, 100), nullptr);
+    capShipStop.stopAtDestination = true;
+    AIFtrFormationFlightBehaviorData formation(0.6, nullptr);
+    AITestBehaviorData test(0.6, nullptr);
+    enum Helmed { UNTOUCHED, IDLE, ROLLING, STEERED };
+    struct Case {
+        const char* name;
+        int category;
+        const AIBehaviorData* data;
+        int status;
+        Helmed helm;
+    } cases[] = {
+        {"simple attack without a target", SIMPLE_ATTACK_BEHAVIOR_CATEGORY, &demo, BEHAVIOR_COMPLETE, ROLLING},
+        {"jitterbug", JITTERBUG_NAV_BEHAVIOR_CATEGORY, &jitterbug, BEHAVIOR_RUNNING, UNTOUCHED},
+        {"capital ship arrived", CAP_SHIP_TO_LOCATION_BEHAVIOR_CATEGORY, &capShipNear, BEHAVIOR_COMPLETE, UNTOUCHED},
+        {"capital ship stopping", CAP_SHIP_TO_LOCATION_BEHAVIOR_CATEGORY, &capShipStop, BEHAVIOR_RUNNING, STEERED},
+        {"formation flight alone", AIFtrFormationFlightBehaviorData::CATEGORY, &formation, BEHAVIOR_COMPLETE, IDLE},
+        {"test behaviour alone", AI_TEST_BEHAVIOR_CATEGORY, &test, BEHAVIOR_COMPLETE, IDLE},
+    };
+    for (const Case& c : cases) {
+        Helm before;
+        before.SetPitch(-0.3);
+        before.SetThrottle(0.6);
+        pilot->SetAIHelm(before);
+        std::unique_ptr<AIBehavior> made(Select(c.category, *c.data));
+        EXPECT_EQ(c.status, made->Execute(pilot)) << c.name;
+        const Helm after = pilot->GetHelm();
+        switch (c.helm) {
+        case UNTOUCHED:
+            EXPECT_TRUE(SameSettings(before, after)) << c.name;
+            break;
+        case IDLE:
+            EXPECT_TRUE(SameSettings(IdleHelm(), after)) << c.name;
+            break;
+        case ROLLING:
+            EXPECT_TRUE(SameSettings(rolling, after)) << c.name;
+            break;
+        case STEERED:
+            EXPECT_FALSE(SameSettings(before, after)) << c.name;
+            break;
+        }
+    }
+}
+
 // The attack base's three decisions at their edges.
 TEST_F(ShipBehaviorsTest, TheAttackBaseDecidesFlightTimeFireAndThrottleAtTheEdges) {
     Ship* ship = world.Make(FIGHTER, V(0, 0, 0));
