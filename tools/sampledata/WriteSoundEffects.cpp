@@ -180,35 +180,38 @@ Signal Explosion(double length, double cutoff, double thump, uint32_t seed) {
                 Tone(length * 0.6, Sweep(thump, thump * 0.5, length * 0.6), Burst(0.005, 7 / length))});
 }
 
+// Volumes: the wave manager takes a percentage as 20 ln(v/100) dB, and the
+// positional sounds reach it scaled by the master volume (45 by default), so
+// the cockpit's steady sounds sit well under the guns and explosions.
 std::vector<Effect> Effects2D() {
     return {
-        {"SD2_DROVAN_COCKPIT", "drovancockpit.wav", true, 60, 0, 0, [] { return Cockpit(55, 0.5, 11); }},
-        {"SD2_QUELVAR_COCKPIT", "quelvarcockpit.wav", true, 60, 0, 0, [] { return Cockpit(70, 2, 12); }},
-        {"SD2_VANE_COCKPIT", "vanecockpit.wav", true, 60, 0, 0, [] { return Cockpit(48, 1, 13); }},
-        {"SD2_STORMVANE_COCKPIT", "stormvanecockpit.wav", true, 60, 0, 0, [] { return Cockpit(62, 1.5, 14); }},
-        {"SD2_SKYVANE_JET", "skyvanejet.wav", true, 50, 0, 0,
+        {"SD2_DROVAN_COCKPIT", "drovancockpit.wav", true, 30, 0, 0, [] { return Cockpit(55, 0.5, 11); }},
+        {"SD2_QUELVAR_COCKPIT", "quelvarcockpit.wav", true, 30, 0, 0, [] { return Cockpit(70, 2, 12); }},
+        {"SD2_VANE_COCKPIT", "vanecockpit.wav", true, 30, 0, 0, [] { return Cockpit(48, 1, 13); }},
+        {"SD2_STORMVANE_COCKPIT", "stormvanecockpit.wav", true, 30, 0, 0, [] { return Cockpit(62, 1.5, 14); }},
+        {"SD2_SKYVANE_JET", "skyvanejet.wav", true, 30, 0, 0,
          [] {
              return Looped(Mix({Rumble(2.1, 21, Constant(1800), Constant(0.6)), Tone(2.1, Constant(180), Constant(0.15))}),
                            0.1);
          }},
-        {"SD2_VANE_JETS_INITIALIZE", "vanejetsinit.wav", false, 60, 0, 0,
+        {"SD2_VANE_JETS_INITIALIZE", "vanejetsinit.wav", false, 40, 0, 0,
          [] {
              return Mix({Tone(1.5, Sweep(200, 1200, 1.5), Burst(1.2, 8), 0.2),
                          Rumble(1.5, 22, Sweep(200, 3000, 1.5), Burst(1.3, 10))});
          }},
-        {"SD2_VANE_TARGET_WARNING", "vanewarning.wav", true, 80, 0, 0, [] { return Warning(1400, 1000); }},
-        {"SD2_DROVAN_TARGET_WARNING", "drovanwarning.wav", true, 80, 0, 0, [] { return Warning(1100, 800); }},
-        {"SD2_QUELVAR_TARGET_WARNING", "quelvarwarning.wav", true, 80, 0, 0, [] { return Warning(1600, 1200); }},
-        {"SD2_STORMVANE_TARGET_WARNING", "stormvanewarning.wav", true, 80, 0, 0, [] { return Warning(900, 650); }},
+        {"SD2_VANE_TARGET_WARNING", "vanewarning.wav", true, 55, 0, 0, [] { return Warning(1400, 1000); }},
+        {"SD2_DROVAN_TARGET_WARNING", "drovanwarning.wav", true, 55, 0, 0, [] { return Warning(1100, 800); }},
+        {"SD2_QUELVAR_TARGET_WARNING", "quelvarwarning.wav", true, 55, 0, 0, [] { return Warning(1600, 1200); }},
+        {"SD2_STORMVANE_TARGET_WARNING", "stormvanewarning.wav", true, 55, 0, 0, [] { return Warning(900, 650); }},
     };
 }
 
 std::vector<Effect> Effects3D() {
     return {
-        {"SDE_SKYVANE_CANNONS", "skyvanecannon.wav", false, 80, 200, 6000, [] { return Cannon(1800, 300, 0.3, 31); }},
-        {"SDE_DROVAN_CANNONS", "drovancannon.wav", false, 80, 200, 6000, [] { return Cannon(1200, 200, 0.35, 32); }},
-        {"SDE_STORMVANE_CANNONS", "stormvanecannon.wav", false, 80, 200, 6000, [] { return Cannon(2400, 500, 0.25, 33); }},
-        {"SDE_QUELVAR_CANNONS", "quelvarcannon.wav", false, 80, 200, 6000, [] { return Cannon(900, 150, 0.4, 34); }},
+        {"SDE_SKYVANE_CANNONS", "skyvanecannon.wav", false, 100, 200, 6000, [] { return Cannon(1800, 300, 0.3, 31); }},
+        {"SDE_DROVAN_CANNONS", "drovancannon.wav", false, 100, 200, 6000, [] { return Cannon(1200, 200, 0.35, 32); }},
+        {"SDE_STORMVANE_CANNONS", "stormvanecannon.wav", false, 100, 200, 6000, [] { return Cannon(2400, 500, 0.25, 33); }},
+        {"SDE_QUELVAR_CANNONS", "quelvarcannon.wav", false, 100, 200, 6000, [] { return Cannon(900, 150, 0.4, 34); }},
         {"SDE_EXPLOSION1", "explosion1.wav", false, 100, 600, 20000, [] { return Explosion(1.4, 3000, 70, 41); }},
         {"SDE_EXPLOSION2", "explosion2.wav", false, 100, 600, 20000, [] { return Explosion(1.8, 2400, 60, 42); }},
         {"SDE_EXPLOSION3", "explosion3.wav", false, 100, 800, 24000, [] { return Explosion(2.2, 2000, 50, 43); }},
