@@ -3,6 +3,7 @@
 #include "tools/sampledata/CollisionData.h"
 #include "tools/sampledata/ModelData.h"
 #include "tools/sampledata/SampleData.h"
+#include "tools/sampledata/SampleMusic.h"
 
 namespace sampledata {
 
@@ -25,6 +26,7 @@ void WriteGameDirectory(const fs::path& game, const fs::path& gamedata) {
     WriteImages(game);
     WriteFireDescriptions(game / "fires");
     WriteSoundEffects(game / "wav");
+    WriteMusic(pack, game / "wav");
     // The chunk models follow the chunk lists of the model directory, so the
     // archive streams are written once every other writer is done.
     WriteChunkModels(pack, game / "mod");
