@@ -10,7 +10,9 @@
 #include "sound/Sfx3DManager.h"
 
 void Assert(const char*, int, const char*, const char*, bool) { __builtin_trap(); }
+// The managers' creation reads settings; the state reader never does.
 ApplicationSettings& TheApplicationSettings() { __builtin_trap(); }
+bool ApplicationSettings::GetBool(ApplicationSettingId) const { __builtin_trap(); }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The first byte picks the framing: tagged items or plain bytes.
