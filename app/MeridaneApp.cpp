@@ -20,6 +20,8 @@
 #include "foundation/InputReceivers.h"
 #include "foundation/ThreadLibrary.h"
 #include "foundation/Trace.h"
+#include "net/ActionExchange.h"
+#include "net/MatchMaker.h"
 #include "platform/input/DesktopKeys.h"
 #include "platform/input/InputDevice.h"
 #include "platform/sys/Clock.h"
@@ -144,7 +146,9 @@ bool MeridaneApp::InitInstance() {
 // for the next start with a display, where the dialog chooses it.
 void MeridaneApp::PlayTheMeleeWithoutADisplay(ApplicationSettings& settings) {
     const ApplicationMode saved = settings.GetApplicationMode();
-    if (!plat::IsHeadless() || saved == APPLICATIONMODE_COMBAT)
+    // A headless AutoStart program hosts or joins a network game: a server
+    // with no display, or a test's player.
+    if (!plat::IsHeadless() || saved == APPLICATIONMODE_COMBAT || saved == APPLICATIONMODE_AUTOSTART)
         return;
     settings.UseApplicationModeForThisRun(APPLICATIONMODE_COMBAT);
     char line[160];
@@ -317,6 +321,12 @@ bool MeridaneApp::RenderPass(FramePacing& pacing) {
 
     if (mainWindow)
         mainWindow->PumpMessages();
+    // Without a display a network game's program ends with its game.
+    if (Sim::IsNetworkGameOver() && plat::IsHeadless() &&
+        TheApplicationSettings().GetApplicationMode() == APPLICATIONMODE_AUTOSTART) {
+        DebugTrace("APP: the network game is over\n");
+        return true;
+    }
     return appManager->IsDone() || finishRequested;
 }
 
@@ -328,6 +338,9 @@ void MeridaneApp::Shutdown() {
     if (inputThreadStarted)
         StopInputThread();
     simThreadStarted = inputThreadStarted = false;
+    // The session goes with the program; the others hear that it left.
+    ActionExchange::Install(nullptr);
+    DestroyMatchMaker();
     InputReceivers::SetAppPoster(nullptr);
     MeridanePlayer::SetNoticeTargets(nullptr, nullptr);
     DebugTrace("APP: %d frame packets processed, %d frames drawn\n", packetsProcessed, framesDrawn);

@@ -22,6 +22,7 @@
 #include "foundation/ThreadLibrary.h"
 #include "foundation/ThreadQueue.h"
 #include "foundation/Trace.h"
+#include "net/ActionExchange.h"
 #include "net/Messenger.h"
 #include "objects/controllers/BaseController.h"
 #include "platform/sys/Clock.h"
@@ -92,6 +93,7 @@ bool Sim::gameStarted = false;
 bool Sim::paused = false;
 std::atomic<bool> Sim::stopRequested{false};
 std::atomic<bool> Sim::threadRunning{false};
+std::atomic<bool> Sim::networkGameOver{false};
 bool Sim::autoStartRequested = false;
 bool Sim::saveRequested = false;
 bool Sim::saveTrigger = false;
@@ -115,6 +117,7 @@ Sim::Sim() {
     cycle = lastInputCycle = 0;
     gameStarted = autoStartRequested = saveRequested = saveTrigger = lastSaveTrigger = recording = false;
     stopRequested = threadRunning = false;
+    networkGameOver = false;
     resetCount = 0;
     phaseTimes = {};
     cycleStats = {};
@@ -310,7 +313,13 @@ void Sim::RunPhases(int slack, int* busy, GameSimPacket* packet, bool* packetHel
         phaseTimes.finish = clock.ElapsedMs();
         *busy += int(plat::TimeGetTime() - phaseStart);
     } else if (world.IsNetworked()) {
-        // The session lost a player: the game cannot go on.
+        // The session lost a player, or the time is up: the game cannot go on.
+        Trace(TRACE_ALWAYS, "SIM: the network game stops at cycle %d (%s)\n", TheLocalUniverse().GameCycle(),
+              ActionExchange::Installed() &&
+                      ActionExchange::Installed()->RemotePlayerCount() != TheMessenger().UniverseCount() - 1
+                  ? "a player has left"
+                  : "the time is up");
+        networkGameOver = true;
         TheLocalUniverse().PostPlayerRecords();
         PostMessage(SIM_MSG_PAUSE, 0, 0, 0);
         world.ClearCurrentUniverse();

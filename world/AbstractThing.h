@@ -97,6 +97,8 @@ public:
     static ObjId LookupSuperiorKey(uint16_t key);
 
 protected:
+    // True while records are written for the world checksum.
+    static bool WritingWorldStateOnly() { return !controllersInRecords; }
     // For the thing classes: replaces the controller pointer without deleting.
     void SetBaseController(BaseController* controller) { baseController = controller; }
 
