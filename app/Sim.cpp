@@ -1,6 +1,8 @@
 #include "app/Sim.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -94,6 +96,7 @@ bool Sim::paused = false;
 std::atomic<bool> Sim::stopRequested{false};
 std::atomic<bool> Sim::threadRunning{false};
 std::atomic<bool> Sim::networkGameOver{false};
+bool Sim::unpaced = false;
 bool Sim::autoStartRequested = false;
 bool Sim::saveRequested = false;
 bool Sim::saveTrigger = false;
@@ -195,6 +198,9 @@ void Sim::ThreadProc() {
     SetDPlayGuid(&MERIDANE_APPLICATION_GUID);
     startTime = plat::TimeGetTime();
 
+    // MERIDANE_UNPACED=1: no rest between cycles (tests).
+    const char* unpacedSetting = std::getenv("MERIDANE_UNPACED");
+    unpaced = unpacedSetting && std::strcmp(unpacedSetting, "1") == 0;
     int wait = CYCLE_MS;
     int busy = 0;
     int slack = 0;
@@ -264,6 +270,12 @@ void Sim::RunCycle(int* wait, int* busy, int* slack) {
     if (TheApplicationSettings().GetPlaybackMode() && cycle - lastInputCycle > IDLE_RESET_CYCLES)
         PostMessage(SIM_MSG_RESET, 0, 0, 0);
 
+    if (unpaced) {
+        // Tests of whole network games run the cycles back to back.
+        *wait = *slack = 0;
+        SleepFor(0);
+        return;
+    }
     SleepFor(*wait - int(plat::TimeGetTime() - cycleStart));
     // The next boundary of the grid that starts at startTime.
     *wait = int(CYCLE_MS - (plat::TimeGetTime() - startTime) % CYCLE_MS);
@@ -364,7 +376,7 @@ void Sim::SleepFor(int ms) {
         lastSleepingCall = sleepCalls;
         plat::SleepMs(uint32_t(ms));
     }
-    if (sleepCalls - lastSleepingCall > kCallsBeforeYield)
+    if (sleepCalls - lastSleepingCall > kCallsBeforeYield && !unpaced)
         plat::SleepMs(kYieldMs);
 }
 

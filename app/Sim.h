@@ -104,6 +104,7 @@ private:
     static std::atomic<bool> stopRequested;
     static std::atomic<bool> threadRunning;
     static std::atomic<bool> networkGameOver;
+    static bool unpaced;
     static bool autoStartRequested;
     static bool saveRequested;
     static bool saveTrigger;

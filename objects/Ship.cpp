@@ -215,6 +215,8 @@ void Ship::SendExplosion() {
     state.outerRadius = radius;
     state.position = GetPosition();
     state.ownerId = GetId();
+    // An explosion is counted with its owner's side, like every thing.
+    state.raceType = GetRaceType();
     state.firstFlag = 1;
     state.secondFlag = 1;
     state.addToUniverse = 0;
