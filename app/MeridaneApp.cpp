@@ -22,6 +22,7 @@
 #include "foundation/Trace.h"
 #include "net/ActionExchange.h"
 #include "net/MatchMaker.h"
+#include "net/NetworkExchange.h"
 #include "platform/input/DesktopKeys.h"
 #include "platform/input/InputDevice.h"
 #include "platform/sys/Clock.h"
@@ -333,6 +334,8 @@ bool MeridaneApp::RenderPass(FramePacing& pacing) {
 // The same order after a normal end and after an assertion.
 void MeridaneApp::Shutdown() {
     plat::ShowCursor(true);
+    // A simulation waiting for another program's packet stops waiting.
+    NetworkExchange::StopWaiting();
     if (simThreadStarted)
         Sim::KillThread();
     if (inputThreadStarted)

@@ -331,6 +331,7 @@ void Sim::RunPhases(int slack, int* busy, GameSimPacket* packet, bool* packetHel
                       ActionExchange::Installed()->RemotePlayerCount() != TheMessenger().UniverseCount() - 1
                   ? "a player has left"
                   : "the time is up");
+        DebugTrace("SIM: the network game stops\n");
         networkGameOver = true;
         TheLocalUniverse().PostPlayerRecords();
         PostMessage(SIM_MSG_PAUSE, 0, 0, 0);

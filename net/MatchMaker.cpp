@@ -141,7 +141,8 @@ void MatchMaker::SendConfig(int value) {
         ASSERT_MSG(msg.Create(host->DpId(), bytes.data(), int(bytes.size())),
                    "msg.Create( hostPlayer->DpId(), buf, bufLen )");
         Trace(0, "host sending config info...");
-        dplay->SendMsgToPlayer(&msg, player->DpId());
+        // Each lobby message is sent once: it must not be lost.
+        dplay->SendGuaranteedMsgToPlayer(&msg, player->DpId());
     }
 }
 
@@ -152,7 +153,7 @@ void MatchMaker::SendReady() {
     p->SetReady(TRUE);
     CMessage msg;
     ASSERT_MSG(msg.CreateReadyMsg(p->DpId()), "msg.CreateReadyMsg( id )");
-    dplay->SendMsg(&msg);
+    dplay->SendGuaranteedMsg(&msg);
     Trace(0, "sending READY msg (DPID=%u)\n", p->DpId());
 }
 
@@ -173,7 +174,7 @@ void MatchMaker::StartGame() {
             continue;
         CMessage msg;
         ASSERT_MSG(msg.CreateStartMsg(local->DpId()), "msg.CreateStartMsg(localPlayer->DpId())");
-        dplay->SendMsgToPlayer(&msg, player->DpId());
+        dplay->SendGuaranteedMsgToPlayer(&msg, player->DpId());
     }
 }
 

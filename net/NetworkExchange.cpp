@@ -7,6 +7,8 @@
 #include "platform/sys/Clock.h"
 #include "sound/WavManager.h"
 
+std::atomic<bool> NetworkExchange::stopWaiting{false};
+
 NetworkExchange::NetworkExchange(NetworkIO& network, int universeCount, int cycleDelay)
     : network(network), universeCount(universeCount), cycleDelay(cycleDelay),
       packetMessenger(std::make_unique<PacketMessengerMultiPlayer>(network, universeCount, cycleDelay)) {
@@ -54,7 +56,7 @@ bool NetworkExchange::ReceivePacket(int player, int cycle, std::vector<unsigned 
             Trace(TRACE_SYSTEM, "Player %d is gone: not waiting for its cycle %d\n", player, cycle);
             return false;
         }
-        if (waitLimitMs && RealTime().GetTime() - begin > waitLimitMs)
+        if ((waitLimitMs && RealTime().GetTime() - begin > waitLimitMs) || stopWaiting)
             return false;
         if (WavManager::Instance())
             TheWavManager().UpdateStreams();

@@ -5,6 +5,7 @@
 // manager keeps its streams filled, and the wait ends at once when the
 // session has lost a player. The start-up flow installs one for the game
 // (before the simulation builds the multiverse) and removes it afterwards.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -35,6 +36,9 @@ public:
     void SetWaitHook(std::function<void()> hook) { waitHook = std::move(hook); }
     // Gives up waiting after this long (0: never, as in the game).
     void SetWaitLimit(uint32_t ms) { waitLimitMs = ms; }
+    // Ends every wait at once, for good (the program is ending); any thread.
+    static void StopWaiting() { stopWaiting = true; }
+    static void AllowWaiting() { stopWaiting = false; }
     // Announces the local player's quit in the next cycle's metapacket.
     void Quit() { packetMessenger->SubmitQuit(); }
 
@@ -53,4 +57,5 @@ private:
     std::function<void()> waitHook;
     uint32_t waitLimitMs = 0;
     uint32_t lastTrace = 0;
+    static std::atomic<bool> stopWaiting;
 };

@@ -281,6 +281,7 @@ void Qev_NetworkIO::PlayerQuit(int player) {
         return;
     }
     Trace(TRACE_ALWAYS, "Player %d has quit the game\n", player);
+    DebugTrace("NET: player %d has quit the game\n", player);
     playerInGame[player] = false;
     ElectHost();
 }
@@ -300,6 +301,7 @@ void Qev_NetworkIO::RemovePlayer(DPID id) {
         if (dpIdArray[j] == id && id != 0) {
             Trace(TRACE_ALWAYS, "Player %d (%s) has left the game\n", j,
                   playerName[j] ? playerName[j]->c_str() : "?");
+            DebugTrace("NET: player %d (%s) has left the game\n", j, playerName[j] ? playerName[j]->c_str() : "?");
             dpIdArray[j] = 0;
             playerInGame[j] = false;
             ElectHost();
@@ -574,6 +576,7 @@ bool Qev_NetworkIO_JIP::StartJoinTable(uint32_t timeoutMs) {
     if (localIsHost) {
         playerArray[0] = {Complete, localDpid, 0};
         currentPlayerCount = nextPlayerNum = 1;
+        localPlayerNum = 0;
     } else {
         // The host's lists arrive through the library's queue.
         joinInProgressAllowed = true;

@@ -82,7 +82,9 @@ bool PacketMessengerMultiPlayer::ReceivePackets() {
         if (store)
             Store(*packet, transNum, optional);
     }
-    packetIO->SendResendRequests(localGameCycle, cycleDelay);
+    // During cycle L the exchange waits for the packets of cycle L - delay - 1
+    // (filed for the cycle after them): that transmission is the due one.
+    packetIO->SendResendRequests(localGameCycle - 1, cycleDelay);
     return any;
 }
 
