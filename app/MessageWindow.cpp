@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/MeridaneApp.h"
+#include "platform/heap/Heap.h"
 #include "platform/surface/PixelFormat.h"
 #include "platform/surface/Surface.h"
 #include "platform/surface/Text.h"
@@ -100,7 +101,11 @@ bool ShowMessageWindow(const std::string& title, const std::string& text) {
     const uint32_t ours = SDL_GetWindowID(r.window);
     // A termination signal closes it as the player would.
     for (bool closed = false; !closed && !MeridaneApp::IsFinishRequested();) {
-        SDL_Surface* target = SDL_GetWindowSurface(r.window);
+        SDL_Surface* target = nullptr;
+        {
+            plat::heap::SystemLibraryScope driver; // the first surface loads the display's driver
+            target = SDL_GetWindowSurface(r.window);
+        }
         plat::LockedBits bits;
         if (target && !plat::Failed(r.canvas->Lock(&bits))) {
             if (SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(bits.bits, bits.width, bits.height, 32,

@@ -13,6 +13,7 @@
 #include "foundation/ApplicationSettings.h"
 #include "foundation/Assert.h"
 #include "foundation/Trace.h"
+#include "platform/heap/Heap.h"
 #include "platform/surface/PixelFormat.h"
 #include "platform/surface/Surface.h"
 #include "platform/surface/Text.h"
@@ -432,7 +433,11 @@ void DialogWindow::DrawTexts(plat::TextContext* dc) {
 }
 
 void DialogWindow::Present() {
-    SDL_Surface* target = SDL_GetWindowSurface(window_);
+    SDL_Surface* target = nullptr;
+    {
+        plat::heap::SystemLibraryScope driver; // the first surface loads the display's driver
+        target = SDL_GetWindowSurface(window_);
+    }
     plat::LockedBits bits;
     if (!target || plat::Failed(canvas_->Lock(&bits)))
         return;

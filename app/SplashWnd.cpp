@@ -8,6 +8,7 @@
 
 #include "foundation/Assert.h"
 #include "foundation/Trace.h"
+#include "platform/heap/Heap.h"
 #include "platform/sys/MessageBox.h"
 
 SplashWnd::SplashWnd() : SplashWnd(0, 0) {}
@@ -68,7 +69,11 @@ int SplashWnd::EventWatch(void* self, void* event) {
 }
 
 void SplashWnd::OnPaint() {
-    SDL_Surface* target = window ? SDL_GetWindowSurface(window) : nullptr;
+    SDL_Surface* target = nullptr;
+    if (window) {
+        plat::heap::SystemLibraryScope driver; // the first surface loads the display's driver
+        target = SDL_GetWindowSurface(window);
+    }
     if (!target)
         return;
     SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormat(0, bitmap.width, bitmap.height, 24, SDL_PIXELFORMAT_BGR24);

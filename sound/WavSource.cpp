@@ -6,6 +6,7 @@
 #include "foundation/Trace.h"
 #include "sound/SoundTrace.h"
 #include "sound/WavFile.h"
+#include "sound/WavMP3File.h"
 
 WavSilence::WavSilence() {
     m_wfx.nChannels = 2;
@@ -33,8 +34,7 @@ int WavSilence::Read(char* pBuffer, int nBytesToRead) {
 WavSource* WavSource::Create(const std::string& filename) {
     const size_t n = filename.size();
     if (n >= 3 && filename.compare(n - 3, 3, "mra") == 0) {
-        TraceAudio("%s: audio resources are not played yet; silent", filename.c_str());
-        return new WavSilence;
+        return CreateAudioResourceSource(filename);
     }
     auto* file = new WavFile(filename);
     if (!file->IsOpen()) {
@@ -43,10 +43,16 @@ WavSource* WavSource::Create(const std::string& filename) {
         return new WavSilence;
     }
     if (!file->IsPCM()) {
-        TraceAudio("%s: compressed (format %u) waves are not played yet; silent", filename.c_str(),
-              unsigned(file->GetWavFormatEx()->wFormatTag));
-        delete file;
-        return new WavSilence;
+        // Compressed data is taken for MPEG audio; anything else decodes to
+        // nothing and plays as silence of the length the format's rate gives.
+        if (file->GetWavFormatEx()->wFormatTag != WAVE_FORMAT_MPEGLAYER3 &&
+            file->GetWavFormatEx()->wFormatTag != WAVE_FORMAT_MPEG) {
+            TraceAudio("%s: compressed (format %u) waves other than MPEG audio cannot be played; silent",
+                       filename.c_str(), unsigned(file->GetWavFormatEx()->wFormatTag));
+            delete file;
+            return new WavSilence;
+        }
+        return new WavMP3File(file);
     }
     const WaveFormat* f = file->GetWavFormatEx();
     if (!f->Pcm().IsPlayable() || file->GetDataSize() < f->nBlockAlign) {

@@ -30,6 +30,10 @@ public:
     virtual char GetSilenceValue() = 0;
 };
 
+// The source for an audio resource (".mra") of that name, or a silent one
+// when the resource is missing or unusable (WavCustomFile.cpp).
+WavSource* CreateAudioResourceSource(const std::string& filename);
+
 // The stand-in for a sound that cannot be played: one frame of silence of
 // CD quality, so that every wave made from it behaves and is never heard.
 class WavSilence : public WavSource {

@@ -8,6 +8,8 @@
 #include "platform/audio/AudioTypes.h"
 
 inline constexpr uint16_t WAVE_FORMAT_PCM = 1;
+inline constexpr uint16_t WAVE_FORMAT_MPEG = 0x50;
+inline constexpr uint16_t WAVE_FORMAT_MPEGLAYER3 = 0x55;
 
 struct WaveFormat {
     uint16_t wFormatTag = WAVE_FORMAT_PCM;

@@ -184,6 +184,10 @@ public:
     double AvoidanceRange(AIPhysicalController* controller);
     // How close squadron mates may come: 5 scaled radii.
     double SeparationRange(AIPhysicalController* controller);
+    // How far squadron mates pull together and match velocities: 5
+    // separation ranges each.
+    double CohesionRange(AIPhysicalController* controller);
+    double AlignmentRange(AIPhysicalController* controller);
 
     // ---- Intercept prediction. ----
     // Where a target moving straight on can be met by something leaving the

@@ -5,10 +5,8 @@
 // ship's own velocity, so that a drift across the line is counter-steered
 // and an approach faster than the remaining offset turns into braking.
 //
-// Stand-in: avoidance, flocking, the formation pattern and the formation
-// slot still keep their place in the order of the navigation base and
-// contribute nothing, so that a navigation mode runs its whole order and a
-// behaviour's own hooks still steer.
+// Collision avoidance, squadron flocking and formation flight have files of
+// their own.
 #include "ai/AIPhysicalController.h"
 #include "ai/navigation/AIBehaviorBaseNav.h"
 #include "foundation/AssertAs.h"
@@ -65,7 +63,10 @@ double AIBehaviorBaseNav::SeparationRange(AIPhysicalController* controller) {
 bool LineSphereIntersection(const Vector3d<double>& linePoint, const Vector3d<double>& lineVector,
                             const Vector3d<double>& sphereCenter, double radiusSquared,
                             Vector3d<double>* pointOnSphere, bool* inside) {
-    ASSERT_AS(isEqual(1.0, lineVector.Length()) || isEqual(0.0, lineVector.Length()),
+    // Every avoidance probe runs this once per nearby object: one square
+    // root for the check.
+    const double length = lineVector.Length();
+    ASSERT_AS(isEqual(1.0, length) || isEqual(0.0, length),
               "isEqual(1.0, lineVector.Length()) || isEqual(0.0, lineVector.Length())");
     const Vector3d<double> w = sphereCenter - linePoint;
     const double t = w.Dot(lineVector);
@@ -238,19 +239,6 @@ double AIBehaviorBaseNav::InterceptTarget(Vector3d<double>* steering, double* ac
     return AccumulateSteering(steering, accumulatedLength, CompensatedToward(ship, aim));
 }
 
-#define NO_CONTRIBUTION(name)                                                                                    \
-    double AIBehaviorBaseNav::name(Vector3d<double>*, double* accumulatedLength, AIPhysicalController*) {       \
-        return *accumulatedLength;                                                                               \
-    }
-NO_CONTRIBUTION(AvoidNearbyObjects)
-NO_CONTRIBUTION(ComposeFormationPattern)
-NO_CONTRIBUTION(AvoidCollisions)
-NO_CONTRIBUTION(AvoidCollisionsAhead)
-NO_CONTRIBUTION(KeepSeparation)
-NO_CONTRIBUTION(CohereWithSquadron)
-NO_CONTRIBUTION(AlignWithSquadron)
-NO_CONTRIBUTION(FollowFormationSlot)
-#undef NO_CONTRIBUTION
 
 Vector3d<double> AIBehaviorBaseNav::AvoidAlongNormal(const Vector3d<double>&, const Vector3d<double>& normalToObject,
                                                      double distanceRatio, AIPhysicalController*) {

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "platform/sys/Thread.h"
@@ -883,6 +884,26 @@ enum class Allocator { Own, Runtime, System };
 // runtime is a container's or a string's growth, the program's or a
 // library's (a driver's option strings show up there): listed, apart.
 // `program` is the load address of the module the heap lives in.
+// The allocation numbers each scope's thread took within it: a thread's
+// numbers only grow, so [from, to) on that thread is the scope's.
+struct LibraryRange {
+    uint32_t thread, from, to;
+};
+constexpr int kLibraryRanges = 8;
+LibraryRange libraryRanges[kLibraryRanges];
+int libraryRangeCount = 0;
+std::mutex libraryRangesLock;
+
+bool InLibraryScope(const BlockInfo& b) {
+    std::lock_guard<std::mutex> hold(libraryRangesLock);
+    for (int i = 0; i < libraryRangeCount; ++i) {
+        const LibraryRange& r = libraryRanges[i];
+        if (b.threadId == r.thread && b.allocNumber >= r.from && b.allocNumber < r.to)
+            return true;
+    }
+    return false;
+}
+
 Allocator WhoAllocated(const BlockInfo& b, const void* program) {
     if (b.file || !b.caller)
         return Allocator::Own;
@@ -895,11 +916,24 @@ Allocator WhoAllocated(const BlockInfo& b, const void* program) {
         return Allocator::Own;
     for (const char* runtime : {"libstdc++", "libc.", "libc-", "libgcc_s", "libm.", "ld-linux"})
         if (std::strncmp(module, runtime, std::strlen(runtime)) == 0)
-            return Allocator::Runtime;
+            return InLibraryScope(b) ? Allocator::System : Allocator::Runtime;
     return Allocator::System;
 }
 
 } // namespace
+
+SystemLibraryScope::SystemLibraryScope() : from_(self.nextAlloc) {}
+
+SystemLibraryScope::~SystemLibraryScope() {
+    const uint32_t thread = plat::detail::currentThreadId;
+    if (thread == 0 || self.nextAlloc == from_)
+        return;
+    // A new range of numbers may have begun within the scope: it lies above
+    // the old one, so the scope still covers [from, next).
+    std::lock_guard<std::mutex> hold(libraryRangesLock);
+    if (libraryRangeCount < kLibraryRanges)
+        libraryRanges[libraryRangeCount++] = {thread, from_, self.nextAlloc};
+}
 
 size_t ReportLeaks(PoolId id, uint32_t fromCheckpoint, uint32_t toCheckpoint, ReportSink sink, LeakCounts* counts) {
     // Collected first (into malloc'd memory, so the pool does not change

@@ -140,6 +140,23 @@ struct LeakCounts {
 size_t ReportLeaks(PoolId pool, uint32_t fromCheckpoint, uint32_t toCheckpoint, ReportSink sink = nullptr,
                    LeakCounts* counts = nullptr);
 
+// A system library that keeps its own strings and containers allocates
+// them through the C++ runtime, so they look like the program's in a leak
+// report. A call that loads such a library (a graphics driver) is bracketed
+// by this scope: what the calling thread allocates within it and still holds
+// at the report counts as the system libraries'. A few scopes are kept;
+// later ones are not remembered.
+class SystemLibraryScope {
+public:
+    SystemLibraryScope();
+    ~SystemLibraryScope();
+    SystemLibraryScope(const SystemLibraryScope&) = delete;
+    SystemLibraryScope& operator=(const SystemLibraryScope&) = delete;
+
+private:
+    uint32_t from_;
+};
+
 // One heap call, as an entry handler sees it.
 struct CallInfo {
     const char* operation; // "allocate" or "free"

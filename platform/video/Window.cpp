@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "platform/heap/Heap.h"
 #include "platform/video/Machine.h"
 
 namespace plat {
@@ -11,6 +12,8 @@ namespace plat {
 std::unique_ptr<Window> Window::Create(const std::string& title, int x, int y, int width, int height) {
     std::unique_ptr<Window> w(new Window);
     w->frame_ = {x, y, x + width, y + height};
+    // The display's driver loads here and keeps what it allocated to the end.
+    heap::SystemLibraryScope driver;
     if (!IsHeadless() && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
         const Rect client = w->ClientRect();
         // A normal window: the window manager decorates it, the player moves

@@ -3,15 +3,22 @@
 // behaviour, which it asks the behaviour database for (the test category,
 // its own skill, a fixed selection value) when it has none and runs every
 // think. The behaviour travels in the controller's record.
+//
+// It also stands in for the sensing: the nearby lists and the place in the
+// flight that the steering components read are whatever the test puts in
+// them (empty, and no formation, by default); they are not saved.
 #include <memory>
 
 #include "ai/AIPhysicalController.h"
 #include "ai/behaviors/AIBehaviorDatabase.h"
 #include "ai/behaviors/AIBehaviorRecords.h"
+#include "ai/navigation/SteeringNeighbourhood.h"
 #include "foundation/DataBuffer.h"
 #include "objects/Ship.h"
+#include "sim/Multiverse.h"
+#include "sim/PlayerUniverse.h"
 
-class TestPilot : public AIPhysicalController {
+class TestPilot : public AIPhysicalController, public SteeringNeighbourhood {
 public:
     static constexpr int SELECTION_VALUE = 50;
     inline static double throttle = 0.8;
@@ -53,6 +60,27 @@ public:
         status = behavior->Execute(this);
     }
 
+    const NearbyList* GetAllNearby() override { return &allNearby; }
+    const NearbyList* GetSquadronMates() override { return &squadronMates; }
+    const NearbyList* GetOthersNearby() override { return &othersNearby; }
+    bool IsFormationLeader() override { return leads; }
+    bool GetFormationLeader(LocationThing** leader) override {
+        return !leaderId.IsNull() && TheCurrentUniverse().GetTypedPointer(leaderId, leader);
+    }
+    bool GetFormationType(int* type) override {
+        if (formationType < 0)
+            return false;
+        *type = formationType;
+        return true;
+    }
+
     std::unique_ptr<AIBehavior> behavior;
     int32_t status = 0;
+    // The fake neighbourhood.
+    NearbyList allNearby{2};
+    NearbyList squadronMates{2};
+    NearbyList othersNearby{2};
+    bool leads = false;
+    ObjId leaderId;
+    int formationType = -1; // none
 };

@@ -273,22 +273,34 @@ TEST(XvfbInput, FullScreenCoversTheScreenWithoutAWindowManager) {
     }
     EXPECT_TRUE(ready) << ReadWholeFile(dir / "out.txt");
     if (ready) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500)); // a few frames presented
-        const Window window = FindWindow(x, "Meridane");
-        ASSERT_NE(0u, window);
-        XWindowAttributes a;
-        ASSERT_TRUE(XGetWindowAttributes(x, window, &a));
-        EXPECT_EQ(1024, a.width);
-        EXPECT_EQ(768, a.height);
-        // The overlay's panels sit at the frame's right edge, beyond 640.
+        // The first frames can take long on a slow or instrumented build:
+        // look again until the picture is there or the deadline passes.
+        int width = 0, height = 0;
         long lit = 0;
-        if (XImage* image = XGetImage(x, DefaultRootWindow(x), 640, 0, 384, 768, AllPlanes, ZPixmap)) {
-            for (int py = 0; py < 768; ++py)
-                for (int px = 0; px < 384; ++px)
-                    lit += (XGetPixel(image, px, py) & 0xFFFFFF) != 0;
-            XDestroyImage(image);
+        const auto shown = Clock::now() + std::chrono::seconds(60);
+        while (Clock::now() < shown && waitpid(pid, nullptr, WNOHANG) == 0) {
+            if (const Window window = FindWindow(x, "Meridane")) {
+                XWindowAttributes a;
+                if (XGetWindowAttributes(x, window, &a)) {
+                    width = a.width;
+                    height = a.height;
+                }
+            }
+            // The overlay's panels sit at the frame's right edge, beyond 640.
+            lit = 0;
+            if (XImage* image = XGetImage(x, DefaultRootWindow(x), 640, 0, 384, 768, AllPlanes, ZPixmap)) {
+                for (int py = 0; py < 768; ++py)
+                    for (int px = 0; px < 384; ++px)
+                        lit += (XGetPixel(image, px, py) & 0xFFFFFF) != 0;
+                XDestroyImage(image);
+            }
+            if (width == 1024 && height == 768 && lit > 1000)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        EXPECT_GT(lit, 1000) << "nothing of the frame shows right of the windowed size";
+        EXPECT_EQ(1024, width);
+        EXPECT_EQ(768, height);
+        EXPECT_GT(lit, 1000) << "nothing of the frame shows right of the windowed size\n" << ReadWholeFile(dir / "out.txt");
     }
     kill(pid, SIGTERM);
     int status = 0;

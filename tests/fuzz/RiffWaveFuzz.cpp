@@ -1,9 +1,10 @@
 // Wave files read back: any bytes either fail to open with a reason, or open
 // as a source whose every seek and read stays inside the data, and whose PCM
 // is played through the mixer. Any assertion or fatal error reached here is
-// a fault.
-// fuzz-sources: sound/WavFile.cpp sound/WavSource.cpp platform/audio/AudioTypes.cpp platform/audio/AudioDevice.cpp platform/audio/SoundBuffer.cpp platform/audio/Mixer.cpp platform/sys/Clock.cpp platform/sys/Files.cpp platform/sys/MessageBox.cpp
-// fuzz-flags: -I/usr/include/SDL2 -lSDL2
+// a fault. MPEG audio waves decode through WavMP3File: garbage decodes to
+// silence, never a crash or a hang.
+// fuzz-sources: sound/WavFile.cpp sound/WavSource.cpp sound/WavMP3File.cpp sound/WavBuffer.cpp platform/mp3/MP3Decoder.cpp platform/mp3/ACMStream.cpp platform/audio/AudioTypes.cpp platform/audio/AudioDevice.cpp platform/audio/SoundBuffer.cpp platform/audio/Mixer.cpp platform/sys/Clock.cpp platform/sys/Files.cpp platform/sys/MessageBox.cpp
+// fuzz-flags: -I/usr/include/SDL2 -lSDL2 -lmpg123
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -12,10 +13,13 @@
 
 #include "platform/audio/AudioDevice.h"
 #include "sound/WavFile.h"
+#include "sound/WavMP3File.h"
 
 void Assert(const char*, int, const char*, const char*, bool) { __builtin_trap(); }
 void ReleaseFatal(const char*, ...) { __builtin_trap(); }
 void TraceAudio(const char*, ...) {}
+// Audio resources come through the loader, which this target does not run.
+WavSource* CreateAudioResourceSource(const std::string&) { return new WavSilence; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::FILE* file = fmemopen(const_cast<uint8_t*>(data), size ? size : 1, "rb");
@@ -43,7 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int bytes = source->GetDataSize();
     std::vector<char> buffer(size_t(bytes) + 1);
     source->Seek(0);
-    if (source->Read(buffer.data(), bytes + 1) != bytes) __builtin_trap();
+    // A file source stops at its data's end; an MPEG source hands out the
+    // whole request, silent past the end.
+    const int got = source->Read(buffer.data(), bytes + 1);
+    if (got != bytes && !(dynamic_cast<WavMP3File*>(source) && got == bytes + 1)) __builtin_trap();
     source->GetDuration();
     static auto device = plat::AudioDevice::OpenCapture();
     const WaveFormat* f = source->GetWavFormatEx();

@@ -2,6 +2,7 @@
 // writes and reads back to the same bytes, or are refused with a message; an
 // assertion reached here is a fault.
 // fuzz-sources: sound/music/SongData.cpp platform/archive/Archive.cpp platform/sys/Files.cpp
+// fuzz-seeds: build/game/wav/*.ssm
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -135,6 +135,29 @@ TEST_F(HeapTest, LeakReportCountsButDoesNotListSystemLibraryBlocks) {
     Free(system);
 }
 
+// A driver's own strings come through the C++ runtime; kept from the call
+// that loaded the driver, they are the driver's, not the program's.
+TEST_F(HeapTest, RuntimeBlocksKeptFromASystemLibraryCallAreTheLibrarys) {
+    uint32_t before = Checkpoint();
+    SetCheckpoint(9);
+    void* driver = nullptr;
+    {
+        SystemLibraryScope loading;
+        driver = Allocate(40, kDefaultPool, nullptr, 0, reinterpret_cast<void*>(&std::terminate));
+    }
+    void* program = Allocate(56, kDefaultPool, nullptr, 0, reinterpret_cast<void*>(&std::terminate));
+    SetCheckpoint(before);
+    LeakCounts counts;
+    EXPECT_EQ(2u, ReportLeaks(kDefaultPool, 9, 9, &Capture, &counts));
+    EXPECT_EQ(0u, counts.own);
+    EXPECT_EQ(1u, counts.runtime);
+    EXPECT_EQ(1u, counts.system);
+    EXPECT_NE(std::string::npos, captured.find(": 56 bytes")) << captured;
+    EXPECT_EQ(std::string::npos, captured.find(": 40 bytes")) << captured;
+    Free(driver);
+    Free(program);
+}
+
 TEST_F(HeapTest, FreeingTwiceIsReportedAndHarmless) {
 #ifdef MERIDANE_SANITIZED
     GTEST_SKIP() << "the check reads freed memory, which the sanitizers rightly refuse";

@@ -90,6 +90,33 @@ TEST_F(SampleModelsTest, EveryModelOfTheSampleGameLoadsWithItsSkin) {
     EXPECT_EQ(M3DTexture::FLAG_ADDITIVE, store->GetTexture("enginea.bmp")->GetFlags());
 }
 
+// Far things are drawn from coarser models of the same shape: fewer
+// vertices at each level, the same extent, and a skin per sub-type at each.
+TEST_F(SampleModelsTest, EachLevelOfDetailIsTheSameShapeAtFewerVertices) {
+    const auto models = sampledata::SampleModels();
+    for (size_t i = 0; i < models.size(); ++i) {
+        SCOPED_TRACE(models[i].code);
+        uint32_t previous = 0;
+        for (uint32_t level = 0; level < uint32_t(sampledata::SAMPLE_DETAIL_LEVELS); ++level) {
+            const uint32_t vertices = store->GetVertexCount(int(i), level, 0);
+            ASSERT_GT(vertices, 0u) << level;
+            if (level > 0) EXPECT_LE(vertices, previous) << level;
+            previous = vertices;
+            M3DModel* m = store->GetModel(models[i].code.c_str(), level, 0);
+            ASSERT_NE(nullptr, m) << level;
+            EXPECT_EQ(3u, m->GetFragmentCount()) << level;
+            EXPECT_NEAR(store->GetModel(models[i].code.c_str(), 0, 0)->GetRadius(), m->GetRadius(), 0.08) << level;
+            EXPECT_NE(nullptr, store->GetSkin(uint32_t(i), level, uint32_t(models[i].subTypes - 1))) << level;
+        }
+    }
+    // A fighter, mostly round, keeps at its coarsest less than three fifths
+    // of its vertices.
+    const auto fighter = std::find_if(models.begin(), models.end(), [](const auto& m) { return m.code == "ftr01"; });
+    ASSERT_NE(models.end(), fighter);
+    const int type = int(fighter - models.begin());
+    EXPECT_LE(5 * store->GetVertexCount(type, 2, 0), 3 * store->GetVertexCount(type, 0, 0));
+}
+
 TEST_F(SampleModelsTest, EveryModelAndSkinTheSampleFiresNameIsInTheGame) {
     TempDir fires;
     sampledata::WriteFireDescriptions(fires.Path());

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "sound/WavFile.h"
+#include "sound/WavMP3File.h"
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/fakes/TempDirectory.h"
 #include "tests/sound/WaveFiles.h"
@@ -110,15 +111,16 @@ TEST_F(WavFileTest, BrokenFilesGetAClearErrorNamingTheFile) {
 TEST_F(WavFileTest, TheFactoryGivesASilentSourceForWhatCannotBePlayed) {
     WaveImage good;
     good.data = PatternData(10);
+    // Compressed formats other than MPEG audio are not decoded.
     WaveImage compressed = good;
-    compressed.formatTag = 0x55;
+    compressed.formatTag = 0x02;
     compressed.extra = {1, 2, 3, 4};
     WaveImage wide = good;
     wide.bits = 24;
     WaveImage longData = good;
     longData.dataSizeDelta = 8;
     const std::pair<std::string, WaveImage> cases[] = {
-        {"mp3.wav", compressed}, {"wide.wav", wide}, {"long.wav", longData}};
+        {"adpcm.wav", compressed}, {"wide.wav", wide}, {"long.wav", longData}};
     for (const auto& [name, image] : cases) {
         std::unique_ptr<WavSource> source(WavSource::Create(Write(name, image)));
         ASSERT_NE(nullptr, source);
@@ -135,6 +137,16 @@ TEST_F(WavFileTest, TheFactoryGivesASilentSourceForWhatCannotBePlayed) {
     EXPECT_NE(nullptr, dynamic_cast<WavSilence*>(resource.get()));
     std::unique_ptr<WavSource> file(WavSource::Create(Write("x.wav", good)));
     EXPECT_NE(nullptr, dynamic_cast<WavFile*>(file.get()));
+    // MPEG audio is decoded; bytes that are none play as silence.
+    WaveImage mp3 = good;
+    mp3.formatTag = 0x55;
+    mp3.extra = {1, 2, 3, 4};
+    std::unique_ptr<WavSource> mpeg(WavSource::Create(Write("mp3.wav", mp3)));
+    ASSERT_NE(nullptr, dynamic_cast<WavMP3File*>(mpeg.get()));
+    mpeg->Seek(0);
+    std::vector<char> out(size_t(mpeg->GetDataSize()), 1);
+    EXPECT_EQ(int(out.size()), mpeg->Read(out.data(), int(out.size())));
+    EXPECT_EQ(std::vector<char>(out.size(), 0), out);
 }
 
 TEST_F(WavFileTest, TheNonPcmFormatKeepsItsExtraBytes) {

@@ -3,6 +3,7 @@
 #include "tools/sampledata/CollisionData.h"
 #include "tools/sampledata/ModelData.h"
 #include "tools/sampledata/SampleData.h"
+#include "tools/sampledata/SampleMusic.h"
 
 namespace sampledata {
 
@@ -24,6 +25,7 @@ void WriteGameDirectory(const fs::path& game, const fs::path& gamedata) {
     WriteCollisionModels(game / "collide", game / "mod");
     WriteImages(game);
     WriteFireDescriptions(game / "fires");
+    WriteMusic(pack, game / "wav");
     // The chunk models follow the chunk lists of the model directory, so the
     // archive streams are written once every other writer is done.
     WriteChunkModels(pack, game / "mod");

@@ -207,25 +207,39 @@ int AddPatternTexture(ResourcePack& pack, unsigned stream, const std::string& na
 
 void AddSimpleModel(ResourcePack& pack, unsigned stream, const std::string& code,
                     const std::vector<FragmentData>& fragments, const std::vector<std::vector<std::string>>& skins) {
-    uint32_t vertices = 0;
-    std::vector<std::string> textures;
-    for (const auto& f : fragments) {
-        textures.push_back(f.texture);
-        for (const auto& k : f.blocks) vertices += uint32_t(k.mesh.vertices.size());
+    AddDetailedModel(pack, stream, code, {fragments}, skins);
+}
+
+void AddDetailedModel(ResourcePack& pack, unsigned stream, const std::string& code,
+                      const std::vector<std::vector<FragmentData>>& levels,
+                      const std::vector<std::vector<std::string>>& skins) {
+    std::vector<std::string> models;
+    std::vector<uint32_t> vertexCounts;
+    for (size_t level = 0; level < levels.size(); ++level) {
+        models.push_back(level == 0 ? code + ".mod" : code + "_" + std::to_string(level) + ".mod");
+        uint32_t vertices = 0;
+        for (const auto& f : levels[level])
+            for (const auto& k : f.blocks) vertices += uint32_t(k.mesh.vertices.size());
+        vertexCounts.push_back(vertices);
     }
-    const std::string mod = code + ".mod";
-    pack.Add(stream, DM_FILE_RES, code + ".dm", DetailModelBytes({mod}, {vertices}));
-    pack.Add(stream, MODEL_RES, mod, ModelBytes(fragments));
-    const std::vector<std::vector<std::string>>& looks = skins.empty() ? std::vector<std::vector<std::string>>{textures} : skins;
-    // The first skin keeps the plain name; the others are numbered.
-    std::vector<std::string> names;
-    for (size_t k = 0; k < looks.size(); ++k)
-        names.push_back(k == 0 ? mod + ".skb" : mod + "." + std::to_string(k) + ".skb");
-    pack.Add(stream, SKIN_LIST_RES, mod + ".skl", SkinListBytes(names));
-    for (size_t k = 0; k < looks.size(); ++k) {
-        std::vector<std::vector<std::string>> frames;
-        for (const auto& t : looks[k]) frames.push_back({t});
-        pack.Add(stream, BIN_SKIN_RES, names[k], SkinRecordBytes(frames, 100));
+    pack.Add(stream, DM_FILE_RES, code + ".dm", DetailModelBytes(models, vertexCounts));
+    for (size_t level = 0; level < levels.size(); ++level) {
+        const std::string& mod = models[level];
+        std::vector<std::string> textures;
+        for (const auto& f : levels[level]) textures.push_back(f.texture);
+        pack.Add(stream, MODEL_RES, mod, ModelBytes(levels[level]));
+        const std::vector<std::vector<std::string>>& looks =
+            skins.empty() ? std::vector<std::vector<std::string>>{textures} : skins;
+        // The first skin keeps the plain name; the others are numbered.
+        std::vector<std::string> names;
+        for (size_t k = 0; k < looks.size(); ++k)
+            names.push_back(k == 0 ? mod + ".skb" : mod + "." + std::to_string(k) + ".skb");
+        pack.Add(stream, SKIN_LIST_RES, mod + ".skl", SkinListBytes(names));
+        for (size_t k = 0; k < looks.size(); ++k) {
+            std::vector<std::vector<std::string>> frames;
+            for (const auto& t : looks[k]) frames.push_back({t});
+            pack.Add(stream, BIN_SKIN_RES, names[k], SkinRecordBytes(frames, 100));
+        }
     }
 }
 

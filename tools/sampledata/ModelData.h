@@ -69,6 +69,11 @@ int AddSolidTexture(ResourcePack& pack, unsigned stream, const std::string& name
 void AddSimpleModel(ResourcePack& pack, unsigned stream, const std::string& code,
                     const std::vector<FragmentData>& fragments,
                     const std::vector<std::vector<std::string>>& skins = {});
+// The same with a model per level of detail, finest first: "<code>.mod",
+// then "<code>_1.mod" and on, each with its skin list and skins.
+void AddDetailedModel(ResourcePack& pack, unsigned stream, const std::string& code,
+                      const std::vector<std::vector<FragmentData>>& levels,
+                      const std::vector<std::vector<std::string>>& skins = {});
 
 // The sample game's models (WriteModels.cpp): the textures they are drawn
 // with (among them the fallback "ASS0101.bmp"), the 25 attachments (engine
@@ -89,8 +94,10 @@ void WriteModels(ResourcePack& pack);
 // and "chunk", skins of the "fire01" and "chunk" models); WriteModels adds them.
 void WriteParticleSkins(ResourcePack& pack);
 // The fragments of a sample model of a kind; of a model code (what the
-// renderer draws and the collision models are cut from).
-std::vector<FragmentData> SampleShape(const std::string& kind);
+// renderer draws and the collision models are cut from). Levels of detail
+// past the first are the same shape with fewer sides to its round pieces.
+constexpr int SAMPLE_DETAIL_LEVELS = 3;
+std::vector<FragmentData> SampleShape(const std::string& kind, int level = 0);
 std::vector<FragmentData> SampleShapeOfCode(const std::string& code);
 const char* SampleKindOfCode(const std::string& code);
 // The one fragment of an effect's attachment (a plasma ball, a sprite light,

@@ -80,17 +80,19 @@ private:
     std::vector<std::array<std::array<float, 3>, 3>> tris;
 };
 
-// A body lofted along z through octagonal sections: (z, centre y, half
-// width, half height) each; both ends closed.
+// A body lofted along z through sections of N sides (eight at full
+// detail): (z, centre y, half width, half height) each; both ends closed.
 struct Section {
     float z, y, hw, hh;
 };
-void Loft(MeshData& mesh, const std::vector<Section>& sections, float cx = 0) {
-    constexpr int N = 8;
+void Loft(MeshData& mesh, const std::vector<Section>& sections, float cx = 0, int N = 8) {
+    // Fewer sides reach further out, so that the flats of the coarser body
+    // lie where the octagon's do and its outline keeps its width.
+    const float reach = N == 8 ? 1.0f : std::cos(0.392699f) / std::cos(3.141593f / float(N));
     auto ring = [&](const Section& s, int k, float out[3]) {
-        const float a = 0.785398f * float(k) + 0.392699f;
-        out[0] = cx + s.hw * std::cos(a);
-        out[1] = s.y + s.hh * std::sin(a);
+        const float a = N == 8 ? 0.785398f * float(k) + 0.392699f : 6.283185f / float(N) * (float(k) + 0.5f);
+        out[0] = cx + reach * s.hw * std::cos(a);
+        out[1] = s.y + reach * s.hh * std::sin(a);
         out[2] = s.z;
     };
     Piece piece;
@@ -229,7 +231,12 @@ void FitToUnit(std::vector<FragmentData>& parts) {
 // The solid kinds, in model units where the largest coordinate is one half:
 // what the definitions' sizes scale, what the collision models hold, and
 // where the engine flames and the blinking lights are placed.
-std::vector<FragmentData> SampleShape(const std::string& kind) {
+std::vector<FragmentData> SampleShape(const std::string& kind, int level) {
+    // A coarser level keeps the outline and halves the sides of every
+    // round piece, down to a few; its small details stay, being boxes.
+    level = std::clamp(level, 0, SAMPLE_DETAIL_LEVELS - 1);
+    const auto sides = [level](int full, int fewest) { return std::max(fewest, full >> level); };
+    const int loft = level == 0 ? 8 : (level == 1 ? 6 : 4);
     MeshData hull, detail, glow, glass;
     float tile = 4;
     const char* hullTexture = "hullgrey.bmp";
@@ -237,23 +244,23 @@ std::vector<FragmentData> SampleShape(const std::string& kind) {
         // Fuselage tapering to the nose, a canopy over the cockpit, swept
         // wings, a tail fin and two engine nozzles that glow at the back.
         Loft(hull, {{0.50f, 0, 0.004f, 0.004f}, {0.30f, 0, 0.055f, 0.045f}, {0.05f, 0, 0.085f, 0.065f},
-                    {-0.30f, 0, 0.095f, 0.065f}, {-0.42f, 0, 0.08f, 0.055f}});
-        Cylinder(hull, 2, 0.045f, 0, -0.455f, 0.038f, 0.04f, 8);
-        Cylinder(hull, 2, -0.045f, 0, -0.455f, 0.038f, 0.04f, 8);
+                    {-0.30f, 0, 0.095f, 0.065f}, {-0.42f, 0, 0.08f, 0.055f}}, 0, loft);
+        Cylinder(hull, 2, 0.045f, 0, -0.455f, 0.038f, 0.04f, sides(8, 4));
+        Cylinder(hull, 2, -0.045f, 0, -0.455f, 0.038f, 0.04f, sides(8, 4));
         Loft(glass, {{0.24f, 0.045f, 0.004f, 0.004f}, {0.14f, 0.065f, 0.035f, 0.035f},
-                     {0.0f, 0.075f, 0.042f, 0.042f}, {-0.12f, 0.058f, 0.028f, 0.02f}});
+                     {0.0f, 0.075f, 0.042f, 0.042f}, {-0.12f, 0.058f, 0.028f, 0.02f}}, 0, loft);
         Plate(detail, {{0.08f, 0.06f}, {0.42f, -0.20f}, {0.42f, -0.30f}, {0.08f, -0.32f}}, 1, -0.01f, 0.014f);
         Plate(detail, {{-0.08f, 0.06f}, {-0.08f, -0.32f}, {-0.42f, -0.30f}, {-0.42f, -0.20f}}, 1, -0.01f, 0.014f);
         Plate(detail, {{0.06f, -0.20f}, {0.20f, -0.40f}, {0.20f, -0.44f}, {0.05f, -0.42f}}, 0, 0, 0.012f);
-        Cylinder(glow, 2, 0.045f, 0, -0.497f, 0.03f, 0.003f, 8);
-        Cylinder(glow, 2, -0.045f, 0, -0.497f, 0.03f, 0.003f, 8);
+        Cylinder(glow, 2, 0.045f, 0, -0.497f, 0.03f, 0.003f, sides(8, 4));
+        Cylinder(glow, 2, -0.045f, 0, -0.497f, 0.03f, 0.003f, sides(8, 4));
         tile = 6;
     } else if (kind == "capital") {
         // A long hull, a bridge tower aft, a row of turrets on the spine, a
         // hangar keel and three engine blocks with glowing nozzles.
         hullTexture = "hullwin.bmp";
         Loft(hull, {{0.50f, -0.01f, 0.012f, 0.02f}, {0.40f, 0, 0.055f, 0.045f}, {0.15f, 0, 0.09f, 0.06f},
-                    {-0.30f, 0, 0.095f, 0.07f}, {-0.42f, 0, 0.085f, 0.062f}});
+                    {-0.30f, 0, 0.095f, 0.07f}, {-0.42f, 0, 0.085f, 0.062f}}, 0, loft);
         hull.Box(-0.055f, 0, -0.45f, 0.025f, 0.03f, 0.04f);
         hull.Box(0, 0, -0.45f, 0.025f, 0.03f, 0.04f);
         hull.Box(0.055f, 0, -0.45f, 0.025f, 0.03f, 0.04f);
@@ -270,9 +277,9 @@ std::vector<FragmentData> SampleShape(const std::string& kind) {
     } else if (kind == "station") {
         // A hub with docking bays, a ring on four spokes, beacons on top.
         hullTexture = "hullwin.bmp";
-        Cylinder(hull, 1, 0, 0, 0, 0.10f, 0.18f, 12);
-        Loft(hull, {{0.02f, 0.2f, 0.002f, 0.002f}, {0.02f, 0.19f, 0.06f, 0.01f}});
-        Ring(hull, 1, 0.45f, 0.1f, 20);
+        Cylinder(hull, 1, 0, 0, 0, 0.10f, 0.18f, sides(12, 4));
+        Loft(hull, {{0.02f, 0.2f, 0.002f, 0.002f}, {0.02f, 0.19f, 0.06f, 0.01f}}, 0, loft);
+        Ring(hull, 1, 0.45f, 0.1f, sides(20, 8));
         for (float side : {-1.0f, 1.0f}) { // the spokes
             detail.Box(side * 0.25f, 0, 0, 0.15f, 0.012f, 0.012f);
             detail.Box(0, 0, side * 0.25f, 0.012f, 0.012f, 0.15f);
@@ -285,7 +292,7 @@ std::vector<FragmentData> SampleShape(const std::string& kind) {
         tile = 12;
     } else if (kind == "ring") {
         hullTexture = "hullwin.bmp";
-        Ring(hull, 1, 0.45f, 0.1f, 20);
+        Ring(hull, 1, 0.45f, 0.1f, sides(20, 8));
         for (int i = 0; i < 3; ++i) {
             const float a = 2.094395f * float(i);
             detail.Box(0.44f * std::cos(a), 0, 0.44f * std::sin(a), 0.04f, 0.06f, 0.04f);
@@ -294,14 +301,14 @@ std::vector<FragmentData> SampleShape(const std::string& kind) {
         tile = 12;
     } else if (kind == "cylinder") {
         hullTexture = "hullwin.bmp";
-        Cylinder(hull, 2, 0, 0, 0, 0.16f, 0.42f, 12);
+        Cylinder(hull, 2, 0, 0, 0, 0.16f, 0.42f, sides(12, 4));
         detail.Box(0, 0, 0.45f, 0.1f, 0.1f, 0.03f);
         detail.Box(0, 0, -0.45f, 0.1f, 0.1f, 0.03f);
         glow.Box(0, 0, 0.485f, 0.05f, 0.05f, 0.005f);
         tile = 10;
     } else if (kind == "gate") {
         // A ring facing along z on four pylons, a glowing throat.
-        Ring(hull, 2, 0.45f, 0.1f, 24);
+        Ring(hull, 2, 0.45f, 0.1f, sides(24, 8));
         for (int i = 0; i < 4; ++i) {
             const float a = 1.570796f * float(i) + 0.785398f;
             detail.Box(0.45f * std::cos(a), 0.45f * std::sin(a), 0, 0.04f, 0.04f, 0.08f);
@@ -312,12 +319,12 @@ std::vector<FragmentData> SampleShape(const std::string& kind) {
         // A globe, and a thin band of cloud round its equator in the
         // sub-type's colour.
         hullTexture = "planet.bmp";
-        SmoothSphere(hull, 0.5f, 12, 20);
-        Cylinder(detail, 1, 0, 0, 0, 0.502f, 0.012f, 20);
+        SmoothSphere(hull, 0.5f, sides(12, 4), sides(20, 6));
+        Cylinder(detail, 1, 0, 0, 0, 0.502f, 0.012f, sides(20, 4));
         glow.Box(0, 0, 0, 0.01f, 0.01f, 0.01f);
     } else if (kind == "transport") {
         // A cockpit forward, a spine of cargo pods, an engine block aft.
-        Loft(hull, {{0.50f, 0.02f, 0.01f, 0.01f}, {0.42f, 0.02f, 0.06f, 0.05f}, {0.30f, 0.02f, 0.07f, 0.06f}});
+        Loft(hull, {{0.50f, 0.02f, 0.01f, 0.01f}, {0.42f, 0.02f, 0.06f, 0.05f}, {0.30f, 0.02f, 0.07f, 0.06f}}, 0, loft);
         hull.Box(0, 0, -0.05f, 0.05f, 0.05f, 0.36f);
         hull.Box(0, 0, -0.44f, 0.09f, 0.07f, 0.05f);
         for (float z : {0.18f, 0.02f, -0.14f, -0.30f}) {
@@ -342,7 +349,7 @@ std::vector<FragmentData> SampleShape(const std::string& kind) {
         detail.Box(0, 3.2f, 0, 3, 0.2f, 0.4f);
         glow.Box(0, 0, 0.35f, 0.1f, 2.8f, 0.05f);
     } else if (kind == "pod") {
-        hull.Sphere(0.8f, 4, 6);
+        hull.Sphere(0.8f, sides(4, 3), sides(6, 4));
         detail.Box(0, -0.6f, 0, 0.5f, 0.1f, 0.5f);
         glow.Box(0, 0, -0.9f, 0.2f, 0.2f, 0.1f);
     } else if (kind == "container") {
@@ -358,7 +365,7 @@ std::vector<FragmentData> SampleShape(const std::string& kind) {
         for (FragmentData& f : plates) std::fill(std::begin(f.blocks[0].emissive), std::end(f.blocks[0].emissive), 1.0f);
         return plates;
     } else if (kind == "debris") { // a fire's debris: the chunk's shape, seen by its own light like every particle
-        std::vector<FragmentData> pieces = SampleShape("chunk");
+        std::vector<FragmentData> pieces = SampleShape("chunk", level);
         for (FragmentData& f : pieces) std::fill(std::begin(f.blocks[0].emissive), std::end(f.blocks[0].emissive), 1.0f);
         return pieces;
     } else if (kind == "beam") {
@@ -523,8 +530,9 @@ void WriteModels(ResourcePack& pack) {
     AddPatternTexture(pack, 0, "hullgold.bmp", 1, [](uint32_t x, uint32_t y) { return Paint(0xC8A030, x, y); });
     AddPatternTexture(pack, 0, "planet.bmp", 1, Globe);
     for (const SampleModel& m : SampleModels()) {
-        const std::vector<FragmentData> shape = SampleShape(m.kind);
-        AddSimpleModel(pack, 0, m.code, shape, SubTypeSkins(m.code, shape, m.subTypes));
+        std::vector<std::vector<FragmentData>> levels;
+        for (int level = 0; level < SAMPLE_DETAIL_LEVELS; ++level) levels.push_back(SampleShape(m.kind, level));
+        AddDetailedModel(pack, 0, m.code, levels, SubTypeSkins(m.code, levels[0], m.subTypes));
     }
     std::set<std::string> written;
     AddSolidTexture(pack, 0, "fxbeama.bmp", 3, kBeamGlow, true);
