@@ -326,12 +326,11 @@ void Sim::RunPhases(int slack, int* busy, GameSimPacket* packet, bool* packetHel
         *busy += int(plat::TimeGetTime() - phaseStart);
     } else if (world.IsNetworked()) {
         // The session lost a player, or the time is up: the game cannot go on.
-        Trace(TRACE_ALWAYS, "SIM: the network game stops at cycle %d (%s)\n", TheLocalUniverse().GameCycle(),
-              ActionExchange::Installed() &&
-                      ActionExchange::Installed()->RemotePlayerCount() != TheMessenger().UniverseCount() - 1
-                  ? "a player has left"
-                  : "the time is up");
-        DebugTrace("SIM: the network game stops\n");
+        const bool playerGone = ActionExchange::Installed() &&
+                                ActionExchange::Installed()->RemotePlayerCount() != TheMessenger().UniverseCount() - 1;
+        const char* why = playerGone ? "a player has left" : "the time is up";
+        Trace(TRACE_ALWAYS, "SIM: the network game stops at cycle %d (%s)\n", TheLocalUniverse().GameCycle(), why);
+        DebugTrace("SIM: the network game stops at cycle %d: %s\n", TheLocalUniverse().GameCycle(), why);
         networkGameOver = true;
         TheLocalUniverse().PostPlayerRecords();
         PostMessage(SIM_MSG_PAUSE, 0, 0, 0);

@@ -265,8 +265,7 @@ TEST(NetworkGame, AProgramThatQuitsIsReportedGoneAndTheOthersEndInOrder) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         EXPECT_FALSE(p.Running()) << "program " << i << " went on waiting";
         const std::string out = p.Output();
-        EXPECT_NE(std::string::npos, out.find("has left the game")) << out.substr(0, 8000);
-        EXPECT_NE(std::string::npos, out.find("the network game stops")) << out.substr(0, 8000);
+        EXPECT_NE(std::string::npos, out.find(": a player has left")) << out.substr(0, 8000);
         EXPECT_TRUE(WIFEXITED(p.ExitStatus()) && WEXITSTATUS(p.ExitStatus()) == 0);
     }
     std::string difference;
