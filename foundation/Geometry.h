@@ -18,6 +18,9 @@ public:
     // The right angle is looked for at a, then c, then b. Without one the
     // legs run from a, as if the angle there were right.
     TrianglePlane(const Vector3d<double>& a, const Vector3d<double>& b, const Vector3d<double>& c);
+    // A plane as its stream form holds it.
+    TrianglePlane(const QevDoubleMatrix& frame_, double width_, double height_)
+        : frame(frame_), width(width_), height(height_) {}
 
     const QevDoubleMatrix& GetFrame() const { return frame; }
     double GetWidth() const { return width; }

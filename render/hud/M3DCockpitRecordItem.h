@@ -18,6 +18,8 @@ public:
     M3DCockpitRecordItem() = default;
     M3DCockpitRecordItem(const Vector3d<double>& a, const Vector3d<double>& b, const Vector3d<double>& c, int tag,
                          unsigned number);
+    M3DCockpitRecordItem(const TrianglePlane& plane, int tag_, unsigned number_)
+        : TrianglePlane(plane), tag(tag_), number(number_) {}
 
     // The panel of a block's first triangle, numbered by the name's third
     // character; nothing when the block's mesh keeps fewer than three

@@ -19,6 +19,8 @@ public:
     void SetTexture(const char* name);
     void SetLockTexture(const char* name);
     void SetDamage(double v) { damage = v; }
+    // The interface's name for the same: the hull fraction, 1 undamaged.
+    void SetCondition(double v) { damage = v; }
     // The blink phase carries on from where a previous warning left it.
     void SetLockWarning(bool on) { lockWarning = on; }
     // Picks the outline and lock pictures of the exact ship type; other

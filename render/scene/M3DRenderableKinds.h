@@ -40,6 +40,7 @@ public:
     M3DRenderableInterfaceComponent() = default;
     void SetRect(double left, double top, double right, double bottom);
     void SetInterface(M3DInterface* i) { drawer = i; } // not owned
+    M3DInterface* GetInterface() const { return drawer; }
     void DrawModel() override;
 
     double GetLeft() const { return _left; }

@@ -1,5 +1,6 @@
-// A cockpit layer's element file: any bytes either parse into as many
-// records as the count says, all within the input, or are refused.
+// A cockpit layer's element file, as the cockpit's read on the loader thread
+// and the record list parse it: any bytes either parse into as many records
+// as the count says, all within the input, or are refused.
 // fuzz-sources: render/hud/CockpitLayout.cpp
 #include <cstddef>
 #include <cstdint>

@@ -97,7 +97,7 @@ TEST_F(SampleModelsTest, EachLevelOfDetailIsTheSameShapeAtFewerVertices) {
     for (size_t i = 0; i < models.size(); ++i) {
         SCOPED_TRACE(models[i].code);
         uint32_t previous = 0;
-        for (uint32_t level = 0; level < uint32_t(sampledata::SAMPLE_DETAIL_LEVELS); ++level) {
+        for (uint32_t level = 0; level < M3DModelResource::MAX_NO_OF_DETAIL_LEVELS; ++level) {
             const uint32_t vertices = store->GetVertexCount(int(i), level, 0);
             ASSERT_GT(vertices, 0u) << level;
             if (level > 0) EXPECT_LE(vertices, previous) << level;
@@ -109,12 +109,13 @@ TEST_F(SampleModelsTest, EachLevelOfDetailIsTheSameShapeAtFewerVertices) {
             EXPECT_NE(nullptr, store->GetSkin(uint32_t(i), level, uint32_t(models[i].subTypes - 1))) << level;
         }
     }
-    // A fighter, mostly round, keeps at its coarsest less than three fifths
-    // of its vertices.
-    const auto fighter = std::find_if(models.begin(), models.end(), [](const auto& m) { return m.code == "ftr01"; });
+    // The levels that things filling a good part of the view get keep every
+    // facet; a fighter at the coarsest keeps less than three fifths of them.
+    const auto fighter = std::find_if(models.begin(), models.end(), [](const auto& m) { return m.code == "vft01"; });
     ASSERT_NE(models.end(), fighter);
     const int type = int(fighter - models.begin());
-    EXPECT_LE(5 * store->GetVertexCount(type, 2, 0), 3 * store->GetVertexCount(type, 0, 0));
+    EXPECT_EQ(store->GetVertexCount(type, 0, 0), store->GetVertexCount(type, 2, 0));
+    EXPECT_LE(5 * store->GetVertexCount(type, 4, 0), 3 * store->GetVertexCount(type, 0, 0));
 }
 
 TEST_F(SampleModelsTest, EveryModelAndSkinTheSampleFiresNameIsInTheGame) {

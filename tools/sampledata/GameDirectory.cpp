@@ -20,6 +20,7 @@ void WriteGameDirectory(const fs::path& game, const fs::path& gamedata) {
     WriteFonts(pack, game / "fonts");
     WriteModels(pack);
     WriteSpaceArt(pack);
+    WriteCockpits(pack);
     WriteStringTables(game / "data");
     WriteRegionTables(game / "data", game / "mod");
     WriteCollisionModels(game / "collide", game / "mod");

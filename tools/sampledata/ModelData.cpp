@@ -211,34 +211,42 @@ void AddSimpleModel(ResourcePack& pack, unsigned stream, const std::string& code
 }
 
 void AddDetailedModel(ResourcePack& pack, unsigned stream, const std::string& code,
-                      const std::vector<std::vector<FragmentData>>& levels,
-                      const std::vector<std::vector<std::string>>& skins) {
-    std::vector<std::string> models;
-    std::vector<uint32_t> vertexCounts;
-    for (size_t level = 0; level < levels.size(); ++level) {
-        models.push_back(level == 0 ? code + ".mod" : code + "_" + std::to_string(level) + ".mod");
-        uint32_t vertices = 0;
-        for (const auto& f : levels[level])
-            for (const auto& k : f.blocks) vertices += uint32_t(k.mesh.vertices.size());
-        vertexCounts.push_back(vertices);
+                      const std::vector<std::vector<FragmentData>>& shapes,
+                      const std::vector<std::vector<std::string>>& skins, const std::vector<int>& shapeOfLevel) {
+    std::vector<std::string> names;
+    std::vector<uint32_t> vertices;
+    for (size_t shape = 0; shape < shapes.size(); ++shape) {
+        names.push_back(shape == 0 ? code + ".mod" : code + "_" + std::to_string(shape) + ".mod");
+        uint32_t count = 0;
+        for (const auto& f : shapes[shape])
+            for (const auto& k : f.blocks) count += uint32_t(k.mesh.vertices.size());
+        vertices.push_back(count);
     }
-    pack.Add(stream, DM_FILE_RES, code + ".dm", DetailModelBytes(models, vertexCounts));
-    for (size_t level = 0; level < levels.size(); ++level) {
-        const std::string& mod = models[level];
+    // Without a map, a level per shape.
+    std::vector<std::string> levelNames = shapeOfLevel.empty() ? names : std::vector<std::string>{};
+    std::vector<uint32_t> levelVertices = shapeOfLevel.empty() ? vertices : std::vector<uint32_t>{};
+    for (int shape : shapeOfLevel) {
+        const size_t k = std::min(size_t(std::max(shape, 0)), shapes.size() - 1);
+        levelNames.push_back(names[k]);
+        levelVertices.push_back(vertices[k]);
+    }
+    pack.Add(stream, DM_FILE_RES, code + ".dm", DetailModelBytes(levelNames, levelVertices));
+    for (size_t shape = 0; shape < shapes.size(); ++shape) {
+        const std::string& mod = names[shape];
         std::vector<std::string> textures;
-        for (const auto& f : levels[level]) textures.push_back(f.texture);
-        pack.Add(stream, MODEL_RES, mod, ModelBytes(levels[level]));
+        for (const auto& f : shapes[shape]) textures.push_back(f.texture);
+        pack.Add(stream, MODEL_RES, mod, ModelBytes(shapes[shape]));
         const std::vector<std::vector<std::string>>& looks =
             skins.empty() ? std::vector<std::vector<std::string>>{textures} : skins;
         // The first skin keeps the plain name; the others are numbered.
-        std::vector<std::string> names;
+        std::vector<std::string> skinNames;
         for (size_t k = 0; k < looks.size(); ++k)
-            names.push_back(k == 0 ? mod + ".skb" : mod + "." + std::to_string(k) + ".skb");
-        pack.Add(stream, SKIN_LIST_RES, mod + ".skl", SkinListBytes(names));
+            skinNames.push_back(k == 0 ? mod + ".skb" : mod + "." + std::to_string(k) + ".skb");
+        pack.Add(stream, SKIN_LIST_RES, mod + ".skl", SkinListBytes(skinNames));
         for (size_t k = 0; k < looks.size(); ++k) {
             std::vector<std::vector<std::string>> frames;
             for (const auto& t : looks[k]) frames.push_back({t});
-            pack.Add(stream, BIN_SKIN_RES, names[k], SkinRecordBytes(frames, 100));
+            pack.Add(stream, BIN_SKIN_RES, skinNames[k], SkinRecordBytes(frames, 100));
         }
     }
 }

@@ -69,11 +69,14 @@ int AddSolidTexture(ResourcePack& pack, unsigned stream, const std::string& name
 void AddSimpleModel(ResourcePack& pack, unsigned stream, const std::string& code,
                     const std::vector<FragmentData>& fragments,
                     const std::vector<std::vector<std::string>>& skins = {});
-// The same with a model per level of detail, finest first: "<code>.mod",
-// then "<code>_1.mod" and on, each with its skin list and skins.
+// The same with several shapes, finest first ("<code>.mod", then
+// "<code>_1.mod" and on, each with its skin list and skins), and for each
+// level of detail of the ".dm" the shape it draws (all levels the first
+// shape when `shapeOfLevel` is empty).
 void AddDetailedModel(ResourcePack& pack, unsigned stream, const std::string& code,
-                      const std::vector<std::vector<FragmentData>>& levels,
-                      const std::vector<std::vector<std::string>>& skins = {});
+                      const std::vector<std::vector<FragmentData>>& shapes,
+                      const std::vector<std::vector<std::string>>& skins = {},
+                      const std::vector<int>& shapeOfLevel = {});
 
 // The sample game's models (WriteModels.cpp): the textures they are drawn
 // with (among them the fallback "ASS0101.bmp"), the 25 attachments (engine
@@ -94,10 +97,15 @@ void WriteModels(ResourcePack& pack);
 // and "chunk", skins of the "fire01" and "chunk" models); WriteModels adds them.
 void WriteParticleSkins(ResourcePack& pack);
 // The fragments of a sample model of a kind; of a model code (what the
-// renderer draws and the collision models are cut from). Levels of detail
-// past the first are the same shape with fewer sides to its round pieces.
-constexpr int SAMPLE_DETAIL_LEVELS = 3;
-std::vector<FragmentData> SampleShape(const std::string& kind, int level = 0);
+// renderer draws and the collision models are cut from). Coarser detail
+// is the same shape with fewer sides to its round pieces.
+constexpr int SAMPLE_DETAILS = 3;
+std::vector<FragmentData> SampleShape(const std::string& kind, int detail = 0);
+// The detail each of the renderer's five levels draws: the switch points
+// give the first three to things that fill more than a twentieth of the
+// view (the player's own fighter from behind among them), which keep every
+// facet; the coarser ones go to things far away.
+constexpr int SAMPLE_DETAIL_OF_LEVEL[5] = {0, 0, 0, 1, 2};
 std::vector<FragmentData> SampleShapeOfCode(const std::string& code);
 const char* SampleKindOfCode(const std::string& code);
 // The one fragment of an effect's attachment (a plasma ball, a sprite light,

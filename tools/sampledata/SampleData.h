@@ -67,6 +67,11 @@ void WriteRegionTables(const std::filesystem::path& objectDataDirectory,
 // background name of the region tables, with its cloud images.
 void WriteSpaceArt(ResourcePack& pack);
 
+// The cockpits (WriteCockpits.cpp): the layer models and element files of
+// the four species sets ("CPI01AO.mod", "CPI01BO.coc" ...), the radar dishes,
+// damage outlines, lock symbols and the strip gauges' "CPI0414.bmp".
+void WriteCockpits(ResourcePack& pack);
+
 // The fire and explosion descriptions (WriteFires.cpp): "FIR*.txt" and
 // "EXP*.txt" files whose applies-to lists name the generator's model codes.
 void WriteFireDescriptions(const std::filesystem::path& fireDirectory);

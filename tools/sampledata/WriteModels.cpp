@@ -231,10 +231,10 @@ void FitToUnit(std::vector<FragmentData>& parts) {
 // The solid kinds, in model units where the largest coordinate is one half:
 // what the definitions' sizes scale, what the collision models hold, and
 // where the engine flames and the blinking lights are placed.
-std::vector<FragmentData> SampleShape(const std::string& kind, int level) {
-    // A coarser level keeps the outline and halves the sides of every
-    // round piece, down to a few; its small details stay, being boxes.
-    level = std::clamp(level, 0, SAMPLE_DETAIL_LEVELS - 1);
+std::vector<FragmentData> SampleShape(const std::string& kind, int coarseness) {
+    // A coarser shape keeps the outline and halves the sides of every round
+    // piece, down to a few; its small details stay, being boxes.
+    const int level = std::clamp(coarseness, 0, SAMPLE_DETAILS - 1);
     const auto sides = [level](int full, int fewest) { return std::max(fewest, full >> level); };
     const int loft = level == 0 ? 8 : (level == 1 ? 6 : 4);
     MeshData hull, detail, glow, glass;
@@ -530,9 +530,10 @@ void WriteModels(ResourcePack& pack) {
     AddPatternTexture(pack, 0, "hullgold.bmp", 1, [](uint32_t x, uint32_t y) { return Paint(0xC8A030, x, y); });
     AddPatternTexture(pack, 0, "planet.bmp", 1, Globe);
     for (const SampleModel& m : SampleModels()) {
-        std::vector<std::vector<FragmentData>> levels;
-        for (int level = 0; level < SAMPLE_DETAIL_LEVELS; ++level) levels.push_back(SampleShape(m.kind, level));
-        AddDetailedModel(pack, 0, m.code, levels, SubTypeSkins(m.code, levels[0], m.subTypes));
+        std::vector<std::vector<FragmentData>> shapes;
+        for (int detail = 0; detail < SAMPLE_DETAILS; ++detail) shapes.push_back(SampleShape(m.kind, detail));
+        AddDetailedModel(pack, 0, m.code, shapes, SubTypeSkins(m.code, shapes[0], m.subTypes),
+                         {std::begin(SAMPLE_DETAIL_OF_LEVEL), std::end(SAMPLE_DETAIL_OF_LEVEL)});
     }
     std::set<std::string> written;
     AddSolidTexture(pack, 0, "fxbeama.bmp", 3, kBeamGlow, true);

@@ -1,0 +1,139 @@
+// A dialog with one control of each kind that draws, on the software device
+// at 640x480 with the sample game's fonts, compared with the picture kept in
+// golden/. To take a new one after an intended change:
+//   MERIDANE_UPDATE_GOLDENS=1 build/ui_tests --gtest_filter='DialogPictureTest.*'
+// and look at build/golden-out/dialog_controls.png before committing it.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/FontManager.h"
+#include "foundation/AsyncLoader.h"
+#include "foundation/ThreadLibrary.h"
+#include "render/model/M3DModelResource.h"
+#include "render/model/M3DTextureDX.h"
+#include "render/projectors/M3DTextureManagerDX.h"
+#include "render/projectors/Projector2DDX.h"
+#include "render/projectors/Projector3DDX.h"
+#include "render/projectors/RendererAbstractFactory.h"
+#include "tests/fakes/TempDirectory.h"
+#include "tests/platform/RasterImage.h"
+#include "tests/render/ProjectorFixture.h"
+#include "tools/sampledata/ModelData.h"
+#include "tools/sampledata/SampleData.h"
+#include "ui/core/AppNormalizedRect.h"
+#include "ui/dialogs/AppCtrlButtons.h"
+#include "ui/dialogs/AppCtrlEdit.h"
+#include "ui/dialogs/AppCtrlList.h"
+#include "ui/dialogs/AppCtrlStatic.h"
+
+namespace {
+
+class PictureDialog : public AppViewDialog {
+public:
+    PictureDialog() : AppViewDialog(APPVIEW_MAIN_MENU, AppNormalizedRect(0, 0, 1, 1)) {
+        auto* frame = new AppCtrlFrame(this, 1, AppNormalizedRect(0.02, 0.02, 0.98, 0.98), CTRL_FRAME);
+        frame->solid = 0;
+        frame->cornerSize = 0.03f;
+        frame->colour = ColorRGBA(0, 84, 236, 255);
+        AttachControl(frame);
+        auto* title = new AppCtrlText(this, 2, AppNormalizedRect(0.05, 0.05, 0.95, 0.13), "Pilot's log", CTRL_TEXT);
+        title->justifyX = title->justifyY = 1;
+        title->fontSize = 0.05;
+        title->SetFrame(true, 0.2f, ColorRGBA(40, 40, 90, 255));
+        AttachControl(title);
+        const char* captions[] = {"Launch", "Hangar", "A caption much wider than its button"};
+        for (int i = 0; i < 3; ++i) {
+            auto* b = new AppCtrlTextButton(this, uint32_t(10 + i),
+                                            AppNormalizedRect(0.05, 0.18 + i * 0.1, 0.35, 0.25 + i * 0.1),
+                                            captions[i], CTRL_TEXT_BUTTON);
+            b->frameSolid = i == 1;
+            b->frameColour = i == 1 ? ColorRGBA(60, 90, 20, 255) : ColorRGBA(128, 255, 0, 255);
+            AttachControl(b);
+        }
+        auto* edit = new AppCtrlEdit(this, 20, AppNormalizedRect(0.05, 0.5, 0.35, 0.56), 40, CTRL_EDIT);
+        edit->SetText("Callsign: Kestrel Seven");
+        AttachControl(edit);
+        auto* list = new AppCtrlList(this, 30, AppNormalizedRect(0.45, 0.18, 0.93, 0.6), CTRL_LIST);
+        list->fontSize = 0.04;
+        for (const char* line : {"Orrin Vale", "Quessa Marr", "Tavi Holt", "Dren Ashcombe", "Ilse Varga",
+                                 "Corvin Tate", "Mara Quill", "Jonah Strel", "Pell Irwin", "Sable Roe",
+                                 "Wen Castor"})
+            list->AddString(line);
+        AttachControl(list);
+        auto* line = new AppCtrlLine(this, 40, AppNormalizedRect(0.05, 0.65, 0.95, 0.75));
+        line->lineType = 15;
+        AttachControl(line);
+        auto* note = new AppCtrlText(this, 50, AppNormalizedRect(0.05, 0.8, 0.95, 0.95),
+                                     "Right-justified at the bottom", CTRL_TEXT);
+        note->justifyX = note->justifyY = 2;
+        note->SetFrame(false, 0, ColorRGBA(255, 255, 255, 255));
+        AttachControl(note);
+        SetFocusControl(edit);
+        dynamic_cast<AppCtrlList*>(FindControl(30))->SetCurSel(2);
+    }
+};
+
+class DialogPictureTest : public ProjectorFixture {
+protected:
+    void SetUp() override {
+        ProjectorFixture::SetUp();
+        if (TheThreadLibrary().GetThreadID(THREAD_APP) == 0)
+            TheThreadLibrary().RegisterAppThread();
+        sampledata::ResourcePack pack({"data/models.rsc"});
+        sampledata::WriteModels(pack);
+        for (int pitch : sampledata::SampleFontPitches())
+            sampledata::WriteFont(pack, game.Path() / "fonts", "Tavrin" + std::to_string(pitch), "DejaVuSans.ttf",
+                                  pitch);
+        pack.Write(game.Path());
+        LoaderSetup setup;
+        setup.gameDirectory = game.Path().string();
+        loader = std::make_unique<AsyncIO>(setup);
+        M3DModelResource::SetCatalogueSource([] { return ModelCatalogue{}; });
+        RendererAbstractFactory::Reset();
+        M3DTextureDX::ResetFormats();
+        projector2D = std::make_unique<Projector2DDX>(window.get(), false);
+        projector3D = std::make_unique<Projector3DDX>(false);
+        textures = std::make_unique<M3DTextureManagerDX>();
+        store = std::make_unique<M3DModelResource>(0);
+        fonts = std::make_unique<FontManager>((game.Path() / "fonts").string(), [this](const std::string& name) {
+            return store->GetTexture(name.c_str());
+        });
+        ASSERT_TRUE(fonts->Problems().empty()) << fonts->Problems()[0];
+        services.fonts = [this](int style, int pitch) { return fonts->GetFontInfo(style, pitch); };
+        AppNormalizedRect::InitRectStack(640, 480, 0, 0, 100);
+    }
+    void TearDown() override {
+        AppNormalizedRect::ReleaseRectStack();
+        services.fonts = nullptr;
+        fonts.reset();
+        store.reset();
+        textures.reset();
+        projector3D.reset();
+        projector2D.reset();
+        M3DTextureDX::ResetFormats();
+        RendererAbstractFactory::Reset();
+        M3DModelResource::SetCatalogueSource(nullptr);
+        loader.reset();
+        ProjectorFixture::TearDown();
+    }
+
+    TempDir game;
+    std::unique_ptr<AsyncIO> loader;
+    std::unique_ptr<Projector2DDX> projector2D;
+    std::unique_ptr<Projector3DDX> projector3D;
+    std::unique_ptr<M3DTextureManagerDX> textures;
+    std::unique_ptr<M3DModelResource> store;
+    std::unique_ptr<FontManager> fonts;
+};
+
+TEST_F(DialogPictureTest, EveryDrawingControlOnABlackDialog) {
+    projector2D->GetBackSurface()->ColorFill(nullptr, 0);
+    projector3D->SetViewport(0, 0, 640, 480);
+    PictureDialog dialog;
+    dialog.Render(); // the list makes its scroller on the first draw
+    dialog.Render();
+    ExpectMatchesKeptPicture(ReadSurface(projector2D->GetBackSurface()), "ui/golden", "dialog_controls");
+}
+
+} // namespace

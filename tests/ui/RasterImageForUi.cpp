@@ -1,0 +1,2 @@
+// The raster tests' picture helpers, built into this test program too.
+#include "tests/platform/RasterImage.cpp"
