@@ -1,11 +1,11 @@
 #include "sound/music/MusicManager.h"
 
 #include <algorithm>
+#include <random>
 
 #include "foundation/ApplicationSettings.h"
 #include "foundation/Assert.h"
 #include "foundation/Trace.h"
-#include "platform/sys/Clock.h"
 #include "sound/music/SectionTracker.h"
 
 namespace {
@@ -16,8 +16,9 @@ void MusicManager::Create() {
     // A new game replaces the manager of the last one.
     Destroy();
     if (TheApplicationSettings().GetMusicManager()) {
-        // Each game hears other songs; nothing in the simulation draws from this generator.
-        MusicRandom::Instance().Seed(plat::TimeGetTime());
+        // Each run hears other songs (the program's clock starts at zero every
+        // run, so it would not do); nothing in the simulation draws from here.
+        MusicRandom::Instance().Seed(std::random_device()());
         theOne = new MusicManagerReal;
     } else {
         theOne = new MusicManagerNull;
