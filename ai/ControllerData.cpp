@@ -14,7 +14,11 @@ int CurrentGameCycle() {
 
 bool ControllerDataBase::CheckModified(const void* setter) {
     const int cycle = CurrentGameCycle();
-    if (cycle == modifiedCycle && setter != lastSetter) {
+    // Only a write of this same cycle counts: writes outside any cycle (a
+    // ship's end, with no universe current) follow whatever came before.
+    if (modifiedCycle == cycle) {
+        if (setter == lastSetter)
+            return true;
         ASSERT(false);
         return false;
     }
@@ -24,3 +28,12 @@ bool ControllerDataBase::CheckModified(const void* setter) {
 }
 
 bool ControllerDataBase::ModifiedThisCycle() const { return modifiedCycle == CurrentGameCycle(); }
+
+ControllerNavigationData::ControllerNavigationData(const ControllerNavigationData& other)
+    : ControllerDataBase(other), navigationMode(other.navigationMode), currentBeaconId(other.currentBeaconId),
+      secondNavigationId(other.secondNavigationId), navigationFlag(other.navigationFlag),
+      thirdNavigationId(other.thirdNavigationId), helm(other.helm) {}
+
+ControllerTargetingData::ControllerTargetingData(const ControllerTargetingData& other)
+    : ControllerDataBase(other), currentTarget(other.currentTarget), lockedTarget(other.lockedTarget),
+      currentTargetRange(other.currentTargetRange) {}

@@ -21,6 +21,18 @@ public:
     // can give a value outside the range, as recorded games expect.
     int RandomInt(int min, int max);
 
+    // The three state words, for generators that travel in saved records.
+    void GetState(uint16_t out[3]) const {
+        out[0] = s0;
+        out[1] = s1;
+        out[2] = s2;
+    }
+    void SetState(const uint16_t in[3]) {
+        s0 = in[0];
+        s1 = in[1];
+        s2 = in[2];
+    }
+
 private:
     uint16_t s0, s1, s2;
 };

@@ -8,6 +8,7 @@
 #include "foundation/RiffDataBuffer.h"
 #include "foundation/Trace.h"
 #include "foundation/ThreadMessageTypes.h"
+#include "objects/controllers/BaseController.h"
 #include "sim/AppNotices.h"
 #include "sim/Multiverse.h"
 #include "sim/SimCounters.h"
@@ -379,6 +380,14 @@ uint32_t PlayerUniverse::Checksum() {
         if (region)
             for (LocationThing* thing : region->Members())
                 thing->Write(&record);
+    // The computer pilots think alike in every program, so their records
+    // (strategy, tasks, behaviours, generator, queues) count too; a person's
+    // controller, outermost on the ship, keeps its pilot out.
+    for (auto& region : spaceRegionList)
+        if (region)
+            for (LocationThing* thing : region->Members())
+                if (const BaseController* pilot = thing->GetMyController(); pilot && pilot->IsAI())
+                    pilot->Write(&record);
     checksumBytes = record.StoredDataSize();
     // FNV-1a over the bytes.
     uint32_t hash = 2166136261u;

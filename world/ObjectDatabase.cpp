@@ -49,6 +49,17 @@ T* Registered(T* const (&table)[N], int type, const char* rangeText, const char*
     return table[type];
 }
 
+// The registered prototype of a number our own code asks for, or null
+// (reported) when the number is out of range or has none.
+template <class T, int N>
+T* RegisteredOrReported(T* const (&table)[N], int type, const char* rangeText, const char* filledText) {
+    ASSERT_AS(type > -1 && type < N, rangeText);
+    if (type < 0 || type >= N)
+        return nullptr;
+    ASSERT_AS(table[type] != nullptr, filledText);
+    return table[type];
+}
+
 // The registered entry of a number from outside, or null.
 template <class T, int N>
 T* RegisteredOrNull(T* const (&table)[N], int type) {
@@ -300,21 +311,31 @@ BaseController* ObjectDatabase::ReadController(int type, AbstractThing* owner, D
     return prototype->CreateFor(owner, buffer);
 }
 
+// A strategy or task type that no prototype serves is reported and made
+// into nothing: the callers go on without it.
 AIStrategy* ObjectDatabase::CreateStrategy(int type, const AIStrategyData* data) {
-    return Registered(aiStrategies, type, STRATEGY_RANGE, "aiStrategies[type]")->CreateFromData(data);
+    AIStrategy* prototype = RegisteredOrReported(aiStrategies, type, STRATEGY_RANGE, "aiStrategies[type]");
+    return prototype ? prototype->CreateFromData(data) : nullptr;
 }
 
 AIStrategy* ObjectDatabase::ReadStrategy(int type, DataBuffer* buffer) {
-    return Registered(aiStrategies, type, STRATEGY_RANGE, "aiStrategies[type]")->CreateFromBuffer(buffer);
+    AIStrategy* prototype = RegisteredOrReported(aiStrategies, type, STRATEGY_RANGE, "aiStrategies[type]");
+    return prototype ? prototype->CreateFromBuffer(buffer) : nullptr;
 }
 
 AITask* ObjectDatabase::CreateTask(int type, const AITaskData* data) {
-    return Registered(aiTasks, type, TASK_RANGE, "aiTasks[type]")->CreateFromData(data);
+    AITask* prototype = RegisteredOrReported(aiTasks, type, TASK_RANGE, "aiTasks[type]");
+    return prototype ? prototype->CreateFromData(data) : nullptr;
 }
 
 AITask* ObjectDatabase::ReadTask(int type, DataBuffer* buffer) {
-    return Registered(aiTasks, type, TASK_RANGE, "aiTasks[type]")->CreateFromBuffer(buffer);
+    AITask* prototype = RegisteredOrReported(aiTasks, type, TASK_RANGE, "aiTasks[type]");
+    return prototype ? prototype->CreateFromBuffer(buffer) : nullptr;
 }
+
+bool ObjectDatabase::HasStrategy(int type) { return RegisteredOrNull(aiStrategies, type) != nullptr; }
+
+bool ObjectDatabase::HasTask(int type) { return RegisteredOrNull(aiTasks, type) != nullptr; }
 
 UpdateObject* ObjectDatabase::CreateUpdateObject(int type, const UpdateObjectData& data) {
     return Registered(updateObjects, type, UPDATE_RANGE, "updateObjects[type]")->CreateFromData(data);

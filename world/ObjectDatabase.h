@@ -164,6 +164,9 @@ public:
     static AIStrategy* ReadStrategy(int type, DataBuffer* buffer);
     static AITask* CreateTask(int type, const AITaskData* data);
     static AITask* ReadTask(int type, DataBuffer* buffer);
+    // Whether a prototype serves the type (any number may be asked).
+    static bool HasStrategy(int type);
+    static bool HasTask(int type);
     static UpdateObject* CreateUpdateObject(int type, const UpdateObjectData& data);
     static UpdateObject* ReadUpdateObject(DataBuffer* buffer);
     static Weapon* CreateWeapon(AbstractThing* owner, int weaponType, int placementIndex);

@@ -13,8 +13,10 @@
 #include "objects/Ship.h"
 #include "objects/ShipDefinition.h"
 #include "sim/ObjectActions.h"
+#include "sim/PhysicalActions.h"
 #include "sim/PlayerUniverse.h"
 #include "sim/SendableActions.h"
+#include "sim/SpaceRegion.h"
 #include "tests/ai/ProbeBehavior.h"
 #include "tests/ai/TestPilot.h"
 #include "tests/fakes/BehaviorDatabaseSandbox.h"
@@ -51,6 +53,22 @@ public:
     unsigned GetSize() const override { return RECORD_SIZE; }
 };
 
+// The update-object-data action that carries a computer pilot's records to
+// its ship, counted by the records it carries.
+class CountedUpdate : public UpdateObjectDataAction {
+public:
+    inline static int targeting = 0, navigation = 0, dock = 0;
+    using UpdateObjectDataAction::UpdateObjectDataAction;
+    Action* Create(const ActionInfo& info) const override {
+        const auto& update = static_cast<const UpdateObjectDataInfo&>(info);
+        targeting += (update.flags & UpdateObjectDataInfo::TARGETING) ? 1 : 0;
+        navigation += (update.flags & UpdateObjectDataInfo::NAVIGATION) ? 1 : 0;
+        dock += (update.flags & UpdateObjectDataInfo::DOCK) ? 1 : 0;
+        return new CountedUpdate(update);
+    }
+    static void Reset() { targeting = navigation = dock = 0; }
+};
+
 class BehaviorWorld : public testing::Test {
 protected:
     using V = Vector3d<double>;
@@ -66,6 +84,7 @@ protected:
         TestPilot::lifetime = -1;
         def.objectClass = TRANSPORT_SHIP_CLASS;
         def.genericType = SHIP_GENERIC_TYPE;
+        def.generalType = FIGHTER_GENERAL_TYPE;
         def.size = 4.0;
         def.baseMaxSpeed = 10.0;
         def.baseMaxAcceleration = 1.0;
@@ -98,6 +117,9 @@ protected:
         std::unique_ptr<Action> action(ObjectDatabase::CreateAction(CREATE_OBJECT_ACTION_TYPE, state));
         const ObjId id = static_cast<CreateObjectAction&>(*action).GetInitialState()->objectId;
         action->Run(&game.Universe(0));
+        // Sorted into the region's lists, as its next update would: the
+        // pilots' nearby queries walk them.
+        game.Universe(0).GetSpaceRegion(REGION).SortLists();
         Ship* ship = nullptr;
         game.Universe(0).GetTypedPointer(id, &ship);
         return ship;
@@ -120,5 +142,6 @@ protected:
     TestPilot pilotPrototype{AI_FIGHTER_CONTROLLER_CLASS};
     CreateObjectAction createPrototype{CREATE_OBJECT_ACTION_TYPE};
     PlayerShipControlAction controlPrototype{PLAYER_SHIP_CONTROL_ACTION_TYPE};
+    CountedUpdate updatePrototype{UPDATE_OBJECT_DATA_ACTION_TYPE};
     PilotedShipDefinition def{SHIP_TYPE, 521000};
 };

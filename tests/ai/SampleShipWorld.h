@@ -15,6 +15,7 @@
 #include "sim/Multiverse.h"
 #include "sim/ObjectActions.h"
 #include "sim/PlayerUniverse.h"
+#include "sim/SpaceRegion.h"
 #include "tests/ai/TestPilot.h"
 #include "tests/fakes/ObjectDatabaseSandbox.h"
 #include "tests/fakes/StartedGame.h"
@@ -72,6 +73,9 @@ public:
         std::unique_ptr<Action> action(ObjectDatabase::CreateAction(CREATE_OBJECT_ACTION_TYPE, *state));
         const ObjId id = static_cast<CreateObjectAction&>(*action).GetInitialState()->objectId;
         action->Run(&Universe());
+        // Sorted into the region's lists, as its next update would: the
+        // pilots' nearby queries walk them.
+        Universe().GetSpaceRegion(REGION).SortLists();
         Ship* ship = nullptr;
         Universe().GetTypedPointer(id, &ship);
         return ship;

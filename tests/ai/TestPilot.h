@@ -6,7 +6,8 @@
 //
 // It also stands in for the sensing: the nearby lists and the place in the
 // flight that the steering components read are whatever the test puts in
-// them (empty, and no formation, by default); they are not saved.
+// them (empty, and no formation, by default), not the controller's own
+// sensing; they are not saved.
 #include <memory>
 
 #include "ai/AIPhysicalController.h"
@@ -18,13 +19,15 @@
 #include "sim/Multiverse.h"
 #include "sim/PlayerUniverse.h"
 
-class TestPilot : public AIPhysicalController, public SteeringNeighbourhood {
+class TestPilot : public AIPhysicalController {
 public:
     static constexpr int SELECTION_VALUE = 50;
     inline static double throttle = 0.8;
     inline static int32_t lifetime = -1;
 
-    using AIPhysicalController::AIPhysicalController;
+    // Samples every cycle, as the behaviour tests count on.
+    explicit TestPilot(int classType) : AIPhysicalController(classType) { SetSampleFrequency(SAMPLE_EVERY_CYCLE); }
+    TestPilot(const TestPilot& prototype, AbstractThing* owner) : AIPhysicalController(prototype, owner) {}
     TestPilot(const TestPilot& source, AbstractThing* owner, CopyTag)
         : AIPhysicalController(source, owner, COPY), behavior(source.behavior ? source.behavior->Clone() : nullptr),
           status(source.status) {}
@@ -48,6 +51,10 @@ public:
     BaseController* CreateFor(AbstractThing* owner, DataBuffer* buffer) const override {
         return new TestPilot(owner, buffer);
     }
+    void UserHook(int, int) override {}
+    // The pilot runs its behaviour itself, without a strategy.
+    bool SelectStrategy() override { return false; }
+    bool StrategyIsValid() override { return true; }
     void Think() override {
         if (!behavior) {
             AITestBehaviorData data(throttle, this);

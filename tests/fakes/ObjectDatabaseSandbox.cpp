@@ -114,3 +114,15 @@ BaseController* ObjectDatabaseTestAccess::ReplaceController(int type, BaseContro
     ObjectDatabase::baseControllerClasses[type] = proto;
     return previous;
 }
+
+AIStrategy* ObjectDatabaseTestAccess::ReplaceStrategy(int type, AIStrategy* proto) {
+    AIStrategy* previous = ObjectDatabase::aiStrategies[type];
+    ObjectDatabase::aiStrategies[type] = proto;
+    return previous;
+}
+
+AITask* ObjectDatabaseTestAccess::ReplaceTask(int type, AITask* proto) {
+    AITask* previous = ObjectDatabase::aiTasks[type];
+    ObjectDatabase::aiTasks[type] = proto;
+    return previous;
+}

@@ -4,6 +4,8 @@
 // the program's own registrations are back.
 #include <memory>
 
+class AIStrategy;
+class AITask;
 class BaseController;
 class CollisionModel;
 
@@ -29,6 +31,9 @@ public:
     // the one that was there, for a test that flies the program's own ships
     // with a controller of its own.
     static BaseController* ReplaceController(int type, BaseController* proto);
+    // The same for a strategy or task type's prototype.
+    static AIStrategy* ReplaceStrategy(int type, AIStrategy* proto);
+    static AITask* ReplaceTask(int type, AITask* proto);
 
 private:
     struct Snapshot;

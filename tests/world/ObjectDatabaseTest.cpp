@@ -58,15 +58,25 @@ namespace {
 
 struct Strategy : AIStrategy {
     using AIStrategy::AIStrategy;
-    AIStrategy* CreateFromData(const AIStrategyData*) const override { return new Strategy(); }
-    AIStrategy* CreateFromBuffer(DataBuffer*) const override { return new Strategy(); }
-    Strategy() = default;
+    AIStrategy* CreateFromData(const AIStrategyData* data) const override { return new Strategy(data); }
+    AIStrategy* CreateFromBuffer(DataBuffer*) const override { return new Strategy(static_cast<const AIStrategyData*>(nullptr)); }
+    void Write(DataBuffer* buffer) const override { WriteBase(buffer); }
+    AIStrategy* Clone() const override { return new Strategy(*this); }
+    bool IsValid(AIPhysicalController*) override { return true; }
+    bool SelectTask(AIPhysicalController*) override { return false; }
+    explicit Strategy(const AIStrategyData* data) : AIStrategy(data) {}
+    Strategy(const Strategy&) = default;
 };
 struct Task : AITask {
     using AITask::AITask;
-    AITask* CreateFromData(const AITaskData*) const override { return new Task(); }
-    AITask* CreateFromBuffer(DataBuffer*) const override { return new Task(); }
-    Task() = default;
+    AITask* CreateFromData(const AITaskData* data) const override { return new Task(data); }
+    AITask* CreateFromBuffer(DataBuffer*) const override { return new Task(static_cast<const AITaskData*>(nullptr)); }
+    void Write(DataBuffer* buffer) const override { WriteBase(buffer); }
+    AITask* Clone() const override { return new Task(*this); }
+    bool IsValid(AIPhysicalController*) override { return true; }
+    bool SelectBehavior(AIPhysicalController*) override { return false; }
+    explicit Task(const AITaskData* data) : AITask(data) {}
+    Task(const Task&) = default;
 };
 struct Updater : UpdateObject {
     using UpdateObject::UpdateObject;
