@@ -102,6 +102,8 @@ TEST_F(ViewerLayerTest, ViewerModeStartsTheViewerOnTheFirstTypeOfItsList) {
     const double radius = dynamic_cast<const PhysicalDefinition*>(ObjectDef(14))->size;
     EXPECT_DOUBLE_EQ(-2 * radius, v.GetCameraMatrix().Translation().z);
     EXPECT_STREQ("Model Override: Off", v.GetInfoLine(0));
+    // At two radii the object's radius is a quarter of the screen's half-height over tan 18 degrees.
+    EXPECT_NEAR(1.0 / (4.0 * std::tan(18.0 * 3.14159265358979323846 / 180.0)), v.GetScreenFraction(), 1e-12);
 }
 
 TEST_F(ViewerLayerTest, EveryTypeOfTheListIsBuiltAndTheListWrapsBothWays) {

@@ -43,6 +43,7 @@ const ColorRGBA kOrange(244, 157, 0, 255);
 constexpr double PANEL_LINE_HEIGHT = 0.032;
 constexpr double DEGREES_PER_MS = 0.1;
 constexpr int VIEWED_REGION = 54;
+constexpr double SCREEN_FRACTION_HALF_FOV = 18.0; // the game's 36-degree camera
 constexpr int REGION_NAMES_TABLE = 0;
 constexpr uint32_t BACKGROUND_DARK_BLUE = 0xFF000033, BACKGROUND_BLACK = 0xFF000000;
 const AppNormalizedRect kSmallViewer(0.2, 0, 1.0, 0.8);
@@ -398,9 +399,15 @@ void AppViewViewerLayer::CreateViewedObject(bool first) {
     // by its fighter; its class would end the program on this definition.
     const bool buildable = def && (def->objectClass != SHIP_COMPONENT_CLASS ||
                                    dynamic_cast<const ShipComponentDefinition*>(def) != nullptr);
-    if (def && !buildable)
+    // Without a loaded database (a start that failed, a test of other
+    // layers) there is nothing to build.
+    const bool loaded = def && ObjectDatabase::HasClassFor(exactType) &&
+                        ObjectDatabase::FindDefinitionById(def->definitionId) == def;
+    if (def && !loaded) {
+        Trace(TRACE_ALWAYS, "VIEWER: the object database is not loaded\n");
+    } else if (def && !buildable)
         Trace(TRACE_ALWAYS, "VIEWER: type %d is made only as a part of another object\n", exactType);
-    if (buildable) {
+    if (loaded && buildable) {
         std::unique_ptr<InitialState> state(ObjectDatabase::CreateInitialState(exactType));
         auto* physical = dynamic_cast<PhysicalInitialState*>(state.get());
         ASSERT_AS(physical, "dynamic_cast<PhysicalInitialState*>(state)");
@@ -477,14 +484,12 @@ void AppViewViewerLayer::ToggleWindowSize() {
 }
 
 double AppViewViewerLayer::GetScreenFraction() const {
-    std::unique_ptr<M3DCamera> camera(RendererAbstractFactory::CreateCamera());
-    camera->SetFieldOfView(36.0);
-    camera->SetClipPlanes(1.0, 1000.0);
-    camera->SetViewDistance(7.7);
-    camera->SetViewport(0, 0, 1, 1);
-    camera->SetObserverMatrix(cameraMatrix);
-    const double z = (Vector3d<double>(0, 0, 0) * camera->GetViewMatrix()).z;
-    const double tan18 = std::tan(18.0 * 3.14159265358979323846 / 180.0);
+    // The depth of the world origin (where the object stands) seen from the
+    // camera matrix: the rows are the camera's axes in the world.
+    const Vector3d<double>& at = cameraMatrix.Translation();
+    const Vector3d<double>& forward = cameraMatrix.ZAxis();
+    const double z = -(at.x * forward.x + at.y * forward.y + at.z * forward.z);
+    const double tan18 = std::tan(SCREEN_FRACTION_HALF_FOV * 3.14159265358979323846 / 180.0);
     if (z == 0)
         return 0;
     return std::fabs(Radius() / (2.0 * tan18 * z));

@@ -41,12 +41,18 @@ int AppViewModelViewer::CheckedInitialRegion(int setting) {
 
 AppViewModelViewer::AppViewModelViewer(const AppNormalizedRect& r, M3DRenderableComponent* c,
                                        const QevDoubleMatrix& m)
-    : AppView(r), component(c), camera(RendererAbstractFactory::CreateCamera()),
-      cameraLight(RendererAbstractFactory::CreateLight()), secondaryLight(RendererAbstractFactory::CreateLight()),
-      material(RendererAbstractFactory::CreateMaterial()), background(RendererAbstractFactory::CreateBackground()),
-      cameraMatrix(m) {
-    ASSERT(camera && cameraLight && secondaryLight && material && background);
+    : AppView(r), component(c), cameraMatrix(m) {
     regionId = CheckedInitialRegion(TheApplicationSettings().GetInitialNebula());
+    // The camera, lights and nebula belong to the 3D device; a program (or a
+    // test of other layers) without one keeps the switches only.
+    if (!HasProjector3D())
+        return;
+    camera.reset(RendererAbstractFactory::CreateCamera());
+    cameraLight.reset(RendererAbstractFactory::CreateLight());
+    secondaryLight.reset(RendererAbstractFactory::CreateLight());
+    material.reset(RendererAbstractFactory::CreateMaterial());
+    background.reset(RendererAbstractFactory::CreateBackground());
+    ASSERT(camera && cameraLight && secondaryLight && material && background);
     camera->SetFieldOfView(FIELD_OF_VIEW);
     camera->SetViewMode(0);
     camera->SetViewDistance(1.0);
@@ -76,13 +82,18 @@ void AppViewModelViewer::SetCameraMatrix(const QevDoubleMatrix& m) {
 }
 
 void AppViewModelViewer::UpdateCamera() {
+    if (!camera)
+        return;
     double l = 0, t = 0, r = 1, b = 1;
     rect.ToNormalized(&l, &t, &r, &b);
     camera->SetViewport(float(l), float(t), float(r - l), float(b - t));
     camera->SetObserverMatrix(cameraMatrix);
 }
 
-void AppViewModelViewer::SetSecondaryLightPosition(const Vector3d<double>& p) { secondaryLight->SetPosition(p); }
+void AppViewModelViewer::SetSecondaryLightPosition(const Vector3d<double>& p) {
+    if (secondaryLight)
+        secondaryLight->SetPosition(p);
+}
 
 void AppViewModelViewer::NextRegion() {
     ++regionId;
@@ -97,16 +108,23 @@ void AppViewModelViewer::PreviousRegion() {
 }
 
 void AppViewModelViewer::RotateNebulaLeft() {
+    if (!background)
+        return;
     background->SetRotationRate(Vector3d<double>(0, NEBULA_TURN_RATE, 0));
     background->SetPaused(true, false);
 }
 
 void AppViewModelViewer::RotateNebulaRight() {
+    if (!background)
+        return;
     background->SetRotationRate(Vector3d<double>(0, -NEBULA_TURN_RATE, 0));
     background->SetPaused(true, false);
 }
 
-void AppViewModelViewer::StopNebula() { background->SetPaused(true, true); }
+void AppViewModelViewer::StopNebula() {
+    if (background)
+        background->SetPaused(true, true);
+}
 
 void AppViewModelViewer::DrawObject(double nearClip, double farClip) {
     if (HasProjector3D())
@@ -120,6 +138,8 @@ void AppViewModelViewer::DrawObject(double nearClip, double farClip) {
 }
 
 void AppViewModelViewer::Draw() {
+    if (!camera)
+        return;
     UpdateCamera();
     if (cameraLightOn) {
         cameraLight->SetPosition(camera->GetPosition());
