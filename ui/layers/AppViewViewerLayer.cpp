@@ -547,6 +547,11 @@ std::vector<SwitchPointsFile::Record> AppViewViewerLayer::CollectSwitchPoints() 
 void AppViewViewerLayer::WriteSwitchPoints() const {
     if (!TheApplicationSettings().GetWriteSwitchPoints())
         return;
+    // Without the loaded definitions the file would be the built-in values,
+    // over whatever a modder had captured before.
+    const PhysicalDefinition* def = Definition();
+    if (!def || ObjectDatabase::FindDefinitionById(def->definitionId) != def)
+        return;
     const std::vector<uint8_t> bytes = SwitchPointsFile::Write(NUMBER_OF_EXACT_TYPES, CollectSwitchPoints());
     const std::string path = plat::JoinPath(ObjectDatabase::GetDatabaseFiles().dataPath, SwitchPointsFile::FILE_NAME);
     if (!plat::WriteWholeFile(path, bytes.data(), bytes.size()))
