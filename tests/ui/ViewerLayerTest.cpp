@@ -26,6 +26,7 @@
 #include "ui/core/AppOverlay.h"
 #include "ui/core/AppRootView.h"
 #include "ui/layers/AppViewViewerLayer.h"
+#include "ui/views/AppTextViews.h"
 #include "ui/views/AppViewModelViewer.h"
 #include "objects/HyperspaceVortex.h"
 #include "world/LocationThing.h"
@@ -196,10 +197,10 @@ TEST_F(ViewerLayerTest, ForcedLevelsStayInRangeHoweverOftenTheKeysArePressed) {
 TEST_F(ViewerLayerTest, FullScreenTakesTheInfoPanelAwayAndTheLayerStillFreesIt) {
     AppViewViewerLayer& v = Viewer();
     AppTextView* panel = v.GetInfoPanel();
-    EXPECT_GE(v.IndexOf(reinterpret_cast<AppView*>(panel)), 0);
+    EXPECT_GE(v.IndexOf(static_cast<AppView*>(panel)), 0);
     Send(GIE_VIEWER_RESIZEWINDOW);
     EXPECT_FALSE(v.IsSmallWindow());
-    EXPECT_LT(v.IndexOf(reinterpret_cast<AppView*>(panel)), 0);
+    EXPECT_LT(v.IndexOf(static_cast<AppView*>(panel)), 0);
     EXPECT_EQ(AppNormalizedRect(0, 0, 1, 1), v.GetModelViewer()->GetRect());
     // The manager's end deletes the layer; the sanitizer build sees a leak if not freed.
 }
