@@ -13,6 +13,7 @@
 #include "ui/core/AppManager.h"
 #include "ui/core/AppOverlay.h"
 #include "ui/views/AppSpaceRegionView.h"
+#include "ui/views/AppViewCockpit.h"
 
 namespace {
 
@@ -158,7 +159,8 @@ AppViewCombatLayer::AppViewCombatLayer()
     axisHandler = new AppAxisHandler;
     spaceRegionView = new AppSpaceRegionView;
     AddChild(spaceRegionView);
-    // The cockpit view, drawn over the region, joins as the second child.
+    // The cockpit view, drawn over the region.
+    AddChild(new AppViewCockpit);
 
     MakeUserConfig();
     LoadBindings(USER_CONFIG);
