@@ -166,6 +166,8 @@ AppViewCombatLayer::AppViewCombatLayer()
     LoadBindings(USER_CONFIG);
     for (int gie : kLayerClaims) TakeInput(gie);
     for (int gie : kSimClaims) TakeInputForSim(gie);
+    // The cockpit's own key: the three-dimensional cockpit on and off.
+    TakeInput(GIE_COCKPITCHANGE);
 
     const ApplicationMode mode = TheApplicationSettings().GetApplicationMode();
     if (mode == APPLICATIONMODE_COMBAT || mode == APPLICATIONMODE_FULL)
