@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "foundation/Assert.h"
+#include "foundation/Trace.h"
 #include "foundation/input/InputCodes.h"
 #include "render/draw/M3DLinesDX.h"
 #include "render/hud/HudCockpitInfo.h"
@@ -248,9 +249,35 @@ void AppViewOscilliscope::Draw() {
 
 // ---- damage ----
 
-AppViewDamage::AppViewDamage(const AppNormalizedRect& rect, int shipType) : AppView(rect), shipType(shipType) {
-    if (ModelResource())
+namespace {
+
+// The shared indicator insists on its pictures: a game without them (or
+// without those of the ship's type) shows no damage view.
+bool HasDamagePictures(int shipType) {
+    M3DModelResource* store = ModelResource();
+    if (!store)
+        return false;
+    const char* names[] = {"cpi0411.bmp", "cpi0416.bmp", nullptr, nullptr};
+    switch (shipType) {
+    case 39: names[2] = "cpi0701.bmp"; break;
+    case 86: names[2] = "cpi0106.bmp", names[3] = "cpi0110.bmp"; break;
+    case 101: names[2] = "cpi0309.bmp", names[3] = "cpi0313.bmp"; break;
+    default: break;
+    }
+    for (const char* name : names)
+        if (name && store->FindTexture(name) == -1)
+            return false;
+    return true;
+}
+
+} // namespace
+
+AppViewDamage::AppViewDamage(const AppNormalizedRect& rect, int shipType)
+    : AppView(rect), shipType(shipType), pictures(HasDamagePictures(shipType)) {
+    if (pictures)
         TheDamageIndicator()->SetPicturesForShipType(shipType);
+    else
+        Trace(TRACE_APP, "no damage pictures for ship type %d\n", shipType);
 }
 
 void AppViewDamage::HandleEvent(AppEvent* event) {
@@ -259,7 +286,7 @@ void AppViewDamage::HandleEvent(AppEvent* event) {
 }
 
 void AppViewDamage::Draw() {
-    if (!ModelResource())
+    if (!pictures)
         return;
     M3DDamageIndicator* indicator = TheDamageIndicator();
     indicator->SetCondition(HudCockpitInfo().hullFraction);

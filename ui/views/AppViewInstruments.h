@@ -121,4 +121,5 @@ public:
 private:
     int mode = 4;
     int shipType;
+    bool pictures; // the game has the indicator's pictures for this type
 };
