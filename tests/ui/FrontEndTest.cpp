@@ -18,6 +18,10 @@
 #include "ui/core/AppManager.h"
 #include "ui/core/AppRootView.h"
 #include "ui/dialogs/AppCtrlButtons.h"
+#include "foundation/Timer.h"
+#include "foundation/input/AppUserInputBindings.h"
+#include "ui/dialogs/AppCtrlStatic.h"
+#include "ui/dialogs/AppDlgConfigWeapons.h"
 #include "ui/dialogs/AppDlgMainMenu.h"
 
 namespace {
@@ -46,7 +50,8 @@ protected:
         if (TheThreadLibrary().GetThreadID(THREAD_APP) == 0)
             TheThreadLibrary().RegisterAppThread();
         for (const char* name : {"layout.cfg", "system.cfg", "basic.cfg", "MainMenu.dlg", "Credits.dlg",
-                                 "Credits2.dlg", "Credits3.dlg"})
+                                 "Credits2.dlg", "Credits3.dlg", "config.dlg", "DetectInput.dlg", "Default.config",
+                                 "combat.cfg", "pause.cfg"})
             std::filesystem::copy_file(std::filesystem::path(MERIDANE_SOURCE_DIR) / "gamedata" / name,
                                        dir.Path() / name);
         previousCombat =
@@ -185,6 +190,159 @@ TEST_F(FrontEndTest, APageWithoutItsLayoutStillMovesOnByKey) {
     EXPECT_EQ(0u, dynamic_cast<AppViewDialog*>(manager->GetRootView()->GetTopLayer())->GetControlCount());
     Stroke(GIE_ENTER);
     EXPECT_EQ(APPVIEW_CREDITS_2, Top());
+}
+
+// The real binding dialog, opened from the menu; the game behind it is the real one.
+class ControlBindingTest : public FrontEndTest {
+protected:
+    void SetUp() override {
+        FrontEndTest::SetUp();
+        AppRootView::SetLayerMaker(APPVIEW_COMBAT, previousCombat);
+        AppRootView::SetLayerMaker(APPVIEW_CONTROL_BINDINGS, previousBindings);
+        Click(5);
+    }
+    AppDlgConfigWeapons* Dialog() {
+        return dynamic_cast<AppDlgConfigWeapons*>(manager->GetRootView()->FindLayer(APPVIEW_CONTROL_BINDINGS));
+    }
+    AppDlgConfigKeyCatch* KeyCatch() {
+        return dynamic_cast<AppDlgConfigKeyCatch*>(manager->GetRootView()->FindLayer(APPVIEW_KEY_CATCH));
+    }
+    std::string Cell(uint32_t id) { return dynamic_cast<AppCtrlText*>(Dialog()->FindControl(id))->GetText(); }
+    // Brings the event's row onto the page; its screen row.
+    int Show(int gie) {
+        int row = -1;
+        for (int i = 0; i < Dialog()->GetItemCount(); ++i)
+            if (Dialog()->GetRow(i).gie == gie)
+                row = i;
+        EXPECT_GE(row, 0);
+        while (row - Dialog()->GetIndex() >= AppDlgConfigWeapons::ROWS) Stroke(GIE_DOWN);
+        return row - Dialog()->GetIndex();
+    }
+    void Catch(int device, int code) {
+        const InputDescriptor caught{device, code};
+        manager->PostMessage(APP_MSG_KEY_CATCH, NewMessageBlock(&caught), sizeof caught, 1);
+        manager->ProcessEvents();
+    }
+    // The frames that draw the key catch, once its delay has run out.
+    void AfterTheDelay() {
+        const uint32_t now = RealTime().GetTime();
+        RealTime().SetTime(int(now + AppDlgConfigKeyCatch::CLOSE_DELAY_MS + 1));
+        if (KeyCatch())
+            KeyCatch()->Draw();
+        RealTime().SetTime(int(now));
+        Frame();
+    }
+    // Rebinds the event's keyboard cell to the key, as the player does.
+    void Rebind(int gie, int key) {
+        const int row = Show(gie);
+        Click(uint32_t(30 + row));
+        Click(uint32_t(50 + row));
+        Click(uint32_t(50 + row));
+        ASSERT_NE(nullptr, KeyCatch());
+        Catch(DEVICE_KEYBOARD, key);
+        AfterTheDelay();
+    }
+};
+
+TEST_F(ControlBindingTest, TheListHoldsTheAdjustableEventsNineAPage) {
+    ASSERT_NE(nullptr, Dialog());
+    EXPECT_EQ(40, Dialog()->GetItemCount());
+    for (int i = 0; i < Dialog()->GetItemCount(); ++i) {
+        EXPECT_TRUE(GieIsAdjustable(Dialog()->GetRow(i).gie));
+        EXPECT_FALSE(GieIsAxis(Dialog()->GetRow(i).gie));
+    }
+    const int row = Show(GIE_PRIMARYGUN);
+    EXPECT_EQ("PRIMARYGUN", Cell(uint32_t(30 + row)));
+    EXPECT_EQ("SPACE", Cell(uint32_t(50 + row)));
+    EXPECT_EQ("BUTTON01", Cell(uint32_t(40 + row)));
+    // The user's file was made from the defaults.
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "User.config"));
+    Stroke(GIE_NEXT);
+    Stroke(GIE_NEXT);
+    Stroke(GIE_NEXT);
+    Stroke(GIE_NEXT);
+    EXPECT_EQ(40 - 9, Dialog()->GetIndex());
+    Stroke(GIE_DOWN);
+    EXPECT_EQ(40 - 9, Dialog()->GetIndex());
+}
+
+TEST_F(ControlBindingTest, ARebindOfFireIsSavedAndTheNextGameFiresOnTheNewKey) {
+    const int row = Show(GIE_PRIMARYGUN);
+    Click(uint32_t(30 + row));
+    Click(uint32_t(30 + row)); // the name column catches nothing
+    EXPECT_EQ(nullptr, KeyCatch());
+    Click(uint32_t(50 + row));
+    EXPECT_EQ(nullptr, KeyCatch()); // a first click only selects
+    Click(uint32_t(50 + row));
+    ASSERT_NE(nullptr, KeyCatch());
+    EXPECT_EQ("Press desired key...", dynamic_cast<AppCtrlText*>(KeyCatch()->FindControl(0))->GetText());
+    EXPECT_EQ("PRIMARYGUN", dynamic_cast<AppCtrlText*>(KeyCatch()->FindControl(1))->GetText());
+    Catch(DEVICE_KEYBOARD, DIK_G);
+    EXPECT_EQ("G", dynamic_cast<AppCtrlText*>(KeyCatch()->FindControl(2))->GetText());
+    Frame();
+    EXPECT_NE(nullptr, KeyCatch()); // shown until the delay runs out
+    AfterTheDelay();
+    EXPECT_EQ(nullptr, KeyCatch());
+    EXPECT_EQ("G", Cell(uint32_t(50 + Show(GIE_PRIMARYGUN))));
+    // G was the previous target's key: taken away from it.
+    EXPECT_EQ("???", Cell(uint32_t(50 + Show(GIE_TARGETPREVIOUS))));
+
+    Click(AppDlgConfigWeapons::BUTTON_SAVE);
+    ASSERT_EQ(APPVIEW_MAIN_MENU, Top());
+    AppUserInputBindings saved;
+    ASSERT_TRUE(saved.Load("User.config"));
+    EXPECT_EQ(DIK_G, saved.GetKey(GIE_PRIMARYGUN));
+
+    Click(4);
+    ASSERT_EQ(APPVIEW_COMBAT, Top());
+    EXPECT_EQ(GIE_PRIMARYGUN, manager->posted.key[DIK_G].gie);
+    EXPECT_NE(GIE_PRIMARYGUN, manager->posted.key[DIK_SPACE].gie);
+}
+
+TEST_F(ControlBindingTest, EscapeAndEnterCancelAndAnUnsavedChangeIsDropped) {
+    const int row = Show(GIE_PRIMARYGUN);
+    Click(uint32_t(50 + row));
+    Click(uint32_t(50 + row));
+    Catch(DEVICE_KEYBOARD, DIK_ESCAPE); // refused: cancels
+    Frame();
+    EXPECT_EQ(nullptr, KeyCatch());
+    EXPECT_EQ("SPACE", Cell(uint32_t(50 + row)));
+    Click(uint32_t(50 + row));
+    ASSERT_NE(nullptr, KeyCatch());
+    Stroke(GIE_ENTER);
+    EXPECT_EQ(nullptr, KeyCatch());
+    EXPECT_FALSE(Dialog()->IsDetectingInput());
+
+    Rebind(GIE_PRIMARYGUN, DIK_H);
+    EXPECT_EQ("H", Cell(uint32_t(50 + Show(GIE_PRIMARYGUN))));
+    Click(AppDlgConfigWeapons::BUTTON_CANCEL);
+    ASSERT_EQ(APPVIEW_MAIN_MENU, Top());
+    AppUserInputBindings saved;
+    ASSERT_TRUE(saved.Load("User.config"));
+    EXPECT_EQ(DIK_SPACE, saved.GetKey(GIE_PRIMARYGUN));
+}
+
+TEST_F(ControlBindingTest, ARefusedRebindLeavesEveryBindingAsItWas) {
+    // Fire on two keys: a joystick button finds no slot for it.
+    dir.Write("User.config", "Bind GIE_PRIMARYGUN DIK_SPACE\nBind GIE_PRIMARYGUN DIK_F\n"
+                             "BindJoy GIE_SECONDARYGUN JIE_BUTTON02\n");
+    Click(AppDlgConfigWeapons::BUTTON_CANCEL);
+    Click(5);
+    ASSERT_NE(nullptr, Dialog());
+    const int row = Show(GIE_PRIMARYGUN);
+    Click(uint32_t(40 + row));
+    Click(uint32_t(40 + row));
+    ASSERT_NE(nullptr, KeyCatch());
+    EXPECT_EQ("Press joystick button...", dynamic_cast<AppCtrlText*>(KeyCatch()->FindControl(0))->GetText());
+    Catch(DEVICE_JOYSTICK, JIE_BUTTON01 + 1);
+    AfterTheDelay();
+    EXPECT_EQ(nullptr, KeyCatch());
+    const AppUserInputBindings& b = Dialog()->GetBindings();
+    EXPECT_EQ(0, b.GetJoystickInput(GIE_PRIMARYGUN));
+    EXPECT_EQ(2, b.NumBindings(GIE_PRIMARYGUN));
+    // The button stays with the event that held it.
+    EXPECT_EQ(JIE_BUTTON01 + 1, b.GetJoystickInput(GIE_SECONDARYGUN));
+    EXPECT_EQ("BUTTON02", Cell(uint32_t(40 + Show(GIE_SECONDARYGUN))));
 }
 
 } // namespace

@@ -334,12 +334,13 @@ bool AppDlgConfigKeyCatch::OnAppEvent(AppEvent* event) {
     captured = true;
     closeTime = RealTime().GetTime();
     closeDelay = CLOSE_DELAY_MS;
+    closeTimeSet = true; // a catch at the clock's 0 still closes
     return true;
 }
 
 void AppDlgConfigKeyCatch::CheckCloseTime() {
-    if (closeTime != 0 && RealTime().GetTime() - closeTime > closeDelay) {
-        closeTime = 0;
+    if (closeTimeSet && RealTime().GetTime() - closeTime > closeDelay) {
+        closeTimeSet = false;
         Close();
     }
 }

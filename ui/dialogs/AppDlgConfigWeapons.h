@@ -96,6 +96,7 @@ private:
     InputDescriptor caught{};
     uint32_t closeTime = 0;
     uint32_t closeDelay = 0;
+    bool closeTimeSet = false;
     AppCtrlText* label = nullptr;
     AppCtrlText* gieText = nullptr;
     AppCtrlText* descText = nullptr;
