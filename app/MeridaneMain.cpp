@@ -4,6 +4,7 @@
 #include <csignal>
 
 #include "ai/AIConstants.h"
+#include "ai/behaviors/ShipBehaviorPrototypes.h"
 #include "app/GameDirectory.h"
 #include "app/MeridaneApp.h"
 #include "app/MessageWindow.h"
@@ -63,6 +64,8 @@ int main() {
     Dump("Meridane started, real time %u ms\n", unsigned(RealTime().GetTime()));
     // The AI's tuning, before any AI object exists.
     aiConstants.Read();
+    // The behaviour prototypes, before the first game copies their lists.
+    RegisterShipBehaviors();
     if (!theApp.InitInstance())
         return theApp.ExitInstance();
     return theApp.Run();
