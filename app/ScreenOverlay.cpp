@@ -53,3 +53,8 @@ void ScreenOverlay::PostBindings(const InputBindingTable& table) {
     if (User::IsRunning())
         User::PostMessage(USER_MSG_SET_BINDINGS, NewMessageBlock(&table), sizeof table, 1);
 }
+
+void ScreenOverlay::PostToInput(int message) {
+    if (User::IsRunning())
+        User::PostMessage(message, 0, 0, 0);
+}

@@ -33,6 +33,7 @@ public:
     void ResetSurfaces(int mode) override;
     // A copy goes to the input thread (nothing while it does not run).
     void PostBindings(const InputBindingTable& table) override;
+    void PostToInput(int message) override;
 
 private:
     ScreenManager* screen;

@@ -715,3 +715,81 @@ TEST(XvfbInput, HoldingTheThrottleLightsTheVelocityGauge) {
 }
 
 } // namespace
+
+namespace {
+
+// A full game starts on the main menu; Escape leaves it for the credits, and
+// Enter runs through their pages to the end of the program.
+TEST(XvfbInput, AFullGameShowsTheMainMenuAndKeysRunThroughTheCreditsToTheEnd) {
+    if (!OnPath("Xvfb"))
+        GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
+#if !MERIDANE_HAVE_XTEST
+    GTEST_SKIP() << "built without libXtst (scripts/install-deps installs libxtst-dev)";
+#else
+    VirtualXServer server;
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    ::Display* x = XOpenDisplay(server.Display().c_str());
+    ASSERT_NE(nullptr, x);
+    TempDir dir(true);
+    CopyGameDirectory(dir.Path().string());
+    dir.Write("Meridane.ini", "[Application]\nShowSettingsDialog=0\nMode=Full\n");
+    const pid_t pid = StartGame(server.Display());
+    int status = 0;
+    bool ended = false;
+    const auto waitFor = [&](const std::string& line, int seconds) {
+        const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+        while (Clock::now() < deadline) {
+            if (ReadWholeFile(dir / "out.txt").find(line) != std::string::npos)
+                return true;
+            if (!ended && waitpid(pid, &status, WNOHANG) == pid)
+                ended = true;
+            if (ended)
+                return ReadWholeFile(dir / "out.txt").find(line) != std::string::npos;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    };
+    const bool ready = waitFor("APP: input bindings in force (epoch 2)", 60);
+    EXPECT_TRUE(ready) << ReadWholeFile(dir / "out.txt");
+    if (ready) {
+        const Window window = FindWindow(x, "Meridane");
+        ASSERT_NE(0u, window);
+        // The menu's captions and button frames: not a black window.
+        EXPECT_LT(BlackShare(x, window), 0.995);
+        XWarpPointer(x, None, DefaultRootWindow(x), 0, 0, 0, 0, 1023, 767);
+        // A key pressed while the interface still takes up the new table is
+        // thrown out: pressed again until the page turns.
+        const auto pressUntil = [&](KeySym key, const std::string& line) {
+            const auto deadline = Clock::now() + std::chrono::seconds(60);
+            while (Clock::now() < deadline) {
+                Tap(x, key);
+                if (waitFor(line, 2))
+                    return true;
+            }
+            return false;
+        };
+        const std::string inForce = "APP: input bindings in force (epoch ";
+        EXPECT_TRUE(pressUntil(XK_Escape, inForce + "3)")) << ReadWholeFile(dir / "out.txt");
+        EXPECT_TRUE(pressUntil(XK_Return, inForce + "4)")) << ReadWholeFile(dir / "out.txt");
+        EXPECT_TRUE(pressUntil(XK_Return, inForce + "5)")) << ReadWholeFile(dir / "out.txt");
+        EXPECT_TRUE(pressUntil(XK_Return, "ExitInstance()")) << ReadWholeFile(dir / "out.txt");
+    }
+    if (!ended && waitpid(pid, &status, WNOHANG) != pid) {
+        const auto deadline = Clock::now() + std::chrono::seconds(30);
+        while (!ended && Clock::now() < deadline) {
+            ended = waitpid(pid, &status, WNOHANG) == pid;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (!ended) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+    }
+    XCloseDisplay(x);
+    const std::string out = ReadWholeFile(dir / "out.txt");
+    EXPECT_TRUE(ended) << out;
+    EXPECT_EQ(0, WIFEXITED(status) ? WEXITSTATUS(status) : -1) << out;
+#endif
+}
+
+} // namespace

@@ -242,8 +242,8 @@ TEST_F(GameLayersTest, EscapeLeavesByTheMode) {
         // over it (as a launch would put it in the lobby's place) stays.
         {APPLICATIONMODE_AUTOSTART, false, false, {1, 9, 4}, {}},
         {APPLICATIONMODE_AUTOSTART, true, true, {1, 9, 4}, {}},
-        // Back to the main menu, which has no layer yet: nothing is stacked for it.
-        {APPLICATIONMODE_FULL, false, false, {1}, {SIM_MSG_PAUSE}},
+        // Back to the main menu (the one the game started on is still under it here).
+        {APPLICATIONMODE_FULL, false, false, {1, 2, 2}, {SIM_MSG_PAUSE}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(ApplicationSettings::ModeName(c.mode)) + (c.shift ? " with Shift" : ""));

@@ -166,7 +166,7 @@ TEST_F(LayerStackTest, EachModeAsksForItsOwnStartLayer) {
     } cases[] = {
         {APPLICATIONMODE_COMBAT, {1, 4}},
         {APPLICATIONMODE_VIEWER, {1, 12}},
-        {APPLICATIONMODE_FULL, {1}},    // the main menu is not built: refused
+        {APPLICATIONMODE_FULL, {1, 2}},
         {APPLICATIONMODE_NETWORK, {1}}, // 8 has no layer at all
     };
     for (const auto& c : cases) {

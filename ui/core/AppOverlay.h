@@ -36,4 +36,6 @@ public:
     virtual void ResetSurfaces(int) {}
     // The layers' merged bindings, for whatever reads the devices.
     virtual void PostBindings(const InputBindingTable&) {}
+    // A message without data for the input thread (detection on and off).
+    virtual void PostToInput(int) {}
 };

@@ -107,7 +107,15 @@ void AppViewDialog::HandleChar(AppEvent* event) {
         event->MarkConsumed();
 }
 
-void AppViewDialog::HandleMouseMove(AppEvent*) {
+void AppViewDialog::HandleMouseMove(AppEvent* event) {
+    // The dialog holds the mouse axes, so the system layer never sees them:
+    // the cursor follows the motion here.
+    if (HasRootView()) {
+        if (event->type == GIE_MOUSEXAXIS)
+            GetAppManager()->UpdateMouseCursor(event->data.asInt, 0);
+        else
+            GetAppManager()->UpdateMouseCursor(0, event->data.asInt);
+    }
     double x, y;
     GetMousePosition(&x, &y);
     if (OnMouseMove(x, y))

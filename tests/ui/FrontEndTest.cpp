@@ -1,0 +1,348 @@
+// The front end as the game stacks it, with the game's own layout files:
+// the main menu leads to the game, to the credits and, through their last
+// page, to the end of the program; buttons, keys and the wheel move through
+// it as the bindings deliver them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/ApplicationSettings.h"
+#include "foundation/ThreadLibrary.h"
+#include "foundation/ThreadMessageTypes.h"
+#include "foundation/ThreadQueue.h"
+#include "foundation/input/InputCodes.h"
+#include "tests/fakes/TempDirectory.h"
+#include "ui/core/AppManager.h"
+#include "ui/core/AppRootView.h"
+#include "ui/dialogs/AppCtrlButtons.h"
+#include "foundation/Timer.h"
+#include "foundation/input/AppUserInputBindings.h"
+#include "ui/dialogs/AppCtrlStatic.h"
+#include "ui/dialogs/AppDlgConfigWeapons.h"
+#include "ui/dialogs/AppDlgMainMenu.h"
+
+namespace {
+
+// Stands in for the game and the binding dialog, which need a world.
+class StandInLayer : public AppViewLayer {
+public:
+    explicit StandInLayer(AppViewEnum ave)
+        : AppViewLayer(ave, "StandIn", "basic.cfg", AppNormalizedRect(0, 0, 1, 1), ColorRGBA(0, 0, 0, 255)) {}
+    void HandleEvent(AppEvent*) override {}
+};
+
+class Manager : public AppManager {
+public:
+    Manager() : AppManager(nullptr) {}
+    void PostBindings(const InputBindingTable& table) override { posted = table; }
+    InputBindingTable posted{};
+};
+
+class FrontEndTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        settings = std::make_unique<ApplicationSettings>(std::string());
+        previousSettings = ApplicationSettings::Install(settings.get());
+        settings->SetApplicationMode(APPLICATIONMODE_FULL);
+        if (TheThreadLibrary().GetThreadID(THREAD_APP) == 0)
+            TheThreadLibrary().RegisterAppThread();
+        for (const char* name : {"layout.cfg", "system.cfg", "basic.cfg", "MainMenu.dlg", "Credits.dlg",
+                                 "Credits2.dlg", "Credits3.dlg", "config.dlg", "DetectInput.dlg", "Default.config",
+                                 "combat.cfg", "pause.cfg"})
+            std::filesystem::copy_file(std::filesystem::path(MERIDANE_SOURCE_DIR) / "gamedata" / name,
+                                       dir.Path() / name);
+        previousCombat =
+            AppRootView::SetLayerMaker(APPVIEW_COMBAT, []() -> AppViewLayer* { return new StandInLayer(APPVIEW_COMBAT); });
+        previousBindings = AppRootView::SetLayerMaker(
+            APPVIEW_CONTROL_BINDINGS, []() -> AppViewLayer* { return new StandInLayer(APPVIEW_CONTROL_BINDINGS); });
+        manager = std::make_unique<Manager>();
+        Frame();
+    }
+    void TearDown() override {
+        manager.reset();
+        AppRootView::SetLayerMaker(APPVIEW_COMBAT, previousCombat);
+        AppRootView::SetLayerMaker(APPVIEW_CONTROL_BINDINGS, previousBindings);
+        ApplicationSettings::Install(previousSettings);
+        settings.reset();
+    }
+    // The start of a frame: queued pops and pushes, then the new table.
+    void Frame() {
+        manager->ProcessEvents();
+        const int32_t epoch = manager->posted.epoch;
+        manager->PostMessage(APP_MSG_INPUT_EPOCH, NewMessageBlock(&epoch), sizeof epoch, 1);
+        manager->ProcessEvents();
+    }
+    AppViewEnum Top() { return manager->GetRootView()->GetTopLayer()->GetLayerEnum(); }
+    // What the input thread posts for an event the table routes.
+    void Input(int gie, int data) {
+        GenericInputEvent e;
+        e.gie = gie;
+        e.view = manager->posted.generic[gie].layer;
+        e.value.asInt = data;
+        manager->PostMessage(APP_MSG_INPUT_EVENT, NewMessageBlock(&e), sizeof e, 1);
+        manager->ProcessEvents();
+    }
+    void Stroke(int gie) {
+        Input(gie, 1);
+        Input(gie, 0);
+        Frame();
+    }
+    // A click on the control of the top dialog, in the middle of it.
+    void Click(uint32_t id) {
+        auto* dialog = dynamic_cast<AppViewDialog*>(manager->GetRootView()->GetTopLayer());
+        ASSERT_NE(nullptr, dialog);
+        AppViewControl* control = dialog->FindControl(id);
+        ASSERT_NE(nullptr, control) << "control " << id;
+        const AppNormalizedRect& r = control->GetRect();
+        manager->UpdateMouseCursor(-100000, -100000);
+        manager->UpdateMouseCursor(int((r.left + r.right) / 2 * 640), int((r.top + r.bottom) / 2 * 480));
+        Input(GIE_MOUSEXAXIS, 0);
+        Stroke(GIE_MOUSELEFTCLICK);
+    }
+
+    ScopedTempDirectory dir;
+    std::unique_ptr<ApplicationSettings> settings;
+    ApplicationSettings* previousSettings = nullptr;
+    AppRootView::LayerMaker previousCombat = nullptr, previousBindings = nullptr;
+    std::unique_ptr<Manager> manager;
+};
+
+TEST_F(FrontEndTest, AFullGameStartsOnTheMainMenuWithItsButtonsAndTheCursor) {
+    ASSERT_EQ(APPVIEW_MAIN_MENU, Top());
+    auto* menu = dynamic_cast<AppDlgMainMenu*>(manager->GetRootView()->GetTopLayer());
+    ASSERT_NE(nullptr, menu);
+    for (uint32_t id : {4u, 5u, 6u}) EXPECT_NE(nullptr, dynamic_cast<AppCtrlTextButton*>(menu->FindControl(id))) << id;
+    EXPECT_TRUE(manager->IsMouseCursorVisible());
+}
+
+TEST_F(FrontEndTest, TheMenuButtonsLeadToTheGameTheBindingsAndTheCredits) {
+    const struct {
+        uint32_t id;
+        AppViewEnum to;
+    } cases[] = {{4, APPVIEW_COMBAT}, {5, APPVIEW_CONTROL_BINDINGS}, {6, APPVIEW_CREDITS}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        manager.reset();
+        manager = std::make_unique<Manager>();
+        Frame();
+        Click(c.id);
+        EXPECT_EQ(c.to, Top());
+        EXPECT_FALSE(manager->GetRootView()->IsLayerPresent(APPVIEW_MAIN_MENU));
+        // The game's layer keeps no cursor: the menu's went with it.
+        EXPECT_EQ(c.to == APPVIEW_CREDITS, manager->IsMouseCursorVisible());
+    }
+}
+
+TEST_F(FrontEndTest, EscapeLeavesTheMenuForTheCreditsWhichRunOnToTheEnd) {
+    Input(GIE_ESCAPE, 0); // a release changes nothing
+    Frame();
+    EXPECT_EQ(APPVIEW_MAIN_MENU, Top());
+    Stroke(GIE_ESCAPE);
+    EXPECT_EQ(APPVIEW_CREDITS, Top());
+    EXPECT_FALSE(manager->IsDone());
+    Input(GIE_ALPHABETIC, 'a'); // letters do not turn the page
+    Frame();
+    EXPECT_EQ(APPVIEW_CREDITS, Top());
+    Stroke(GIE_ENTER);
+    EXPECT_EQ(APPVIEW_CREDITS_2, Top());
+    Input(GIE_MOUSEZAXIS, 1);
+    Frame();
+    EXPECT_EQ(APPVIEW_CREDITS_3, Top());
+    EXPECT_TRUE(manager->IsMouseCursorVisible());
+    EXPECT_FALSE(manager->IsDone());
+    Stroke(GIE_ESCAPE);
+    EXPECT_TRUE(manager->IsDone());
+}
+
+TEST_F(FrontEndTest, TheCreditsButtonsGoBackAndForthAndTheLastQuits) {
+    Click(6);
+    ASSERT_EQ(APPVIEW_CREDITS, Top());
+    const struct {
+        uint32_t id;
+        AppViewEnum to;
+    } path[] = {{4, APPVIEW_CREDITS_2}, {4, APPVIEW_CREDITS},   {4, APPVIEW_CREDITS_2},
+                {5, APPVIEW_CREDITS_3}, {4, APPVIEW_CREDITS_2}, {5, APPVIEW_CREDITS_3}};
+    for (const auto& step : path) {
+        Click(step.id);
+        EXPECT_EQ(step.to, Top());
+    }
+    EXPECT_FALSE(manager->IsDone());
+    Click(5);
+    EXPECT_TRUE(manager->IsDone());
+}
+
+TEST_F(FrontEndTest, OnlyAClickMovesTheMenuOtherNotificationsDoNot) {
+    auto* menu = dynamic_cast<AppDlgMainMenu*>(manager->GetRootView()->GetTopLayer());
+    ASSERT_NE(nullptr, menu);
+    menu->OnControlEvent(4, CTRL_NOTIFY_PRESSED, 0, 0);
+    menu->OnControlEvent(7, CTRL_NOTIFY_CLICKED, 0, 0);
+    Frame();
+    EXPECT_EQ(APPVIEW_MAIN_MENU, Top());
+}
+
+TEST_F(FrontEndTest, APageWithoutItsLayoutStillMovesOnByKey) {
+    std::filesystem::remove(dir.Path() / "Credits.dlg");
+    Stroke(GIE_ESCAPE);
+    ASSERT_EQ(APPVIEW_CREDITS, Top());
+    EXPECT_EQ(0u, dynamic_cast<AppViewDialog*>(manager->GetRootView()->GetTopLayer())->GetControlCount());
+    Stroke(GIE_ENTER);
+    EXPECT_EQ(APPVIEW_CREDITS_2, Top());
+}
+
+// The real binding dialog, opened from the menu; the game behind it is the real one.
+class ControlBindingTest : public FrontEndTest {
+protected:
+    void SetUp() override {
+        FrontEndTest::SetUp();
+        AppRootView::SetLayerMaker(APPVIEW_COMBAT, previousCombat);
+        AppRootView::SetLayerMaker(APPVIEW_CONTROL_BINDINGS, previousBindings);
+        Click(5);
+    }
+    AppDlgConfigWeapons* Dialog() {
+        return dynamic_cast<AppDlgConfigWeapons*>(manager->GetRootView()->FindLayer(APPVIEW_CONTROL_BINDINGS));
+    }
+    AppDlgConfigKeyCatch* KeyCatch() {
+        return dynamic_cast<AppDlgConfigKeyCatch*>(manager->GetRootView()->FindLayer(APPVIEW_KEY_CATCH));
+    }
+    std::string Cell(uint32_t id) { return dynamic_cast<AppCtrlText*>(Dialog()->FindControl(id))->GetText(); }
+    // Brings the event's row onto the page; its screen row.
+    int Show(int gie) {
+        int row = -1;
+        for (int i = 0; i < Dialog()->GetItemCount(); ++i)
+            if (Dialog()->GetRow(i).gie == gie)
+                row = i;
+        EXPECT_GE(row, 0);
+        while (row - Dialog()->GetIndex() >= AppDlgConfigWeapons::ROWS) Stroke(GIE_DOWN);
+        return row - Dialog()->GetIndex();
+    }
+    void Catch(int device, int code) {
+        const InputDescriptor caught{device, code};
+        manager->PostMessage(APP_MSG_KEY_CATCH, NewMessageBlock(&caught), sizeof caught, 1);
+        manager->ProcessEvents();
+    }
+    // The frames that draw the key catch, once its delay has run out.
+    void AfterTheDelay() {
+        const uint32_t now = RealTime().GetTime();
+        RealTime().SetTime(int(now + AppDlgConfigKeyCatch::CLOSE_DELAY_MS + 1));
+        if (KeyCatch())
+            KeyCatch()->Draw();
+        RealTime().SetTime(int(now));
+        Frame();
+    }
+    // Rebinds the event's keyboard cell to the key, as the player does.
+    void Rebind(int gie, int key) {
+        const int row = Show(gie);
+        Click(uint32_t(30 + row));
+        Click(uint32_t(50 + row));
+        Click(uint32_t(50 + row));
+        ASSERT_NE(nullptr, KeyCatch());
+        Catch(DEVICE_KEYBOARD, key);
+        AfterTheDelay();
+    }
+};
+
+TEST_F(ControlBindingTest, TheListHoldsTheAdjustableEventsNineAPage) {
+    ASSERT_NE(nullptr, Dialog());
+    EXPECT_EQ(40, Dialog()->GetItemCount());
+    for (int i = 0; i < Dialog()->GetItemCount(); ++i) {
+        EXPECT_TRUE(GieIsAdjustable(Dialog()->GetRow(i).gie));
+        EXPECT_FALSE(GieIsAxis(Dialog()->GetRow(i).gie));
+    }
+    const int row = Show(GIE_PRIMARYGUN);
+    EXPECT_EQ("PRIMARYGUN", Cell(uint32_t(30 + row)));
+    EXPECT_EQ("SPACE", Cell(uint32_t(50 + row)));
+    EXPECT_EQ("BUTTON01", Cell(uint32_t(40 + row)));
+    // The user's file was made from the defaults.
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "User.config"));
+    Stroke(GIE_NEXT);
+    Stroke(GIE_NEXT);
+    Stroke(GIE_NEXT);
+    Stroke(GIE_NEXT);
+    EXPECT_EQ(40 - 9, Dialog()->GetIndex());
+    Stroke(GIE_DOWN);
+    EXPECT_EQ(40 - 9, Dialog()->GetIndex());
+}
+
+TEST_F(ControlBindingTest, ARebindOfFireIsSavedAndTheNextGameFiresOnTheNewKey) {
+    const int row = Show(GIE_PRIMARYGUN);
+    Click(uint32_t(30 + row));
+    Click(uint32_t(30 + row)); // the name column catches nothing
+    EXPECT_EQ(nullptr, KeyCatch());
+    Click(uint32_t(50 + row));
+    EXPECT_EQ(nullptr, KeyCatch()); // a first click only selects
+    Click(uint32_t(50 + row));
+    ASSERT_NE(nullptr, KeyCatch());
+    EXPECT_EQ("Press desired key...", dynamic_cast<AppCtrlText*>(KeyCatch()->FindControl(0))->GetText());
+    EXPECT_EQ("PRIMARYGUN", dynamic_cast<AppCtrlText*>(KeyCatch()->FindControl(1))->GetText());
+    Catch(DEVICE_KEYBOARD, DIK_G);
+    EXPECT_EQ("G", dynamic_cast<AppCtrlText*>(KeyCatch()->FindControl(2))->GetText());
+    Frame();
+    EXPECT_NE(nullptr, KeyCatch()); // shown until the delay runs out
+    AfterTheDelay();
+    EXPECT_EQ(nullptr, KeyCatch());
+    EXPECT_EQ("G", Cell(uint32_t(50 + Show(GIE_PRIMARYGUN))));
+    // G was the previous target's key: taken away from it.
+    EXPECT_EQ("???", Cell(uint32_t(50 + Show(GIE_TARGETPREVIOUS))));
+
+    Click(AppDlgConfigWeapons::BUTTON_SAVE);
+    ASSERT_EQ(APPVIEW_MAIN_MENU, Top());
+    AppUserInputBindings saved;
+    ASSERT_TRUE(saved.Load("User.config"));
+    EXPECT_EQ(DIK_G, saved.GetKey(GIE_PRIMARYGUN));
+
+    Click(4);
+    ASSERT_EQ(APPVIEW_COMBAT, Top());
+    EXPECT_EQ(GIE_PRIMARYGUN, manager->posted.key[DIK_G].gie);
+    EXPECT_NE(GIE_PRIMARYGUN, manager->posted.key[DIK_SPACE].gie);
+}
+
+TEST_F(ControlBindingTest, EscapeAndEnterCancelAndAnUnsavedChangeIsDropped) {
+    const int row = Show(GIE_PRIMARYGUN);
+    Click(uint32_t(50 + row));
+    Click(uint32_t(50 + row));
+    Catch(DEVICE_KEYBOARD, DIK_ESCAPE); // refused: cancels
+    Frame();
+    EXPECT_EQ(nullptr, KeyCatch());
+    EXPECT_EQ("SPACE", Cell(uint32_t(50 + row)));
+    Click(uint32_t(50 + row));
+    ASSERT_NE(nullptr, KeyCatch());
+    Stroke(GIE_ENTER);
+    EXPECT_EQ(nullptr, KeyCatch());
+    EXPECT_FALSE(Dialog()->IsDetectingInput());
+
+    Rebind(GIE_PRIMARYGUN, DIK_H);
+    EXPECT_EQ("H", Cell(uint32_t(50 + Show(GIE_PRIMARYGUN))));
+    Click(AppDlgConfigWeapons::BUTTON_CANCEL);
+    ASSERT_EQ(APPVIEW_MAIN_MENU, Top());
+    AppUserInputBindings saved;
+    ASSERT_TRUE(saved.Load("User.config"));
+    EXPECT_EQ(DIK_SPACE, saved.GetKey(GIE_PRIMARYGUN));
+}
+
+TEST_F(ControlBindingTest, ARefusedRebindLeavesEveryBindingAsItWas) {
+    // Fire on two keys: a joystick button finds no slot for it.
+    dir.Write("User.config", "Bind GIE_PRIMARYGUN DIK_SPACE\nBind GIE_PRIMARYGUN DIK_F\n"
+                             "BindJoy GIE_SECONDARYGUN JIE_BUTTON02\n");
+    Click(AppDlgConfigWeapons::BUTTON_CANCEL);
+    Click(5);
+    ASSERT_NE(nullptr, Dialog());
+    const int row = Show(GIE_PRIMARYGUN);
+    Click(uint32_t(40 + row));
+    Click(uint32_t(40 + row));
+    ASSERT_NE(nullptr, KeyCatch());
+    EXPECT_EQ("Press joystick button...", dynamic_cast<AppCtrlText*>(KeyCatch()->FindControl(0))->GetText());
+    Catch(DEVICE_JOYSTICK, JIE_BUTTON01 + 1);
+    AfterTheDelay();
+    EXPECT_EQ(nullptr, KeyCatch());
+    const AppUserInputBindings& b = Dialog()->GetBindings();
+    EXPECT_EQ(0, b.GetJoystickInput(GIE_PRIMARYGUN));
+    EXPECT_EQ(2, b.NumBindings(GIE_PRIMARYGUN));
+    // The button stays with the event that held it.
+    EXPECT_EQ(JIE_BUTTON01 + 1, b.GetJoystickInput(GIE_SECONDARYGUN));
+    EXPECT_EQ("BUTTON02", Cell(uint32_t(40 + Show(GIE_SECONDARYGUN))));
+}
+
+} // namespace

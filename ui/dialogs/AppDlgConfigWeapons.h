@@ -1,0 +1,103 @@
+#pragma once
+// Rebinding the player's controls. The binding dialog (layer 18) lists the
+// adjustable events, nine rows a page, with their first keyboard and
+// joystick inputs; a first click on a cell selects it, a second on a key or
+// joystick cell opens the key-catch layer (19) over it, which has the input
+// thread detect the next key or button, shows it and closes 700 ms later.
+// The caught input is bound in the dialog's own copy of the bindings, which
+// only the save button writes to the player's file.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/input/AppUserInputBindings.h"
+#include "foundation/input/InputCodes.h"
+#include "ui/dialogs/AppViewDialog.h"
+
+class AppCtrlText;
+class AppDlgConfigKeyCatch;
+
+struct ConfigBindingInfo {
+    int gie = 0;
+    std::string name;     // without "GIE_"
+    std::string keyboard; // without "DIK_", "???" when unbound
+    std::string joystick; // without "JIE_", "???" when unbound
+};
+
+class AppDlgConfigWeapons : public AppViewDialog {
+public:
+    static constexpr const char* LAYOUT_FILE = "config.dlg";
+    static constexpr int ROWS = 9;
+    enum Column { COLUMN_NONE = 0, COLUMN_NAME = 1, COLUMN_JOYSTICK = 2, COLUMN_KEYBOARD = 3 };
+    enum Button { BUTTON_SAVE = 10, BUTTON_CANCEL = 11, BUTTON_DEFAULTS = 12 };
+
+    AppDlgConfigWeapons();
+    ~AppDlgConfigWeapons() override;
+    void OnControlEvent(uint32_t id, int code, int value, double dvalue) override;
+    bool OnInputEvent(AppEvent* event) override;
+    bool OnAppEvent(AppEvent* event) override;
+
+    int GetItemCount() const { return int(rows.size()); }
+    const ConfigBindingInfo& GetRow(int i) const { return rows[size_t(i)]; }
+    int GetSelectedRow() const { return cur; }
+    int GetSelectedColumn() const { return mode; }
+    int GetIndex() const { return index; }
+    bool IsDetectingInput() const { return detectingInput; }
+    const AppUserInputBindings& GetBindings() const { return bindings; }
+
+private:
+    void SelectCell(int row, int column);
+    void RedrawPage();
+    void RefreshAll();
+    void Highlight();
+    void Unhighlight();
+    void Bind(InputDescriptor caught);
+    static void SetCellText(AppCtrlText* cell, const std::string& text);
+
+    int mode = COLUMN_NONE;
+    int cur = -1;
+    int index = 0;
+    bool detectingInput = false;
+    std::vector<ConfigBindingInfo> rows;
+    AppUserInputBindings bindings;
+    std::string userFile;
+    AppCtrlText* names[ROWS] = {};
+    AppCtrlText* joystick[ROWS] = {};
+    AppCtrlText* keyboard[ROWS] = {};
+    AppDlgConfigKeyCatch* keyCatch = nullptr;
+};
+
+class AppDlgConfigKeyCatch : public AppViewDialog {
+public:
+    static constexpr const char* LAYOUT_FILE = "DetectInput.dlg";
+    static constexpr uint32_t CLOSE_DELAY_MS = 700;
+    static constexpr uint32_t BOX_COLOUR = 0xBF0000B2u;
+
+    AppDlgConfigKeyCatch();
+    ~AppDlgConfigKeyCatch() override;
+    void Draw() override;
+    bool OnInputEvent(AppEvent* event) override;
+    bool OnAppEvent(AppEvent* event) override;
+
+    void StartKeyboardCapture(const std::string& name);
+    void StartJoystickCapture(const std::string& name);
+    bool IsCaptured() const { return captured; }
+    InputDescriptor GetCaught() const { return caught; }
+    // What the frames that draw the layer do about the close delay.
+    void CheckCloseTime();
+
+private:
+    void Show(AppCtrlText* text, const std::string& s);
+    void Close();
+
+    bool captured = false;
+    bool acceptKeyboard = false;
+    bool closing = false;
+    InputDescriptor caught{};
+    uint32_t closeTime = 0;
+    uint32_t closeDelay = 0;
+    bool closeTimeSet = false;
+    AppCtrlText* label = nullptr;
+    AppCtrlText* gieText = nullptr;
+    AppCtrlText* descText = nullptr;
+};
