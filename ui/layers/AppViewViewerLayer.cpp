@@ -1,5 +1,6 @@
 #include "ui/layers/AppViewViewerLayer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "platform/sys/Clock.h"
 #include "platform/sys/Files.h"
 #include "render/draw/M3DLinesDX.h"
+#include "render/model/M3DModelResource.h"
 #include "render/projectors/Projector2D.h"
 #include "render/projectors/Projector3D.h"
 #include "render/projectors/RendererAbstractFactory.h"
@@ -578,9 +580,15 @@ void AppViewViewerLayer::UpdatePanelText() {
     line(16, "%s %s", "Nebula Light:", OnOff(modelViewer->AreNebulaLightsOn()));
     line(17, "%s %s", "Object Hidden:", YesNo(modelViewer->IsObjectHidden()));
     line(18, "%s %s", "Nebula Drawn:", YesNo(modelViewer->IsNebulaDrawn()));
-    line(19, "%s %d", "Vertex Count:", 0);
     const int modelLevel =
         controls.forceModelLevel ? controls.forcedModelLevel : rootComponent ? int(rootComponent->GetModelLevel()) : 0;
+    // What the ".dm" file gives for the level shown; nothing is read for it.
+    M3DModelResource* store = ModelResource();
+    const uint32_t vertices =
+        store && exactType >= 0 && exactType < NUMBER_OF_EXACT_TYPES
+            ? store->GetVertexCount(exactType, uint32_t(std::max(modelLevel, 0)), 0)
+            : 0;
+    line(19, "%s %u", "Vertex Count:", vertices);
     const int textureLevel = controls.forceTextureLevel ? controls.forcedTextureLevel
                              : rootComponent            ? int(rootComponent->GetTextureLevel())
                                                         : 0;
