@@ -90,8 +90,10 @@ void AIFormationController::SelectStrategy() {
     const FormationGoal* myGoal = nullptr;
     AbstractThing* owner = GetOwner();
     SuperiorThing* superior = nullptr;
-    if (owner && owner->GetSuperiorId() != nullId && TheCurrentUniversePtr())
-        TheCurrentUniverse().GetTypedPointer(owner->GetSuperiorId(), &superior);
+    AbstractThing* above = nullptr;
+    if (owner && owner->GetSuperiorId() != nullId && TheCurrentUniversePtr() &&
+        TheCurrentUniverse().GetPointer(owner->GetSuperiorId(), &above))
+        superior = dynamic_cast<SuperiorThing*>(above);
     const int entry = superior ? superior->FindSubordinate(owner->GetId()) : -1;
     if (entry >= 0 && superior->GetSubordinateNumGoals(entry) > 0) {
         const Goal* goal = superior->GetSubordinateGoal(entry, 0);
