@@ -2,16 +2,11 @@
 
 #include <string>
 
-#include "command/Directive.h"
 #include "command/TestMission.h"
 #include "foundation/AssertAs.h"
 #include "foundation/DataBuffer.h"
-#include "net/Messenger.h"
-#include "sim/Action.h"
-#include "sim/ActionInfo.h"
 #include "sim/Multiverse.h"
 #include "sim/PlayerUniverse.h"
-#include "world/ObjectDatabase.h"
 
 namespace {
 
@@ -101,19 +96,6 @@ void Mission::SetStage(int _stage) {
         return;
     stage = _stage;
     newStage = true;
-}
-
-void Mission::SendMetaDirective(MetaDirective* _metaDirective) {
-    ASSERT_AS(_metaDirective != nullptr, "_metaDirective != NULL");
-    ASSERT_AS(storyId != nullId, "storyId != nullId");
-    if (!_metaDirective)
-        return;
-    if (storyId == nullId) {
-        delete _metaDirective;
-        return;
-    }
-    const SendDirectiveInfo info(_metaDirective, storyId);
-    TheMessenger().SendAction(ObjectDatabase::CreateAction(SEND_DIRECTIVE_ACTION_TYPE, info));
 }
 
 void Mission::RegisterCreator(MissionCreator* _creator) {
