@@ -10,7 +10,7 @@
 #include "app/MeridaneWin.h"
 #include "app/ScreenManager.h"
 #include "app/SettingsDialog.h"
-#include "app/ShellAppManager.h"
+#include "app/ScreenOverlay.h"
 #include "app/SplashWnd.h"
 #include "app/Sim.h"
 #include "app/input/User.h"
@@ -43,6 +43,7 @@ MeridaneApp* theApp = nullptr;
 } // namespace
 
 AppManager* MeridaneApp::appManager = nullptr;
+ScreenOverlay* MeridaneApp::screenOverlay = nullptr;
 ScreenManager* MeridaneApp::screenManager = nullptr;
 MeridaneWin* MeridaneApp::mainWindow = nullptr;
 SplashWnd* MeridaneApp::splashWindow = nullptr;
@@ -205,7 +206,8 @@ void MeridaneApp::CreateManagers() {
     modelResource = new M3DModelResource(0);
     FontManager::SetTextureFinder([](const std::string& name) { return ModelResource()->GetTexture(name.c_str()); });
     screenManager = new ScreenManager(projector2D, projector3D);
-    appManager = new ShellAppManager(screenManager);
+    screenOverlay = new ScreenOverlay(screenManager);
+    appManager = new AppManager(screenOverlay);
 }
 
 void MeridaneApp::StartThreads() {
@@ -333,8 +335,11 @@ void MeridaneApp::Shutdown() {
     DebugTrace("APP: %d frame packets processed, %d frames drawn\n", packetsProcessed, framesDrawn);
     delete screenManager;
     screenManager = nullptr;
+    // What the layers ask of the overlay as they go needs no screen manager.
     delete appManager;
     appManager = nullptr;
+    delete screenOverlay;
+    screenOverlay = nullptr;
     delete textureManager;
     textureManager = nullptr;
     // The store withdraws its pending reads while the loader still runs.

@@ -13,6 +13,7 @@
 #include "app/BufferManager.h"
 
 class AppManager;
+class ScreenOverlay;
 class ApplicationSettings;
 class AsyncIO;
 class M3DModelResource;
@@ -62,6 +63,7 @@ public:
     bool RenderPass(FramePacing& pacing);
 
     static AppManager* appManager;
+    static ScreenOverlay* screenOverlay;
     static ScreenManager* screenManager;
     static MeridaneWin* mainWindow;
     // The splash window while it is shown; HideSplash takes it away.

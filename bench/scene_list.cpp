@@ -8,8 +8,9 @@
 //   ship of the start region) recorded once as the simulation thread writes
 //   them, each type drawn with the model and effects its definition names,
 //   then drawn in turn.
-// Each packet is read into the scene list and drawn behind the observer in
-// the far and near passes, as the shell's world view does each frame. Reports
+// Each packet is read by the application manager into the region's scene
+// list and drawn by the space-region view from behind the observer (its rear
+// camera), around the far and near passes, as the running game does each frame. Reports
 // the shares of the frame spent reading the packet into the scene list, in
 // the rasterizer (the device's draws), and in the rest: the components'
 // update walk, level choice and collection.
@@ -24,8 +25,11 @@
 
 #include "app/GameModelCatalogue.h"
 #include "app/Sim.h"
-#include "app/WorldView.h"
 #include "bench/RenderBench.h"
+#include "render/scene/M3DSceneList.h"
+#include "ui/core/AppManager.h"
+#include "ui/core/AppRootView.h"
+#include "ui/views/AppSpaceRegionView.h"
 #include "foundation/ApplicationSettings.h"
 #include "foundation/FramePacketChunks.h"
 #include "foundation/RiffDataBuffer.h"
@@ -88,7 +92,8 @@ struct Bench {
     std::unique_ptr<M3DTextureManagerDX> textures;
     std::unique_ptr<M3DModelResource> store;
     TimedDevice* device = nullptr;
-    std::unique_ptr<WorldView> view;
+    std::unique_ptr<AppManager> manager;
+    std::unique_ptr<AppSpaceRegionView> view;
     RiffDataBuffer packet;
     Clock::duration reading{};
 
@@ -119,12 +124,15 @@ struct Bench {
         plat::Engine3D::Instance().SetDeviceMaker(nullptr);
         textures = std::make_unique<M3DTextureManagerDX>();
         store = std::make_unique<M3DModelResource>(0);
-        view = std::make_unique<WorldView>();
+        manager = std::make_unique<AppManager>(nullptr);
+        view = std::make_unique<AppSpaceRegionView>();
+        view->SetCameraMode(AppSpaceRegionView::REAR);
         if (!melee) WritePacket();
     }
 
     ~Bench() {
         view.reset();
+        manager.reset();
         store.reset();
         textures.reset();
         projector3D.reset();
@@ -176,12 +184,15 @@ struct Bench {
         const double interpolation = (frame % 4) * 0.25;
         const auto start = Clock::now();
         if (!melee)
-            view->ReadPacket(&packet);
+            manager->ProcessPacket(&packet);
         else if (frame % 4 == 0)
-            view->ReadPacket(melee->packets[next++ % melee->packets.size()].get());
+            manager->ProcessPacket(melee->packets[next++ % melee->packets.size()].get());
         reading += Clock::now() - start;
         projector2D->GetBackSurface()->ColorFill(nullptr, 0);
-        view->Draw(projector3D.get(), interpolation);
+        manager->GetRootView()->Render(interpolation); // no layers: the factor only
+        projector3D->BeginScene();
+        view->Draw();
+        projector3D->EndScene();
     }
 };
 
@@ -203,9 +214,8 @@ void Frames(benchmark::State& state, bool playMelee) {
     state.counters["packet_%"] = 100.0 * reading / total;
     state.counters["raster_%"] = 100.0 * drawing / total;
     state.counters["components_%"] = 100.0 * (total - drawing - reading) / total;
-    state.counters["items"] = bench.view->GetItemsDrawn();
     state.counters["width"] = bench.projector2D->GetBackSurface()->Width();
-    state.counters["things"] = bench.view->GetSceneList().GetChildCount();
+    state.counters["things"] = bench.manager->GetPlayerSceneList()->GetChildCount();
 }
 
 void SceneListFrames(benchmark::State& state) { Frames(state, false); }

@@ -29,8 +29,7 @@ enum FramePacketChunk {
     CHUNK_SCREEN_STATE = 10,
     // World-space art: lines (CHUNK_WORLD_LINE, 64-byte records) and spheres
     // (CHUNK_WORLD_SPHERE, 48-byte records). Its place is the multiverse's
-    // extra data, which writes nothing so far. Reader: AppManager::ProcessPacket
-    // (until it exists, app/WorldView::ReadPacket).
+    // extra data, which writes nothing so far. Reader: AppManager::ProcessPacket.
     CHUNK_WORLD_ART = 11,
     CHUNK_WORLD_LINE = 12,
     CHUNK_WORLD_SPHERE = 15,

@@ -256,7 +256,7 @@ std::vector<std::pair<int, int>> BoundInputs(const AppUserInputBindings& b) {
 TEST(InputBindingFiles, SampleFilesLoadCleanlyWithoutDoubleBindings) {
     const std::string dir = std::string(MERIDANE_SOURCE_DIR) + "/gamedata/";
     const std::vector<std::vector<const char*>> layers = {
-        {"combat.cfg", "Default.config"}, {"basic.cfg"}, {"layout.cfg"}, {"system.cfg"}, {"viewer.cfg"}};
+        {"combat.cfg", "Default.config"}, {"basic.cfg"}, {"layout.cfg"}, {"system.cfg"}, {"viewer.cfg"}, {"pause.cfg"}};
     for (const auto& files : layers) {
         AppUserInputBindings layer;
         for (const char* name : files) {

@@ -1,9 +1,10 @@
 // The sample melee on screen: a one-player game built by the game's own
 // start runs 200 cycles as the simulation thread runs them; every cycle's
 // frame packet (the local player's observed ship and space region, written
-// by the thread's own writer) goes through the world view's scene list, and
-// three frames drawn on the software device at 640x480 are compared with the
-// pictures kept in tests/golden/.
+// by the thread's own writer) goes through the application manager into the
+// region's scene list, and three frames that the space-region view draws
+// (the rear camera, behind the player's fighter) on the software device at
+// 640x480 are compared with the pictures kept in tests/golden/.
 //
 // The pictures are kept run-length coded (most of a frame is black space);
 // a picture that differs is written as PNG, with the one it was compared
@@ -24,7 +25,6 @@
 
 #include "app/GameModelCatalogue.h"
 #include "app/Sim.h"
-#include "app/WorldView.h"
 #include "foundation/RiffDataBuffer.h"
 #include "platform/sys/Clock.h"
 #include "render/model/M3DModelResource.h"
@@ -34,6 +34,11 @@
 #include "tests/fakes/WholeGame.h"
 #include "tests/platform/RasterImage.h"
 #include "tests/render/SampleModelScene.h"
+#include "ui/core/AppManager.h"
+#include "ui/core/AppRootView.h"
+#include "ui/views/AppSpaceRegionView.h"
+#include "render/scene/M3DSceneList.h"
+#include "render/projectors/Projector3D.h"
 
 namespace {
 
@@ -77,10 +82,13 @@ protected:
         store = std::make_unique<M3DModelResource>(0);
         previousTypes = SetRenderTypeSource(nullptr);
         M3DJetBehaviour::RestartJetRandom();
-        view = std::make_unique<WorldView>();
+        manager = std::make_unique<AppManager>(nullptr);
+        view = std::make_unique<AppSpaceRegionView>();
+        view->SetCameraMode(AppSpaceRegionView::REAR);
     }
     void TearDown() override {
         view.reset();
+        manager.reset();
         store.reset();
         SetRenderTypeSource(previousTypes);
         folder.reset();
@@ -90,14 +98,17 @@ protected:
 
     RgbImage Draw() {
         projector2D->GetBackSurface()->ColorFill(nullptr, 0);
-        view->Draw(projector3D.get(), 0);
+        EXPECT_TRUE(projector3D->BeginScene());
+        view->Draw();
+        EXPECT_TRUE(projector3D->EndScene());
         return ReadSurface(projector2D->GetBackSurface());
     }
 
     std::unique_ptr<plat::ScopedManualClock> clock;
     std::unique_ptr<GameFolder> folder;
     RenderTypeSource previousTypes = nullptr;
-    std::unique_ptr<WorldView> view;
+    std::unique_ptr<AppManager> manager;
+    std::unique_ptr<AppSpaceRegionView> view;
 };
 
 TEST_F(MeleeFramesTest, TheSampleMeleeLooksAsItDidAtCycles50And120And200) {
@@ -115,13 +126,13 @@ TEST_F(MeleeFramesTest, TheSampleMeleeLooksAsItDidAtCycles50And120And200) {
         game.SteerTowards(CAPITAL_SHIP);
         game.RunCycle();
         clock->operator*().Advance(Sim::CYCLE_MS);
-        if (written) {
-            ASSERT_TRUE(view->ReadPacket(&packet)) << "cycle " << cycle;
-        }
+        if (written)
+            manager->ProcessPacket(&packet);
         if (cycle == 50 || cycle == 120 || cycle == 200) {
             const RgbImage frame = Draw();
-            things = std::max(things, int(view->GetSceneList().GetChildCount()));
-            EXPECT_GT(view->GetItemsDrawn(), 0) << "cycle " << cycle;
+            ASSERT_NE(nullptr, manager->GetPlayerSceneList());
+            EXPECT_TRUE(manager->GetPlayerSceneList()->GetLastError().empty()) << "cycle " << cycle;
+            things = std::max(things, int(manager->GetPlayerSceneList()->GetChildCount()));
             int lit = 0;
             for (size_t i = 0; i < frame.rgb.size(); i += 3)
                 lit += std::max({frame.rgb[i], frame.rgb[i + 1], frame.rgb[i + 2]}) > 12;

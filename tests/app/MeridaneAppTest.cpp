@@ -27,7 +27,7 @@
 #include "world/ObjectDatabase.h"
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/fakes/Recording2DProjector.h"
-#include "app/ShellAppManager.h"
+#include "app/ScreenOverlay.h"
 #include "ui/core/AppManager.h"
 
 namespace {
@@ -91,7 +91,8 @@ struct TestApp : MeridaneApp {
         if (failWhileCreating)
             throw AssertRecovery{};
         if (pressedBeforeStart != GIE_INVALID) {
-            appManager = new ShellAppManager(screenManager);
+            screenOverlay = new ScreenOverlay(screenManager);
+            appManager = new AppManager(screenOverlay);
             const int32_t epoch = 2; // the first table's
             appManager->PostMessage(APP_MSG_INPUT_EPOCH, NewMessageBlock(&epoch), sizeof epoch, 1);
             GenericInputEvent event;

@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -160,6 +161,41 @@ double BlackShare(::Display* x, Window window) {
     return double(black) / (double(a.width) * a.height);
 }
 
+// The window's pixels left of the overlay's counters (which change every
+// frame), or empty when the window cannot be read.
+std::vector<unsigned long> PictureLeftOfTheCounters(::Display* x, Window window) {
+    std::vector<unsigned long> pixels;
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(x, window, &a) || a.map_state != IsViewable)
+        return pixels;
+    const int width = a.width * 3 / 4;
+    XImage* image = XGetImage(x, window, 0, 0, unsigned(width), unsigned(a.height), AllPlanes, ZPixmap);
+    if (!image)
+        return pixels;
+    for (int y = 0; y < a.height; ++y)
+        for (int px = 0; px < width; ++px) pixels.push_back(XGetPixel(image, px, y) & 0xFFFFFF);
+    XDestroyImage(image);
+    return pixels;
+}
+
+// The share of pixels that differ between two pictures of the same size (1 when they cannot be compared).
+double ChangedShare(const std::vector<unsigned long>& a, const std::vector<unsigned long>& b) {
+    if (a.empty() || a.size() != b.size())
+        return 1;
+    size_t changed = 0;
+    for (size_t i = 0; i < a.size(); ++i) changed += a[i] != b[i];
+    return double(changed) / double(a.size());
+}
+
+void Tap(::Display* x, KeySym key, int heldMs = 100) {
+    const KeyCode code = XKeysymToKeycode(x, key);
+    XTestFakeKeyEvent(x, code, True, CurrentTime);
+    XSync(x, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(heldMs));
+    XTestFakeKeyEvent(x, code, False, CurrentTime);
+    XSync(x, False);
+}
+
 #endif
 
 TEST(XvfbInput, AKeyPressedOnABareXServerReachesTheGameAndEscapeEndsIt) {
@@ -245,6 +281,87 @@ TEST(XvfbInput, AKeyPressedOnABareXServerReachesTheGameAndEscapeEndsIt) {
     EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << "\n" << out;
     EXPECT_EQ(0, WIFEXITED(status) ? WEXITSTATUS(status) : -1) << out;
     EXPECT_NE(std::string::npos, out.find("APP: input GIE_ESCAPE pressed")) << out;
+#endif
+}
+
+// In a Combat game the pause key stops the picture: turning the ship changes
+// nothing while the pause box shows (only what the models animate by the
+// clock, the station's lights and the dust, may change), and the same key
+// lets the game go on.
+TEST(XvfbInput, ThePauseKeyStopsThePictureAndResumesIt) {
+    if (!OnPath("Xvfb"))
+        GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
+#if !MERIDANE_HAVE_XTEST
+    GTEST_SKIP() << "built without libXtst (scripts/install-deps installs libxtst-dev)";
+#else
+    VirtualXServer server;
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    ::Display* x = XOpenDisplay(server.Display().c_str());
+    ASSERT_NE(nullptr, x);
+    TempDir dir(true);
+    CopyGameDirectory(dir.Path().string());
+    dir.Write("Meridane.ini", "[Application]\nShowSettingsDialog=0\n");
+    const pid_t pid = StartGame(server.Display());
+    const auto printed = [&](const std::string& line) {
+        return ReadWholeFile(dir / "out.txt").find(line) != std::string::npos;
+    };
+    // Polls up to `seconds` while the game runs.
+    const auto until = [&](const std::function<bool()>& reached, int seconds) {
+        const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+        while (Clock::now() < deadline) {
+            if (reached())
+                return true;
+            if (waitpid(pid, nullptr, WNOHANG) == pid)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    };
+    ASSERT_TRUE(until([&] { return printed("APP: input bindings in force"); }, 60)) << ReadWholeFile(dir / "out.txt");
+    const Window window = FindWindow(x, "Meridane");
+    ASSERT_NE(0u, window);
+    XWarpPointer(x, None, DefaultRootWindow(x), 0, 0, 0, 0, 1023, 767);
+    // The region is drawn once the game's first frames arrive.
+    EXPECT_TRUE(until([&] { return BlackShare(x, window) >= 0 && BlackShare(x, window) < 0.5; }, 60));
+
+    const auto turnedPicture = [&] {
+        const std::vector<unsigned long> before = PictureLeftOfTheCounters(x, window);
+        Tap(x, XK_Left, 400); // yaw
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        return std::make_pair(before, PictureLeftOfTheCounters(x, window));
+    };
+    Tap(x, XK_p);
+    EXPECT_TRUE(until([&] { return printed("APP: game paused"); }, 30)) << ReadWholeFile(dir / "out.txt");
+    // The packets already on their way are drawn first (slowly on a busy
+    // machine): then the picture stands, over several frames.
+    EXPECT_TRUE(until([&] {
+        const std::vector<unsigned long> first = PictureLeftOfTheCounters(x, window);
+        for (int look = 0; look < 3; ++look) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            if (ChangedShare(first, PictureLeftOfTheCounters(x, window)) >= 0.03)
+                return false;
+        }
+        return true;
+    }, 60)) << "the picture does not come to a stop";
+    const auto paused = turnedPicture();
+    EXPECT_FALSE(printed("APP: game resumed")) << "one press paused and resumed";
+    EXPECT_FALSE(paused.first.empty());
+    EXPECT_LT(ChangedShare(paused.first, paused.second), 0.03) << "the picture changed while paused";
+
+    Tap(x, XK_p);
+    EXPECT_TRUE(until([&] { return printed("APP: game resumed"); }, 30)) << ReadWholeFile(dir / "out.txt");
+    EXPECT_TRUE(until([&] {
+        const auto going = turnedPicture();
+        return ChangedShare(going.first, going.second) > 0.2;
+    }, 30)) << "the picture does not change after the pause";
+
+    Tap(x, XK_Escape);
+    EXPECT_TRUE(until([&] { return printed("ExitInstance()"); }, 30)) << ReadWholeFile(dir / "out.txt");
+    if (waitpid(pid, nullptr, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    XCloseDisplay(x);
 #endif
 }
 

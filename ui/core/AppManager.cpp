@@ -9,12 +9,16 @@
 #include "foundation/RiffDataBuffer.h"
 #include "foundation/ThreadQueue.h"
 #include "foundation/Trace.h"
-#include "render/draw/M3DLinesDX.h"
+#include "foundation/AsyncLoader.h"
+#include "foundation/ResourceTypes.h"
+#include "render/model/M3DModel.h"
 #include "render/projectors/Projector2D.h"
 #include "render/projectors/Projector3D.h"
+#include "render/scene/M3DCamera.h"
 #include "render/scene/M3DGroup.h"
 #include "render/scene/M3DRenderableComponent.h"
 #include "render/scene/M3DSceneList.h"
+#include "render/space/M3DWorldSpaceArt.h"
 #include "ui/core/AppOverlay.h"
 #include "ui/core/AppRootView.h"
 #include "ui/core/AppViewLayer.h"
@@ -85,7 +89,8 @@ void FlightPath::AddStep(const QevDoubleMatrix& matrix) {
 }
 
 AppManager::AppManager(AppOverlay* overlay)
-    : overlay(overlay), info(new AppRegionInfo[NUMBER_OF_SPACE_REGIONS]), flightPath(FLIGHT_PATH_STEPS) {
+    : overlay(overlay), info(new AppRegionInfo[NUMBER_OF_SPACE_REGIONS]), worldArt(std::make_unique<M3DWorldSpaceArt>()),
+      flightPath(FLIGHT_PATH_STEPS) {
     appManager = this;
     AppView::appManager = this;
     threadQueue = new ThreadQueue(THREAD_APP);
@@ -101,6 +106,11 @@ AppManager::AppManager(AppOverlay* overlay)
 AppManager::~AppManager() {
     delete rootView;
     rootView = nullptr;
+    worldArt->DeleteChildren();
+    if (M3DCameraView::GetCameraPath() == cameraPath.data())
+        M3DCameraView::SetCameraPath(nullptr);
+    if (M3DWorldSpaceSphere::GetSphereModel() == sphereModel.get())
+        M3DWorldSpaceSphere::SetSphereModel(nullptr);
     AppNormalizedRect::ReleaseRectStack();
     delete threadQueue;
     threadQueue = nullptr;
@@ -116,7 +126,10 @@ void AppManager::PostMessage(int type, intptr_t param1, int param2, int param3) 
     threadQueue->PostEvent(type, param1, param2, param3);
 }
 
-void AppManager::PostBindings(const InputBindingTable&) {}
+void AppManager::PostBindings(const InputBindingTable& table) {
+    if (overlay)
+        overlay->PostBindings(table);
+}
 
 void AppManager::PreloadModels(const void*, int) {}
 
@@ -149,6 +162,7 @@ void AppManager::ProcessPacket(RiffDataBuffer* os) {
         }
         worldLines.clear();
         worldSpheres.clear();
+        worldArt->DeleteChildren();
         os->ResetRead();
         if (os->FindFirstChunk(CHUNK_WORLD_ART))
             ReadWorldArt(os);
@@ -181,9 +195,19 @@ void AppManager::ReadRegions(RiffDataBuffer* os) {
         os->BeginReadChunk(CHUNK_REGION_HEADER);
         int32_t id = -1;
         os->Read(id);
-        // Only hyperspace has a header: its flash, once the simulation writes one.
-        if (id != 0)
+        // Only hyperspace has a header: the gate's flash.
+        if (id == 0) {
+            HyperspaceFlashState flash;
+            os->Read(flash.startTime);
+            os->Read(flash.duration);
+            os->Read(flash.direction.x);
+            os->Read(flash.direction.y);
+            os->Read(flash.direction.z);
+            os->Read(flash.intensity);
+            hyperspace = flash;
+        } else {
             Trace(TRACE_APP, "region header of region %d ignored\n", id);
+        }
         os->EndReadChunk();
     }
     os->EndReadChunk();
@@ -218,9 +242,13 @@ void AppManager::ReadRegion(RiffDataBuffer* os) {
         obs.linearAcceleration = component->GetLinearAcceleration();
         obs.angularVelocity = component->GetAngularVelocity();
         obs.angularAcceleration = component->GetAngularAcceleration();
+        // No ship definition gives an eye or a viewing distance yet: the
+        // outside cameras keep the ship's own size away from it.
+        obs.viewDistance = component->GetSphere().radius > 0 ? component->GetSphere().radius : DEFAULT_VIEW_DISTANCE;
         if (overlay)
             overlay->SetObserverTransform(obs.transform);
         flightPath.AddStep(obs.transform);
+        UpdateCameraPath();
     } else {
         obs.linearVelocity = obs.linearAcceleration = {0, 0, 0};
         obs.angularVelocity = obs.angularAcceleration = {0, 0, 0};
@@ -229,35 +257,49 @@ void AppManager::ReadRegion(RiffDataBuffer* os) {
     os->EndReadChunk();
 }
 
+// Lines first, then spheres; each record is one mark of its exact size.
+// The chase camera looks at the observer from where it was some packets ago:
+// the flight path, oldest first, after an unused head node.
+void AppManager::UpdateCameraPath() {
+    cameraPath.assign(size_t(flightPath.GetCount()) + 1, M3DCameraPathNode());
+    size_t i = 1;
+    for (const FlightPath::Step* s = flightPath.GetFirst(); s && s != flightPath.GetHead(); s = s->next)
+        cameraPath[i++].matrix = s->matrix;
+    for (size_t n = 0; n + 1 < cameraPath.size(); ++n) cameraPath[n].next = &cameraPath[n + 1];
+    M3DCameraView::SetCameraPath(cameraPath.data());
+}
+
 void AppManager::ReadWorldArt(RiffDataBuffer* os) {
-    os->BeginReadChunk(CHUNK_WORLD_ART);
-    for (bool found = os->FindFirstSubChunk(CHUNK_WORLD_LINE); found; found = os->FindNextSubChunk(CHUNK_WORLD_LINE)) {
-        os->BeginReadChunk(CHUNK_WORLD_LINE);
-        const uint8_t* r = static_cast<const uint8_t*>(os->ReadData(64));
-        WorldSpaceLine line;
-        std::memcpy(&line.colour, r, 4);
-        std::memcpy(&line.start, r + 8, 24);
-        std::memcpy(&line.end, r + 32, 24);
-        worldLines.push_back(line);
+    for (int kind : {int(CHUNK_WORLD_LINE), int(CHUNK_WORLD_SPHERE)}) {
+        os->ResetRead();
+        os->FindFirstChunk(CHUNK_WORLD_ART);
+        os->BeginReadChunk(CHUNK_WORLD_ART);
+        for (bool found = os->FindFirstSubChunk(kind); found; found = os->FindNextSubChunk(kind)) {
+            os->BeginReadChunk(kind);
+            if (kind == CHUNK_WORLD_LINE) {
+                uint8_t record[M3DWorldSpaceLine::RECORD_SIZE];
+                std::memcpy(record, os->ReadData(sizeof record), sizeof record);
+                WorldSpaceLine line;
+                std::memcpy(&line.colour, record, 4);
+                std::memcpy(&line.start, record + 8, 24);
+                std::memcpy(&line.end, record + 32, 24);
+                worldLines.push_back(line);
+                worldArt->AddChild(new M3DWorldSpaceLine(record));
+            } else {
+                uint8_t record[M3DWorldSpaceSphere::RECORD_SIZE];
+                std::memcpy(record, os->ReadData(sizeof record), sizeof record);
+                WorldSpaceSphere sphere;
+                std::memcpy(&sphere.colour, record, 4);
+                std::memcpy(&sphere.centre, record + 8, 24);
+                std::memcpy(&sphere.radius, record + 32, 8);
+                std::memcpy(&sphere.detail, record + 40, 4);
+                worldSpheres.push_back(sphere);
+                worldArt->AddChild(new M3DWorldSpaceSphere(record));
+            }
+            os->EndReadChunk();
+        }
         os->EndReadChunk();
     }
-    os->EndReadChunk();
-    os->ResetRead();
-    os->FindFirstChunk(CHUNK_WORLD_ART);
-    os->BeginReadChunk(CHUNK_WORLD_ART);
-    for (bool found = os->FindFirstSubChunk(CHUNK_WORLD_SPHERE); found;
-         found = os->FindNextSubChunk(CHUNK_WORLD_SPHERE)) {
-        os->BeginReadChunk(CHUNK_WORLD_SPHERE);
-        const uint8_t* r = static_cast<const uint8_t*>(os->ReadData(48));
-        WorldSpaceSphere sphere;
-        std::memcpy(&sphere.colour, r, 4);
-        std::memcpy(&sphere.centre, r + 8, 24);
-        std::memcpy(&sphere.radius, r + 32, 8);
-        std::memcpy(&sphere.detail, r + 40, 4);
-        worldSpheres.push_back(sphere);
-        os->EndReadChunk();
-    }
-    os->EndReadChunk();
 }
 
 void AppManager::Render(double interpolation) {
@@ -268,7 +310,6 @@ void AppManager::Render(double interpolation) {
         overlay->StartFrame();
         overlay->UpdateRenderCounters();
     }
-    DrawBeneathLayers(interpolation);
     rootView->Render(interpolation);
     if (overlay) {
         overlay->UpdateFrameStats();
@@ -320,11 +361,20 @@ void AppManager::MarkObserverForOutside() {
         c->SetStateFlags(uint8_t(c->GetStateFlags() & ~0x01));
 }
 
-void AppManager::RenderWorldSpaceArt(M3DCamera*) {
-    if (!HasProjector3D())
+// The spheres are drawn with the pack's unit sphere, loaded when first needed.
+void AppManager::RenderWorldSpaceArt(M3DCamera* camera) {
+    if (!HasProjector3D() || !camera || worldArt->GetChildCount() == 0)
         return;
-    for (const WorldSpaceLine& l : worldLines)
-        M3DLinesDX::DrawLine3D(l.start, l.end, l.colour.r, l.colour.g, l.colour.b, l.colour.a);
+    if (!sphereModel && !worldSpheres.empty()) {
+        AsyncIO* io = AsyncIO::TheAsyncIO();
+        if (io && io->FindIndex(MODEL_RES, SPHERE_MODEL) != -1) {
+            sphereModel = std::make_unique<M3DModel>();
+            sphereModel->SetName(SPHERE_MODEL);
+            sphereModel->MoveToMemory();
+            M3DWorldSpaceSphere::SetSphereModel(sphereModel.get());
+        }
+    }
+    worldArt->RenderTree(*camera);
 }
 
 M3DCamera* AppManager::GetCombatCamera() {

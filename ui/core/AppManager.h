@@ -15,6 +15,8 @@
 #include "foundation/QevDoubleMatrix.h"
 #include "foundation/Vector3d.h"
 #include "render/scene/Color.h"
+#include "render/scene/M3DCamera.h"
+#include "render/space/M3DHyperSpace.h"
 #include "world/InitialState.h"
 #include "world/LocationThing.h"
 #include "world/ObjId.h"
@@ -23,6 +25,8 @@ class AppOverlay;
 struct InputBindingTable;
 class AppRootView;
 class M3DCamera;
+class M3DModel;
+class M3DWorldSpaceArt;
 class M3DSceneList;
 class RiffDataBuffer;
 class ThreadQueue;
@@ -44,12 +48,6 @@ struct AppRegionInfo {
     uint16_t spectrumCounts[32] = {};
 };
 
-struct HyperspaceFlashInfo {
-    int32_t startTime = 0;
-    int32_t duration = 0;
-    Vector3d<double> colour;
-    double intensity = 0;
-};
 
 // The last (at most) maxSteps observer transforms, oldest first; once full,
 // the oldest step is reused for the newest.
@@ -95,6 +93,8 @@ public:
     static constexpr int PLAYER_NAME_SIZE = 80;
     static constexpr int FLIGHT_PATH_STEPS = 15;
     static constexpr int RECT_STACK_SIZE = 100;
+    // The outside cameras' distance for an observer whose model gives no size.
+    static constexpr double DEFAULT_VIEW_DISTANCE = 10.0;
 
     // `overlay` may be null (nothing around the frame).
     explicit AppManager(AppOverlay* overlay);
@@ -110,7 +110,7 @@ public:
     // Any thread.
     void PostMessage(int type, intptr_t param1, int param2, int param3);
 
-    // The input thread's table (the shell hands it over; here it is kept only).
+    // The input thread's table, handed on through the overlay.
     virtual void PostBindings(const InputBindingTable& table);
     // The models of a heads-up table (the shell's model store loads them).
     virtual void PreloadModels(const void* table, int size);
@@ -126,10 +126,15 @@ public:
     const AppRegionInfo& GetRegionInfo(int region) const;
     void MarkObserverForCockpit();
     void MarkObserverForOutside();
+    // The packet's lines and spheres, for `camera`, in the pass drawn now.
     void RenderWorldSpaceArt(M3DCamera* camera);
+    M3DWorldSpaceArt& GetWorldSpaceArt() { return *worldArt; }
+    // The unit sphere the art's spheres are drawn with.
+    static constexpr const char* SPHERE_MODEL = "unitsphere.mod";
     const std::vector<WorldSpaceLine>& GetWorldSpaceLines() const { return worldLines; }
     const std::vector<WorldSpaceSphere>& GetWorldSpaceSpheres() const { return worldSpheres; }
-    HyperspaceFlashInfo* GetHyperspaceInfo() { return &hyperspace; }
+    // The flash of hyperspace's last region header.
+    HyperspaceFlashState* GetHyperspaceInfo() { return &hyperspace; }
     FlightPath* GetFlightPath() { return &flightPath; }
     M3DCamera* GetCombatCamera();
     void AddSpectrum(const int16_t newSpectrum[32]);
@@ -153,15 +158,11 @@ public:
     int PacketsProcessed() const { return packetsProcessed; }
     int FramesRendered() const { return framesRendered; }
 
-protected:
-    // What the shell draws under the layers until the space-region view
-    // does (after the frame has started, before the root view).
-    virtual void DrawBeneathLayers(double) {}
-
 private:
     void ReadRegions(RiffDataBuffer* os);
     void ReadRegion(RiffDataBuffer* os);
     void ReadWorldArt(RiffDataBuffer* os);
+    void UpdateCameraPath();
 
     bool packetSeen = false;
     bool newFrame = false;
@@ -172,9 +173,11 @@ private:
     int playerSpaceRegionID = INVALID_SPACE_REGION;
     ObjId observerShipId;
     std::unique_ptr<AppRegionInfo[]> info;
-    HyperspaceFlashInfo hyperspace;
+    HyperspaceFlashState hyperspace;
     std::vector<WorldSpaceLine> worldLines;
     std::vector<WorldSpaceSphere> worldSpheres;
+    std::unique_ptr<M3DWorldSpaceArt> worldArt; // the same marks, drawn in the scene
+    std::unique_ptr<M3DModel> sphereModel;
     CockpitInfo cockpitInfo;
     struct Player {
         char name[PLAYER_NAME_SIZE] = {};
@@ -183,6 +186,7 @@ private:
     bool screenshotRequested = false;
     bool screenshotAfterOverlay = false;
     FlightPath flightPath;
+    std::vector<M3DCameraPathNode> cameraPath; // the flight path as the chase camera reads it
     bool cursorVisible = false;
     bool cursorInside = false;
     double mouseX = 0, mouseY = 0;

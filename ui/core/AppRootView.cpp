@@ -38,6 +38,12 @@ AppRootView::LayerMaker AppRootView::SetLayerMaker(AppViewEnum ave, LayerMaker m
     return old;
 }
 
+AppRootView::LayerMaker AppRootView::GetLayerMaker(AppViewEnum ave) {
+    ASSERT(ave > APPVIEW_INVALID);
+    ASSERT(ave < APPVIEW_MAX);
+    return Maker(ave);
+}
+
 AppRootView::AppRootView(AppManager* manager) : AppViewGroup(AppNormalizedRect(0, 0, 1, 1)), appManager(manager) {
     std::memset(&lastBindings, 0, sizeof lastBindings);
     appRootView = this;

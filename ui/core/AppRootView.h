@@ -83,6 +83,8 @@ public:
 
     // The factory's makers by id (null: no layer). Returns the previous one.
     static LayerMaker SetLayerMaker(AppViewEnum ave, LayerMaker maker);
+    static bool HasLayerMaker(AppViewEnum ave) { return ave > APPVIEW_INVALID && ave < APPVIEW_MAX && GetLayerMaker(ave); }
+    static LayerMaker GetLayerMaker(AppViewEnum ave);
 
 private:
     AppManager* appManager;

@@ -1,20 +1,47 @@
 #pragma once
-// The combat layer: the screen mode of a running game. Built, it starts the
-// game in the simulation.
-//
-// Stand-in: the camera keys of "combat.cfg" reach it and are traced, and the
-// player's flight controls ("User.config", else "Default.config") go to the
-// simulation; the space-region view, the cockpit and the game keys come with
-// the combat layer's issue (the shell draws the region meanwhile).
+// The combat layer (id 4): the screen mode of a running game. Its first child
+// is the space-region view; the player's flight and weapon controls go
+// straight to the simulation, the camera keys and the game keys (pause,
+// escape, reset, record) come here. Built, it makes sure the player's
+// "User.config" exists, loads it over "combat.cfg" and starts the game in
+// the simulation. When the game is over it hands the screen to the end-game
+// layer, which leads on to the auto-start layer or out of the program.
 #include "ui/core/AppViewLayer.h"
+
+class AppSpaceRegionView;
+
+// The axes that reach the layer: accepted, nothing more.
+class AppAxisHandler {
+public:
+    void Handle(AppEvent* event);
+};
 
 class AppViewCombatLayer : public AppViewLayer {
 public:
+    static constexpr const char* USER_CONFIG = "User.config";
+    static constexpr const char* DEFAULT_CONFIG = "Default.config";
+
     AppViewCombatLayer();
+    ~AppViewCombatLayer() override;
+
     void HandleEvent(AppEvent* event) override;
-    // The last camera key pressed (0 none).
-    int GetLastCameraKey() const { return lastCameraKey; }
+    // Nothing until the player's region has a scene.
+    void Render() override;
+
+    AppSpaceRegionView* GetSpaceRegionView() const { return spaceRegionView; }
+    int GetCameraMode() const { return cameraMode; }
+
+    // Makes "User.config" exist: from "Default.config" when it cannot be
+    // read, and from the layer's own controls (written to both files) when
+    // neither can.
+    static void MakeUserConfig();
+    // The shipped flight and combat controls, as lines of a binding file.
+    static const char* BuiltInDefaults();
 
 private:
-    int lastCameraKey = 0;
+    void ToggleCameraMode(int mode);
+
+    AppAxisHandler* axisHandler = nullptr;
+    AppSpaceRegionView* spaceRegionView = nullptr;
+    int cameraMode = 0;
 };

@@ -1,5 +1,7 @@
 #include "ui/layers/AppViewSystemLayer.h"
 
+#include "foundation/ApplicationSettings.h"
+#include "foundation/ThreadLibrary.h"
 #include "foundation/Trace.h"
 #include "foundation/input/InputCodes.h"
 #include "ui/core/AppManager.h"
@@ -9,7 +11,6 @@ namespace {
 
 // Off, see-through, opaque, off, ...
 int NextOverlayMode(int mode) { return (mode + 1) % 3; }
-constexpr int OVERLAY_TRANSPARENT = 1;
 
 const bool registered =
     (AppRootView::SetLayerMaker(APPVIEWLAYER_SYSTEM, []() -> AppViewLayer* { return new AppViewSystemLayer; }),
@@ -19,38 +20,76 @@ const bool registered =
 
 AppViewSystemLayer::AppViewSystemLayer()
     : AppViewLayer(APPVIEWLAYER_SYSTEM, "SystemLayer", "system.cfg", AppNormalizedRect(0, 0, 1, 1),
-                   ColorRGBA(0, 0, 0, 0)) {
+                   ColorRGBA(0, 0, 0, 255)) {
     (void)registered;
-    for (int gie : {GIE_ESCAPE, GIE_EMERGENCYEXIT, GIE_SCREENSHOT, GIE_TRACETOGGLE, GIE_TABSTOGGLE}) TakeInput(gie);
+    for (int gie : {GIE_ESCAPE, GIE_WIREFRAME, GIE_GOURAUD, GIE_TRACETOGGLE, GIE_TABSTOGGLE, GIE_SCREENSHOT,
+                    GIE_ENUMTHREADS, GIE_VIDEOMODES, GIE_MOUSEXAXIS, GIE_MOUSEYAXIS})
+        TakeInput(gie);
+    // Scroll Lock leaves the game even where a layer above takes Escape.
+    TakeInput(GIE_EMERGENCYEXIT);
     if (AppOverlay* overlay = GetScreenManager()) {
-        overlay->SetTraceMode(OVERLAY_TRANSPARENT);
-        overlay->SetTabsMode(OVERLAY_TRANSPARENT);
+        overlay->SetTraceMode(traceMode);
+        overlay->SetTabsMode(tabsMode);
     }
 }
 
 void AppViewSystemLayer::HandleEvent(AppEvent* event) {
     if (!event->IsGenericInput())
         return;
-    DebugTrace("APP: input %s %s\n", GieToString(event->type), event->IsPress() ? "pressed" : "released");
-    if (!event->IsPress())
-        return;
+    const bool press = event->IsPress();
+    if (event->type != GIE_MOUSEXAXIS && event->type != GIE_MOUSEYAXIS)
+        DebugTrace("APP: input %s %s\n", GieToString(event->type), press ? "pressed" : "released");
     AppOverlay* overlay = GetScreenManager();
     switch (event->type) {
+    case GIE_WIREFRAME:
+        if (press)
+            Trace(TRACE_SYSTEM, "SYSTEM: GIE_WIREFRAME\n");
+        break;
+    case GIE_GOURAUD:
+        if (press)
+            Trace(TRACE_SYSTEM, "SYSTEM: GIE_GOURAUD\n");
+        break;
+    case GIE_ENUMTHREADS:
+        if (press)
+            TheThreadLibrary().DumpThreads();
+        break;
+    case GIE_TRACETOGGLE:
+        if (press) {
+            traceMode = NextOverlayMode(traceMode);
+            if (overlay)
+                overlay->SetTraceMode(traceMode);
+        }
+        break;
+    case GIE_TABSTOGGLE:
+        if (press) {
+            tabsMode = NextOverlayMode(tabsMode);
+            if (overlay)
+                overlay->SetTabsMode(tabsMode);
+        }
+        break;
+    case GIE_TOGGLEWINDOWPOS:
+        if (press && overlay)
+            overlay->CycleWindowPosition();
+        break;
+    case GIE_SCREENSHOT:
+        if (press) {
+            if (event->modifiers.leftShift || event->modifiers.rightShift)
+                GetAppManager()->RequestScreenshotWithOverlay();
+            else
+                GetAppManager()->RequestScreenshot();
+        }
+        break;
     case GIE_ESCAPE:
     case GIE_EMERGENCYEXIT:
         Trace(TRACE_APP, "%s: leaving the game\n", GieToString(event->type));
         Quit();
         break;
-    case GIE_SCREENSHOT: GetAppManager()->RequestScreenshot(); break;
-    case GIE_TRACETOGGLE:
-        if (overlay)
-            overlay->SetTraceMode(NextOverlayMode(overlay->GetTraceMode()));
+    case GIE_MOUSEXAXIS: GetAppManager()->UpdateMouseCursor(event->data.asInt, 0); break;
+    case GIE_MOUSEYAXIS: GetAppManager()->UpdateMouseCursor(0, event->data.asInt); break;
+    case GIE_VIDEOMODES:
+        if (press && TheApplicationSettings().GetFullScreen() && !IsLayerPresent(APPVIEW_VIDEO_MODES))
+            RequestPushLayer(APPVIEW_VIDEO_MODES);
         break;
-    case GIE_TABSTOGGLE:
-        if (overlay)
-            overlay->SetTabsMode(NextOverlayMode(overlay->GetTabsMode()));
-        break;
-    default: Trace(TRACE_APP, "SystemLayer: unexpected %s\n", GieToString(event->type)); return;
+    default: Trace(TRACE_ALWAYS, "AppViewSystemLayer: unknown GIE recieved\n"); break;
     }
-    event->MarkConsumed();
 }

@@ -1,13 +1,22 @@
 #pragma once
-// The system layer, always at the bottom of the stack: leaving the game,
-// screenshots and the debug overlay's modes, from "system.cfg".
-//
-// Stand-in: the keys the program answered before the layers existed; the
-// system layer's issue adds the rest of its keys and the mouse cursor.
+// The system layer (id 1), at the bottom of the stack for the program's
+// whole life: the keys that work in every mode, from "system.cfg": the
+// debug overlay's trace and counter displays, the screenshot (with the
+// overlay while Shift is held), the thread dump, the display-mode list (full
+// screen only), leaving the program, and the mouse motion that moves the
+// cursor, which reaches it before the layer that owns the mouse.
 #include "ui/core/AppViewLayer.h"
 
 class AppViewSystemLayer : public AppViewLayer {
 public:
     AppViewSystemLayer();
     void HandleEvent(AppEvent* event) override;
+    void Draw() override {}
+
+    int GetTraceMode() const { return traceMode; }
+    int GetTabsMode() const { return tabsMode; }
+
+private:
+    int traceMode = 1;
+    int tabsMode = 1;
 };

@@ -1,5 +1,6 @@
-// The application manager the shell runs until the interface's layers exist:
-// the system layer's keys, and frames that are presented whole from the first on.
+// The application manager as the shell runs it, behind the screen manager's
+// overlay: the system layer's keys, the tables handed on for the input
+// thread, and frames that are presented whole from the first on.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,7 +18,8 @@
 #include "platform/video/Presenter.h"
 #include "render/projectors/Projector2DDX.h"
 #include "tests/render/ProjectorFixture.h"
-#include "app/ShellAppManager.h"
+#include "app/ScreenOverlay.h"
+#include "ui/core/AppManager.h"
 
 namespace {
 
@@ -28,11 +30,11 @@ constexpr int DIK_SYSRQ = 0xB7;
 constexpr int DIK_F11 = 0x57;
 
 // Posts what the input thread posts: the acknowledged epoch, then events.
-void PostEpoch(ShellAppManager& manager, int32_t epoch) {
+void PostEpoch(AppManager& manager, int32_t epoch) {
     manager.PostMessage(APP_MSG_INPUT_EPOCH, NewMessageBlock(&epoch), sizeof epoch, 1);
 }
 
-void PostInput(ShellAppManager& manager, int gie, bool pressed) {
+void PostInput(AppManager& manager, int gie, bool pressed) {
     GenericInputEvent event;
     event.gie = gie;
     event.value.pressed = pressed ? 1 : 0;
@@ -40,7 +42,7 @@ void PostInput(ShellAppManager& manager, int gie, bool pressed) {
 }
 
 // The start layer of the program's mode is not started: no simulation runs here.
-class ShellAppManagerStage : public ProjectorFixture {
+class ScreenOverlayStage : public ProjectorFixture {
 protected:
     void SetUp() override {
         ProjectorFixture::SetUp();
@@ -50,16 +52,18 @@ protected:
     }
 };
 
-// The tables it would hand to the input thread, kept.
-struct RecordingShell : ShellAppManager {
-    RecordingShell() : ShellAppManager(nullptr) {}
+// The tables the overlay would hand to the input thread, kept.
+struct RecordingOverlay : AppOverlay {
     void PostBindings(const InputBindingTable& table) override { posted.push_back(table); }
     std::vector<InputBindingTable> posted;
 };
+struct RecordingShell : RecordingOverlay, AppManager {
+    RecordingShell() : AppManager(this) {}
+};
 
-class ShellAppManagerBindings : public ShellAppManagerStage {};
+class ScreenOverlayBindings : public ScreenOverlayStage {};
 
-TEST_F(ShellAppManagerBindings, TheSystemLayersKeysGoToTheInterface) {
+TEST_F(ScreenOverlayBindings, TheSystemLayersKeysGoToTheInterface) {
     std::filesystem::copy_file(MERIDANE_SOURCE_DIR "/gamedata/system.cfg", "system.cfg");
     RecordingShell manager;
     manager.ProcessEvents();
@@ -89,7 +93,7 @@ TEST_F(ShellAppManagerBindings, TheSystemLayersKeysGoToTheInterface) {
     EXPECT_FALSE(table.generic[GIE_PAUSE].inUse);
 }
 
-TEST_F(ShellAppManagerBindings, WithoutTheFileNothingIsBound) {
+TEST_F(ScreenOverlayBindings, WithoutTheFileNothingIsBound) {
     RecordingShell manager;
     manager.ProcessEvents();
     ASSERT_EQ(1u, manager.posted.size());
@@ -98,7 +102,7 @@ TEST_F(ShellAppManagerBindings, WithoutTheFileNothingIsBound) {
     EXPECT_FALSE(table.generic[GIE_ESCAPE].bound[0]);
 }
 
-TEST_F(ShellAppManagerBindings, InCombatTheShippedFlightControlsGoToTheSimulationAndLeaveTheSystemKeysAlone) {
+TEST_F(ScreenOverlayBindings, InCombatTheShippedFlightControlsGoToTheSimulationAndLeaveTheSystemKeysAlone) {
     for (const char* file : {"system.cfg", "combat.cfg", "Default.config"})
         std::filesystem::copy_file(std::string(MERIDANE_SOURCE_DIR "/gamedata/") + file, file);
     settings->SetApplicationMode(APPLICATIONMODE_COMBAT);
@@ -133,9 +137,9 @@ TEST_F(ShellAppManagerBindings, InCombatTheShippedFlightControlsGoToTheSimulatio
     EXPECT_TRUE(table.generic[GIE_TABSTOGGLE].toApp && !table.generic[GIE_TABSTOGGLE].toSim);
 }
 
-class ShellAppManagerInput : public ShellAppManagerStage {};
+class ScreenOverlayInput : public ScreenOverlayStage {};
 
-TEST_F(ShellAppManagerInput, EscapeAndTheEmergencyExitEndTheProgramOnTheirPress) {
+TEST_F(ScreenOverlayInput, EscapeAndTheEmergencyExitEndTheProgram) {
     const struct {
         int gie;
         bool pressed;
@@ -144,7 +148,8 @@ TEST_F(ShellAppManagerInput, EscapeAndTheEmergencyExitEndTheProgramOnTheirPress)
     } cases[] = {
         {GIE_ESCAPE, true, true, true},
         {GIE_EMERGENCYEXIT, true, true, true},
-        {GIE_ESCAPE, false, true, false},         // the release alone does nothing
+        {GIE_ESCAPE, false, true, true},          // the release too
+        {GIE_EMERGENCYEXIT, false, true, true},
         {GIE_ESCAPE, true, false, false},         // read with a table no longer in force
         {GIE_SCREENSHOT, true, true, false},
         {GIE_PRIMARYGUN, true, true, false},
@@ -152,7 +157,7 @@ TEST_F(ShellAppManagerInput, EscapeAndTheEmergencyExitEndTheProgramOnTheirPress)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(GieToString(c.gie)) + (c.pressed ? " pressed" : " released") +
                      (c.acknowledged ? "" : " before the table's epoch"));
-        ShellAppManager manager(nullptr);
+        AppManager manager(nullptr);
         PostEpoch(manager, c.acknowledged ? 2 : 1);
         PostInput(manager, c.gie, c.pressed);
         manager.ProcessEvents();
@@ -161,28 +166,31 @@ TEST_F(ShellAppManagerInput, EscapeAndTheEmergencyExitEndTheProgramOnTheirPress)
 }
 
 // The real projector, headless, under the overlay of a screen manager.
-class ShellAppManagerFrames : public ShellAppManagerStage {
+class ScreenOverlayFrames : public ScreenOverlayStage {
 protected:
     void SetUp() override {
-        ShellAppManagerStage::SetUp();
+        ScreenOverlayStage::SetUp();
         std::ofstream("strings.txt") << "a line\n";
         projector = std::make_unique<Projector2DDX>(window.get(), false);
         screen = std::make_unique<ScreenManager>(projector.get(), nullptr);
-        manager = std::make_unique<ShellAppManager>(screen.get());
+        overlay = std::make_unique<ScreenOverlay>(screen.get());
+        manager = std::make_unique<AppManager>(overlay.get());
     }
     void TearDown() override {
         manager.reset();
+        overlay.reset();
         screen.reset();
         projector.reset();
-        ShellAppManagerStage::TearDown();
+        ScreenOverlayStage::TearDown();
     }
 
     std::unique_ptr<Projector2DDX> projector;
     std::unique_ptr<ScreenManager> screen;
-    std::unique_ptr<ShellAppManager> manager;
+    std::unique_ptr<ScreenOverlay> overlay;
+    std::unique_ptr<AppManager> manager;
 };
 
-TEST_F(ShellAppManagerFrames, TheFirstFrameIsPresentedBlackOverWhatTheWindowShowedBefore) {
+TEST_F(ScreenOverlayFrames, TheFirstFrameIsPresentedBlackOverWhatTheWindowShowedBefore) {
     // What the window last showed: a picture like the splash's, all orange.
     projector->ClearSurf(projector->GetBackSurf(), 255, 128, 0);
     projector->Flip();
@@ -204,7 +212,7 @@ TEST_F(ShellAppManagerFrames, TheFirstFrameIsPresentedBlackOverWhatTheWindowShow
     EXPECT_EQ(TABS_TRANSPARENT, screen->GetTabsMode());
 }
 
-TEST_F(ShellAppManagerFrames, TheScreenshotKeySavesTheNextFrameWithoutTheOverlayIntoTheFolder) {
+TEST_F(ScreenOverlayFrames, TheScreenshotKeySavesTheNextFrameWithoutTheOverlayIntoTheFolder) {
     projector->SetScreenShotDirectory("screens");
     manager->ProcessEvents();
     PostEpoch(*manager, 2); // the first table's
@@ -222,7 +230,7 @@ TEST_F(ShellAppManagerFrames, TheScreenshotKeySavesTheNextFrameWithoutTheOverlay
         ASSERT_EQ(0, file[i]) << "byte " << i;
 }
 
-TEST_F(ShellAppManagerFrames, TheOverlayKeysCycleOffKeyedOpaque) {
+TEST_F(ScreenOverlayFrames, TheOverlayKeysCycleOffKeyedOpaque) {
     manager->ProcessEvents();
     PostEpoch(*manager, 2); // the first table's
     const int expected[] = {TABS_OPAQUE, TABS_OFF, TABS_TRANSPARENT};
