@@ -103,38 +103,31 @@ SuperiorThing* AIAbstractController::GetSuperiorOwner() {
 
 void AIAbstractController::ProcessMetaDirective(Directive* _metaDirective) {
     ASSERT_AS(_metaDirective, "_metaDirective");
+    // Owned here until handed on, so that a failed check leaks nothing.
+    std::unique_ptr<Directive> owned(_metaDirective);
     auto* metaDirective = dynamic_cast<MetaDirective*>(_metaDirective);
-    if (!metaDirective) {
-        delete _metaDirective;
+    if (!metaDirective)
         return;
-    }
     ASSERT_AS(metaDirective->GetNumDirectives() > 0, "_metaDirective->GetNumDirectives() > 0");
-    Directive* first = metaDirective->PopDirective();
+    std::unique_ptr<Directive> first(metaDirective->PopDirective());
     ASSERT_AS(first, "missionDirective");
-    auto* missionDirective = dynamic_cast<MissionDirective*>(first);
+    auto* missionDirective = dynamic_cast<MissionDirective*>(first.get());
     AbstractThing* owner = GetOwner();
-    // A link that is no mission directive, is meant for another level or
-    // names nobody is dropped with the rest of the chain: acting on it would
-    // hand goals to a commander that never asked for them.
-    const bool usable = missionDirective && owner &&
-                        missionDirective->GetSuperiorType() == owner->GetExactType() &&
-                        missionDirective->GetSubordinateId() != nullId;
     if (missionDirective && owner)
         ASSERT_AS(missionDirective->GetSuperiorType() == owner->GetExactType(),
                   "missionDirective->GetSuperiorType() == GetOwner()->GetExactType()");
-    if (!usable) {
-        if (missionDirective && owner && missionDirective->GetSuperiorType() == owner->GetExactType())
-            ASSERT_AS(false, "subordinateId != nullId");
-        delete first;
-        delete metaDirective;
+    const bool named = missionDirective && missionDirective->GetSubordinateId() != nullId;
+    if (missionDirective)
+        ASSERT_AS(named, "subordinateId != nullId");
+    // A link that is no mission directive or names nobody is dropped with the
+    // rest of the chain: its actions would be addressed to no one.
+    if (!owner || !named)
         return;
-    }
     if (owner->GetExactType() == FORMATION_EXACT_TYPE)
         DebugTrace("AIAbstractController::ProcessMetaDirective[Formation]\n");
     const ObjId subordinateId = missionDirective->GetSubordinateId();
 
-    // Held here until the actions take them over, so that a failed check
-    // leaks nothing.
+    // The goals and the entry likewise, until the actions take them over.
     std::vector<std::unique_ptr<Goal>> goals;
     auto entry = std::make_unique<SubordinateEntry>(subordinateId);
     for (int i = 0; i < missionDirective->GetNumGoals(); ++i) {
@@ -155,15 +148,14 @@ void AIAbstractController::ProcessMetaDirective(Directive* _metaDirective) {
     PostAction(ObjectDatabase::CreateAction(REPLACE_GOALS_ACTION_TYPE, goalsInfo));
     const UpdateSubordinateEntryInfo entryInfo(entry.release(), owner->GetId());
     PostAction(ObjectDatabase::CreateAction(UPDATE_SUBORDINATE_ENTRY_ACTION_TYPE, entryInfo));
-    const SendDirectiveInfo newGoals(Directive::CreateFromData(std::make_unique<NewGoalsDirectiveData>().get()),
-                                     subordinateId);
+    NewGoalsDirectiveData newGoalsData;
+    const SendDirectiveInfo newGoals(Directive::CreateFromData(&newGoalsData), subordinateId);
     PostAction(ObjectDatabase::CreateAction(SEND_DIRECTIVE_ACTION_TYPE, newGoals));
-    delete missionDirective;
 
+    // The rest of the chain goes on to the subordinate; an empty one ends here.
     if (metaDirective->GetNumDirectives() > 0) {
+        owned.release();
         const SendDirectiveInfo rest(metaDirective, subordinateId);
         PostAction(ObjectDatabase::CreateAction(SEND_DIRECTIVE_ACTION_TYPE, rest));
-    } else {
-        delete metaDirective;
     }
 }
