@@ -20,6 +20,9 @@
 #include "foundation/InputReceivers.h"
 #include "foundation/ThreadLibrary.h"
 #include "foundation/Trace.h"
+#include "net/ActionExchange.h"
+#include "net/MatchMaker.h"
+#include "net/NetworkExchange.h"
 #include "platform/input/DesktopKeys.h"
 #include "platform/input/InputDevice.h"
 #include "platform/sys/Clock.h"
@@ -145,7 +148,9 @@ bool MeridaneApp::InitInstance() {
 // for the next start with a display, where the dialog chooses it.
 void MeridaneApp::PlayTheMeleeWithoutADisplay(ApplicationSettings& settings) {
     const ApplicationMode saved = settings.GetApplicationMode();
-    if (!plat::IsHeadless() || saved == APPLICATIONMODE_COMBAT)
+    // A headless AutoStart program hosts or joins a network game: a server
+    // with no display, or a test's player.
+    if (!plat::IsHeadless() || saved == APPLICATIONMODE_COMBAT || saved == APPLICATIONMODE_AUTOSTART)
         return;
     settings.UseApplicationModeForThisRun(APPLICATIONMODE_COMBAT);
     char line[160];
@@ -319,17 +324,28 @@ bool MeridaneApp::RenderPass(FramePacing& pacing) {
 
     if (mainWindow)
         mainWindow->PumpMessages();
+    // Without a display a network game's program ends with its game.
+    if (Sim::IsNetworkGameOver() && plat::IsHeadless() &&
+        TheApplicationSettings().GetApplicationMode() == APPLICATIONMODE_AUTOSTART) {
+        DebugTrace("APP: the network game is over\n");
+        return true;
+    }
     return appManager->IsDone() || finishRequested;
 }
 
 // The same order after a normal end and after an assertion.
 void MeridaneApp::Shutdown() {
     plat::ShowCursor(true);
+    // A simulation waiting for another program's packet stops waiting.
+    NetworkExchange::StopWaiting();
     if (simThreadStarted)
         Sim::KillThread();
     if (inputThreadStarted)
         StopInputThread();
     simThreadStarted = inputThreadStarted = false;
+    // The session goes with the program; the others hear that it left.
+    ActionExchange::Install(nullptr);
+    DestroyMatchMaker();
     InputReceivers::SetAppPoster(nullptr);
     MeridanePlayer::SetNoticeTargets(nullptr, nullptr);
     DebugTrace("APP: %d frame packets processed, %d frames drawn\n", packetsProcessed, framesDrawn);

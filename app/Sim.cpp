@@ -1,6 +1,8 @@
 #include "app/Sim.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -22,6 +24,7 @@
 #include "foundation/ThreadLibrary.h"
 #include "foundation/ThreadQueue.h"
 #include "foundation/Trace.h"
+#include "net/ActionExchange.h"
 #include "net/Messenger.h"
 #include "objects/controllers/BaseController.h"
 #include "platform/sys/Clock.h"
@@ -92,6 +95,8 @@ bool Sim::gameStarted = false;
 bool Sim::paused = false;
 std::atomic<bool> Sim::stopRequested{false};
 std::atomic<bool> Sim::threadRunning{false};
+std::atomic<bool> Sim::networkGameOver{false};
+bool Sim::unpaced = false;
 bool Sim::autoStartRequested = false;
 bool Sim::saveRequested = false;
 bool Sim::saveTrigger = false;
@@ -115,6 +120,7 @@ Sim::Sim() {
     cycle = lastInputCycle = 0;
     gameStarted = autoStartRequested = saveRequested = saveTrigger = lastSaveTrigger = recording = false;
     stopRequested = threadRunning = false;
+    networkGameOver = false;
     resetCount = 0;
     phaseTimes = {};
     cycleStats = {};
@@ -192,6 +198,9 @@ void Sim::ThreadProc() {
     SetDPlayGuid(&MERIDANE_APPLICATION_GUID);
     startTime = plat::TimeGetTime();
 
+    // MERIDANE_UNPACED=1: no rest between cycles (tests).
+    const char* unpacedSetting = std::getenv("MERIDANE_UNPACED");
+    unpaced = unpacedSetting && std::strcmp(unpacedSetting, "1") == 0;
     int wait = CYCLE_MS;
     int busy = 0;
     int slack = 0;
@@ -261,6 +270,12 @@ void Sim::RunCycle(int* wait, int* busy, int* slack) {
     if (TheApplicationSettings().GetPlaybackMode() && cycle - lastInputCycle > IDLE_RESET_CYCLES)
         PostMessage(SIM_MSG_RESET, 0, 0, 0);
 
+    if (unpaced) {
+        // Tests of whole network games run the cycles back to back.
+        *wait = *slack = 0;
+        SleepFor(0);
+        return;
+    }
     SleepFor(*wait - int(plat::TimeGetTime() - cycleStart));
     // The next boundary of the grid that starts at startTime.
     *wait = int(CYCLE_MS - (plat::TimeGetTime() - startTime) % CYCLE_MS);
@@ -310,7 +325,13 @@ void Sim::RunPhases(int slack, int* busy, GameSimPacket* packet, bool* packetHel
         phaseTimes.finish = clock.ElapsedMs();
         *busy += int(plat::TimeGetTime() - phaseStart);
     } else if (world.IsNetworked()) {
-        // The session lost a player: the game cannot go on.
+        // The session lost a player, or the time is up: the game cannot go on.
+        const bool playerGone = ActionExchange::Installed() &&
+                                ActionExchange::Installed()->RemotePlayerCount() != TheMessenger().UniverseCount() - 1;
+        const char* why = playerGone ? "a player has left" : "the time is up";
+        Trace(TRACE_ALWAYS, "SIM: the network game stops at cycle %d (%s)\n", TheLocalUniverse().GameCycle(), why);
+        DebugTrace("SIM: the network game stops at cycle %d: %s\n", TheLocalUniverse().GameCycle(), why);
+        networkGameOver = true;
         TheLocalUniverse().PostPlayerRecords();
         PostMessage(SIM_MSG_PAUSE, 0, 0, 0);
         world.ClearCurrentUniverse();
@@ -355,7 +376,7 @@ void Sim::SleepFor(int ms) {
         lastSleepingCall = sleepCalls;
         plat::SleepMs(uint32_t(ms));
     }
-    if (sleepCalls - lastSleepingCall > kCallsBeforeYield)
+    if (sleepCalls - lastSleepingCall > kCallsBeforeYield && !unpaced)
         plat::SleepMs(kYieldMs);
 }
 

@@ -71,6 +71,8 @@ public:
     // Things in the local universe when the thread last ended.
     static int GetObjectCountAtEnd() { return objectCountAtEnd; }
     static bool IsGameStarted() { return gameStarted; }
+    // A network game stopped for good: its time ran out or a player left.
+    static bool IsNetworkGameOver() { return networkGameOver; }
     static bool IsPaused() { return paused; }
     static bool IsThreadRunning() { return threadRunning; }
     static int GetRecordCount() { return recordCount; }
@@ -101,6 +103,8 @@ private:
     static bool paused;
     static std::atomic<bool> stopRequested;
     static std::atomic<bool> threadRunning;
+    static std::atomic<bool> networkGameOver;
+    static bool unpaced;
     static bool autoStartRequested;
     static bool saveRequested;
     static bool saveTrigger;

@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <cstdlib>
+
 #include "platform/dplay/Diagnostics.h"
 #include "platform/sys/Profile.h"
 
@@ -29,6 +31,9 @@ CEnsemMgrApp::CEnsemMgrApp() = default;
 std::string CEnsemMgrApp::SettingsPath() const {
     if (!m_overridePath.empty())
         return m_overridePath;
+    // Programs of one machine that must not share the file (tests) name their own.
+    if (const char* own = std::getenv("MERIDANE_ENSEMMGR_INI"); own && *own)
+        return own;
     return LibraryDirectory() + "ENSEMMGR.INI";
 }
 

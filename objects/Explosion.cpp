@@ -51,6 +51,8 @@ LocationInitialState* MakeBlowApartExplosion(PhysicalThing& thing, const ObjId& 
     state->scale = radius * 0.25;
     state->spaceRegionId = thing.GetSpaceRegionId();
     state->ownerId = thing.GetId();
+    // An explosion is counted with its owner's side, like every thing.
+    state->raceType = thing.GetRaceType();
     state->firstFlag = 1;
     state->innerRadius = radius * 0.25;
     state->outerRadius = radius;

@@ -26,64 +26,26 @@ HyperspaceServices* SetHyperspaceServices(HyperspaceServices* replacement) {
     return previous == &defaultServices ? nullptr : previous;
 }
 
-namespace {
-
-// The sound manager's operations where it has them; a manager without one
-// answers as if it had taken the call.
-template <class M>
-bool PlayHere(M& manager, int sound, int region, const Vector3d<double>& where) {
-    if constexpr (requires { manager.PlayHereAndForget(sound, region, where); })
-        return manager.PlayHereAndForget(sound, region, where);
-    return true;
-}
-
-template <class M>
-SndID CreateHere(M& manager, int sound, int region, const Vector3d<double>& where) {
-    if constexpr (requires { manager.CreateSoundHere(sound, region, where); })
-        return SndID(manager.CreateSoundHere(sound, region, where));
-    return SndID(sound);
-}
-
-template <class M>
-bool PlaySound(M& manager, SndID sound, bool loop) {
-    if constexpr (requires { manager.Play(sound, loop); }) return manager.Play(sound, loop);
-    return true;
-}
-
-template <class M>
-bool StopSound(M& manager, SndID sound) {
-    if constexpr (requires { manager.Stop(sound); }) return manager.Stop(sound);
-    return true;
-}
-
-template <class M>
-bool DestroyPlacedSound(M& manager, SndID sound) {
-    if constexpr (requires { manager.DestroySound(sound); }) return manager.DestroySound(sound);
-    return true;
-}
-
-} // namespace
-
 bool HyperspaceServices::PlayHereAndForget(PlayerUniverse& universe, int sound, int region,
                                            const Vector3d<double>& where) {
-    return PlayHere(universe.SoundManager(), sound, region, where);
+    return universe.SoundManager().PlayHereAndForget(sound, region, where);
 }
 
-SndID HyperspaceServices::CreateSoundHere(PlayerUniverse& universe, int sound, int region,
-                                          const Vector3d<double>& where) {
-    return CreateHere(universe.SoundManager(), sound, region, where);
+PlacedSoundId HyperspaceServices::CreateSoundHere(PlayerUniverse& universe, int sound, int region,
+                                                  const Vector3d<double>& where) {
+    return universe.SoundManager().CreateSoundHere(sound, region, where).Value();
 }
 
-bool HyperspaceServices::Play(PlayerUniverse& universe, SndID sound, bool loop) {
-    return PlaySound(universe.SoundManager(), sound, loop);
+bool HyperspaceServices::Play(PlayerUniverse& universe, PlacedSoundId sound, bool loop) {
+    return universe.SoundManager().Play(SndID::FromValue(sound), loop);
 }
 
-bool HyperspaceServices::Stop(PlayerUniverse& universe, SndID sound) {
-    return StopSound(universe.SoundManager(), sound);
+bool HyperspaceServices::Stop(PlayerUniverse& universe, PlacedSoundId sound) {
+    return universe.SoundManager().Stop(SndID::FromValue(sound));
 }
 
-bool HyperspaceServices::DestroySound(PlayerUniverse& universe, SndID sound) {
-    return DestroyPlacedSound(universe.SoundManager(), sound);
+bool HyperspaceServices::DestroySound(PlayerUniverse& universe, PlacedSoundId sound) {
+    return universe.SoundManager().DestroySound(SndID::FromValue(sound));
 }
 
 void HyperspaceServices::PostApplyForce(const ObjId& id, uint8_t cycles, const Vector3d<double>& force,

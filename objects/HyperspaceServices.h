@@ -1,33 +1,23 @@
 #pragma once
 // What the hyperspace things (vortices, jump gates, the vortex controller)
-// ask of the rest of the game that the game does not offer yet: the
-// positional sounds of a universe's sound manager, and the push and hit
-// actions of the physical things.
+// ask of the rest of the game: the positional sounds of a universe's sound
+// manager, and the push and hit actions of the physical things.
 //
-// Seam: the sound manager is the null stand-in until the sound issue, and the
-// apply-force and object-collide records come with the physical things'
-// actions. The default services call the universe's sound manager where it
-// has the operation (answering as a manager that took the call where it has
-// not) and post the force and collide actions where their records exist
-// (tracing them where not). Tests install services that record the calls.
+// Seam: the apply-force and object-collide records come with the physical
+// things' actions. The default services call the universe's sound manager
+// and post the force and collide actions where their records exist (tracing
+// them where not). Tests install services that record the calls.
 #include <cstdint>
 
 #include "foundation/Vector3d.h"
+#include "sound/Sfx3DManager.h"
 #include "world/ObjId.h"
 
 class PlayerUniverse;
 
-// A placed sound of a sound manager.
-using SndID = uint16_t;
-
-// The positional sound ids the hyperspace things play.
-enum HyperspaceSound {
-    SDE_EXPLOSION5 = 8,
-    SDE_VORTEX_OPEN = 10,
-    SDE_VORTEX_CLOSE = 11,
-    SDE_VORTEX_RUN = 12,
-    SDE_GATE_FLASH = 13,
-};
+// A placed sound of a sound manager, by its handle's value as a vortex
+// keeps it in its record (0: none).
+using PlacedSoundId = uint16_t;
 
 class HyperspaceServices {
 public:
@@ -35,10 +25,10 @@ public:
 
     // The sound manager of the universe.
     virtual bool PlayHereAndForget(PlayerUniverse& universe, int sound, int region, const Vector3d<double>& where);
-    virtual SndID CreateSoundHere(PlayerUniverse& universe, int sound, int region, const Vector3d<double>& where);
-    virtual bool Play(PlayerUniverse& universe, SndID sound, bool loop);
-    virtual bool Stop(PlayerUniverse& universe, SndID sound);
-    virtual bool DestroySound(PlayerUniverse& universe, SndID sound);
+    virtual PlacedSoundId CreateSoundHere(PlayerUniverse& universe, int sound, int region, const Vector3d<double>& where);
+    virtual bool Play(PlayerUniverse& universe, PlacedSoundId sound, bool loop);
+    virtual bool Stop(PlayerUniverse& universe, PlacedSoundId sound);
+    virtual bool DestroySound(PlayerUniverse& universe, PlacedSoundId sound);
 
     // An acceleration impulse of `cycles` cycles on a thing, for the next cycle.
     virtual void PostApplyForce(const ObjId& id, uint8_t cycles, const Vector3d<double>& force,

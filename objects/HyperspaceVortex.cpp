@@ -190,7 +190,10 @@ void HyperspaceVortex::Write(DataBuffer* buffer) const {
     buffer->Write(stateCycles, 4);
     buffer->Write(jumpers, 4);
     buffer->Write(vortexState, 4);
-    buffer->WriteData(&vortexRunSound, sizeof vortexRunSound);
+    // The run sound's handle is the local universe's alone (other universes
+    // hold none): the checksum that every program compares leaves it out.
+    const PlacedSoundId runSound = WritingWorldStateOnly() ? PlacedSoundId(0) : vortexRunSound;
+    buffer->WriteData(&runSound, sizeof runSound);
     buffer->WriteChar(isOrigin ? 1 : 0, 1);
     buffer->WriteChar(closeRequested ? 1 : 0, 1);
     buffer->WriteChar(collapsed ? 1 : 0, 1);

@@ -151,7 +151,7 @@ public:
     double GetCaptureRadius() const { return captureRadius; }
     const ObjId& GetOpenerId() const { return openerId; }
     const ObjId& GetCloneId() const { return cloneId; }
-    SndID GetRunSound() const { return vortexRunSound; }
+    PlacedSoundId GetRunSound() const { return vortexRunSound; }
     const std::vector<ObjId>& ShipsInTransit() const { return shipsInTransit; }
     const std::vector<ObjId>& ShipsNearby() const { return shipsNearby; }
     std::vector<ObjId>& ShipsNearbyForTests() { return shipsNearby; }
@@ -174,7 +174,7 @@ private:
     int32_t stateCycles;
     int32_t jumpers;
     int32_t vortexState;
-    SndID vortexRunSound;
+    PlacedSoundId vortexRunSound;
     bool isOrigin;
     bool closeRequested;
     bool collapsed;

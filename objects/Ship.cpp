@@ -108,10 +108,18 @@ void Ship::CreateControllers(uint32_t pilot) {
         return;
     // The player's own program flies the ship in the player's universe;
     // everywhere else its controls arrive as actions.
-    if (GetId().IsCurrentUniverse() && GetId().IsLocalUniverse())
+    if (GetId().IsCurrentUniverse() && GetId().IsLocalUniverse()) {
         ObjectDatabase::CreateController(def->humanControllerClass, this);
-    else
+    } else {
         ObjectDatabase::CreateController(def->remoteControllerClass, this);
+        // Every universe knows which ship each player flies, as the player's
+        // own universe does (its human controller notes it there): the
+        // programs of one game must hold the same player records.
+        const int owner = GetId().GetPlayerNum();
+        PlayerUniverse& universe = TheCurrentUniverse();
+        if (owner >= 0 && owner < universe.GetPlayerCount())
+            universe.GetPlayer(owner).SetPlayerShipId(GetId());
+    }
 }
 
 const ShipDefinition& Ship::GetShipDefinition() const { return ShipDefinitionOf(GetExactType()); }
@@ -207,6 +215,8 @@ void Ship::SendExplosion() {
     state.outerRadius = radius;
     state.position = GetPosition();
     state.ownerId = GetId();
+    // An explosion is counted with its owner's side, like every thing.
+    state.raceType = GetRaceType();
     state.firstFlag = 1;
     state.secondFlag = 1;
     state.addToUniverse = 0;

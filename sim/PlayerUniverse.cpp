@@ -372,8 +372,9 @@ uint32_t PlayerUniverse::Checksum() {
     record.Write(int32_t(objectCount), 4);
     // Every program of a game must think with the same AI constants.
     record.Write(aiConstants.Checksum(), 4);
+    // Programs of one game differ only in which player is their own.
     for (int i = 0; i < playerCount; ++i)
-        playerArray[i]->Write(&record);
+        playerArray[i]->WriteShared(&record);
     if (nonLocationList)
         nonLocationList->Write(&record);
     for (auto& region : spaceRegionList)

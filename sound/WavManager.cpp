@@ -27,6 +27,11 @@ void WavManager::Destroy() {
     theWavManager = nullptr;
 }
 
+void WavManager::Adopt(WavManager* manager) {
+    Destroy();
+    theWavManager = manager;
+}
+
 WavManager* WavManager::Instance() { return theWavManager; }
 
 WavManager& TheWavManager() { return *theWavManager; }

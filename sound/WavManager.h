@@ -51,6 +51,9 @@ public:
     static void Create(bool forceNull);
     static void Destroy();
     static WavManager* Instance();
+    // Installs a manager of another kind (taking it over), replacing the one
+    // there is: tests hand the effect managers one that records the calls.
+    static void Adopt(WavManager* manager);
 
     // The next id of the counter that every manager of the program shares;
     // 0, the null handle, is skipped when the counter wraps.

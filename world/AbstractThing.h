@@ -97,6 +97,10 @@ public:
     static ObjId LookupSuperiorKey(uint16_t key);
 
 protected:
+    // True while the records written are the world checksum's: what only
+    // this program holds (a sound handle of its local universe, which
+    // player is its own) is left out.
+    static bool WritingWorldStateOnly() { return !controllersInRecords; }
     // For the thing classes: replaces the controller pointer without deleting.
     void SetBaseController(BaseController* controller) { baseController = controller; }
 

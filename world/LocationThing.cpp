@@ -153,7 +153,15 @@ void LocationThing::Write(DataBuffer* buffer) const {
     ASSERT(buffer);
     AbstractThing::Write(buffer);
     buffer->Write(raceType, 4);
-    locationFlags.Write(buffer);
+    if (WritingWorldStateOnly()) {
+        // Whether the inverse transform is cached depends on what this
+        // program drew, not on the world.
+        BitFlags shared = locationFlags;
+        shared.Clear(LOCATION_INVERSE_VALID);
+        shared.Write(buffer);
+    } else {
+        locationFlags.Write(buffer);
+    }
     buffer->Write(previous, 4);
     buffer->Write(next, 4);
     buffer->Write(spaceRegionId, 4);

@@ -67,6 +67,16 @@ void MeridanePlayer::Write(DataBuffer* buffer) const {
     buffer->WriteData(kills, sizeof kills);
 }
 
+void MeridanePlayer::WriteShared(DataBuffer* buffer) const {
+    buffer->Write(reservedWord, 4);
+    buffer->Write(playerNum, 4);
+    buffer->Write(myShipId, 4);
+    buffer->Write(myCommandId, 4);
+    buffer->WriteChar(alive ? 1 : 0, 1);
+    buffer->Write(deaths, 4);
+    buffer->WriteData(kills, sizeof kills);
+}
+
 bool MeridanePlayer::GetPlayerShipId(ObjId* pObjId) const {
     ASSERT(pObjId != NULL);
     *pObjId = myShipId;

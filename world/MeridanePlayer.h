@@ -28,6 +28,9 @@ public:
     explicit MeridanePlayer(DataBuffer* buffer);
     MeridanePlayer& operator=(const MeridanePlayer&) = delete;
     void Write(DataBuffer* buffer) const;
+    // The record as every program of a game holds it: which player is this
+    // program's own differs between them, so the local flag is left out.
+    void WriteShared(DataBuffer* buffer) const;
 
     int GetPlayerNum() const { return playerNum; }
     bool GetPlayerShipId(ObjId* pObjId) const;

@@ -1,8 +1,10 @@
 // The ship classes' part of the generated definitions: the fighters' guns
-// and what they carry for an ejection. Ships' gun placements, components and cockpit
-// sounds keep their defaults unless a row here gives them.
+// and what they carry for an ejection, and the players' fighter's cockpit
+// sounds. Ships' gun placements, components and cockpit sounds keep their
+// defaults unless a row here gives them.
 #include "objects/Fighter.h"
 #include "objects/ShipDefinition.h"
+#include "sound/SfxManager.h"
 #include "world/GeneratedContent.h"
 
 namespace {
@@ -44,6 +46,9 @@ void ApplyFighterContent(FighterDefinition& def) {
         def.baseOffset = Vector3d<double>(0, 0, 0);
         def.podType = POD_TYPE;
         def.baseType = BASE_PIECE_TYPE;
+        // The players' fighter hums in its cockpit and beeps when locked on.
+        def.cockpitSounds[ShipDefinition::COCKPIT_SOUND] = SD2_VANE_COCKPIT;
+        def.cockpitSounds[ShipDefinition::TARGET_WARNING_SOUND] = SD2_VANE_TARGET_WARNING;
     }
     if (auto* piece = dynamic_cast<FighterPieceDefinition*>(&def)) {
         piece->lifetime = PIECE_LIFETIME_CYCLES;

@@ -65,7 +65,7 @@ public:
 };
 
 // A 2D sound manager that lists what it was asked to play and stop.
-class ListeningSfx2D : public Sfx2DManager {
+class ListeningSfx2D : public Sfx2DManagerNull {
 public:
     void Play(int sound, int) override { calls.push_back(sound); }
     void Stop(int sound) override { calls.push_back(-1000 - sound); }

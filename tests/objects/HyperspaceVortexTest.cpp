@@ -162,7 +162,7 @@ TEST_F(HyperspaceVortexTest, APairClosesWhenItsOpenerAsksAndEveryoneIsClear) {
         EXPECT_NEAR(1.0, origin->GetScale(), 1e-12);
     }
     Cycle();
-    EXPECT_EQ((std::vector<SndID>{100 + SDE_VORTEX_RUN + REGION, 100 + SDE_VORTEX_RUN}), services.stopped);
+    EXPECT_EQ((std::vector<PlacedSoundId>{100 + SDE_VORTEX_RUN + REGION, 100 + SDE_VORTEX_RUN}), services.stopped);
     EXPECT_EQ(services.stopped, services.destroyed);
     EXPECT_EQ(SDE_VORTEX_CLOSE, services.played.back());
     for (int i = 1; i < 16; ++i) Cycle();

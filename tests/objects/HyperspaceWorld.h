@@ -41,20 +41,20 @@ public:
         return true;
     }
     // The same sound at the same place gets the same id, however often.
-    SndID CreateSoundHere(PlayerUniverse&, int sound, int region, const Vector3d<double>&) override {
+    PlacedSoundId CreateSoundHere(PlayerUniverse&, int sound, int region, const Vector3d<double>&) override {
         created.push_back(sound);
-        return SndID(100 + sound + region);
+        return PlacedSoundId(100 + sound + region);
     }
-    bool Play(PlayerUniverse&, SndID sound, bool loop) override {
+    bool Play(PlayerUniverse&, PlacedSoundId sound, bool loop) override {
         looping.push_back(sound);
         EXPECT_TRUE(loop);
         return true;
     }
-    bool Stop(PlayerUniverse&, SndID sound) override {
+    bool Stop(PlayerUniverse&, PlacedSoundId sound) override {
         stopped.push_back(sound);
         return true;
     }
-    bool DestroySound(PlayerUniverse&, SndID sound) override {
+    bool DestroySound(PlayerUniverse&, PlacedSoundId sound) override {
         destroyed.push_back(sound);
         return true;
     }
@@ -68,7 +68,7 @@ public:
     }
 
     std::vector<int> played, created;
-    std::vector<SndID> looping, stopped, destroyed;
+    std::vector<PlacedSoundId> looping, stopped, destroyed;
     std::vector<Push> pushes;
     std::vector<Hit> hits;
 };

@@ -138,14 +138,14 @@ TEST(PlayerUniverseTest, BindingAShipUnbindsTheOldOneAndMovesTheListener) {
     ListEnd first(Vector3d<double>(0, 0, 0), ObjId(10));
     ListEnd second(Vector3d<double>(0, 0, 0), ObjId(12));
     universe.SetPlayerShip(&first);
-    EXPECT_EQ(ObjId(10), universe.SoundManager().GetPlayerObject());
+    EXPECT_EQ(ObjId(10), dynamic_cast<Sfx3DManagerNull&>(universe.SoundManager()).GetPlayerObject());
     universe.SetPlayerShip(&second);
     ObjId ship;
     ASSERT_TRUE(universe.GetPlayer(0).GetPlayerShipId(&ship));
     EXPECT_EQ(ObjId(12), ship);
-    EXPECT_EQ(ObjId(12), universe.SoundManager().GetPlayerObject());
+    EXPECT_EQ(ObjId(12), dynamic_cast<Sfx3DManagerNull&>(universe.SoundManager()).GetPlayerObject());
     EXPECT_ASSERTION(universe.RemovePlayerShip(ObjId(10)), "id == id1");
     universe.RemovePlayerShip(ObjId(12));
     EXPECT_FALSE(universe.GetPlayer(0).GetPlayerShipId(&ship));
-    EXPECT_EQ(nullId, universe.SoundManager().GetPlayerObject());
+    EXPECT_EQ(nullId, dynamic_cast<Sfx3DManagerNull&>(universe.SoundManager()).GetPlayerObject());
 }

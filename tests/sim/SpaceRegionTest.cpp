@@ -433,11 +433,11 @@ TEST_F(SpaceRegionTest, HyperspaceFlashesOnTheWallClockAndSoundsOncePerFlash) {
     EXPECT_NEAR(1.0, hyper.GetFlashDirection().Length(), 1e-12);
     EXPECT_FALSE(hyper.IsFlashSoundPlayed());
 
-    const int played = Universe().SoundManager().soundsPlayed;
+    const int played = dynamic_cast<Sfx3DManagerNull&>(Universe().SoundManager()).soundsPlayed;
     clock->Advance(100);
     hyper.Update();
     hyper.Update();
-    EXPECT_EQ(played + 1, Universe().SoundManager().soundsPlayed);
+    EXPECT_EQ(played + 1, dynamic_cast<Sfx3DManagerNull&>(Universe().SoundManager()).soundsPlayed);
     EXPECT_EQ(1000u, hyper.GetFlashStartTime());
 
     // After the flash and its gap, the next one.

@@ -261,7 +261,7 @@ TEST_F(LocationThingTest, MovingBetweenRegionsRelinksTheThingAndItsSounds) {
     EXPECT_ASSERTION(thing->MoveToSpaceRegion(4, resident), "existingObject->GetSpaceRegionId() == id");
 
     TestMover* other = Make(OBB_COLLISION, V(0, 0, 0));
-    Universe().SoundManager().acceptsRegionChanges = false;
+    dynamic_cast<Sfx3DManagerNull&>(Universe().SoundManager()).acceptsRegionChanges = false;
     EXPECT_ASSERTION(other->MoveToSpaceRegion(4, nullptr),
                      "TheCurrentUniverse().SoundManager().UpdateObjIdRegion(GetId())");
 }

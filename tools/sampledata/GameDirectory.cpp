@@ -26,6 +26,7 @@ void WriteGameDirectory(const fs::path& game, const fs::path& gamedata) {
     WriteCollisionModels(game / "collide", game / "mod");
     WriteImages(game);
     WriteFireDescriptions(game / "fires");
+    WriteSoundEffects(game / "wav");
     WriteMusic(pack, game / "wav");
     // The chunk models follow the chunk lists of the model directory, so the
     // archive streams are written once every other writer is done.

@@ -76,6 +76,14 @@ void WriteCockpits(ResourcePack& pack);
 // "EXP*.txt" files whose applies-to lists name the generator's model codes.
 void WriteFireDescriptions(const std::filesystem::path& fireDirectory);
 
+// The sound effects (WriteSoundEffects.cpp): a synthesised wave for each
+// cockpit sound and positional sound type, with "soundinfo.txt" and
+// "sound3dinfo.txt", into the wave directory; and the names the sound
+// look-up tables hold, in the order of the sounds' numbers.
+void WriteSoundEffects(const std::filesystem::path& wavDirectory);
+std::vector<std::string> Sound2DNames();
+std::vector<std::string> Sound3DNames();
+
 // Writes everything into `game`; hand-written files are copied from `gamedata`.
 void WriteGameDirectory(const std::filesystem::path& game, const std::filesystem::path& gamedata);
 

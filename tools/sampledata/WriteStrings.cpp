@@ -26,6 +26,19 @@ void WriteTable(const std::filesystem::path& directory, const char* fileName, st
         throw std::runtime_error("cannot write " + (directory / fileName).string());
 }
 
+// A table of names without values.
+void WriteNameTable(const std::filesystem::path& directory, const char* fileName, const std::vector<std::string>& names) {
+    StringTable table;
+    for (const std::string& name : names) {
+        table.keys.push_back(name);
+        table.values.emplace_back();
+    }
+    table.tableSize = uint32_t(names.size());
+    std::filesystem::create_directories(directory);
+    if (!table.Save(directory.string(), fileName))
+        throw std::runtime_error("cannot write " + (directory / fileName).string());
+}
+
 } // namespace
 
 std::vector<SampleSubTypeTable> SampleSubTypeTables() { return {{1, "Fighter"}}; }
@@ -35,8 +48,9 @@ void WriteStringTables(const std::filesystem::path& dir) {
     WriteTable(dir, "regions.sdb", {{"Sol", "home system"}, {"Vega", "frontier"}, {"Altair", "border"}});
     WriteTable(dir, "events.sdb", {{"GameStart", ""}, {"ShipDestroyed", ""}, {"MissionComplete", ""}});
     WriteTable(dir, "dmgsect.sdb", {{"Hull", ""}, {"Engines", ""}, {"Weapons", ""}, {"Shields", ""}});
-    WriteTable(dir, "sd2look.sdb", {{"Click", ""}, {"Alarm", ""}});
-    WriteTable(dir, "sd3look.sdb", {{"Engine", ""}, {"Explosion", ""}, {"Laser", ""}});
+    // The sound look-up tables: each sound's name at its number.
+    WriteNameTable(dir, "sd2look.sdb", Sound2DNames());
+    WriteNameTable(dir, "sd3look.sdb", Sound3DNames());
     WriteTable(dir, "objects.sdb", {{"Fighter", "small ship"}, {"Station", "base"}, {"Asteroid", "rock"}});
     WriteTable(dir, "test.sdb", {{"Alpha", "1"}, {"Beta", "2"}});
     // Sub-type tables: one per object type with more than one sub-type.

@@ -1,0 +1,78 @@
+#pragma once
+// Brings the players of a network game together before it and parts them
+// afterwards: opens the session library on its LAN connection, hosts a
+// session or finds and joins one by name, lists its players, carries the
+// host's configuration number to the others, collects the ready messages,
+// sends and receives the start signal, and at the end ends the network game
+// and leaves the session. One per program (TheMatchMaker); the lobby drives
+// it a few times a second until the game starts.
+//
+// Ready, start and configuration messages come from other machines: only a
+// member of the session may mark itself ready, and only the session's host
+// may start the game or set the configuration; anything else is traced and
+// dropped.
+#include <string>
+#include <vector>
+
+class Qev_DirectPlay;
+
+class MatchMaker {
+public:
+    MatchMaker();
+    ~MatchMaker();
+    MatchMaker(const MatchMaker&) = delete;
+    MatchMaker& operator=(const MatchMaker&) = delete;
+
+    // Whether the library opened (with a LAN provider).
+    bool IsOpen() const { return dplay != nullptr; }
+    void ShutDown();
+
+    int ScanSessions();
+    const char* GetSessionName(int index);
+    std::vector<std::string> GetSessionNames();
+    bool HostGame(const char* playerName, const char* sessionName);
+    // False when no scanned session of that name could be joined.
+    bool JoinGame(const char* playerName, const char* sessionName);
+    int GetPlayerCount();
+    const char* GetPlayerName(int index);
+    void SendConfig(int value);
+    bool ConfigReceived() const { return configReceived; }
+    int GetConfig() const { return config; }
+    void SendReady();
+    bool AllPlayersReady();
+    // The host's start signal to every other player; the host also closes
+    // the session to newcomers.
+    void StartGame();
+    bool StartReceived() const { return startReceived; }
+    void ProcessMessages();
+    void SetGameInProgress();
+    bool GameInProgress() const { return gameInProgress; }
+    bool IsHosting() const { return hosting; }
+    bool IsJoined() const { return joining; }
+    // Ends the network game and leaves the session.
+    void EndGame();
+    void LeaveSession();
+
+    // The messages dropped for coming from the wrong sender (tests).
+    int RefusedCount() const { return refused; }
+    // The configuration message's 8 bytes.
+    static std::vector<unsigned char> ConfigBytes(int value);
+
+private:
+    bool FromHost(unsigned id);
+    bool FromMember(unsigned id);
+
+    bool initialized = false;
+    bool hosting = false;
+    bool joining = false;
+    bool gameInProgress = false;
+    bool startReceived = false;
+    bool configReceived = false;
+    int config = -1;
+    int refused = 0;
+    Qev_DirectPlay* dplay = nullptr;
+};
+
+MatchMaker& TheMatchMaker();
+// Ends the program's match maker (at exit, or between tests).
+void DestroyMatchMaker();
