@@ -209,8 +209,9 @@ TEST_F(CommandControllers, ReportsGoUpWhenTheyAskAndThereIsASuperior) {
         EXPECT_EQ(0, controller->GetNumReports());
         const std::vector<Action*> pending = world.Pending();
         ASSERT_EQ(c.sent ? 1u : 0u, pending.size()) << c.forward;
-        if (c.sent)
+        if (c.sent) {
             EXPECT_EQ(taskGroup->GetId(), dynamic_cast<SendReportAction&>(*pending[0]).toId);
+        }
         world.ClearPending();
     }
 }
