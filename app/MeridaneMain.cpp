@@ -5,6 +5,7 @@
 
 #include "ai/AICommandControllers.h"
 #include "ai/AIConstants.h"
+#include "ai/behaviors/ShipBehaviorPrototypes.h"
 #include "app/GameDirectory.h"
 #include "app/MeridaneApp.h"
 #include "app/MessageWindow.h"
@@ -66,6 +67,8 @@ int main() {
     aiConstants.Read();
     // The commanders' controllers and the mission, before any game is made.
     RegisterCommandControllers();
+    // The behaviour prototypes, before the first game copies their lists.
+    RegisterShipBehaviors();
     if (!theApp.InitInstance())
         return theApp.ExitInstance();
     return theApp.Run();

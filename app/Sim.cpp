@@ -37,6 +37,7 @@
 #include "sound/Sfx3DManager.h"
 #include "sound/SfxManager.h"
 #include "sound/WavManager.h"
+#include "sound/music/MusicAI.h"
 #include "sound/music/MusicManager.h"
 #include "world/AbstractThing.h"
 #include "world/MeridanePlayer.h"

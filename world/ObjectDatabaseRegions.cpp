@@ -7,13 +7,13 @@
 #include "foundation/Scalar.h"
 #include "foundation/Trace.h"
 #include "objects/HyperspaceBeacon.h"
-#include "platform/archive/Archive.h"
 #include "platform/sys/Files.h"
 #include "sim/Multiverse.h"
 #include "sim/PlayerUniverse.h"
 #include "world/ObjectDatabase.h"
 #include "world/ObjectDefinition.h"
 #include "world/PhysicalDefinition.h"
+#include "world/SwitchPointsFile.h"
 
 SpaceRegionDefinition ObjectDatabase::spaceRegionDefs[NUMBER_OF_SPACE_REGIONS];
 HyperspaceBeaconDefinition ObjectDatabase::hyperspaceBeaconDefs[NUMBER_OF_SPACE_REGIONS];
@@ -164,28 +164,20 @@ bool ObjectDatabase::FindHyperspaceRoute(int from, int to, std::vector<int>* rou
 void ObjectDatabase::ReadSwitchPoints() {
     if (!files.readSwitchPoints)
         return;
-    auto bytes = plat::ReadWholeFile(plat::JoinPath(files.dataPath, "SwitchPoints.lod"));
+    auto bytes = plat::ReadWholeFile(plat::JoinPath(files.dataPath, SwitchPointsFile::FILE_NAME));
     if (!bytes)
         return;
-    plat::Archive ar(std::move(*bytes), "SwitchPoints.lod");
-    try {
-        const int32_t count = ar.ReadI32();
-        if (count != NUMBER_OF_EXACT_TYPES)
-            ReleaseFatal("Invalid SwitchPoints.def file:  %d, %d", count, NUMBER_OF_EXACT_TYPES);
-        while (!ar.AtEnd()) {
-            const int32_t id = ar.ReadI32();
-            float model[PhysicalDefinition::MODEL_SWITCH_POINTS];
-            float texture[PhysicalDefinition::TEXTURE_SWITCH_POINTS];
-            for (float& value : model)
-                value = ar.ReadF32();
-            for (float& value : texture)
-                value = ar.ReadF32();
-            ar.ReadString(); // the display name, for the people who edit the file
-            // Only the physical definitions have switch points.
-            if (auto* def = dynamic_cast<PhysicalDefinition*>(FindDefinitionById(id)))
-                def->SetSwitchPoints(model, texture);
-        }
-    } catch (const plat::ArchiveError& e) {
-        ReleaseFatal("Invalid SwitchPoints.lod file: %s", e.what());
+    int32_t count = 0;
+    std::vector<SwitchPointsFile::Record> records;
+    std::string error;
+    // Read whole before anything is applied: a broken file changes nothing.
+    if (!SwitchPointsFile::Parse(bytes->data(), bytes->size(), count, records, error))
+        ReleaseFatal("Invalid SwitchPoints.lod file: %s", error.c_str());
+    if (count != NUMBER_OF_EXACT_TYPES)
+        ReleaseFatal("Invalid SwitchPoints.def file:  %d, %d", count, NUMBER_OF_EXACT_TYPES);
+    for (const SwitchPointsFile::Record& r : records) {
+        // Only the physical definitions have switch points.
+        if (auto* def = dynamic_cast<PhysicalDefinition*>(FindDefinitionById(r.definitionId)))
+            def->SetSwitchPoints(r.model, r.texture);
     }
 }

@@ -54,6 +54,23 @@ public:
     SampleShipWorld& operator=(const SampleShipWorld&) = delete;
 
     PlayerUniverse& Universe() { return melee->GetUniverse(0); }
+    MultiverseMelee& Melee() { return *melee; }
+
+    // One cycle as the simulation thread runs it: Process, then unless it
+    // must wait the update, generate and finish phases. The universe is
+    // current again afterwards.
+    bool RunCycle() {
+        melee->ClearCurrentUniverse();
+        melee->Process();
+        const bool ran = !melee->MustWait();
+        if (ran) {
+            melee->Update();
+            melee->Generate();
+            melee->Finish();
+        }
+        melee->SetCurrentUniverse(0);
+        return ran;
+    }
 
     // A computer-piloted ship of a sample type, made as the game makes it,
     // at rest; the universe stays current.

@@ -20,6 +20,7 @@
 #include "tests/render/ProjectorFixture.h"
 #include "app/ScreenOverlay.h"
 #include "ui/core/AppManager.h"
+#include "ui/core/AppRootView.h"
 
 namespace {
 
@@ -41,15 +42,22 @@ void PostInput(AppManager& manager, int gie, bool pressed) {
     manager.PostMessage(APP_MSG_INPUT_EVENT, NewMessageBlock(&event), sizeof event, 1);
 }
 
-// The start layer of the program's mode is not started: no simulation runs here.
+// The start layer of the program's mode is not started: no simulation runs
+// here, and the mode's layer (the model viewer) is taken out for the test.
 class ScreenOverlayStage : public ProjectorFixture {
 protected:
     void SetUp() override {
         ProjectorFixture::SetUp();
         settings->SetApplicationMode(APPLICATIONMODE_VIEWER);
+        viewerMaker = AppRootView::SetLayerMaker(APPVIEW_VIEWER, nullptr);
         if (TheThreadLibrary().GetThreadID(THREAD_APP) == 0)
             TheThreadLibrary().RegisterAppThread();
     }
+    void TearDown() override {
+        AppRootView::SetLayerMaker(APPVIEW_VIEWER, viewerMaker);
+        ProjectorFixture::TearDown();
+    }
+    AppRootView::LayerMaker viewerMaker = nullptr;
 };
 
 // The tables the overlay would hand to the input thread, kept.

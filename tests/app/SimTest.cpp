@@ -17,6 +17,8 @@
 #include "platform/sys/Files.h"
 #include "sim/Multiverse.h"
 #include "sim/PlayerUniverse.h"
+#include "sound/music/MusicAI.h"
+#include "sound/music/MusicManager.h"
 #include "tests/app/ShellTestSupport.h"
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/fakes/StartedGame.h"
@@ -176,6 +178,24 @@ TEST_F(SimTest, MessagesPauseResumeNewGameAndStart) {
     EXPECT_EQ(1u, Sim::GetCycle()); // counted afresh from the reset
     Post(SIM_MSG_START_GAME);
     EXPECT_TRUE(clock.StepUntil(Sim::IsGameStarted));
+}
+
+TEST_F(SimTest, TheMusicStartsWithTheGameAndPausesWithIt) {
+    StartStepped();
+    StartGame();
+    ASSERT_NE(nullptr, TheMusicManager());
+    ASSERT_NE(nullptr, TheMusicAI());
+    // The music AI asks for a song in the game's first cycles.
+    ASSERT_TRUE(clock.StepUntil([] { return TheMusicAI()->IsMusicOn(); }));
+    EXPECT_FALSE(TheMusicManager()->IsPaused());
+    Post(SIM_MSG_PAUSE);
+    ASSERT_TRUE(clock.StepUntil(Sim::IsPaused));
+    EXPECT_TRUE(TheMusicManager()->IsPaused());
+    Post(SIM_MSG_PAUSE); // paused again: no harm
+    clock.Step();
+    Post(SIM_MSG_RESUME);
+    ASSERT_TRUE(clock.StepUntil([] { return !Sim::IsPaused(); }));
+    EXPECT_FALSE(TheMusicManager()->IsPaused());
 }
 
 TEST_F(SimTest, EverySecondToggleSavesTheGameStateOnce) {

@@ -26,6 +26,7 @@
 #include "tests/platform/RasterImage.h"
 #include "tests/render/SceneBuilder.h"
 #include "ui/views/AppSpaceRegionView.h"
+#include "ui/views/AppViewCockpit.h"
 #include "foundation/FramePacketChunks.h"
 #include "foundation/RiffDataBuffer.h"
 #include "platform/video/Presenter.h"
@@ -113,6 +114,18 @@ protected:
         manager->ProcessEvents(); // the system layer turns the overlay on: off again
         screen->SetTraceMode(TRACEMODE_OFF);
         screen->SetTabsMode(TABS_OFF);
+        // These pictures are of the region alone: the heads-up display,
+        // tested on its own, is stepped to its markers-only mode.
+        if (AppViewLayer* combat = manager->GetRootView()->FindLayer(APPVIEW_COMBAT))
+            for (uint32_t i = 0; i < combat->GetChildrenCount(); ++i)
+                if (auto* cockpit = dynamic_cast<AppViewCockpit*>(combat->GetChild(i))) {
+                    AppEvent key;
+                    key.kind = APPEVENT_KIND_GENERIC_INPUT;
+                    key.type = GIE_COCKPITDISPLAY;
+                    key.state = APPEVENT_TO_OWNER;
+                    key.data.bytes[0] = 1;
+                    cockpit->Respond(&key);
+                }
         // The region's sky without its nebula, so that what the things light
         // shows on black between the stars.
         savedRegion = SpaceRegionDef(kRegion);

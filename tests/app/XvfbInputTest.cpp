@@ -187,6 +187,28 @@ double ChangedShare(const std::vector<unsigned long>& a, const std::vector<unsig
     return double(changed) / double(a.size());
 }
 
+// Lit segments of the heads-up velocity gauge: its pure red pixels (the
+// cockpit's texts carry some blue) in the bar's part of the window.
+long LitVelocityPixels(::Display* x, Window window) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(x, window, &a) || a.map_state != IsViewable)
+        return -1;
+    const int left = a.width * 27 / 100, right = a.width * 45 / 100, top = a.height * 93 / 100;
+    XImage* image = XGetImage(x, window, left, top, unsigned(right - left), unsigned(a.height - top), AllPlanes,
+                              ZPixmap);
+    if (!image)
+        return -1;
+    long lit = 0;
+    for (int y = 0; y < a.height - top; ++y)
+        for (int px = 0; px < right - left; ++px) {
+            const unsigned long p = XGetPixel(image, px, y);
+            const unsigned r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            lit += r > 200 && g < 60 && b < 30;
+        }
+    XDestroyImage(image);
+    return lit;
+}
+
 void Tap(::Display* x, KeySym key, int heldMs = 100) {
     const KeyCode code = XKeysymToKeycode(x, key);
     XTestFakeKeyEvent(x, code, True, CurrentTime);
@@ -582,6 +604,113 @@ TEST(XvfbInput, StartsInARowShowTheDialogThenTheGameAndEndByEscape) {
         reached += failure.empty();
     }
     std::printf("%d of %d starts reached the game's window and ended by Escape\n", reached, starts);
+#endif
+}
+
+// Viewer mode as a modder starts it: the first type of the viewer's list is
+// drawn, the right arrow moves to the next type and the picture changes.
+TEST(XvfbInput, ViewerModeShowsAModelAndTheNextTypeChangesThePicture) {
+    if (!OnPath("Xvfb"))
+        GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
+#if !MERIDANE_HAVE_XTEST
+    GTEST_SKIP() << "built without libXtst (scripts/install-deps installs libxtst-dev)";
+#else
+    VirtualXServer server;
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    ::Display* x = XOpenDisplay(server.Display().c_str());
+    ASSERT_NE(nullptr, x);
+    TempDir dir(true);
+    CopyGameDirectory(dir.Path().string());
+    dir.Write("Meridane.ini", "[Application]\nShowSettingsDialog=0\nMode=Viewer\n[Viewer]\nWriteSwitchPoints=0\n");
+    const pid_t pid = StartGame(server.Display());
+    const auto printed = [&](const std::string& line, size_t times = 1) {
+        const std::string out = ReadWholeFile(dir / "out.txt");
+        size_t found = 0;
+        for (size_t at = out.find(line); at != std::string::npos; at = out.find(line, at + 1)) ++found;
+        return found >= times;
+    };
+    const auto until = [&](const std::function<bool()>& reached, int seconds) {
+        const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+        while (Clock::now() < deadline) {
+            if (reached())
+                return true;
+            if (waitpid(pid, nullptr, WNOHANG) == pid)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    };
+    ASSERT_TRUE(until([&] { return printed("APP: input bindings in force"); }, 60)) << ReadWholeFile(dir / "out.txt");
+    const Window window = FindWindow(x, "Meridane");
+    ASSERT_NE(0u, window);
+    XWarpPointer(x, None, DefaultRootWindow(x), 0, 0, 0, 0, 1023, 767);
+    // The model and the orange panels on black.
+    EXPECT_TRUE(until([&] { return BlackShare(x, window) >= 0 && BlackShare(x, window) < 0.97; }, 60));
+    const std::vector<unsigned long> first = PictureLeftOfTheCounters(x, window);
+    Tap(x, XK_Right);
+    EXPECT_TRUE(until([&] { return printed("Model Switch"); }, 30)) << ReadWholeFile(dir / "out.txt");
+    EXPECT_TRUE(until([&] { return ChangedShare(first, PictureLeftOfTheCounters(x, window)) > 0.01; }, 30))
+        << "the next type looks the same";
+    Tap(x, XK_Escape);
+    EXPECT_TRUE(until([&] { return printed("ExitInstance()"); }, 30)) << ReadWholeFile(dir / "out.txt");
+    if (waitpid(pid, nullptr, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    XCloseDisplay(x);
+#endif
+}
+
+// The player's heads-up display in Combat mode: holding the throttle key
+// lights the velocity gauge's segments.
+TEST(XvfbInput, HoldingTheThrottleLightsTheVelocityGauge) {
+    if (!OnPath("Xvfb"))
+        GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
+#if !MERIDANE_HAVE_XTEST
+    GTEST_SKIP() << "built without libXtst (scripts/install-deps installs libxtst-dev)";
+#else
+    VirtualXServer server;
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    ::Display* x = XOpenDisplay(server.Display().c_str());
+    ASSERT_NE(nullptr, x);
+    TempDir dir(true);
+    CopyGameDirectory(dir.Path().string());
+    dir.Write("Meridane.ini", "[Application]\nShowSettingsDialog=0\n");
+    const pid_t pid = StartGame(server.Display());
+    const auto printed = [&](const std::string& line) {
+        return ReadWholeFile(dir / "out.txt").find(line) != std::string::npos;
+    };
+    const auto until = [&](const std::function<bool()>& reached, int seconds) {
+        const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+        while (Clock::now() < deadline) {
+            if (reached())
+                return true;
+            if (waitpid(pid, nullptr, WNOHANG) == pid)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    };
+    ASSERT_TRUE(until([&] { return printed("APP: input bindings in force"); }, 60)) << ReadWholeFile(dir / "out.txt");
+    const Window window = FindWindow(x, "Meridane");
+    ASSERT_NE(0u, window);
+    XWarpPointer(x, None, DefaultRootWindow(x), 0, 0, 0, 0, 1023, 767);
+    EXPECT_TRUE(until([&] { return BlackShare(x, window) >= 0 && BlackShare(x, window) < 0.5; }, 60));
+    // The ship waits at rest: no segment lit.
+    const long before = LitVelocityPixels(x, window);
+    EXPECT_GE(before, 0);
+    EXPECT_TRUE(until([&] {
+        Tap(x, XK_a, 500); // throttle up
+        return LitVelocityPixels(x, window) > before + 10;
+    }, 60)) << "the velocity gauge stays dark, " << before << " lit pixels";
+
+    Tap(x, XK_Escape);
+    EXPECT_TRUE(until([&] { return printed("ExitInstance()"); }, 30)) << ReadWholeFile(dir / "out.txt");
+    if (waitpid(pid, nullptr, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    XCloseDisplay(x);
 #endif
 }
 

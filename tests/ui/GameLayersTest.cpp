@@ -238,8 +238,10 @@ TEST_F(GameLayersTest, EscapeLeavesByTheMode) {
         std::vector<int> posted;
     } cases[] = {
         {APPLICATIONMODE_COMBAT, false, true, {1, 4}, {}},
-        {APPLICATIONMODE_AUTOSTART, false, false, {1, 4}, {}},
-        {APPLICATIONMODE_AUTOSTART, true, true, {1, 4}, {}},
+        // The lobby is the mode's start layer; the combat layer pushed here
+        // over it (as a launch would put it in the lobby's place) stays.
+        {APPLICATIONMODE_AUTOSTART, false, false, {1, 9, 4}, {}},
+        {APPLICATIONMODE_AUTOSTART, true, true, {1, 9, 4}, {}},
         // Back to the main menu, which has no layer yet: nothing is stacked for it.
         {APPLICATIONMODE_FULL, false, false, {1}, {SIM_MSG_PAUSE}},
     };

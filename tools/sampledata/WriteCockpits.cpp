@@ -170,7 +170,43 @@ Rgba StripPicture(float u, float v) {
     return {0.04f, 0.06f, 0.09f, 0.7f};
 }
 
+// A crosshair: a ring with four inner ticks, or (`diamond`) a diamond with a
+// centre dot, in the species' colour.
+Art Crosshair(Rgba colour, bool diamond) {
+    return [=](float u, float v) {
+        const float x = u - 0.5f, y = v - 0.5f;
+        const float r = std::sqrt(x * x + y * y);
+        float a;
+        if (diamond)
+            a = std::max(Band(std::fabs(x) + std::fabs(y) - 0.3f, 0.012f), Inside(r - 0.03f));
+        else
+            a = std::max(Band(r - 0.3f, 0.012f), (std::fabs(x) < 0.01f || std::fabs(y) < 0.01f) && r > 0.12f &&
+                                                         r < 0.42f ? 1.0f : 0.0f);
+        return Rgba{colour.r, colour.g, colour.b, a};
+    };
+}
+
+// The mouse pointer: a white arrow with a dark rim, its tip at the top left.
+Rgba CursorPicture(float u, float v) {
+    const float d = std::max({-u, -v, u + v * 0.45f - 0.6f, v - 0.9f - 0.0f * u, u - v});
+    Rgba c{0.05f, 0.05f, 0.05f, Inside(d - 0.03f)};
+    return Over(c, {1, 1, 1, 1}, Inside(d + 0.01f));
+}
+
+// The corner badge of the heads-up display.
+Rgba BadgePicture(float u, float v) {
+    const float x = u - 0.5f, y = v - 0.5f;
+    const float d = std::fabs(x) + std::fabs(y) - 0.4f;
+    Rgba c{0.1f, 0.35f, 0.15f, 0.6f * Inside(d)};
+    return Over(c, {0.3f, 1, 0.5f, 1}, Band(d, 0.02f));
+}
+
 void AddInstrumentPictures(ResourcePack& pack) {
+    AddArtTexture(pack, "cpi0415.bmp", 1, Crosshair({0.3f, 1.0f, 0.4f, 1}, false)); // Skyvane and others
+    AddArtTexture(pack, "cpi0107.bmp", 1, Crosshair({1.0f, 0.6f, 0.2f, 1}, false)); // Drovan
+    AddArtTexture(pack, "cpi0310.bmp", 1, Crosshair({0.5f, 0.8f, 1.0f, 1}, true));  // Quelvar
+    AddArtTexture(pack, "dem0101.bmp", 2, BadgePicture);
+    AddArtTexture(pack, "cursor.bmp", 3, CursorPicture);
     AddArtTexture(pack, "cpi0412.bmp", 1, RadarDish({0.3f, 1.0f, 0.5f, 1}));  // Kordan and Skyvane
     AddArtTexture(pack, "cpi0108.bmp", 1, RadarDish({1.0f, 0.55f, 0.3f, 1})); // Drovan
     AddArtTexture(pack, "cpi0311.bmp", 1, RadarDish({0.45f, 0.7f, 1.0f, 1})); // Quelvar

@@ -34,9 +34,11 @@ class ThreadQueue;
 // The observer of a region as the last packet that carried it showed it.
 struct AppRegionObserverInfo {
     QevDoubleMatrix transform;
-    Vector3d<double> linearVelocity, linearAcceleration;
-    Vector3d<double> angularVelocity, angularAcceleration;
-    Vector3d<double> eyeOffset;
+    // Zero until a packet says otherwise: no ship definition gives an eye
+    // offset yet, and the cockpit camera is placed by it every frame.
+    Vector3d<double> linearVelocity{0, 0, 0}, linearAcceleration{0, 0, 0};
+    Vector3d<double> angularVelocity{0, 0, 0}, angularAcceleration{0, 0, 0};
+    Vector3d<double> eyeOffset{0, 0, 0};
     double viewDistance = 0;
 };
 

@@ -13,6 +13,7 @@
 #include "ui/core/AppManager.h"
 #include "ui/core/AppOverlay.h"
 #include "ui/views/AppSpaceRegionView.h"
+#include "ui/views/AppViewCockpit.h"
 
 namespace {
 
@@ -158,12 +159,15 @@ AppViewCombatLayer::AppViewCombatLayer()
     axisHandler = new AppAxisHandler;
     spaceRegionView = new AppSpaceRegionView;
     AddChild(spaceRegionView);
-    // The cockpit view, drawn over the region, joins as the second child.
+    // The cockpit view, drawn over the region.
+    AddChild(new AppViewCockpit);
 
     MakeUserConfig();
     LoadBindings(USER_CONFIG);
     for (int gie : kLayerClaims) TakeInput(gie);
     for (int gie : kSimClaims) TakeInputForSim(gie);
+    // The cockpit's own key: the three-dimensional cockpit on and off.
+    TakeInput(GIE_COCKPITCHANGE);
 
     const ApplicationMode mode = TheApplicationSettings().GetApplicationMode();
     if (mode == APPLICATIONMODE_COMBAT || mode == APPLICATIONMODE_FULL)
