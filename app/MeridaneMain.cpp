@@ -3,6 +3,7 @@
 // started elsewhere, the program moves to the game directory beside it.
 #include <csignal>
 
+#include "ai/AICommandControllers.h"
 #include "ai/AIConstants.h"
 #include "ai/behaviors/ShipBehaviorPrototypes.h"
 #include "app/GameDirectory.h"
@@ -64,6 +65,8 @@ int main() {
     Dump("Meridane started, real time %u ms\n", unsigned(RealTime().GetTime()));
     // The AI's tuning, before any AI object exists.
     aiConstants.Read();
+    // The commanders' controllers and the mission, before any game is made.
+    RegisterCommandControllers();
     // The behaviour prototypes, before the first game copies their lists.
     RegisterShipBehaviors();
     if (!theApp.InitInstance())

@@ -389,6 +389,12 @@ uint32_t PlayerUniverse::Checksum() {
             for (LocationThing* thing : region->Members())
                 if (const BaseController* pilot = thing->GetMyController(); pilot && pilot->IsAI())
                     pilot->Write(&record);
+    // So do the commanders' controllers: their queues and the mission.
+    if (nonLocationList)
+        for (const NonLocationThing* thing = nonLocationList->GetHead().GetNext(); thing != &nonLocationList->GetTail();
+             thing = thing->GetNext())
+            if (const BaseController* commander = thing->GetBaseController(); commander && commander->IsAI())
+                commander->Write(&record);
     checksumBytes = record.StoredDataSize();
     // FNV-1a over the bytes.
     uint32_t hash = 2166136261u;
