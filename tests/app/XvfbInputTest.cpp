@@ -754,8 +754,16 @@ TEST(XvfbInput, AFullGameShowsTheMainMenuAndKeysRunThroughTheCreditsToTheEnd) {
     if (ready) {
         const Window window = FindWindow(x, "Meridane");
         ASSERT_NE(0u, window);
-        // The menu's captions and button frames: not a black window.
-        EXPECT_LT(BlackShare(x, window), 0.995);
+        // The menu's captions and button frames: not a black window, once
+        // the first frames are there (slow on a loaded or instrumented build).
+        double black = 1;
+        for (const auto deadline = Clock::now() + std::chrono::seconds(30); Clock::now() < deadline;) {
+            black = BlackShare(x, window);
+            if (black >= 0 && black < 0.995)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        EXPECT_LT(black, 0.995);
         XWarpPointer(x, None, DefaultRootWindow(x), 0, 0, 0, 0, 1023, 767);
         // A key pressed while the interface still takes up the new table is
         // thrown out: pressed again until the page turns.
