@@ -2,7 +2,7 @@
 // whole, leaving the dialog empty; nothing else may happen (an assertion or a
 // trap here is a finding). What reads and writes back without a complaint
 // reads again and writes the very same text.
-// fuzz-sources: ui/dialogs/*.cpp ui/core/AppView.cpp ui/core/AppViewLayer.cpp ui/core/AppNormalizedRect.cpp ui/core/AppEvent.cpp foundation/input/*.cpp platform/sys/Files.cpp
+// fuzz-sources: ui/dialogs/AppCtrl*.cpp ui/dialogs/AppViewDialog.cpp ui/dialogs/DialogDrawing.cpp ui/dialogs/DialogParser.cpp ui/core/AppView.cpp ui/core/AppViewLayer.cpp ui/core/AppNormalizedRect.cpp ui/core/AppEvent.cpp foundation/input/*.cpp platform/sys/Files.cpp
 // fuzz-flags: -Wno-everything -fno-sanitize=vptr
 #include <unistd.h>
 
@@ -58,6 +58,7 @@ Timer& Timer::Instance() { __builtin_trap(); }
 M3DSceneList* AppManager::GetPlayerSceneList() { __builtin_trap(); }
 AppRegionObserverInfo& AppManager::GetPlayerRegionInfo() { __builtin_trap(); }
 void AppManager::MarkObserverForCockpit() { __builtin_trap(); }
+void AppManager::UpdateMouseCursor(int, int) { __builtin_trap(); }
 void AppManager::MarkObserverForOutside() { __builtin_trap(); }
 void AppManager::RenderWorldSpaceArt(M3DCamera*) { __builtin_trap(); }
 AppRootView::~AppRootView() {}
