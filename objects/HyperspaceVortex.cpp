@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "foundation/AssertAs.h"
 #include "foundation/DataBuffer.h"
@@ -216,12 +217,16 @@ AbstractThing* HyperspaceVortex::CreateFromInitialState(const InitialState* info
     const auto* state = dynamic_cast<const HyperspaceVortexInitialState*>(info);
     ASSERT_AS(state, "dynamic_cast<const HyperspaceVortexInitialState*>(info)");
     ASSERT(state);
-    auto* newObj = new HyperspaceVortex(state);
+    // Owned here until a universe or the caller has it: asking for the
+    // universe can throw where none runs (a tool building things alone).
+    std::unique_ptr<HyperspaceVortex> made(new HyperspaceVortex(state));
+    HyperspaceVortex* newObj = made.get();
     const auto* def = dynamic_cast<const HyperspaceVortexDefinition*>(ObjectDef(state->exactType));
     ASSERT_AS(def, "dynamic_cast<const HyperspaceVortexDefinition*>(ObjectDef(state->exactType))");
     newObj->SetScale(def->initialScale);
     newObj->ApplyDefinition();
     PlayerUniverse& universe = TheCurrentUniverse();
+    made.release();
     if (state->addToUniverse) universe.AddObject(newObj);
 
     if (state->createTwin && state->addToUniverse && newObj->GetId().IsCurrentUniverse()) {

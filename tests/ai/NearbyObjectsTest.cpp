@@ -34,6 +34,10 @@ protected:
         capitalDef.Prepare();
     }
 
+    // The universes go first: their ships ask for these definitions as
+    // they go, and the definitions die with this class, before its base.
+    ~NearbyObjectsTest() override { game.world().DestroyUniverses(); }
+
     Ship* Make(const V& position, int exactType, int squadron) {
         Ship* ship = MakeTyped(position, exactType);
         ship->SetSquadronId(ObjId(squadron));

@@ -405,10 +405,16 @@ TEST_F(ShipBehaviorsTest, HeadOnInsideItsBandTheAttackerBreaksAway) {
         ASSERT_TRUE(world.RunCycle());
     ship = Find(id);
     WatchedAttack* attack = Attack(ship, target, 20.0f, 40.0f);
-    for (int i = 0; i < 200; ++i)
+    // The two may meet: what the attack saw is kept while its ship lives.
+    std::vector<WatchedAttack::Cycle> seen;
+    for (int i = 0; i < 200 && Find(id); ++i) {
+        seen = attack->cycles;
         ASSERT_TRUE(world.RunCycle());
+    }
+    if (Find(id))
+        seen = attack->cycles;
     int evasions = 0, pursuits = 0;
-    for (const WatchedAttack::Cycle& c : attack->cycles) {
+    for (const WatchedAttack::Cycle& c : seen) {
         const bool shouldEvade = c.range < 20.0 && c.headOn;
         EXPECT_EQ(shouldEvade, c.evaded) << "range " << c.range << " head-on " << c.headOn;
         EXPECT_NE(c.evaded, c.pursued);
