@@ -11,7 +11,11 @@
 #include "foundation/Trace.h"
 #include "foundation/AsyncLoader.h"
 #include "foundation/ResourceTypes.h"
+#include "render/hud/M3DDamageIndicator.h"
+#include "render/hud/M3DRadar.h"
+#include "render/hud/M3DStripGauges.h"
 #include "render/model/M3DModel.h"
+#include "render/model/M3DModelResource.h"
 #include "render/projectors/Projector2D.h"
 #include "render/projectors/Projector3D.h"
 #include "render/scene/M3DCamera.h"
@@ -22,6 +26,7 @@
 #include "ui/core/AppOverlay.h"
 #include "ui/core/AppRootView.h"
 #include "ui/core/AppViewLayer.h"
+#include "ui/views/AppViewImage.h"
 
 namespace {
 
@@ -104,8 +109,15 @@ AppManager::AppManager(AppOverlay* overlay)
 }
 
 AppManager::~AppManager() {
+    mouseCursor.reset();
     delete rootView;
     rootView = nullptr;
+    // The renderer's shared instruments hold pictures of the model resource
+    // they were first drawn with; the next game may come with another.
+    ReleaseTheRadar();
+    ReleaseTheDamageIndicator();
+    ReleaseTheVelocityGuage();
+    ReleaseTheWeaponsChargeIndicator();
     worldArt->DeleteChildren();
     if (M3DCameraView::GetCameraPath() == cameraPath.data())
         M3DCameraView::SetCameraPath(nullptr);
@@ -311,6 +323,7 @@ void AppManager::Render(double interpolation) {
         overlay->UpdateRenderCounters();
     }
     rootView->Render(interpolation);
+    RenderMouseCursor();
     if (overlay) {
         overlay->UpdateFrameStats();
         if (screenshotRequested && !screenshotAfterOverlay) {
@@ -433,8 +446,8 @@ const int32_t* AppManager::GetPlayerScore(int i) const {
     return players[i].score;
 }
 
-// The cursor's picture comes with the image views; until then only its
-// place is kept, inside the screen.
+// The place the dialogs answer to, inside the screen; the cursor's picture
+// is drawn there.
 void AppManager::UpdateMouseCursor(int dx, int dy) {
     if (!cursorVisible)
         return;
@@ -443,4 +456,21 @@ void AppManager::UpdateMouseCursor(int dx, int dy) {
         return;
     mouseX = std::clamp(mouseX + dx / w, 0.0, 1.0);
     mouseY = std::clamp(mouseY + dy / h, 0.0, 1.0);
+}
+
+// Over every layer, in a scene of its own, while the top layer wants it.
+// The picture is the game's: without a model resource there is none.
+void AppManager::RenderMouseCursor() {
+    if (!cursorVisible || !HasProjector3D() || !ModelResource())
+        return;
+    if (!mouseCursor)
+        mouseCursor = std::make_unique<AppMouseCursor>(mouseX, mouseY);
+    mouseCursor->SetPosition(mouseX, mouseY);
+    if (!mouseCursor->GetTexture())
+        return;
+    Projector3D* projector = TheProjector3D();
+    if (!projector->BeginScene())
+        return;
+    mouseCursor->Render();
+    projector->EndScene();
 }
