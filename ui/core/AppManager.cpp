@@ -446,8 +446,8 @@ const int32_t* AppManager::GetPlayerScore(int i) const {
     return players[i].score;
 }
 
-// The place the dialogs answer to, inside the screen; the cursor's picture
-// is drawn there.
+// The cursor's picture comes with the image views; until then only its
+// place is kept, inside the screen.
 void AppManager::UpdateMouseCursor(int dx, int dy) {
     if (!cursorVisible)
         return;
