@@ -14,6 +14,7 @@
 #include "foundation/ThreadMessageTypes.h"
 #include "foundation/ThreadQueue.h"
 #include "foundation/input/InputCodes.h"
+#include "platform/input/InputFeed.h"
 #include "tests/fakes/TempDirectory.h"
 #include "ui/core/AppManager.h"
 #include "ui/core/AppRootView.h"
@@ -78,12 +79,16 @@ protected:
     AppViewEnum Top() { return manager->GetRootView()->GetTopLayer()->GetLayerEnum(); }
     // What the input thread posts for an event the table routes.
     void Input(int gie, int data) {
+        Post(gie, data);
+        manager->ProcessEvents();
+    }
+    // Queued only: taken with whatever else comes before the next processing.
+    void Post(int gie, int data) {
         GenericInputEvent e;
         e.gie = gie;
         e.view = manager->posted.generic[gie].layer;
         e.value.asInt = data;
         manager->PostMessage(APP_MSG_INPUT_EVENT, NewMessageBlock(&e), sizeof e, 1);
-        manager->ProcessEvents();
     }
     void Stroke(int gie) {
         Input(gie, 1);
@@ -190,6 +195,64 @@ TEST_F(FrontEndTest, APageWithoutItsLayoutStillMovesOnByKey) {
     EXPECT_EQ(0u, dynamic_cast<AppViewDialog*>(manager->GetRootView()->GetTopLayer())->GetControlCount());
     Stroke(GIE_ENTER);
     EXPECT_EQ(APPVIEW_CREDITS_2, Top());
+}
+
+// The keyboard works the menu as the mouse does: Play has the focus at once,
+// Tab and Down go forward round the three buttons, Up back.
+TEST_F(FrontEndTest, KeysMoveTheFocusRoundTheButtonsAndEnterOrSpacePressesIt) {
+    const struct {
+        std::vector<int> moves;
+        int press;
+        AppViewEnum to;
+    } cases[] = {
+        {{}, GIE_ENTER, APPVIEW_COMBAT},
+        {{}, GIE_SPACE, APPVIEW_COMBAT},
+        {{GIE_TAB}, GIE_ENTER, APPVIEW_CONTROL_BINDINGS},
+        {{GIE_TAB, GIE_TAB}, GIE_SPACE, APPVIEW_CREDITS},
+        {{GIE_TAB, GIE_TAB, GIE_TAB}, GIE_ENTER, APPVIEW_COMBAT},
+        {{GIE_UP}, GIE_ENTER, APPVIEW_CREDITS},
+        {{GIE_DOWN, GIE_DOWN, GIE_UP}, GIE_ENTER, APPVIEW_CONTROL_BINDINGS},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.moves.size());
+        manager.reset();
+        manager = std::make_unique<Manager>();
+        Frame();
+        for (int gie : c.moves) Stroke(gie);
+        EXPECT_EQ(APPVIEW_MAIN_MENU, Top());
+        Stroke(c.press);
+        EXPECT_EQ(c.to, Top());
+    }
+}
+
+// Presses and clicks that come before the change is applied (one frame)
+// change the page once.
+TEST_F(FrontEndTest, SeveralPressesInOneFrameMoveOnce) {
+    for (int i = 0; i < 2; ++i) {
+        Post(GIE_ENTER, 1);
+        Post(GIE_ENTER, 0);
+        Post(GIE_ESCAPE, 1);
+    }
+    Frame();
+    EXPECT_EQ(APPVIEW_COMBAT, Top());
+    EXPECT_FALSE(manager->GetRootView()->IsLayerPresent(APPVIEW_MAIN_MENU));
+    EXPECT_FALSE(manager->GetRootView()->IsLayerPresent(APPVIEW_CREDITS));
+}
+
+// In a window the cursor stands where the desktop's pointer is, whatever
+// motion came before; without a pointer the motion moves it.
+TEST_F(FrontEndTest, TheCursorStandsOnTheDesktopsPointer) {
+    manager->UpdateMouseCursor(64, 48);
+    double x = 0, y = 0;
+    manager->GetMousePosition(&x, &y);
+    EXPECT_DOUBLE_EQ(0.1, x);
+    EXPECT_DOUBLE_EQ(0.1, y);
+    plat::InputFeed::PointerAt(320, 720);
+    manager->UpdateMouseCursor(-5, 0);
+    manager->GetMousePosition(&x, &y);
+    plat::InputFeed::Reset();
+    EXPECT_DOUBLE_EQ(0.5, x);
+    EXPECT_DOUBLE_EQ(1.0, y); // below the frame: kept on the screen
 }
 
 // The real binding dialog, opened from the menu; the game behind it is the real one.
