@@ -385,6 +385,31 @@ TEST_F(ControlBindingTest, EscapeAndEnterCancelAndAnUnsavedChangeIsDropped) {
     EXPECT_EQ(DIK_SPACE, saved.GetKey(GIE_PRIMARYGUN));
 }
 
+// Defaults throws away the player's bindings for the game's own, writes them
+// to the player's file at once and shows them; the dialog stays open.
+TEST_F(ControlBindingTest, DefaultsPutsTheGamesBindingsInThePlayersFileAndOnThePage) {
+    dir.Write("User.config", "Bind GIE_PRIMARYGUN DIK_F\nBindJoy GIE_PRIMARYGUN JIE_BUTTON07\n"
+                             "Bind GIE_TARGETLOCK DIK_SPACE\n");
+    Click(AppDlgConfigWeapons::BUTTON_CANCEL);
+    Click(5);
+    ASSERT_NE(nullptr, Dialog());
+    EXPECT_EQ("F", Cell(uint32_t(50 + Show(GIE_PRIMARYGUN))));
+    Click(AppDlgConfigWeapons::BUTTON_DEFAULTS);
+    ASSERT_EQ(APPVIEW_CONTROL_BINDINGS, Top());
+    EXPECT_EQ("SPACE", Cell(uint32_t(50 + Show(GIE_PRIMARYGUN))));
+    EXPECT_EQ("BUTTON01", Cell(uint32_t(40 + Show(GIE_PRIMARYGUN))));
+    AppUserInputBindings defaults, saved;
+    ASSERT_TRUE(defaults.LoadAdjustable("Default.config"));
+    ASSERT_TRUE(saved.Load("User.config"));
+    for (int i = 0; i < Dialog()->GetItemCount(); ++i) {
+        const int gie = Dialog()->GetRow(i).gie;
+        SCOPED_TRACE(GieToString(gie));
+        EXPECT_EQ(defaults.GetKey(gie), saved.GetKey(gie));
+        EXPECT_EQ(defaults.GetJoystickInput(gie), saved.GetJoystickInput(gie));
+        EXPECT_EQ(defaults.GetKey(gie), Dialog()->GetBindings().GetKey(gie));
+    }
+}
+
 TEST_F(ControlBindingTest, ARefusedRebindLeavesEveryBindingAsItWas) {
     // Fire on two keys: a joystick button finds no slot for it.
     dir.Write("User.config", "Bind GIE_PRIMARYGUN DIK_SPACE\nBind GIE_PRIMARYGUN DIK_F\n"
