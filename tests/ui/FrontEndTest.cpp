@@ -410,6 +410,24 @@ TEST_F(ControlBindingTest, DefaultsPutsTheGamesBindingsInThePlayersFileAndOnTheP
     }
 }
 
+// A player's file that cannot be written (its directory is not there here;
+// read-only for a player): Save says so and keeps the dialog and the change.
+TEST_F(ControlBindingTest, ASaveThatCannotBeWrittenSaysSoAndKeepsTheChange) {
+    Click(AppDlgConfigWeapons::BUTTON_CANCEL);
+    settings->SetUserConfigFile("no-such-directory/User.config");
+    Click(5);
+    ASSERT_NE(nullptr, Dialog());
+    Rebind(GIE_PRIMARYGUN, DIK_H);
+    for (uint32_t button : {AppDlgConfigWeapons::BUTTON_SAVE, AppDlgConfigWeapons::BUTTON_DEFAULTS}) {
+        Click(button);
+        ASSERT_EQ(APPVIEW_CONTROL_BINDINGS, Top()) << button;
+        EXPECT_EQ("CANNOT WRITE no-such-directory/User.config", Cell(AppDlgConfigWeapons::TITLE)) << button;
+        if (button == AppDlgConfigWeapons::BUTTON_SAVE)
+            EXPECT_EQ(DIK_H, Dialog()->GetBindings().GetKey(GIE_PRIMARYGUN));
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "no-such-directory"));
+}
+
 TEST_F(ControlBindingTest, ARefusedRebindLeavesEveryBindingAsItWas) {
     // Fire on two keys: a joystick button finds no slot for it.
     dir.Write("User.config", "Bind GIE_PRIMARYGUN DIK_SPACE\nBind GIE_PRIMARYGUN DIK_F\n"
