@@ -428,6 +428,15 @@ TEST_F(ControlBindingTest, ASaveThatCannotBeWrittenSaysSoAndKeepsTheChange) {
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "no-such-directory"));
 }
 
+// Save and Cancel clicked in one frame: back to the menu once.
+TEST_F(ControlBindingTest, TwoClicksInOneFrameLeaveOnce) {
+    Dialog()->OnControlEvent(AppDlgConfigWeapons::BUTTON_CANCEL, CTRL_NOTIFY_CLICKED, 0, 0);
+    Dialog()->OnControlEvent(AppDlgConfigWeapons::BUTTON_SAVE, CTRL_NOTIFY_CLICKED, 0, 0);
+    Frame();
+    EXPECT_EQ(APPVIEW_MAIN_MENU, Top());
+    EXPECT_EQ(nullptr, Dialog());
+}
+
 TEST_F(ControlBindingTest, ARefusedRebindLeavesEveryBindingAsItWas) {
     // Fire on two keys: a joystick button finds no slot for it.
     dir.Write("User.config", "Bind GIE_PRIMARYGUN DIK_SPACE\nBind GIE_PRIMARYGUN DIK_F\n"

@@ -102,6 +102,15 @@ void AppDlgConfigWeapons::SetCellText(AppCtrlText* cell, const std::string& text
         cell->SetText(text);
 }
 
+void AppDlgConfigWeapons::BackToTheMenu() {
+    // Once: a second click in the same frame would ask a second pop.
+    if (leaving)
+        return;
+    leaving = true;
+    RequestPopLayer(APPVIEW_CONTROL_BINDINGS);
+    RequestPushLayer(APPVIEW_MAIN_MENU);
+}
+
 void AppDlgConfigWeapons::ShowSaveFailure() {
     SetCellText(FindText(this, TITLE), "CANNOT WRITE " + userFile);
 }
@@ -153,13 +162,9 @@ void AppDlgConfigWeapons::OnControlEvent(uint32_t id, int code, int, double) {
                 ShowSaveFailure();
                 break;
             }
-            RequestPopLayer(APPVIEW_CONTROL_BINDINGS);
-            RequestPushLayer(APPVIEW_MAIN_MENU);
+            BackToTheMenu();
             break;
-        case BUTTON_CANCEL:
-            RequestPopLayer(APPVIEW_CONTROL_BINDINGS);
-            RequestPushLayer(APPVIEW_MAIN_MENU);
-            break;
+        case BUTTON_CANCEL: BackToTheMenu(); break;
         case BUTTON_DEFAULTS:
             bindings.Clear();
             bindings.LoadAdjustable(kDefaultConfig);

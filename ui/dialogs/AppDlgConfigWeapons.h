@@ -51,6 +51,7 @@ private:
     void SelectCell(int row, int column);
     void RedrawPage();
     void ShowSaveFailure();
+    void BackToTheMenu();
     void RefreshAll();
     void Highlight();
     void Unhighlight();
@@ -61,6 +62,7 @@ private:
     int cur = -1;
     int index = 0;
     bool detectingInput = false;
+    bool leaving = false;
     std::vector<ConfigBindingInfo> rows;
     AppUserInputBindings bindings;
     std::string userFile;
