@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
+#include <iterator>
 
 #include "foundation/Assert.h"
 #include "foundation/Timer.h"
@@ -18,6 +18,7 @@
 #include "ui/dialogs/AppCtrlList.h"
 #include "ui/dialogs/AppCtrlStatic.h"
 #include "ui/dialogs/AppDlgLayout.h"
+#include "ui/dialogs/DialogDrawing.h"
 
 namespace {
 
@@ -30,6 +31,11 @@ bool Shift(const KeyModifiers& m) { return m.leftShift || m.rightShift; }
 
 const std::vector<std::string> kPaletteNames = {"pushbutton", "scrollbar", "branches", "checkbox", "edit",
                                                 "frame",      "listbox",   "radiobutton", "text"};
+
+// What each palette button makes, written over its cell: the sample data
+// has no pictures for them.
+const char* const kPaletteLabels[] = {"bitmap", "scroller", "line", "(none)", "edit",
+                                      "frame",  "list",     "button", "text"};
 
 } // namespace
 
@@ -492,8 +498,30 @@ void AppViewLayoutEditorLayer::Outline(const AppNormalizedRect& r, int pixels, u
                          float(r.bottom * h + pixels), red, green, blue, 255);
 }
 
+void AppViewLayoutEditorLayer::DrawPaletteLabels() const {
+    if (!palette || !HasProjector3D())
+        return;
+    M3DRenderState state(RS_NO_TEXTURES);
+    const AppNormalizedRect p = palette->GetRect();
+    const double w = AppNormalizedRect::GetScreenWidth(), h = AppNormalizedRect::GetScreenHeight();
+    const uint32_t pixels = uint32_t(std::max(8.0, h / 40));
+    for (uint32_t i = 0; i < palette->GetChildrenCount() && i < std::size(kPaletteLabels); ++i) {
+        const AppNormalizedRect c = palette->GetChild(i)->GetRect();
+        const AppNormalizedRect cell(p.left + c.left * p.Width(), p.top + c.top * p.Height(),
+                                     p.left + c.right * p.Width(), p.top + c.bottom * p.Height());
+        Outline(cell, -1, 120, 120, 160);
+        if (!dialogdraw::HasFont(0, pixels))
+            continue;
+        double tw = 0, th = 0, lines = 0;
+        M3DLinesDX::MeasureText(&tw, &th, &lines, kPaletteLabels[i], 0, pixels);
+        M3DLinesDX::DrawText(kPaletteLabels[i], float((cell.left + cell.right) / 2 * w - tw / 2),
+                             float((cell.top + cell.bottom) / 2 * h - th / 2), 200, 200, 230, 255, 0, pixels);
+    }
+}
+
 void AppViewLayoutEditorLayer::Draw() {
     AppViewDialog::Draw();
+    DrawPaletteLabels();
     if (previewMode)
         return;
     CheckDrag();

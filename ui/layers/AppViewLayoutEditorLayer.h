@@ -77,6 +77,7 @@ private:
     void ResizeTo(double x, double y);
     void CheckDrag();
     void DeleteAllControls();
+    void DrawPaletteLabels() const;
     void Outline(const AppNormalizedRect& r, int pixels, unsigned red, unsigned green, unsigned blue) const;
 
     std::string baseName;
