@@ -6,6 +6,7 @@
 #include "ai/AICommandControllers.h"
 #include "ai/AIConstants.h"
 #include "ai/behaviors/ShipBehaviorPrototypes.h"
+#include "ai/strategies/SimpleStrategies.h"
 #include "ai/tasks/ShipTaskPrototypes.h"
 #include "app/GameDirectory.h"
 #include "app/MeridaneApp.h"
@@ -70,8 +71,9 @@ int main() {
     RegisterCommandControllers();
     // The behaviour prototypes, before the first game copies their lists.
     RegisterShipBehaviors();
-    // The ship tasks' prototypes.
+    // The ship tasks' and the simple strategies' prototypes.
     RegisterShipTasks();
+    RegisterSimpleStrategies();
     if (!theApp.InitInstance())
         return theApp.ExitInstance();
     return theApp.Run();

@@ -1,7 +1,7 @@
 #pragma once
 // The sample game started as the simulation thread starts it (its regions'
 // jump gates and planets, the hyperspace beacons, the player's fighter),
-// with the ship tasks and the ship behaviours
+// with the ship tasks, the simple strategies and the ship behaviours
 // registered, and a task pilot standing in for the fighters' computer
 // pilot. A task pilot runs a task given to it directly every think (after
 // the base controller's strategy pass, when it has a strategy); the task
@@ -12,6 +12,7 @@
 #include "ai/AIPhysicalController.h"
 #include "ai/AITask.h"
 #include "ai/behaviors/ShipBehaviorPrototypes.h"
+#include "ai/strategies/SimpleStrategies.h"
 #include "ai/tasks/ShipTaskPrototypes.h"
 #include "foundation/DataBuffer.h"
 #include "objects/Fighter.h"
@@ -74,6 +75,7 @@ public:
         for (int type = 0; type < NUMBER_OF_AI_STRATEGY_TYPES; ++type)
             hadStrategy.push_back(ObjectDatabase::HasStrategy(type));
         RegisterShipTasks();
+        RegisterSimpleStrategies();
         game = std::make_unique<StartedGame>(data, 1);
         // The start's gates, planets and beacons are made by the first
         // cycle's actions.
