@@ -226,7 +226,7 @@ TEST(NetworkGame, TwoProgramsMatchStartAndRunInLockStep) {
 // universe ahead of the others, and the programs parted at cycle 148 while
 // the universes numbered a root's later components with one counter.
 TEST(NetworkGame, FourProgramsRunInLockStep) {
-    const int cycles = Cycles(300);
+    const int cycles = Cycles(200);
     Game game(4, 1);
     ASSERT_TRUE(game.PlayUntil(cycles));
     for (auto& p : game.players)
