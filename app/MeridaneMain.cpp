@@ -6,6 +6,8 @@
 #include "ai/AICommandControllers.h"
 #include "ai/AIConstants.h"
 #include "ai/behaviors/ShipBehaviorPrototypes.h"
+#include "ai/strategies/SimpleStrategies.h"
+#include "ai/tasks/ShipTaskPrototypes.h"
 #include "app/GameDirectory.h"
 #include "app/MeridaneApp.h"
 #include "app/MessageWindow.h"
@@ -69,6 +71,9 @@ int main() {
     RegisterCommandControllers();
     // The behaviour prototypes, before the first game copies their lists.
     RegisterShipBehaviors();
+    // The ship tasks' and the simple strategies' prototypes.
+    RegisterShipTasks();
+    RegisterSimpleStrategies();
     if (!theApp.InitInstance())
         return theApp.ExitInstance();
     return theApp.Run();
