@@ -36,6 +36,7 @@
 #include "foundation/input/InputCodes.h"
 #include "ui/core/AppManager.h"
 #include "ui/core/AppNormalizedRect.h"
+#include "ui/views/AppViewCockpit.h"
 #include "world/MeridanePlayer.h"
 #include "world/ObjectDatabase.h"
 
@@ -213,6 +214,8 @@ void MeridaneApp::CreateManagers() {
     screenManager = new ScreenManager(projector2D, projector3D);
     screenOverlay = new ScreenOverlay(screenManager);
     appManager = new AppManager(screenOverlay);
+    // The cockpit names its target from the object tables it cannot see.
+    AppViewCockpit::SetSubTypeNamer(&ObjectDatabase::FindObjectSubTypeName);
 }
 
 void MeridaneApp::StartThreads() {

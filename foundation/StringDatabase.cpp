@@ -63,6 +63,12 @@ bool StringDatabase::FindString(unsigned arrayIndex, const char* string, unsigne
     return false;
 }
 
+bool StringDatabase::HasSubTypeString(int et, int st) {
+    if (et < 0 || et >= EXACT_TYPE_COUNT || subTypeTableIndex[et] == 0)
+        return false;
+    return st >= 0 && static_cast<unsigned>(st) < subTypeTables[subTypeTableIndex[et] - 1]->tableSize;
+}
+
 const char* StringDatabase::GetSubTypeString(int et, int st) {
     ASSERT(0 <= et && et < EXACT_TYPE_COUNT);
     ASSERT(subTypeTableIndex[et] != 0);

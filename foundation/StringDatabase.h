@@ -35,6 +35,8 @@ public:
     static unsigned GetTableSize(unsigned arrayIndex);
     static bool FindString(unsigned arrayIndex, const char* string, unsigned* index);
     static const char* GetSubTypeString(int et, int st);
+    // Whether GetSubTypeString(et, st) has a string to give.
+    static bool HasSubTypeString(int et, int st);
 
     static StringTable stringTableArray[MAX_ARRAY_TYPES];
 

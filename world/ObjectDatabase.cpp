@@ -9,6 +9,7 @@
 #include "world/InitialState.h"
 #include "world/MoveableThing.h"
 #include "world/ObjectDefinition.h"
+#include "world/PhysicalDefinition.h"
 
 AbstractThing* ObjectDatabase::registeredClasses[NUMBER_OF_CLASS_TYPES];
 ObjectDefinition* ObjectDatabase::objectDefinitions[NUMBER_OF_EXACT_TYPES];
@@ -177,6 +178,25 @@ bool ObjectDatabase::HasObjectName(int exactType) {
 
 const char* ObjectDatabase::GetObjectName(int exactType) {
     return StringDatabase::GetString(OBJECT_NAMES_TABLE, static_cast<unsigned>(exactType));
+}
+
+const char* ObjectDatabase::GetObjectSubTypeName(int exactType, int subType) {
+    const auto* def = dynamic_cast<const PhysicalDefinition*>(GetObjectDefinition(exactType));
+    ASSERT_AS(def, "dynamic_cast<const PhysicalDefinition*>(ObjectDef(exactType))");
+    ASSERT(subType >= 0 && subType < def->numSubTypes);
+    if (def->numSubTypes == 1)
+        return GetObjectName(exactType);
+    return StringDatabase::GetSubTypeString(exactType, subType);
+}
+
+const char* ObjectDatabase::FindObjectSubTypeName(int exactType, int subType) {
+    const auto* def = dynamic_cast<const PhysicalDefinition*>(FindObjectDefinition(exactType));
+    if (!def || subType < 0 || subType >= def->numSubTypes)
+        return nullptr;
+    if (def->numSubTypes == 1)
+        return HasObjectName(exactType) ? GetObjectName(exactType) : nullptr;
+    return StringDatabase::HasSubTypeString(exactType, subType) ? StringDatabase::GetSubTypeString(exactType, subType)
+                                                                 : nullptr;
 }
 
 const void* ObjectDatabase::ReadViewerRecord(DataBuffer* buffer) {

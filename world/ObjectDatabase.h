@@ -128,6 +128,12 @@ public:
     static int GetModelGroup(int exactType);
     // The display name of an exact type, from the object names table.
     static const char* GetObjectName(int exactType);
+    // The display name of one sub-type of a physical type: the type's own
+    // name where it has a single sub-type.
+    static const char* GetObjectSubTypeName(int exactType, int subType);
+    // The same, or null where the type, its sub-type or the name is unknown:
+    // for readers of what another thread reported.
+    static const char* FindObjectSubTypeName(int exactType, int subType);
     // Whether the string tables name the exact type.
     static bool HasObjectName(int exactType);
     // The next viewer record of a buffer: a 4-byte kind, then a record of 376

@@ -11,6 +11,7 @@
 #include "tests/world/TestThings.h"
 #include "world/ObjectDatabase.h"
 #include "world/ObjectDefinition.h"
+#include "world/PhysicalDefinition.h"
 
 // Static prototypes and definitions register during static initialisation,
 // before main: the registries hold exactly those built so far. The table
@@ -325,5 +326,39 @@ TEST(ObjectDatabase, ObjectNamesComeFromTheObjectNamesTable) {
     names.tableSize = 2;
     EXPECT_STREQ("Raider Fighter", ObjectDatabase::GetObjectName(1));
     EXPECT_ASSERTION(ObjectDatabase::GetObjectName(2), "stringIndex < stringTableArray[arrayIndex].tableSize");
+    names = saved;
+}
+
+// The cockpit names its target by sub-type: a type of one sub-type by its own
+// name; the checked form answers null for whatever it cannot name.
+TEST(ObjectDatabase, SubTypeNamesFallBackToTheObjectName) {
+    ObjectDatabaseSandbox sandbox;
+    StringTable& names = StringDatabase::stringTableArray[5];
+    const StringTable saved = names;
+    names.keys = {"Probe", "Raider Fighter", "Carrier"};
+    names.values = {"", "", ""};
+    names.tableSize = 3;
+    // A definition enters itself under its type; the sandbox takes it out.
+    PhysicalDefinition single(1, 1);
+    single.numSubTypes = 1;
+    PhysicalDefinition several(2, 2);
+    several.numSubTypes = 3;
+
+    EXPECT_STREQ("Raider Fighter", ObjectDatabase::GetObjectSubTypeName(1, 0));
+    EXPECT_ASSERTION(ObjectDatabase::GetObjectSubTypeName(1, 1), "subType >= 0 && subType < def->numSubTypes");
+    struct Case {
+        int exactType, subType;
+        const char* name;
+    } cases[] = {
+        {1, 0, "Raider Fighter"}, {1, 1, nullptr}, {1, -1, nullptr}, {2, 1, nullptr}, // no sub-type table loaded
+        {4, 0, nullptr},          {-5, 0, nullptr}, {100000, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        const char* name = ObjectDatabase::FindObjectSubTypeName(c.exactType, c.subType);
+        if (c.name)
+            EXPECT_STREQ(c.name, name) << c.exactType << "/" << c.subType;
+        else
+            EXPECT_EQ(nullptr, name) << c.exactType << "/" << c.subType;
+    }
     names = saved;
 }
