@@ -6,6 +6,7 @@
 #include "ai/AICommandControllers.h"
 #include "ai/AIConstants.h"
 #include "ai/behaviors/ShipBehaviorPrototypes.h"
+#include "ai/controllers/AIShipControllers.h"
 #include "app/GameDirectory.h"
 #include "app/MeridaneApp.h"
 #include "app/MessageWindow.h"
@@ -69,6 +70,8 @@ int main() {
     RegisterCommandControllers();
     // The behaviour prototypes, before the first game copies their lists.
     RegisterShipBehaviors();
+    // The ships' computer pilots and their strategies.
+    RegisterShipControllers();
     if (!theApp.InitInstance())
         return theApp.ExitInstance();
     return theApp.Run();
