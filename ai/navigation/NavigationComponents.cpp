@@ -16,6 +16,7 @@
 #include "sim/PlayerUniverse.h"
 #include "world/ObjectTypes.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -132,12 +133,16 @@ double AIBehaviorBaseNav::ArriveAtGoal(Vector3d<double>* steering, double* accum
 
     const double desiredSpeed = ship->GetMaxSpeed() * desiredThrottle;
     const double distance = (goalPosition - ship->GetPosition()).Length();
-    const double remaining = distance > arrivedDistance ? distance - arrivedDistance : 0.0;
-    // 1 at the switch distance, 0 at the tolerance. With no zone between
-    // the two there is nothing to slow down over: full approach outside the
-    // tolerance, none inside it.
-    const double zone = switchDistance - arrivedDistance;
-    const double ratio = zone > 0.0 ? remaining / zone : (remaining > 0.0 ? 1.0 : 0.0);
+    // The speed runs down to zero at a point half way inside the tolerance,
+    // not at its edge: a ship braking for the edge itself creeps toward it
+    // for ever and never counts as arrived.
+    const double stopDistance = 0.5 * arrivedDistance;
+    const double remaining = distance > stopDistance ? distance - stopDistance : 0.0;
+    // 1 at the switch distance (and beyond it), 0 at the stopping point.
+    // With no zone at all there is nothing to slow down over: full approach
+    // outside the point, none at it.
+    const double zone = switchDistance - stopDistance;
+    const double ratio = zone > 0.0 ? std::min(1.0, remaining / zone) : (remaining > 0.0 ? 1.0 : 0.0);
     // With no desired speed every bit of speed is too much: brake fully
     // while moving, so the ship stops.
     const double speed = ship->GetLinearVelocity().Length();

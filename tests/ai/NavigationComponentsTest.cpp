@@ -99,10 +99,12 @@ TEST_F(NavigationComponentsTest, ArrivalBrakesInsideTheZoneAndNeverDividesByZero
         double speed;
         V steering;
     } cases[] = {
-        {"half way in, too fast: brakes", 1000, 100, V(0, 0, 550), 0.8, 4.0, V(0, 0, -0.1)},
+        // The speed runs out at half the tolerance (50 here), inside it.
+        {"half way in, too fast: brakes", 1000, 100, V(0, 0, 550), 0.8, 4.0, V(0, 0, 0.8 * 500 / 950 - 0.5)},
         {"at the switch at the desired speed", 1000, 100, V(0, 0, 1000), 0.8, 8.0, V(0, 0, -0.2)},
-        {"inside the tolerance: pure braking", 1000, 100, V(0, 0, 50), 0.8, 4.0, V(0, 0, -0.5)},
-        {"at rest beside the goal: turns to it", 1000, 100, V(100, 0, 0), 0.8, 0.0, V(1, 0, 0)},
+        {"at the stopping point: pure braking", 1000, 100, V(0, 0, 50), 0.8, 4.0, V(0, 0, -0.5)},
+        {"at rest beside the goal: turns to it", 1000, 100, V(100, 0, 0), 0.8, 0.0,
+         V(1, 0, 0.8 * 50 / 950).Normalized()},
         {"no zone, outside: full approach", 100, 100, V(0, 0, 550), 0.8, 4.0, V(0, 0, 0.3)},
         {"no zone, inside: pure braking", 100, 100, V(0, 0, 50), 0.8, 4.0, V(0, 0, -0.5)},
         {"no desired speed, moving: stops", 1000, 100, V(0, 0, 550), 0.0, 4.0, V(0, 0, -1)},
@@ -134,7 +136,7 @@ TEST_F(NavigationComponentsTest, TheGoalOrderSwitchesToArrivalOnlyForABehaviourT
         double distance;
         V steering;
     } cases[] = {
-        {"stops, inside the switch distance: arrives", true, 550, V(0, 0, -0.1)},
+        {"stops, inside the switch distance: arrives", true, 550, V(0, 0, 0.8 * 500 / 950 - 0.5)},
         {"stops, at the switch distance: seeks", true, 1000, V(0, 0, 0.8)},
         {"does not stop, close: seeks", false, 550, V(0, 0, 0.8)},
     };

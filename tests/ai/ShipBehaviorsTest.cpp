@@ -319,6 +319,26 @@ TEST_F(ShipBehaviorsTest, APilotFliesToItsGoalAndIdlesThere) {
     EXPECT_FALSE(idle.GetSwitch());
 }
 
+// With stop on arrival the pilot slows down over the last stretch, comes
+// inside its tolerance and ends there, idling, nearly at rest.
+TEST_F(ShipBehaviorsTest, APilotThatStopsOnArrivalReachesItsToleranceAndEnds) {
+    const V goal(1500, 0, 3000);
+    Ship* ship = world.Make(FIGHTER, V(0, 0, 0));
+    const ObjId id = ship->GetId();
+    FlyTo(ship, goal, true);
+    bool ended = false;
+    for (int i = 0; i < 2000 && !ended; ++i) {
+        ASSERT_TRUE(world.RunCycle());
+        ship = Find(id);
+        ASSERT_NE(nullptr, ship);
+        ended = SampleShipWorld::PilotOf(ship)->status == BEHAVIOR_COMPLETE;
+    }
+    ASSERT_TRUE(ended) << "still " << (goal - ship->GetPosition()).Length() << " away";
+    EXPECT_LT((goal - ship->GetPosition()).Length(), aiConstants.defaultArrivalProximityTolerance);
+    EXPECT_LT(ship->GetLinearVelocity().Length(), 0.5 * ship->GetMaxSpeed()) << "slowed down";
+    EXPECT_TRUE(SameSettings(IdleHelm(), SampleShipWorld::PilotOf(ship)->GetHelm()));
+}
+
 // With stop on arrival: banked turns outside the switch distance, plain ones
 // inside it, and inside the tolerance the idle helm and the end.
 TEST_F(ShipBehaviorsTest, APilotThatStopsOnArrivalIdlesInsideItsTolerance) {
