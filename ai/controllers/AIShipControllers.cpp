@@ -203,9 +203,7 @@ bool AIFighterTestController::SelectStrategy() {
         Trace(TRACE_AI, "AIFtrTestC::SS > goto location goal");
         if (IsFormationLeader()) {
             AIGotoLocationFighterStrategyData data;
-            data.destinationLocation = goal->GetLocation();
-            data.destinationRegionId = goal->GetSpaceRegionId();
-            data.throttle = goal->GetThrottle();
+            FillFromFighterGoal(*goal, &data);
             install(GOTO_LOCATION_FIGHTER_STRATEGY, data,
                     "CurrentStrategy()->GetType() == GOTO_LOCATION_FIGHTER_STRATEGY");
             steerForRegion(goal);
@@ -216,8 +214,7 @@ bool AIFighterTestController::SelectStrategy() {
     case PATROL_FIGHTER_GOAL: {
         Trace(TRACE_AI, "AIFtrTestC::SS > patrol goal");
         AIPatrolFighterStrategyData data;
-        data.spaceRegionId = goal->GetSpaceRegionId();
-        data.patrolId = goal->GetPatrolId();
+        FillFromFighterGoal(*goal, &data);
         install(PATROL_FIGHTER_STRATEGY, data, "CurrentStrategy()->GetType() == PATROL_FIGHTER_STRATEGY");
         steerForRegion(goal);
         break;
@@ -229,8 +226,7 @@ bool AIFighterTestController::SelectStrategy() {
     case ATTACK_FACTION_FIGHTER_GOAL: {
         Trace(TRACE_AI, "AIFtrTestC::SS > attack faction goal");
         AIAttackFactionFighterStrategyData data;
-        data.enemyFaction = goal->GetTargetFaction();
-        data.destinationRegionId = goal->GetSpaceRegionId();
+        FillFromFighterGoal(*goal, &data);
         install(ATTACK_FACTION_FIGHTER_STRATEGY, data,
                 "CurrentStrategy()->GetType() == ATTACK_FACTION_FIGHTER_STRATEGY");
         steerForRegion(goal);
@@ -239,8 +235,7 @@ bool AIFighterTestController::SelectStrategy() {
     case ATTACK_CAPSHIP_FIGHTER_GOAL: {
         Trace(TRACE_AI, "AIFtrTestC::SS > attack id goal");
         AIAttackCapshipFighterStrategyData data;
-        data.targetId = goal->GetTargetId();
-        data.destinationRegionId = goal->GetSpaceRegionId();
+        FillFromFighterGoal(*goal, &data);
         install(ATTACK_CAPSHIP_FIGHTER_STRATEGY, data,
                 "CurrentStrategy()->GetType() == ATTACK_CAPSHIP_FIGHTER_STRATEGY");
         steerForRegion(goal);
@@ -249,8 +244,7 @@ bool AIFighterTestController::SelectStrategy() {
     case EVADE_TO_LOCATION_FIGHTER_GOAL: {
         Trace(TRACE_AI, "AIFtrTestC::SS > evade to location goal");
         AIEvadeToLocationFighterStrategyData data;
-        data.destinationLocation = goal->GetLocation();
-        data.destinationRegionId = goal->GetSpaceRegionId();
+        FillFromFighterGoal(*goal, &data);
         install(EVADE_TO_LOCATION_FIGHTER_STRATEGY, data,
                 "CurrentStrategy()->GetType() == EVADE_TO_LOCATION_FIGHTER_STRATEGY");
         steerForRegion(goal);

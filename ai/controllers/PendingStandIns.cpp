@@ -28,6 +28,30 @@ public:
     AIStrategy* CreateFromBuffer(DataBuffer* buffer) const override { return new IdleStrategy(buffer); }
 };
 
+class IdleTask final : public AITask {
+public:
+    explicit IdleTask(int type) : AITask(type) {}
+    explicit IdleTask(const AITaskData* data) : AITask(data) {}
+    explicit IdleTask(DataBuffer* buffer) : AITask(buffer) {}
+    IdleTask(const IdleTask&) = default;
+    void Write(DataBuffer* buffer) const override { WriteBase(buffer); }
+    AITask* Clone() const override { return new IdleTask(*this); }
+    int Execute(AIPhysicalController* /*controller*/) override { return TASK_RUNNING; }
+    bool IsValid(AIPhysicalController* /*controller*/) override { return true; }
+    bool SelectBehavior(AIPhysicalController* /*controller*/) override { return true; }
+    AITask* CreateFromData(const AITaskData* data) const override { return new IdleTask(data); }
+    AITask* CreateFromBuffer(DataBuffer* buffer) const override { return new IdleTask(buffer); }
+};
+
+template <int Type>
+void EnterIdleTask() {
+    if (ObjectDatabase::HasTask(Type))
+        return;
+    static IdleTask prototype(Type);
+    if (!ObjectDatabase::HasTask(Type))
+        RegisterAITask(Type, &prototype);
+}
+
 template <int Type>
 void EnterIdle() {
     if (ObjectDatabase::HasStrategy(Type))
@@ -43,4 +67,9 @@ void RegisterPendingStandIns() {
     EnterIdle<DO_NOTHING_STRATEGY>();
     EnterIdle<FOLLOW_ID_CAPSHIP_STRATEGY>();
     EnterIdle<DEFEND_VS_FACTION_CAPSHIP_STRATEGY>();
+    EnterIdleTask<DO_NOTHING_TASK>();
+    EnterIdleTask<FTR_CAPSHIP_ATTACK_TASK>();
+    EnterIdleTask<GO_TO_LOCATION_TASK>();
+    EnterIdleTask<FTR_FTR_ATTACK_TASK>();
+    EnterIdleTask<AI_TEST_TASK>();
 }

@@ -174,14 +174,20 @@ bool AIPatrolStrategyOf<Self, Data>::SelectTask(AIPhysicalController* controller
     AITaskData* myTaskData = nullptr;
     const bool assigned =
         AssignHardwiredPatrolData(myShip->GetSquadronId(), myShip->GetSpaceRegionId(), myTaskType, &myTaskData);
-    ASSERT_AS(assigned, "AssignHardwiredPatrolData(myShip->GetSquadronId(),myShip->GetSpaceRegionId(),myTaskType,&myTaskData)");
     // The capital ships' planning always reports; on this ordinary path a
     // trace line says so instead.
     if constexpr (Self::REPORTS_PLANNING)
         Trace(TRACE_AI, "AIPatrolCapShipStrategy::SelectTask -> false\n");
-    // A squadron without a route gets nothing to fly.
-    if (!assigned || !myTaskData)
-        return false;
+    // A squadron without a route in its region waits: a trace line, and a
+    // do-nothing task in the patrol's place (there is nothing else to push).
+    if (!assigned || !myTaskData) {
+        delete myTaskData;
+        Trace(TRACE_AI, "AIPatrolStrategy::SelectTask -> no patrol route\n");
+        const AIDoNothingTaskData idle;
+        this->PushTask(DO_NOTHING_TASK, &idle);
+        ASSERT_AS(this->CurrentTask(), "CurrentTask()");
+        return true;
+    }
     this->PushTask(myTaskType, myTaskData);
     delete myTaskData;
     ASSERT_AS(this->CurrentTask(), "CurrentTask()");

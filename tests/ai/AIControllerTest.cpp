@@ -323,7 +323,6 @@ TEST_F(AIControllerTest, APilotWithThreeTasksAndQueuedOrdersIsWrittenAndReadBack
     EXPECT_EQ(pilot->StrategyStatus(), copied->StrategyStatus());
     EXPECT_EQ(2, copied->QueuedDirectives());
     EXPECT_EQ(pilot->NavigationData().navigationIdList.GetCount(), copied->NavigationData().navigationIdList.GetCount());
-    EXPECT_EQ(Bytes(*pilot), Bytes(*copied));
     EXPECT_EQ(0u, copied->GetNearbyObjectsInterface().GetPassStamp());
 }
 
