@@ -7,6 +7,8 @@
 #include "ai/AIConstants.h"
 #include "ai/behaviors/ShipBehaviorPrototypes.h"
 #include "ai/controllers/AIShipControllers.h"
+#include "ai/strategies/SimpleStrategies.h"
+#include "ai/tasks/ShipTaskPrototypes.h"
 #include "app/GameDirectory.h"
 #include "app/MeridaneApp.h"
 #include "app/MessageWindow.h"
@@ -70,7 +72,10 @@ int main() {
     RegisterCommandControllers();
     // The behaviour prototypes, before the first game copies their lists.
     RegisterShipBehaviors();
-    // The ships' computer pilots and their strategies.
+    // The ship tasks' and the simple strategies' prototypes.
+    RegisterShipTasks();
+    RegisterSimpleStrategies();
+    // The ships' computer pilots and the strategies they install.
     RegisterShipControllers();
     if (!theApp.InitInstance())
         return theApp.ExitInstance();

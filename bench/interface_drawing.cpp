@@ -10,20 +10,12 @@
 
 #include "app/FontManager.h"
 #include "foundation/ApplicationSettings.h"
-#include "foundation/AsyncLoader.h"
-#include "foundation/ThreadLibrary.h"
 #include "platform/video/Window.h"
 #include "render/draw/M3DLinesDX.h"
-#include "render/model/M3DModelResource.h"
-#include "render/model/M3DTextureDX.h"
-#include "render/projectors/M3DTextureManagerDX.h"
-#include "render/projectors/Projector2DDX.h"
 #include "render/projectors/Projector3DDX.h"
-#include "render/projectors/RendererAbstractFactory.h"
 #include "render/projectors/RendererServices.h"
 #include "render/scene/M3DRenderState.h"
-#include "tests/fakes/TempDirectory.h"
-#include "tools/sampledata/ModelData.h"
+#include "tests/fakes/SampleGameRenderer.h"
 #include "tools/sampledata/SampleData.h"
 
 namespace {
@@ -36,53 +28,27 @@ constexpr int kTextLines = 1000, kLines = 2000;
 // the fonts out.
 struct Interface : RendererServices {
     ApplicationSettings settings{std::string()};
-    TempDir game;
-    std::unique_ptr<AsyncIO> loader;
     std::unique_ptr<plat::Window> window;
-    std::unique_ptr<Projector2DDX> projector2D;
-    std::unique_ptr<Projector3DDX> projector3D;
-    std::unique_ptr<M3DTextureManagerDX> textures;
-    std::unique_ptr<M3DModelResource> store;
-    std::unique_ptr<FontManager> fonts;
+    std::unique_ptr<SampleGameRenderer> renderer;
 
     std::string ImageFileName(int) override { return {}; }
     void SetScreenMapping(int, int) override {}
-    FontInfo* GetFontInfo(int style, int pitch) override { return fonts->GetFontInfo(style, pitch); }
+    FontInfo* GetFontInfo(int style, int pitch) override { return renderer->fonts->GetFontInfo(style, pitch); }
 
     Interface() {
         setenv("MERIDANE_HEADLESS", "1", 0);
         SetRendererServices(this);
         ApplicationSettings::Install(&settings);
-        if (TheThreadLibrary().GetThreadID(THREAD_APP) == 0) TheThreadLibrary().RegisterAppThread();
-        sampledata::ResourcePack pack({"data/models.rsc"});
-        sampledata::WriteModels(pack);
-        sampledata::WriteFonts(pack, game.Path() / "fonts");
-        pack.Write(game.Path());
-        LoaderSetup setup;
-        setup.gameDirectory = game.Path().string();
-        loader = std::make_unique<AsyncIO>(setup);
-        M3DModelResource::SetCatalogueSource([] { return ModelCatalogue{}; });
-        RendererAbstractFactory::Reset();
-        M3DTextureDX::ResetFormats();
         window = plat::Window::Create("Meridane", 0, 0, kWidth + 4, kHeight + 4);
         TheApplicationSettings().SetString(SETTING_Resolution, "1024x768x16");
-        projector2D = std::make_unique<Projector2DDX>(window.get(), true);
-        projector3D = std::make_unique<Projector3DDX>(false);
-        textures = std::make_unique<M3DTextureManagerDX>();
-        store = std::make_unique<M3DModelResource>(0);
-        fonts = std::make_unique<FontManager>((game.Path() / "fonts").string(),
-                                              [this](const std::string& name) { return store->GetTexture(name.c_str()); });
+        renderer = std::make_unique<SampleGameRenderer>(
+            window.get(), true, [](sampledata::ResourcePack& pack, const std::filesystem::path& game) {
+                sampledata::WriteFonts(pack, game / "fonts");
+            });
+        renderer->LoadFonts();
     }
     ~Interface() override {
-        fonts.reset();
-        store.reset();
-        textures.reset();
-        projector3D.reset();
-        projector2D.reset();
-        M3DTextureDX::ResetFormats();
-        RendererAbstractFactory::Reset();
-        M3DModelResource::SetCatalogueSource(nullptr);
-        loader.reset();
+        renderer.reset();
         ApplicationSettings::Install(nullptr);
         SetRendererServices(nullptr);
     }
@@ -91,6 +57,7 @@ struct Interface : RendererServices {
     // viewport, textures off and blending on around the views.
     template <class Draw>
     void Frame(Draw draw) {
+        Projector3DDX* projector3D = renderer->projector3D.get();
         projector3D->BeginScene();
         projector3D->SetViewport(0, 0, kWidth, kHeight);
         {

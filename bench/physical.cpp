@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/BouncingThings.h"
+#include "bench/CountedCollide.h"
 #include "net/Messenger.h"
 #include "sim/CollisionModel.h"
 #include "sim/PhysicalActions.h"
@@ -25,20 +26,6 @@ using namespace bench;
 
 constexpr int NUM_BOXES = 500;
 constexpr double BOX_CUBE = 400.0;
-
-// Counts the collisions that reach their things.
-class CountedCollide : public ObjectCollideAction {
-public:
-    using ObjectCollideAction::ObjectCollideAction;
-    Action* Create(const ActionInfo& info) const override {
-        return new CountedCollide(static_cast<const ObjectCollideInfo&>(info));
-    }
-    bool Execute(PlayerUniverse* universe) override {
-        ++handled;
-        return ObjectCollideAction::Execute(universe);
-    }
-    static inline long handled = 0;
-};
 
 class BoxRegion {
 public:
@@ -94,12 +81,12 @@ void CollidingBoxes(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto region = std::make_unique<BoxRegion>();
-        CountedCollide::handled = 0;
+        CountedCollide::count = 0;
         state.ResumeTiming();
         for (int c = 0; c < 1000; ++c)
             region->game.RunCycle();
         state.PauseTiming();
-        handled += CountedCollide::handled;
+        handled += CountedCollide::count;
         cycles += 1000;
         region.reset();
         state.ResumeTiming();

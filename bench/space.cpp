@@ -13,14 +13,8 @@
 #include <thread>
 
 #include "foundation/ApplicationSettings.h"
-#include "foundation/AsyncLoader.h"
-#include "foundation/ThreadLibrary.h"
 #include "platform/raster/SoftwareDevice3D.h"
 #include "platform/video/Window.h"
-#include "render/model/M3DModelResource.h"
-#include "render/model/M3DTextureDX.h"
-#include "render/projectors/M3DTextureManagerDX.h"
-#include "render/projectors/Projector2DDX.h"
 #include "render/projectors/Projector3DDX.h"
 #include "render/projectors/RendererAbstractFactory.h"
 #include "render/projectors/RendererServices.h"
@@ -29,8 +23,7 @@
 #include "render/space/M3DBackground.h"
 #include "render/space/M3DParticles.h"
 #include "render/space/M3DStarfield.h"
-#include "tests/fakes/TempDirectory.h"
-#include "tools/sampledata/ModelData.h"
+#include "tests/fakes/SampleGameRenderer.h"
 #include "tools/sampledata/SampleData.h"
 #include "world/GeneratedContent.h"
 #include "world/ObjectDatabase.h"
@@ -49,13 +42,8 @@ double ProcessMilliseconds() {
 
 struct Space : RendererServices {
     ApplicationSettings settings{std::string()};
-    TempDir game;
-    std::unique_ptr<AsyncIO> loader;
     std::unique_ptr<plat::Window> window;
-    std::unique_ptr<Projector2DDX> projector2D;
-    std::unique_ptr<Projector3DDX> projector3D;
-    std::unique_ptr<M3DTextureManagerDX> textures;
-    std::unique_ptr<M3DModelResource> store;
+    std::unique_ptr<SampleGameRenderer> renderer;
     std::unique_ptr<M3DCamera> camera;
     std::unique_ptr<M3DBackground> background;
     std::unique_ptr<M3DStarfield> stars;
@@ -69,25 +57,14 @@ struct Space : RendererServices {
         setenv("MERIDANE_HEADLESS", "1", 0);
         SetRendererServices(this);
         ApplicationSettings::Install(&settings);
-        if (TheThreadLibrary().GetThreadID(THREAD_APP) == 0) TheThreadLibrary().RegisterAppThread();
-        sampledata::ResourcePack pack({"data/models.rsc"});
-        sampledata::WriteModels(pack);
-        sampledata::WriteSpaceArt(pack);
-        pack.Write(game.Path());
-        LoaderSetup setup;
-        setup.gameDirectory = game.Path().string();
-        loader = std::make_unique<AsyncIO>(setup);
-        M3DModelResource::SetCatalogueSource([] { return ModelCatalogue{}; });
-        RendererAbstractFactory::Reset();
-        M3DTextureDX::ResetFormats();
         window = plat::Window::Create("Meridane", 0, 0, kWidth + 4, kHeight + 4);
         TheApplicationSettings().SetString(SETTING_Resolution, "1024x768x16");
-        projector2D = std::make_unique<Projector2DDX>(window.get(), true);
-        projector3D = std::make_unique<Projector3DDX>(false);
-        if (auto* device = dynamic_cast<plat::SoftwareDevice3D*>(projector3D->GetD3DDevice()))
+        renderer = std::make_unique<SampleGameRenderer>(
+            window.get(), true, [](sampledata::ResourcePack& pack, const std::filesystem::path&) {
+                sampledata::WriteSpaceArt(pack);
+            });
+        if (auto* device = dynamic_cast<plat::SoftwareDevice3D*>(renderer->projector3D->GetD3DDevice()))
             device->SetTileThreads(threads);
-        textures = std::make_unique<M3DTextureManagerDX>();
-        store = std::make_unique<M3DModelResource>(0);
 
         saved = SpaceRegionDef(kRegion);
         SpaceRegionDefinition& def = SpaceRegionDef(kRegion);
@@ -114,20 +91,14 @@ struct Space : RendererServices {
         background.reset();
         camera.reset();
         SpaceRegionDef(kRegion) = saved;
-        store.reset();
-        textures.reset();
-        projector3D.reset();
-        projector2D.reset();
-        M3DTextureDX::ResetFormats();
-        RendererAbstractFactory::Reset();
-        M3DModelResource::SetCatalogueSource(nullptr);
-        loader.reset();
+        renderer.reset();
         ApplicationSettings::Install(nullptr);
         SetRendererServices(nullptr);
     }
 
     // What to draw: bit 0 the nebula, bit 1 the stars, bit 2 the dust.
     void Frame(int what) {
+        Projector3DDX* projector3D = renderer->projector3D.get();
         projector3D->BeginScene();
         {
             M3DRenderState frame(RS_EN_Z_BUFFER | RS_EN_Z_BUFFER_WRITE);

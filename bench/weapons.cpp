@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/CountedCollide.h"
 #include "objects/PlasmaCannon.h"
 #include "objects/Projectile.h"
 #include "objects/WeaponInfo.h"
@@ -24,6 +25,8 @@
 #include "world/MoveableDefinition.h"
 
 namespace {
+
+using bench::CountedCollide;
 
 constexpr int FIGHTER_TYPE = 40;
 constexpr int SHOT_TYPE = 1;
@@ -47,20 +50,6 @@ public:
     }
     InitialState* CreateInitialState() const override { return new MoveableInitialState; }
     void Destroy() override { ClearAlive(); }
-};
-
-// Counts the hits that reach their fighters.
-class CountedCollide : public ObjectCollideAction {
-public:
-    using ObjectCollideAction::ObjectCollideAction;
-    Action* Create(const ActionInfo& info) const override {
-        return new CountedCollide(static_cast<const ObjectCollideInfo&>(info));
-    }
-    bool Execute(PlayerUniverse* universe) override {
-        ++hits;
-        return ObjectCollideAction::Execute(universe);
-    }
-    static inline long hits = 0;
 };
 
 class Ring {
@@ -161,7 +150,7 @@ void RingOfFire(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto ring = std::make_unique<Ring>();
-        CountedCollide::hits = 0;
+        CountedCollide::count = 0;
         state.ResumeTiming();
         for (int c = 0; c < 1000; ++c) {
             ring->game.RunCycle();
@@ -172,7 +161,7 @@ void RingOfFire(benchmark::State& state) {
             }
         }
         state.PauseTiming();
-        hits += CountedCollide::hits;
+        hits += CountedCollide::count;
         cycles += 1000;
         ring.reset();
         state.ResumeTiming();

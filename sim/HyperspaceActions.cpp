@@ -131,8 +131,12 @@ bool EnterSpaceRegionAction::Execute(PlayerUniverse* universe) {
         }
     }
     if (PhysicalController* controller = obj->GetPhysicalController()) {
-        controller->SetCurrentBeacon(beaconId);
-        controller->SetNavigationMode(mode);
+        // Written in the name of the ship's own data controller, not of the
+        // vortex controller lying over it: a computer pilot writes the same
+        // record later in this cycle, and a record takes one writer a cycle.
+        PhysicalController* data = controller->GetDataController();
+        data->SetCurrentBeacon(beaconId, data);
+        data->SetNavigationMode(mode, data);
     }
     obj->UpdateRegionSound(region, exit);
 

@@ -11,6 +11,8 @@
 // times out after its lifetime.
 #include <cstdint>
 
+#include "foundation/AssertAs.h"
+
 class AIPhysicalController;
 class DataBuffer;
 
@@ -114,3 +116,20 @@ private:
     uint32_t elapsedCycles = 0;
     uint32_t lifetime = 0;
 };
+
+// Every prototype makes its working behaviour in the same two ways, so its
+// CreateFromData and CreateFromBuffer hand over to these. From data: the
+// record must be of the class's own record type (another is refused with
+// nullptr); from a buffer: read back in Write's order.
+template <class Behavior, class Record>
+AIBehavior* CreateBehaviorFromData(int behaviorType, const AIBehaviorSelection& selection, const AIBehaviorData* data) {
+    const auto* record = dynamic_cast<const Record*>(data);
+    ASSERT_AS(record != nullptr, "dynamic_cast<const Record*>(data)");
+    return record ? new Behavior(behaviorType, selection, record) : nullptr;
+}
+
+template <class Behavior>
+AIBehavior* CreateBehaviorFromBuffer(DataBuffer* buffer) {
+    ASSERT_AS(buffer != nullptr, "buffer");
+    return buffer ? new Behavior(buffer) : nullptr;
+}

@@ -57,18 +57,12 @@ AIBehavior* AIFtr4DOFFtrAttack00Behavior::Clone() const { return new AIFtr4DOFFt
 
 AIBehavior* AIFtr4DOFFtrAttack00Behavior::CreateFromData(const AIBehaviorSelection& selection,
                                                          const AIBehaviorData* data) const {
-    const auto* record = dynamic_cast<const AIFtr4DOFFtrAttackBehaviorData*>(data);
-    ASSERT_AS(record != nullptr, "dynamic_cast<const AIFtr4DOFFtrAttackBehaviorData*>(data)");
-    if (record == nullptr)
-        return nullptr;
-    return new AIFtr4DOFFtrAttack00Behavior(GetType(), selection, record);
+    return CreateBehaviorFromData<AIFtr4DOFFtrAttack00Behavior, AIFtr4DOFFtrAttackBehaviorData>(
+        GetType(), selection, data);
 }
 
 AIBehavior* AIFtr4DOFFtrAttack00Behavior::CreateFromBuffer(DataBuffer* buffer) const {
-    ASSERT_AS(buffer != nullptr, "buffer");
-    if (buffer == nullptr)
-        return nullptr;
-    return new AIFtr4DOFFtrAttack00Behavior(buffer);
+    return CreateBehaviorFromBuffer<AIFtr4DOFFtrAttack00Behavior>(buffer);
 }
 
 bool AIFtr4DOFFtrAttack00Behavior::DesiredThrottleSetting(double* desiredTS) {

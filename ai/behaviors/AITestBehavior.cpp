@@ -32,14 +32,11 @@ void AITestBehavior::Write(DataBuffer* buffer) const {
 }
 
 AIBehavior* AITestBehavior::CreateFromData(const AIBehaviorSelection& selection, const AIBehaviorData* data) const {
-    const auto* record = dynamic_cast<const AITestBehaviorData*>(data);
-    ASSERT_AS(record != nullptr, "dynamic_cast<const AITestBehaviorData*>(data)");
-    return record ? new AITestBehavior(GetType(), selection, record) : nullptr;
+    return CreateBehaviorFromData<AITestBehavior, AITestBehaviorData>(GetType(), selection, data);
 }
 
 AIBehavior* AITestBehavior::CreateFromBuffer(DataBuffer* buffer) const {
-    ASSERT_AS(buffer != nullptr, "buffer");
-    return buffer ? new AITestBehavior(buffer) : nullptr;
+    return CreateBehaviorFromBuffer<AITestBehavior>(buffer);
 }
 
 bool AITestBehavior::DesiredThrottleSetting(double* out) {

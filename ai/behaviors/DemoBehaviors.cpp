@@ -63,14 +63,12 @@ void AIDemoSimpleAttackBehavior::Write(DataBuffer* buffer) const {
 
 AIBehavior* AIDemoSimpleAttackBehavior::CreateFromData(const AIBehaviorSelection& selection,
                                                        const AIBehaviorData* data) const {
-    const auto* record = dynamic_cast<const AIDemoSimpleAttackBehaviorData*>(data);
-    ASSERT_AS(record != nullptr, "dynamic_cast<const AIDemoSimpleAttackBehaviorData*>(data)");
-    return record ? new AIDemoSimpleAttackBehavior(GetType(), selection, record) : nullptr;
+    return CreateBehaviorFromData<AIDemoSimpleAttackBehavior, AIDemoSimpleAttackBehaviorData>(
+        GetType(), selection, data);
 }
 
 AIBehavior* AIDemoSimpleAttackBehavior::CreateFromBuffer(DataBuffer* buffer) const {
-    ASSERT_AS(buffer != nullptr, "buffer");
-    return buffer ? new AIDemoSimpleAttackBehavior(buffer) : nullptr;
+    return CreateBehaviorFromBuffer<AIDemoSimpleAttackBehavior>(buffer);
 }
 
 bool AIDemoSimpleAttackBehavior::ReadyToFire(double futureTime) {
@@ -150,14 +148,11 @@ void AIJitterbugNavBehavior::Write(DataBuffer* buffer) const {
 
 AIBehavior* AIJitterbugNavBehavior::CreateFromData(const AIBehaviorSelection& selection,
                                                    const AIBehaviorData* data) const {
-    const auto* record = dynamic_cast<const AIJitterbugNavBehaviorData*>(data);
-    ASSERT_AS(record != nullptr, "dynamic_cast<const AIJitterbugNavBehaviorData*>(data)");
-    return record ? new AIJitterbugNavBehavior(GetType(), selection, record) : nullptr;
+    return CreateBehaviorFromData<AIJitterbugNavBehavior, AIJitterbugNavBehaviorData>(GetType(), selection, data);
 }
 
 AIBehavior* AIJitterbugNavBehavior::CreateFromBuffer(DataBuffer* buffer) const {
-    ASSERT_AS(buffer != nullptr, "buffer");
-    return buffer ? new AIJitterbugNavBehavior(buffer) : nullptr;
+    return CreateBehaviorFromBuffer<AIJitterbugNavBehavior>(buffer);
 }
 
 void AIJitterbugNavBehavior::LoadMyHelm(AIPhysicalController* controller) { myHelm = controller->GetHelm(); }

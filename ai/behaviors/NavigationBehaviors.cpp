@@ -58,14 +58,11 @@ void AIPilotToLocationBehavior::Write(DataBuffer* buffer) const {
 
 AIBehavior* AIPilotToLocationBehavior::CreateFromData(const AIBehaviorSelection& selection,
                                                       const AIBehaviorData* data) const {
-    const auto* record = dynamic_cast<const AIBehaviorDestinationData*>(data);
-    ASSERT_AS(record != nullptr, "dynamic_cast<const AIBehaviorDestinationData*>(data)");
-    return record ? new AIPilotToLocationBehavior(GetType(), selection, record) : nullptr;
+    return CreateBehaviorFromData<AIPilotToLocationBehavior, AIBehaviorDestinationData>(GetType(), selection, data);
 }
 
 AIBehavior* AIPilotToLocationBehavior::CreateFromBuffer(DataBuffer* buffer) const {
-    ASSERT_AS(buffer != nullptr, "buffer");
-    return buffer ? new AIPilotToLocationBehavior(buffer) : nullptr;
+    return CreateBehaviorFromBuffer<AIPilotToLocationBehavior>(buffer);
 }
 
 bool AIPilotToLocationBehavior::Goal(Vector3d<double>* out) { return CopyOut(out, goal, "myGoal"); }
@@ -144,14 +141,12 @@ void AICapShipToLocationBehavior::Write(DataBuffer* buffer) const {
 
 AIBehavior* AICapShipToLocationBehavior::CreateFromData(const AIBehaviorSelection& selection,
                                                         const AIBehaviorData* data) const {
-    const auto* record = dynamic_cast<const AIBehaviorCapShipDestinationData*>(data);
-    ASSERT_AS(record != nullptr, "dynamic_cast<const AIBehaviorCapShipDestinationData*>(data)");
-    return record ? new AICapShipToLocationBehavior(GetType(), selection, record) : nullptr;
+    return CreateBehaviorFromData<AICapShipToLocationBehavior, AIBehaviorCapShipDestinationData>(
+        GetType(), selection, data);
 }
 
 AIBehavior* AICapShipToLocationBehavior::CreateFromBuffer(DataBuffer* buffer) const {
-    ASSERT_AS(buffer != nullptr, "buffer");
-    return buffer ? new AICapShipToLocationBehavior(buffer) : nullptr;
+    return CreateBehaviorFromBuffer<AICapShipToLocationBehavior>(buffer);
 }
 
 bool AICapShipToLocationBehavior::Goal(Vector3d<double>* out) { return CopyOut(out, goal, "myGoal"); }
@@ -218,14 +213,12 @@ void AIFtrFormationFlightBehavior::Write(DataBuffer* buffer) const {
 
 AIBehavior* AIFtrFormationFlightBehavior::CreateFromData(const AIBehaviorSelection& selection,
                                                          const AIBehaviorData* data) const {
-    const auto* record = dynamic_cast<const AIFtrFormationFlightBehaviorData*>(data);
-    ASSERT_AS(record != nullptr, "dynamic_cast<const AIFtrFormationFlightBehaviorData*>(data)");
-    return record ? new AIFtrFormationFlightBehavior(GetType(), selection, record) : nullptr;
+    return CreateBehaviorFromData<AIFtrFormationFlightBehavior, AIFtrFormationFlightBehaviorData>(
+        GetType(), selection, data);
 }
 
 AIBehavior* AIFtrFormationFlightBehavior::CreateFromBuffer(DataBuffer* buffer) const {
-    ASSERT_AS(buffer != nullptr, "buffer");
-    return buffer ? new AIFtrFormationFlightBehavior(buffer) : nullptr;
+    return CreateBehaviorFromBuffer<AIFtrFormationFlightBehavior>(buffer);
 }
 
 bool AIFtrFormationFlightBehavior::DesiredThrottleSetting(double* out) {
@@ -270,12 +263,9 @@ int AIDoNothingBehavior::Execute(AIPhysicalController* controller) {
 
 AIBehavior* AIDoNothingBehavior::CreateFromData(const AIBehaviorSelection& selection,
                                                 const AIBehaviorData* data) const {
-    const auto* record = dynamic_cast<const AIDoNothingBehaviorData*>(data);
-    ASSERT_AS(record != nullptr, "dynamic_cast<const AIDoNothingBehaviorData*>(data)");
-    return record ? new AIDoNothingBehavior(GetType(), selection, record) : nullptr;
+    return CreateBehaviorFromData<AIDoNothingBehavior, AIDoNothingBehaviorData>(GetType(), selection, data);
 }
 
 AIBehavior* AIDoNothingBehavior::CreateFromBuffer(DataBuffer* buffer) const {
-    ASSERT_AS(buffer != nullptr, "buffer");
-    return buffer ? new AIDoNothingBehavior(buffer) : nullptr;
+    return CreateBehaviorFromBuffer<AIDoNothingBehavior>(buffer);
 }

@@ -5,6 +5,8 @@
 
 #include "ai/controllers/ShipStrategyRecords.h"
 #include "ai/strategies/AIFighterStrategies.h"
+#include "ai/strategies/SimpleStrategies.h"
+#include "ai/tasks/ShipTaskPrototypes.h"
 #include "command/Directive.h"
 #include "command/Formation.h"
 #include "command/Goal.h"
@@ -301,7 +303,8 @@ void Enter() {
 } // namespace
 
 void RegisterShipControllers() {
-    RegisterPendingStandIns();
+    RegisterShipTasks();
+    RegisterSimpleStrategies();
     RegisterShipStrategies();
     Enter<AIDoNothingController, AI_DO_NOTHING_CONTROLLER_CLASS>();
     Enter<AIFighterController, AI_FIGHTER_CONTROLLER_CLASS>();
@@ -315,13 +318,3 @@ void RegisterShipControllers() {
     Enter<AIDoNothingController, AI_CAPITAL_SHIP_CONTROLLER_CLASS>();
     Enter<AIDoNothingController, AI_DEMO_PATROL_LOOP_CONTROLLER_CLASS>();
 }
-
-namespace {
-
-// Every ship the program makes needs its pilot's class entered before the
-// first game; entered with the program's other prototypes, at its start.
-const struct ShipControllersAtStart {
-    ShipControllersAtStart() { RegisterShipControllers(); }
-} shipControllersAtStart;
-
-} // namespace

@@ -100,7 +100,8 @@ public:
     bool SelectStrategy() override;
 };
 
-// Enters the prototypes of the classes above, and stand-ins for the capital
-// ship classes the sample ships name until their own pilots exist; a class
-// already entered keeps its prototype.
+// Enters the prototypes of the classes above (with the tasks and strategies
+// they use), and stand-ins for the capital ship classes the sample ships
+// name until their own pilots exist; a class already entered keeps its
+// prototype.
 void RegisterShipControllers();

@@ -173,7 +173,7 @@ bool AIPatrolStrategyOf<Self, Data>::SelectTask(AIPhysicalController* controller
     int myTaskType = INVALID_AI_TASK_TYPE;
     AITaskData* myTaskData = nullptr;
     const bool assigned =
-        AssignHardwiredPatrolData(myShip->GetSquadronId(), myShip->GetSpaceRegionId(), myTaskType, &myTaskData);
+        AssignHardwiredPatrolData(SquadronNumber(myShip->GetSquadronId()), myShip->GetSpaceRegionId(), myTaskType, &myTaskData);
     // The capital ships' planning always reports; on this ordinary path a
     // trace line says so instead.
     if constexpr (Self::REPORTS_PLANNING)

@@ -12,7 +12,7 @@
 #include "sound/music/MusicDatabase.h"
 #include "sound/music/MusicSong.h"
 
-class MusicManager {
+class MusicManager : public MusicPlayback {
 public:
     static void Create();
     static void Destroy();
@@ -21,49 +21,19 @@ public:
     // Holds `manager` (owned) as the manager, in place of what Create makes.
     static void Install(MusicManager* manager);
 
-    virtual ~MusicManager() = default;
-    virtual void Play() = 0;
-    virtual void Stop() = 0;
     // Pausing a paused manager, or resuming a running one, changes nothing:
-    // the simulation pauses the music also when it already is.
-    virtual void Pause() = 0;
-    virtual void Resume() = 0;
-    virtual void Mute() = 0;
-    virtual void Unmute() = 0;
-    virtual void SetPosition(const Samples& sampleOffset) = 0;
+    // the simulation pauses the music also when it already is. Update runs
+    // once per simulation cycle, also while the game is paused.
     virtual void SetSongData(MusicSongData* pSongData) = 0;
     virtual void SetLevelData(LevelData* pLevelData) = 0;
     virtual void SetSectionData(SectionData* pSectionData) = 0;
     virtual void SetCutSceneMusic(int cutSceneID) = 0;
     virtual void SetTerritorialMusic(int territorialID) = 0;
     virtual void SetMusicType(int musicType) = 0;
-    virtual void RaiseLevel() = 0;
     virtual void PlayStinger(int stingerID) = 0;
     virtual void SetBattleMusic(int battleMusic) = 0;
-    virtual int GetLevel() = 0;
-    virtual std::string GetSectionName() = 0;
-    virtual Msecs GetSectionTime() = 0;
-    virtual Msecs GetSectionLength() = 0;
-    virtual Samples GetSectionPosition() = 0;
-    virtual Samples GetSectionTotalSamples() = 0;
-    virtual int GetNextLevel() = 0;
-    virtual std::string GetNextSectionName() = 0;
     virtual Samples GetNextSectionStart() = 0;
-    virtual Samples GetNextSplitPointIn() = 0;
-    virtual Msecs GetNextSectionTime() = 0;
-    virtual Msecs GetNextSectionLength() = 0;
-    virtual Samples GetNextSectionPosition() = 0;
-    virtual Samples GetNextSectionTotalSamples() = 0;
-    virtual void GetSafeSampleRange(Samples& start, Samples& end) = 0;
-    virtual Samples GetProgFadeOutPoint() = 0;
-    virtual Samples GetStartNextPoint() = 0;
-    virtual Samples GetSplitPointOut() = 0;
-    // Once per simulation cycle, also while the game is paused.
-    virtual void Update() = 0;
-    // 0..100.
-    virtual void SetVolume(int nNewVolume) = 0;
     virtual int GetVolume() = 0;
-    virtual bool IsPlaying() = 0;
     // The music AI holds while the music is paused.
     virtual bool IsPaused() = 0;
 };

@@ -2,43 +2,6 @@
 // What the music manager plays: a song. A simple song plays one wave; a
 // complex song plays sections of levels, one section player sounding and the
 // one that follows ready, and climbs a level when asked.
-#include <string>
+#include "sound/music/MusicPlayback.h"
 
-#include "foundation/TimeValues.h"
-
-class MusicSong {
-public:
-    virtual ~MusicSong() = default;
-
-    virtual void Play() = 0;
-    virtual void Stop() = 0;
-    virtual void Pause() = 0;
-    virtual void Resume() = 0;
-    virtual void Mute() = 0;
-    virtual void Unmute() = 0;
-    virtual void SetPosition(const Samples& sampleOffset) = 0;
-    virtual int GetLevel() = 0;
-    virtual std::string GetSectionName() = 0;
-    virtual Msecs GetSectionTime() = 0;
-    virtual Msecs GetSectionLength() = 0;
-    virtual Samples GetSectionPosition() = 0;
-    virtual Samples GetSectionTotalSamples() = 0;
-    virtual int GetNextLevel() = 0;
-    virtual std::string GetNextSectionName() = 0;
-    virtual Samples GetNextSplitPointIn() = 0;
-    virtual Msecs GetNextSectionTime() = 0;
-    virtual Msecs GetNextSectionLength() = 0;
-    virtual Samples GetNextSectionPosition() = 0;
-    virtual Samples GetNextSectionTotalSamples() = 0;
-    // The range of the current section in which a level change may begin; the end is outside.
-    virtual void GetSafeSampleRange(Samples& start, Samples& end) = 0;
-    virtual Samples GetProgFadeOutPoint() = 0;
-    virtual Samples GetStartNextPoint() = 0;
-    virtual Samples GetSplitPointOut() = 0;
-    // Once per simulation cycle.
-    virtual void Update() = 0;
-    virtual void RaiseLevel() = 0;
-    // 0..100.
-    virtual void SetVolume(int nNewVolume) = 0;
-    virtual bool IsPlaying() = 0;
-};
+class MusicSong : public MusicPlayback {};

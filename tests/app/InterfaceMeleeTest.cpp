@@ -6,46 +6,18 @@
 
 #include <memory>
 
-#include "app/GameModelCatalogue.h"
 #include "app/Sim.h"
 #include "foundation/RiffDataBuffer.h"
-#include "platform/sys/Clock.h"
-#include "render/model/M3DModelResource.h"
-#include "render/scene/M3DBehaviours.h"
 #include "render/scene/M3DSceneList.h"
-#include "render/scene/RenderTypeInfo.h"
 #include "sim/Multiverse.h"
+#include "tests/app/MeleeDisplayFixture.h"
 #include "tests/fakes/WholeGame.h"
-#include "tests/render/SampleModelScene.h"
 #include "ui/core/AppManager.h"
 #include "ui/core/AppRootView.h"
 
 namespace {
 
-class InterfaceMeleeTest : public SampleModelFixture {
-protected:
-    void SetUp() override {
-        SampleModelFixture::SetUp();
-        clock = std::make_unique<plat::ScopedManualClock>(10000);
-        folder = std::make_unique<GameFolder>();
-        store.reset();
-        M3DModelResource::SetCatalogueSource(&GameModelCatalogue);
-        store = std::make_unique<M3DModelResource>(0);
-        previousTypes = SetRenderTypeSource(nullptr);
-        M3DJetBehaviour::RestartJetRandom();
-    }
-    void TearDown() override {
-        store.reset();
-        SetRenderTypeSource(previousTypes);
-        folder.reset();
-        clock.reset();
-        SampleModelFixture::TearDown();
-    }
-
-    std::unique_ptr<plat::ScopedManualClock> clock;
-    std::unique_ptr<GameFolder> folder;
-    RenderTypeSource previousTypes = nullptr;
-};
+class InterfaceMeleeTest : public MeleeDisplayFixture {};
 
 TEST_F(InterfaceMeleeTest, TheManagerReadsTheMeleesPacketsIntoThePlayersRegion) {
     WholeGame game(1);

@@ -23,17 +23,12 @@
 #include <memory>
 #include <string>
 
-#include "app/GameModelCatalogue.h"
 #include "app/Sim.h"
 #include "foundation/RiffDataBuffer.h"
-#include "platform/sys/Clock.h"
-#include "render/model/M3DModelResource.h"
-#include "render/scene/M3DBehaviours.h"
-#include "render/scene/RenderTypeInfo.h"
 #include "sim/Multiverse.h"
+#include "tests/app/MeleeDisplayFixture.h"
 #include "tests/fakes/WholeGame.h"
 #include "tests/platform/RasterImage.h"
-#include "tests/render/SampleModelScene.h"
 #include "ui/core/AppManager.h"
 #include "ui/core/AppRootView.h"
 #include "ui/views/AppSpaceRegionView.h"
@@ -70,18 +65,10 @@ TEST(MeleePictureFormatTest, RunsComeBackAsTheyWereWritten) {
 // at the fighters it launches (the start heading looks into empty space).
 constexpr int CAPITAL_SHIP = 28;
 
-class MeleeFramesTest : public SampleModelFixture {
+class MeleeFramesTest : public MeleeDisplayFixture {
 protected:
     void SetUp() override {
-        SampleModelFixture::SetUp();
-        clock = std::make_unique<plat::ScopedManualClock>(10000);
-        folder = std::make_unique<GameFolder>();
-        // The game's store: each type drawn with the model its definition names.
-        store.reset();
-        M3DModelResource::SetCatalogueSource(&GameModelCatalogue);
-        store = std::make_unique<M3DModelResource>(0);
-        previousTypes = SetRenderTypeSource(nullptr);
-        M3DJetBehaviour::RestartJetRandom();
+        MeleeDisplayFixture::SetUp();
         manager = std::make_unique<AppManager>(nullptr);
         view = std::make_unique<AppSpaceRegionView>();
         view->SetCameraMode(AppSpaceRegionView::REAR);
@@ -89,11 +76,7 @@ protected:
     void TearDown() override {
         view.reset();
         manager.reset();
-        store.reset();
-        SetRenderTypeSource(previousTypes);
-        folder.reset();
-        clock.reset();
-        SampleModelFixture::TearDown(); // the sample game puts the catalogue source back
+        MeleeDisplayFixture::TearDown();
     }
 
     RgbImage Draw() {
@@ -104,9 +87,6 @@ protected:
         return ReadSurface(projector2D->GetBackSurface());
     }
 
-    std::unique_ptr<plat::ScopedManualClock> clock;
-    std::unique_ptr<GameFolder> folder;
-    RenderTypeSource previousTypes = nullptr;
     std::unique_ptr<AppManager> manager;
     std::unique_ptr<AppSpaceRegionView> view;
 };

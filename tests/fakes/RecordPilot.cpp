@@ -1,9 +1,12 @@
 #include "tests/fakes/RecordPilot.h"
 
+#include <deque>
+
 #include "foundation/Assert.h"
 #include "foundation/DataBuffer.h"
 #include "net/Messenger.h"
 #include "sim/GameEvent.h"
+#include "world/ObjectDatabase.h"
 #include "world/PhysicalThing.h"
 
 RecordPilot::RecordPilot(int classType) : PhysicalController(classType) {
@@ -124,3 +127,24 @@ void RecordPilot::Mirror() {
     if (auto* physical = dynamic_cast<PhysicalThing*>(GetOwner()))
         physical->SetTargetingData(&targeting);
 }
+
+void RegisterRecordPilots() {
+    static const int classes[] = {AI_DO_NOTHING_CONTROLLER_CLASS,   AI_FIGHTER_CONTROLLER_CLASS,
+                                  AI_TRANSPORT_CONTROLLER_CLASS,    AI_CAPITAL_SHIP_CONTROLLER_CLASS,
+                                  AI_FIGHTER_TEST_CONTROLLER_CLASS, AI_DEMO_PATROL_LOOP_CONTROLLER_CLASS,
+                                  REMOTE_FIGHTER_CONTROLLER_CLASS,  REMOTE_CAPITAL_CONTROLLER_CLASS};
+    static std::deque<RecordPilot> pilots;
+    for (int type : classes)
+        if (!ObjectDatabase::HasControllerClass(type))
+            pilots.emplace_back(type);
+}
+
+namespace {
+
+// Entered with the test program's other static objects, as the program
+// enters its own pilots at its start.
+const struct RecordPilotsAtStart {
+    RecordPilotsAtStart() { RegisterRecordPilots(); }
+} recordPilotsAtStart;
+
+} // namespace

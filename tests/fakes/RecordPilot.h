@@ -3,7 +3,10 @@
 // that keeps the ship's helm, targets, selection, beacon, lockers and last
 // attacker in its records (one writer per record and cycle), copies all of
 // it, and never steers or targets on its own. A test enters it under the
-// controller classes its ships name.
+// controller classes its ships name; every test program starts with it
+// entered under the classes the sample game's ships name
+// (RegisterRecordPilots, run at start), so that a test may make the sample game's ships
+// without the program's computer pilots and what they need.
 #include "ai/ControllerData.h"
 #include "objects/controllers/PhysicalController.h"
 
@@ -66,3 +69,7 @@ private:
     ObjId lastAttacker;
     bool attacked = false;
 };
+
+// Enters a record pilot under each controller class the sample game's ships
+// name and nothing holds yet.
+void RegisterRecordPilots();

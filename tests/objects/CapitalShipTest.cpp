@@ -25,6 +25,7 @@
 #include "sim/SpaceRegion.h"
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/fakes/MeleeGame.h"
+#include "tests/objects/ThingRecords.h"
 #include "world/ObjectDatabase.h"
 
 namespace {
@@ -201,12 +202,6 @@ protected:
 
     static bool InSpace(const LocationThing& thing) {
         return thing.GetSpaceRegionId() >= 0 && !thing.GetNextId().IsNull() && !thing.TestFlag1();
-    }
-
-    static std::vector<unsigned char> Bytes(const AbstractThing& thing) {
-        DataBuffer buffer;
-        thing.Write(&buffer);
-        return std::vector<unsigned char>(buffer.Data(), buffer.Data() + buffer.StoredDataSize());
     }
 
     MeleeGame game{1};

@@ -21,6 +21,7 @@
 #include "sim/SpaceRegion.h"
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/fakes/MeleeGame.h"
+#include "tests/objects/ThingRecords.h"
 #include "tests/world/HullWorld.h"
 #include "world/FallApartPlan.h"
 #include "world/InitialState.h"
@@ -147,11 +148,6 @@ struct BreakingGame {
         size_t i = 0;
         while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
         return i;
-    }
-    static std::vector<unsigned char> Bytes(const AbstractThing& thing) {
-        DataBuffer buffer;
-        thing.Write(&buffer);
-        return std::vector<unsigned char>(buffer.Data(), buffer.Data() + buffer.StoredDataSize());
     }
 
     MeleeGame game;

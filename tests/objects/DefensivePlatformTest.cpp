@@ -21,6 +21,7 @@
 #include "tests/fakes/MeleeGame.h"
 #include "tests/fakes/StartedGame.h"
 #include "tests/fakes/TempDirectory.h"
+#include "tests/objects/ThingRecords.h"
 #include "tools/sampledata/SampleData.h"
 #include "world/ObjectDatabase.h"
 
@@ -108,23 +109,6 @@ protected:
         std::vector<MoveableThing*> parts;
         for (MoveableThing* c = thing.GetFirstComponent(); c; c = c->GetNextComponent()) parts.push_back(c);
         return parts;
-    }
-
-    // The controller classes of a thing's chain, outermost first.
-    static std::vector<int> Chain(const AbstractThing& thing) {
-        std::vector<int> classes;
-        for (BaseController* c = thing.GetMyController(); c;) {
-            classes.push_back(c->GetClassType());
-            auto* decorator = dynamic_cast<AbstractController*>(c);
-            c = decorator ? decorator->GetInnerController() : nullptr;
-        }
-        return classes;
-    }
-
-    static std::vector<unsigned char> Bytes(const AbstractThing& thing) {
-        DataBuffer buffer;
-        thing.Write(&buffer);
-        return std::vector<unsigned char>(buffer.Data(), buffer.Data() + buffer.StoredDataSize());
     }
 
     MeleeGame game{2};

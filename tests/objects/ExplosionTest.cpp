@@ -14,6 +14,7 @@
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/objects/EffectWorld.h"
 #include "tests/objects/RegionPacket.h"
+#include "tests/objects/ThingRecords.h"
 #include "world/ObjectDatabase.h"
 
 namespace {
@@ -99,11 +100,6 @@ public:
         for (int j = 0; j < Explosion::MAX_FIRES; ++j)
             n += e.GetFireTracker(layer, j).created;
         return n;
-    }
-    static std::vector<unsigned char> Bytes(const AbstractThing& thing) {
-        DataBuffer buffer;
-        thing.Write(&buffer);
-        return std::vector<unsigned char>(buffer.Data(), buffer.Data() + buffer.StoredDataSize());
     }
 
     CollisionModel surface;

@@ -21,6 +21,7 @@
 #include "sim/ObjectActions.h"
 #include "sim/PlayerUniverse.h"
 #include "tests/fakes/MeleeGame.h"
+#include "tests/objects/ThingRecords.h"
 #include "world/MoveableDefinition.h"
 #include "world/ObjectArray.h"
 #include "world/ObjectDatabase.h"
@@ -158,23 +159,6 @@ protected:
         T* thing = nullptr;
         game.Universe(u).GetTypedPointer(id, &thing);
         return thing;
-    }
-
-    // The controller classes of a thing's chain, outermost first.
-    static std::vector<int> Chain(const AbstractThing& thing) {
-        std::vector<int> classes;
-        for (BaseController* c = thing.GetMyController(); c;) {
-            classes.push_back(c->GetClassType());
-            auto* decorator = dynamic_cast<AbstractController*>(c);
-            c = decorator ? decorator->GetInnerController() : nullptr;
-        }
-        return classes;
-    }
-
-    static std::vector<unsigned char> Bytes(const AbstractThing& thing) {
-        DataBuffer buffer;
-        thing.Write(&buffer);
-        return std::vector<unsigned char>(buffer.Data(), buffer.Data() + buffer.StoredDataSize());
     }
 
     MeleeGame game{2};

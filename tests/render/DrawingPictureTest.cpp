@@ -9,21 +9,14 @@
 #include <memory>
 
 #include "app/FontManager.h"
-#include "foundation/AsyncLoader.h"
-#include "foundation/ThreadLibrary.h"
 #include "render/draw/M3DLinesDX.h"
 #include "render/draw/M3DShape.h"
-#include "render/model/M3DModelResource.h"
-#include "render/model/M3DTextureDX.h"
-#include "render/projectors/M3DTextureManagerDX.h"
 #include "render/projectors/Projector2DDX.h"
 #include "render/projectors/Projector3DDX.h"
-#include "render/projectors/RendererAbstractFactory.h"
 #include "render/scene/M3DRenderState.h"
-#include "tests/fakes/TempDirectory.h"
+#include "tests/fakes/SampleGameRenderer.h"
 #include "tests/platform/RasterImage.h"
 #include "tests/render/ProjectorFixture.h"
-#include "tools/sampledata/ModelData.h"
 #include "tools/sampledata/SampleData.h"
 
 namespace {
@@ -35,53 +28,26 @@ class DrawingPictureTest : public ProjectorFixture {
 protected:
     void SetUp() override {
         ProjectorFixture::SetUp();
-        if (TheThreadLibrary().GetThreadID(THREAD_APP) == 0) TheThreadLibrary().RegisterAppThread();
-        sampledata::ResourcePack pack({"data/models.rsc"});
-        sampledata::WriteModels(pack); // the store loads the jet models whatever else it has
-        for (int pitch : sampledata::SampleFontPitches()) {
-            sampledata::WriteFont(pack, game.Path() / "fonts", "Tavrin" + std::to_string(pitch), "DejaVuSans.ttf",
-                                  pitch);
-            sampledata::WriteFont(pack, game.Path() / "fonts", "Quelvar" + std::to_string(pitch), "DejaVuSerif.ttf",
-                                  pitch);
-        }
-        pack.Write(game.Path());
-        LoaderSetup setup;
-        setup.gameDirectory = game.Path().string();
-        loader = std::make_unique<AsyncIO>(setup);
-        M3DModelResource::SetCatalogueSource([] { return ModelCatalogue{}; });
-        RendererAbstractFactory::Reset();
-        M3DTextureDX::ResetFormats();
-        projector2D = std::make_unique<Projector2DDX>(window.get(), false);
-        projector3D = std::make_unique<Projector3DDX>(false);
-        textures = std::make_unique<M3DTextureManagerDX>();
-        store = std::make_unique<M3DModelResource>(0);
-        fonts = std::make_unique<FontManager>((game.Path() / "fonts").string(), [this](const std::string& name) {
-            return store->GetTexture(name.c_str());
-        });
-        ASSERT_TRUE(fonts->Problems().empty()) << fonts->Problems()[0];
-        services.fonts = [this](int style, int pitch) { return fonts->GetFontInfo(style, pitch); };
+        renderer = std::make_unique<SampleGameRenderer>(
+            window.get(), false, [](sampledata::ResourcePack& pack, const std::filesystem::path& game) {
+                for (int pitch : sampledata::SampleFontPitches()) {
+                    sampledata::WriteFont(pack, game / "fonts", "Tavrin" + std::to_string(pitch), "DejaVuSans.ttf",
+                                          pitch);
+                    sampledata::WriteFont(pack, game / "fonts", "Quelvar" + std::to_string(pitch),
+                                          "DejaVuSerif.ttf", pitch);
+                }
+            });
+        FontManager& fonts = renderer->LoadFonts();
+        ASSERT_TRUE(fonts.Problems().empty()) << fonts.Problems()[0];
+        services.fonts = [&fonts](int style, int pitch) { return fonts.GetFontInfo(style, pitch); };
     }
     void TearDown() override {
         services.fonts = nullptr;
-        fonts.reset();
-        store.reset();
-        textures.reset();
-        projector3D.reset();
-        projector2D.reset();
-        M3DTextureDX::ResetFormats();
-        RendererAbstractFactory::Reset();
-        M3DModelResource::SetCatalogueSource(nullptr);
-        loader.reset();
+        renderer.reset();
         ProjectorFixture::TearDown();
     }
 
-    TempDir game;
-    std::unique_ptr<AsyncIO> loader;
-    std::unique_ptr<Projector2DDX> projector2D;
-    std::unique_ptr<Projector3DDX> projector3D;
-    std::unique_ptr<M3DTextureManagerDX> textures;
-    std::unique_ptr<M3DModelResource> store;
-    std::unique_ptr<FontManager> fonts;
+    std::unique_ptr<SampleGameRenderer> renderer;
 };
 
 // One labelled cell of the primitives' grid: 160 x 90 pixels.
@@ -160,10 +126,12 @@ const char kParagraph[] =
     "Jump gate 62% - hold at 1,200 m; ABCXYZ abcxyz {[(!?)]}";
 
 TEST_F(DrawingPictureTest, EveryPrimitiveAndTextInTwoFontsAtThreeSizes) {
-    ASSERT_TRUE(projector3D->BeginScene());
-    projector2D->GetBackSurface()->ColorFill(nullptr, 0);
+    Projector2DDX& projector2D = *renderer->projector2D;
+    Projector3DDX& projector3D = *renderer->projector3D;
+    ASSERT_TRUE(projector3D.BeginScene());
+    projector2D.GetBackSurface()->ColorFill(nullptr, 0);
     // As the interface's root view does: the whole screen is the viewport.
-    projector3D->SetViewport(0, 0, 640, 480);
+    projector3D.SetViewport(0, 0, 640, 480);
     {
         M3DRenderState ui(RS_NO_TEXTURES | RS_EN_ALPHA_BLENDING);
         DrawPrimitives();
@@ -180,8 +148,8 @@ TEST_F(DrawingPictureTest, EveryPrimitiveAndTextInTwoFontsAtThreeSizes) {
             }
         M3DLinesDX::DrawTextWhite("DrawTextWhite", 530, 300, kSerif, 14);
     }
-    ASSERT_TRUE(projector3D->EndScene());
-    ExpectMatchesKeptPicture(ReadSurface(projector2D->GetBackSurface()), "render/golden", "drawing_primitives");
+    ASSERT_TRUE(projector3D.EndScene());
+    ExpectMatchesKeptPicture(ReadSurface(projector2D.GetBackSurface()), "render/golden", "drawing_primitives");
 }
 
 } // namespace

@@ -8,18 +8,11 @@
 #include <memory>
 
 #include "app/FontManager.h"
-#include "foundation/AsyncLoader.h"
-#include "foundation/ThreadLibrary.h"
-#include "render/model/M3DModelResource.h"
-#include "render/model/M3DTextureDX.h"
-#include "render/projectors/M3DTextureManagerDX.h"
 #include "render/projectors/Projector2DDX.h"
 #include "render/projectors/Projector3DDX.h"
-#include "render/projectors/RendererAbstractFactory.h"
-#include "tests/fakes/TempDirectory.h"
+#include "tests/fakes/SampleGameRenderer.h"
 #include "tests/platform/RasterImage.h"
 #include "tests/render/ProjectorFixture.h"
-#include "tools/sampledata/ModelData.h"
 #include "tools/sampledata/SampleData.h"
 #include "ui/core/AppNormalizedRect.h"
 #include "ui/dialogs/AppCtrlButtons.h"
@@ -78,62 +71,35 @@ class DialogPictureTest : public ProjectorFixture {
 protected:
     void SetUp() override {
         ProjectorFixture::SetUp();
-        if (TheThreadLibrary().GetThreadID(THREAD_APP) == 0)
-            TheThreadLibrary().RegisterAppThread();
-        sampledata::ResourcePack pack({"data/models.rsc"});
-        sampledata::WriteModels(pack);
-        for (int pitch : sampledata::SampleFontPitches())
-            sampledata::WriteFont(pack, game.Path() / "fonts", "Tavrin" + std::to_string(pitch), "DejaVuSans.ttf",
-                                  pitch);
-        pack.Write(game.Path());
-        LoaderSetup setup;
-        setup.gameDirectory = game.Path().string();
-        loader = std::make_unique<AsyncIO>(setup);
-        M3DModelResource::SetCatalogueSource([] { return ModelCatalogue{}; });
-        RendererAbstractFactory::Reset();
-        M3DTextureDX::ResetFormats();
-        projector2D = std::make_unique<Projector2DDX>(window.get(), false);
-        projector3D = std::make_unique<Projector3DDX>(false);
-        textures = std::make_unique<M3DTextureManagerDX>();
-        store = std::make_unique<M3DModelResource>(0);
-        fonts = std::make_unique<FontManager>((game.Path() / "fonts").string(), [this](const std::string& name) {
-            return store->GetTexture(name.c_str());
-        });
-        ASSERT_TRUE(fonts->Problems().empty()) << fonts->Problems()[0];
-        services.fonts = [this](int style, int pitch) { return fonts->GetFontInfo(style, pitch); };
+        renderer = std::make_unique<SampleGameRenderer>(
+            window.get(), false, [](sampledata::ResourcePack& pack, const std::filesystem::path& game) {
+                for (int pitch : sampledata::SampleFontPitches())
+                    sampledata::WriteFont(pack, game / "fonts", "Tavrin" + std::to_string(pitch), "DejaVuSans.ttf",
+                                          pitch);
+            });
+        FontManager& fonts = renderer->LoadFonts();
+        ASSERT_TRUE(fonts.Problems().empty()) << fonts.Problems()[0];
+        services.fonts = [&fonts](int style, int pitch) { return fonts.GetFontInfo(style, pitch); };
         AppNormalizedRect::InitRectStack(640, 480, 0, 0, 100);
     }
     void TearDown() override {
         AppNormalizedRect::ReleaseRectStack();
         services.fonts = nullptr;
-        fonts.reset();
-        store.reset();
-        textures.reset();
-        projector3D.reset();
-        projector2D.reset();
-        M3DTextureDX::ResetFormats();
-        RendererAbstractFactory::Reset();
-        M3DModelResource::SetCatalogueSource(nullptr);
-        loader.reset();
+        renderer.reset();
         ProjectorFixture::TearDown();
     }
 
-    TempDir game;
-    std::unique_ptr<AsyncIO> loader;
-    std::unique_ptr<Projector2DDX> projector2D;
-    std::unique_ptr<Projector3DDX> projector3D;
-    std::unique_ptr<M3DTextureManagerDX> textures;
-    std::unique_ptr<M3DModelResource> store;
-    std::unique_ptr<FontManager> fonts;
+    std::unique_ptr<SampleGameRenderer> renderer;
 };
 
 TEST_F(DialogPictureTest, EveryDrawingControlOnABlackDialog) {
-    projector2D->GetBackSurface()->ColorFill(nullptr, 0);
-    projector3D->SetViewport(0, 0, 640, 480);
+    Projector2DDX& projector2D = *renderer->projector2D;
+    projector2D.GetBackSurface()->ColorFill(nullptr, 0);
+    renderer->projector3D->SetViewport(0, 0, 640, 480);
     PictureDialog dialog;
     dialog.Render(); // the list makes its scroller on the first draw
     dialog.Render();
-    ExpectMatchesKeptPicture(ReadSurface(projector2D->GetBackSurface()), "ui/golden", "dialog_controls");
+    ExpectMatchesKeptPicture(ReadSurface(projector2D.GetBackSurface()), "ui/golden", "dialog_controls");
 }
 
 } // namespace

@@ -1,0 +1,39 @@
+#pragma once
+// The sample melee's game folder with the interface's drawing set up for it,
+// so that every run draws the same frames: a manual clock, the game's model
+// store (each type drawn with the model its definition names), no render
+// type source of the tests' own, and the jets' flicker restarted.
+#include <memory>
+
+#include "app/GameModelCatalogue.h"
+#include "platform/sys/Clock.h"
+#include "render/model/M3DModelResource.h"
+#include "render/scene/M3DBehaviours.h"
+#include "render/scene/RenderTypeInfo.h"
+#include "tests/fakes/WholeGame.h"
+#include "tests/render/SampleModelScene.h"
+
+class MeleeDisplayFixture : public SampleModelFixture {
+protected:
+    void SetUp() override {
+        SampleModelFixture::SetUp();
+        clock = std::make_unique<plat::ScopedManualClock>(10000);
+        folder = std::make_unique<GameFolder>();
+        store.reset();
+        M3DModelResource::SetCatalogueSource(&GameModelCatalogue);
+        store = std::make_unique<M3DModelResource>(0);
+        previousTypes = SetRenderTypeSource(nullptr);
+        M3DJetBehaviour::RestartJetRandom();
+    }
+    void TearDown() override {
+        store.reset();
+        SetRenderTypeSource(previousTypes);
+        folder.reset();
+        clock.reset();
+        SampleModelFixture::TearDown(); // the sample game puts the catalogue source back
+    }
+
+    std::unique_ptr<plat::ScopedManualClock> clock;
+    std::unique_ptr<GameFolder> folder;
+    RenderTypeSource previousTypes = nullptr;
+};
