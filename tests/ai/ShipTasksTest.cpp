@@ -187,6 +187,16 @@ TEST_F(ShipTasksTest, APatrolLoopVisitsItsWaypointsInOrderAndAgain) {
     EXPECT_EQ(3, patrol->PatrolRegionId());
 }
 
+// A route without points has nothing to fly to: the ship idles.
+TEST_F(ShipTasksTest, APatrolWithoutWaypointsIdles) {
+    Ship* ship = world.Make(TaskWorld::FIGHTER, 3, V(0, 0, 0));
+    AITask* task = TaskWorld::Give(ship, DEMO_PATROL_LOOP_TASK, AIPilotPatrolLoopTaskData());
+    EXPECT_EQ(TASK_RUNNING, task->Execute(TaskWorld::PilotOf(ship)));
+    ASSERT_NE(nullptr, task->CurrentBehavior());
+    EXPECT_EQ(DO_NOTHING_BEHAVIOR_CATEGORY, task->CurrentBehavior()->GetCategory());
+    EXPECT_EQ(-1, dynamic_cast<AIDemoPatrolLoopTask*>(task)->CurrentWaypoint());
+}
+
 TEST_F(ShipTasksTest, AttackLifetimesLieBetween240And479Cycles) {
     Ship* ship = world.Make(TaskWorld::FIGHTER, 3, V(0, 0, 0));
     TaskPilot* pilot = TaskWorld::PilotOf(ship);

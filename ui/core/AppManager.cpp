@@ -10,6 +10,7 @@
 #include "foundation/ThreadQueue.h"
 #include "foundation/Trace.h"
 #include "foundation/AsyncLoader.h"
+#include "platform/input/InputFeed.h"
 #include "foundation/ResourceTypes.h"
 #include "render/model/M3DModel.h"
 #include "render/projectors/Projector2D.h"
@@ -433,14 +434,23 @@ const int32_t* AppManager::GetPlayerScore(int i) const {
     return players[i].score;
 }
 
-// The cursor's picture comes with the image views; until then only its
-// place is kept, inside the screen.
+// The cursor's place, inside the screen. The desktop's pointer is hidden
+// over the game and the cursor stands where it is: motion summed from a start
+// of our own would leave it elsewhere than the player points (and clicks),
+// as the pointer enters and leaves a window. Without a pointer (scripted
+// input) the motion moves it.
 void AppManager::UpdateMouseCursor(int dx, int dy) {
     if (!cursorVisible)
         return;
     const double w = AppNormalizedRect::GetScreenWidth(), h = AppNormalizedRect::GetScreenHeight();
     if (w <= 0 || h <= 0)
         return;
+    int32_t px = 0, py = 0;
+    if (plat::InputFeed::PointerPosition(&px, &py)) {
+        mouseX = std::clamp(px / w, 0.0, 1.0);
+        mouseY = std::clamp(py / h, 0.0, 1.0);
+        return;
+    }
     mouseX = std::clamp(mouseX + dx / w, 0.0, 1.0);
     mouseY = std::clamp(mouseY + dy / h, 0.0, 1.0);
 }
