@@ -175,6 +175,7 @@ TEST_F(ShipPilotsTest, TheGoalDrivenFighterTurnsItsFormationsGoalIntoAStrategy) 
         {ATTACK_FACTION_FIGHTER_GOAL, ATTACK_FACTION_FIGHTER_STRATEGY},
         {ATTACK_CAPSHIP_FIGHTER_GOAL, ATTACK_CAPSHIP_FIGHTER_STRATEGY},
         {EVADE_TO_LOCATION_FIGHTER_GOAL, EVADE_TO_LOCATION_FIGHTER_STRATEGY},
+        {9, EVADE_TO_LOCATION_FIGHTER_STRATEGY}, // unknown: the strategy in force stays
         {DO_NOTHING_FIGHTER_GOAL, DO_NOTHING_STRATEGY},
     };
     const ObjId beaconBefore = pilot->GetCurrentHyperspaceBeaconId();
