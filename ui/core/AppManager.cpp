@@ -12,7 +12,11 @@
 #include "foundation/AsyncLoader.h"
 #include "platform/input/InputFeed.h"
 #include "foundation/ResourceTypes.h"
+#include "render/hud/M3DDamageIndicator.h"
+#include "render/hud/M3DRadar.h"
+#include "render/hud/M3DStripGauges.h"
 #include "render/model/M3DModel.h"
+#include "render/model/M3DModelResource.h"
 #include "render/projectors/Projector2D.h"
 #include "render/projectors/Projector3D.h"
 #include "render/scene/M3DCamera.h"
@@ -23,6 +27,7 @@
 #include "ui/core/AppOverlay.h"
 #include "ui/core/AppRootView.h"
 #include "ui/core/AppViewLayer.h"
+#include "ui/views/AppViewImage.h"
 
 namespace {
 
@@ -105,8 +110,15 @@ AppManager::AppManager(AppOverlay* overlay)
 }
 
 AppManager::~AppManager() {
+    mouseCursor.reset();
     delete rootView;
     rootView = nullptr;
+    // The renderer's shared instruments hold pictures of the model resource
+    // they were first drawn with; the next game may come with another.
+    ReleaseTheRadar();
+    ReleaseTheDamageIndicator();
+    ReleaseTheVelocityGuage();
+    ReleaseTheWeaponsChargeIndicator();
     worldArt->DeleteChildren();
     if (M3DCameraView::GetCameraPath() == cameraPath.data())
         M3DCameraView::SetCameraPath(nullptr);
@@ -312,6 +324,7 @@ void AppManager::Render(double interpolation) {
         overlay->UpdateRenderCounters();
     }
     rootView->Render(interpolation);
+    RenderMouseCursor();
     if (overlay) {
         overlay->UpdateFrameStats();
         if (screenshotRequested && !screenshotAfterOverlay) {
@@ -453,4 +466,21 @@ void AppManager::UpdateMouseCursor(int dx, int dy) {
     }
     mouseX = std::clamp(mouseX + dx / w, 0.0, 1.0);
     mouseY = std::clamp(mouseY + dy / h, 0.0, 1.0);
+}
+
+// Over every layer, in a scene of its own, while the top layer wants it.
+// The picture is the game's: without a model resource there is none.
+void AppManager::RenderMouseCursor() {
+    if (!cursorVisible || !HasProjector3D() || !ModelResource())
+        return;
+    if (!mouseCursor)
+        mouseCursor = std::make_unique<AppMouseCursor>(mouseX, mouseY);
+    mouseCursor->SetPosition(mouseX, mouseY);
+    if (!mouseCursor->GetTexture())
+        return;
+    Projector3D* projector = TheProjector3D();
+    if (!projector->BeginScene())
+        return;
+    mouseCursor->Render();
+    projector->EndScene();
 }
