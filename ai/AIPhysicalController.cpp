@@ -45,8 +45,17 @@ AIPhysicalController::AIPhysicalController(const AIPhysicalController& prototype
 AIPhysicalController::AIPhysicalController(const AIPhysicalController& source, AbstractThing* owner, CopyTag)
     : AIPhysicalDataController(source, owner, COPY), random(source.random), skillLevel(source.skillLevel),
       faction(source.faction), emotionalState(source.emotionalState), procedure(source.procedure),
-      responseFlag(source.responseFlag),
+      responseFlag(source.responseFlag), strategyStatus(source.strategyStatus),
       currentStrategy(source.currentStrategy ? source.currentStrategy->Clone() : nullptr) {
+    // Whether it may steer and target goes with the copy too.
+    if (source.AllowedToNavigate())
+        AllowNavigation();
+    else
+        ForbidNavigation();
+    if (source.AllowedToTarget())
+        AllowTargeting();
+    else
+        ForbidTargeting();
     ASSERT_AS(faction > INVALID_FACTION_TYPE && faction < NUMBER_OF_FACTION_TYPES,
               "(faction > INVALID_FACTION_TYPE) && (faction < NUMBER_OF_FACTION_TYPES)");
 }

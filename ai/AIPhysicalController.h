@@ -39,7 +39,8 @@ public:
     AIPhysicalController(const AIPhysicalController& prototype, AbstractThing* owner);
     // A copy for another owner: generator, skill, faction, moods, procedure
     // and response flag copied, a clone of the strategy with its whole task
-    // stack, status -1, empty nearby lists.
+    // stack and its status, empty nearby lists: a duplicated universe goes
+    // on as its source.
     AIPhysicalController(const AIPhysicalController& source, AbstractThing* owner, CopyTag);
     // Read back in Write's order; a skill, faction, mood, flag or strategy
     // that cannot be what a controller wrote refuses the record.

@@ -76,7 +76,11 @@ AIPhysicalDataController::AIPhysicalDataController(const AIPhysicalDataControlle
                                                    CopyTag)
     : PhysicalController(source, owner, COPY), dockData(source.dockData), navigationData(source.navigationData),
       targetingData(source.targetingData), targetLocked(source.targetLocked), lastAttacker(source.lastAttacker),
-      wasAttacked(source.wasAttacked) {
+      wasAttacked(source.wasAttacked), targetLockList(source.targetLockList) {
+    // The records' own copies leave their id lists empty (for publishing); a
+    // controller copied with its universe keeps them.
+    navigationData.navigationIdList = source.navigationData.navigationIdList;
+    targetingData.selectionList = source.targetingData.selectionList;
     DuplicateQueues(source);
 }
 

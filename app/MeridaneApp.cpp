@@ -33,6 +33,7 @@
 #include "render/projectors/Projector3D.h"
 #include "render/projectors/RendererAbstractFactory.h"
 #include "render/projectors/RendererServices.h"
+#include "sim/CombatTally.h"
 #include "foundation/input/InputCodes.h"
 #include "ui/core/AppManager.h"
 #include "ui/core/AppNormalizedRect.h"
@@ -264,10 +265,16 @@ int MeridaneApp::Run() {
     Shutdown();
     const double seconds = (plat::TimeGetTime() - startTime) / 1000.0;
     DebugTrace("elapsedtime: %.2f seconds\n", seconds);
-    // What ran, in one line of the dump, for whoever wants to know afterwards.
+    // What the computer's ships did, side by side, then what ran, in one
+    // line of the dump, for whoever wants to know afterwards.
+    for (int side = 0; side < CombatTally::SIDES; ++side)
+        if (const CombatTally::Count& c = CombatTally::Side(side); c.shots > 0 || c.hits > 0)
+            Dump("computer ships of side %d: %d shots, %d hits, %d destroyed\n", side, c.shots, c.hits, c.destroyed);
+    const CombatTally::Count computer = CombatTally::Total();
     Dump("Meridane ran %.1f s in %s mode: %u simulation cycles, %d frame packets, %d frames drawn, %d things in the "
-         "world; %s\n",
+         "world; computer ships: %d shots, %d hits, %d destroyed; %s\n",
          seconds, ApplicationSettings::ModeName(settings.GetApplicationMode()), Sim::GetCycle(), packetsProcessed, framesDrawn, Sim::GetObjectCountAtEnd(),
+         computer.shots, computer.hits, computer.destroyed,
          shuttingDownAfterAssert ? "shut down after an assertion" : "shut down in order");
     const int code = ExitInstance();
     // The shutdown after an assertion is orderly, but the run failed: say so

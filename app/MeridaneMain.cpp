@@ -6,6 +6,7 @@
 #include "ai/AICommandControllers.h"
 #include "ai/AIConstants.h"
 #include "ai/behaviors/ShipBehaviorPrototypes.h"
+#include "ai/controllers/AIShipControllers.h"
 #include "ai/strategies/SimpleStrategies.h"
 #include "ai/tasks/ShipTaskPrototypes.h"
 #include "app/GameDirectory.h"
@@ -74,6 +75,8 @@ int main() {
     // The ship tasks' and the simple strategies' prototypes.
     RegisterShipTasks();
     RegisterSimpleStrategies();
+    // The ships' computer pilots and the strategies they install.
+    RegisterShipControllers();
     if (!theApp.InitInstance())
         return theApp.ExitInstance();
     return theApp.Run();

@@ -12,7 +12,7 @@
 #include "net/Messenger.h"
 #include "objects/Fighter.h"
 #include "objects/Ship.h"
-#include "objects/controllers/NullPilotController.h"
+#include "tests/fakes/RecordPilot.h"
 #include "sim/Multiverse.h"
 #include "sim/ObjectActions.h"
 #include "sim/PlayerUniverse.h"
@@ -79,7 +79,7 @@ public:
     MeleeGame game;
     Fighter fighterPrototype{FIGHTER_CLASS};
     ShipComponent componentPrototype{SHIP_COMPONENT_CLASS};
-    NullPilotController pilot{AI_FIGHTER_CONTROLLER_CLASS};
+    RecordPilot pilot{AI_FIGHTER_CONTROLLER_CLASS};
     CreateObjectAction createPrototype{CREATE_OBJECT_ACTION_TYPE};
     FighterDefinition fighter{FIGHTER_TYPE, 511000};
     ShipComponentDefinition component{COMPONENT_TYPE, 502001};

@@ -5,6 +5,7 @@
 #include "foundation/Trace.h"
 #include "net/Messenger.h"
 #include "sim/Action.h"
+#include "sim/CombatTally.h"
 #include "sim/Multiverse.h"
 #include "sim/PlayerUniverse.h"
 #include "sound/Sfx3DManager.h"
@@ -137,6 +138,8 @@ bool PlayAtThing(Manager& manager, int sound, const ObjId& ownerId) {
 } // namespace
 
 void Weapon::PlayFireSound(int sound, const ObjId& ownerId) {
+    // Every shot of every weapon passes here, sound or not.
+    CombatTally::NoteShot(ownerId);
     if (sound == -1)
         return;
     const bool played = fireSoundPlayer ? fireSoundPlayer(sound, ownerId)

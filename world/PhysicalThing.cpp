@@ -13,6 +13,7 @@
 #include "objects/WeaponInfo.h"
 #include "objects/controllers/PhysicalController.h"
 #include "sim/CollisionModel.h"
+#include "sim/CombatTally.h"
 #include "objects/controllers/BaseController.h"
 #include "sim/Multiverse.h"
 #include "sim/PlayerUniverse.h"
@@ -346,7 +347,9 @@ void PhysicalThing::ApplyHit(const ObjId& attackerId, float damage, unsigned cha
     } else {
         damagePoints -= double(damage);
     }
-    if (damagePoints <= 0.0 && !TestFlag2()) Kill(int(attackerId.Word()));
+    const bool finished = damagePoints <= 0.0 && !TestFlag2();
+    CombatTally::NoteHit(attackerId, finished);
+    if (finished) Kill(int(attackerId.Word()));
 }
 
 void PhysicalThing::TraceHit(int sectionType, double pointsLeft) {

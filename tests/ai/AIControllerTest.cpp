@@ -312,17 +312,17 @@ TEST_F(AIControllerTest, APilotWithThreeTasksAndQueuedOrdersIsWrittenAndReadBack
     // Both go on drawing the same numbers.
     EXPECT_EQ(pilot->SelectionValue(), back->SelectionValue());
 
-    // A copy: a clone of the whole stack, status -1, the queues duplicated,
-    // the id list of the navigation record empty.
+    // A copy: a clone of the whole stack with its status, the queues
+    // duplicated, the navigation record's id list kept.
     std::unique_ptr<BaseController> copy(pilot->Clone(ship));
     auto* copied = static_cast<ScriptPilot*>(copy.get());
     ASSERT_NE(nullptr, copied->CurrentStrategy());
     EXPECT_NE(pilot->CurrentStrategy(), copied->CurrentStrategy());
     EXPECT_EQ(3, copied->CurrentStrategy()->TaskCount());
     EXPECT_NE(pilot->CurrentStrategy()->CurrentTask(), copied->CurrentStrategy()->CurrentTask());
-    EXPECT_EQ(-1, copied->StrategyStatus());
+    EXPECT_EQ(pilot->StrategyStatus(), copied->StrategyStatus());
     EXPECT_EQ(2, copied->QueuedDirectives());
-    EXPECT_TRUE(copied->NavigationData().navigationIdList.IsEmpty());
+    EXPECT_EQ(pilot->NavigationData().navigationIdList.GetCount(), copied->NavigationData().navigationIdList.GetCount());
     EXPECT_EQ(0u, copied->GetNearbyObjectsInterface().GetPassStamp());
 }
 

@@ -17,7 +17,7 @@
 #include "objects/ShipMounts.h"
 #include "objects/TransportShip.h"
 #include "objects/Turret.h"
-#include "objects/controllers/NullPilotController.h"
+#include "tests/fakes/RecordPilot.h"
 #include "sim/CommandActions.h"
 #include "sim/ObjectActions.h"
 #include "sim/RegisterShipWithBayAction.h"
@@ -211,7 +211,7 @@ protected:
     Turret turretPrototype{TURRET_CLASS};
     TurretGuns gunsPrototype{TURRET_GUNS_CLASS};
     ShipComponent componentPrototype{SHIP_COMPONENT_CLASS};
-    NullPilotController computerPilot{AI_FIGHTER_CONTROLLER_CLASS};
+    RecordPilot computerPilot{AI_FIGHTER_CONTROLLER_CLASS};
     LaunchAction launchPrototype{LAUNCH_SQUADRON_ACTION_TYPE};
     RegisterShipWithBayAction registerPrototype{REGISTER_SHIP_WITH_BAY_ACTION_TYPE};
     InternalGameEventAction gameEventPrototype{INTERNAL_GAME_EVENT_ACTION_TYPE};

@@ -14,7 +14,7 @@
 #include "foundation/RecordImage.h"
 #include "objects/DefensivePlatform.h"
 #include "objects/Turret.h"
-#include "objects/controllers/NullPilotController.h"
+#include "tests/fakes/RecordPilot.h"
 #include "sim/ObjectActions.h"
 #include "sim/PlayerUniverse.h"
 #include "tests/fakes/AssertionCatcher.h"
@@ -114,8 +114,8 @@ protected:
     MeleeGame game{2};
     DefensivePlatform platformPrototype{DEFENSIVE_PLATFORM_CLASS};
     Turret turretPrototype{TURRET_CLASS};
-    NullPilotController computer{AI_DO_NOTHING_CONTROLLER_CLASS};
-    NullPilotController remote{REMOTE_CAPITAL_CONTROLLER_CLASS};
+    RecordPilot computer{AI_DO_NOTHING_CONTROLLER_CLASS};
+    RecordPilot remote{REMOTE_CAPITAL_CONTROLLER_CLASS};
     DefensivePlatformDefinition platform{PLATFORM, 101010};
     DefensivePlatformDefinition otherPlatform{OTHER_PLATFORM, 101011};
     DefensivePlatformDefinition widePlatform{WIDE_PLATFORM, 101012};
@@ -186,7 +186,7 @@ TEST_F(DefensivePlatformTest, TheExtentIsACubeOfTheScaledSizeAndHalfAgainForTheW
 }
 
 TEST_F(DefensivePlatformTest, OnlyControlModeOneAddsThePlayersControllerLocalOrRemoteByTheIdsUniverse) {
-    NullPilotController person{HUMAN_CAPITAL_CONTROLLER_CLASS};
+    RecordPilot person{HUMAN_CAPITAL_CONTROLLER_CLASS};
     const struct {
         uint32_t mode;
         int maker; // universe whose id the platform takes; 0 is the local one

@@ -16,7 +16,7 @@
 #include "objects/ShipDefinition.h"
 #include "objects/Turret.h"
 #include "objects/controllers/HumanFighterController.h"
-#include "objects/controllers/NullPilotController.h"
+#include "tests/fakes/RecordPilot.h"
 #include "sim/Multiverse.h"
 #include "sim/ObjectActions.h"
 #include "sim/PlayerUniverse.h"
@@ -167,9 +167,9 @@ protected:
     PlainShip plainPrototype{TRANSPORT_SHIP_CLASS};
     ShipComponent componentPrototype{SHIP_COMPONENT_CLASS};
     Turret turretPrototype{TURRET_CLASS};
-    NullPilotController computerPilot{AI_FIGHTER_CONTROLLER_CLASS};
+    RecordPilot computerPilot{AI_FIGHTER_CONTROLLER_CLASS};
     HumanFighterController personPilot{HUMAN_FIGHTER_CONTROLLER_CLASS};
-    NullPilotController remotePilot{REMOTE_FIGHTER_CONTROLLER_CLASS};
+    RecordPilot remotePilot{REMOTE_FIGHTER_CONTROLLER_CLASS};
     CreateObjectAction createPrototype{CREATE_OBJECT_ACTION_TYPE};
     FighterDefinition fighter{FIGHTER, 511000};
     FighterDefinition otherFighter{OTHER_FIGHTER, 511001};

@@ -12,7 +12,7 @@
 #include "objects/Fighter.h"
 #include "objects/controllers/BaseController.h"
 #include "objects/controllers/HumanFighterController.h"
-#include "objects/controllers/NullPilotController.h"
+#include "tests/fakes/RecordPilot.h"
 #include "sim/MultiverseSinglePlayer.h"
 #include "sim/ObjectActions.h"
 #include "sim/PlayerUniverse.h"
@@ -119,7 +119,7 @@ protected:
     Fighter fighterPrototype{FIGHTER_CLASS};
     FighterDefinition fighter{FIGHTER, 511000};
     HumanFighterController person{HUMAN_FIGHTER_CONTROLLER_CLASS};
-    NullPilotController computer{AI_FIGHTER_TEST_CONTROLLER_CLASS};
+    RecordPilot computer{AI_FIGHTER_TEST_CONTROLLER_CLASS};
     CreateObjectAction createPrototype{CREATE_OBJECT_ACTION_TYPE};
     DestroyObjectAction destroyPrototype{DESTROY_OBJECT_ACTION_TYPE};
     VerifyObjectAction verifyPrototype{VERIFY_OBJECT_ACTION_TYPE};

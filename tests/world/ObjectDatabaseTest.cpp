@@ -37,8 +37,8 @@ TEST(ObjectDatabase, StaticRegistrationsOfThePrototypesBuiltSoFar) {
         // rings (16, 21; 42-47, 61-64), the central station (6, 7; 14, 15)
         // and the register-ship-with-bay action (18).
         // Fighters, their pieces and ship components (classes 2, 27, 13): 15
-        // fighter, 2 piece and 7 component definitions; the null pilot under
-        // 8 controller classes (0-3, 12, 20, 25, 27).
+        // fighter, 2 piece and 7 component definitions; the tests' record
+        // pilot under 8 controller classes (0-3, 12, 20, 25, 27).
         // Missiles (class 26, exact types 9, 10, 37), the missile rack (38),
         // the launch-missile action and the missile weapons (weapon classes 3, 4).
         // Capital ships, utility ships and transports (classes 17-19): 29, 4 and 14 definitions.

@@ -1,26 +1,24 @@
 #pragma once
-// The pilot a ship carries until the computer pilots exist: a data controller
+// A pilot for tests of ships that are not about the AI: a data controller
 // that keeps the ship's helm, targets, selection, beacon, lockers and last
-// attacker in its records (one writer per record and cycle) and never steers
-// or targets on its own. It also stands for the controller of a remote
-// player's ship, whose controls arrive as actions.
-//
-// Stand-in: it is registered under the controller classes that the ship
-// types name and that no other class builds yet (NullPilotController.cpp
-// lists them). The AI issue takes each class off that list as it registers
-// its own controller for it.
+// attacker in its records (one writer per record and cycle), copies all of
+// it, and never steers or targets on its own. A test enters it under the
+// controller classes its ships name; every test program starts with it
+// entered under the classes the sample game's ships name
+// (RegisterRecordPilots, run at start), so that a test may make the sample game's ships
+// without the program's computer pilots and what they need.
 #include "ai/ControllerData.h"
 #include "objects/controllers/PhysicalController.h"
 
-class NullPilotController : public PhysicalController {
+class RecordPilot : public PhysicalController {
 public:
     // Prototype: registers itself under the class.
-    explicit NullPilotController(int classType);
-    NullPilotController(const NullPilotController& prototype, AbstractThing* owner);
-    NullPilotController(const NullPilotController& source, AbstractThing* owner, CopyTag);
+    explicit RecordPilot(int classType);
+    RecordPilot(const RecordPilot& prototype, AbstractThing* owner);
+    RecordPilot(const RecordPilot& source, AbstractThing* owner, CopyTag);
     // The physical controller's record, then the helm (6 bytes of the helm
     // record), the target, the locked target and the target range.
-    NullPilotController(AbstractThing* owner, DataBuffer* buffer);
+    RecordPilot(AbstractThing* owner, DataBuffer* buffer);
 
     void Enable() override { EnableInner(); }
     void Write(DataBuffer* buffer) const override;
@@ -71,3 +69,7 @@ private:
     ObjId lastAttacker;
     bool attacked = false;
 };
+
+// Enters a record pilot under each controller class the sample game's ships
+// name and nothing holds yet.
+void RegisterRecordPilots();

@@ -1,0 +1,57 @@
+#include "sim/CombatTally.h"
+
+#include "objects/controllers/BaseController.h"
+#include "sim/Multiverse.h"
+#include "sim/PlayerUniverse.h"
+#include "world/ObjectTypes.h"
+#include "world/PhysicalThing.h"
+
+std::array<CombatTally::Count, CombatTally::SIDES> CombatTally::sides{};
+
+int CombatTally::ComputerSide(const ObjId& id) {
+    if (id == nullId || !TheMultiversePtr() || !TheMultiversePtr()->HasCurrentUniverse())
+        return -1;
+    PlayerUniverse& universe = TheCurrentUniverse();
+    LocationThing* thing = nullptr;
+    if (!universe.IsLocal() || !universe.GetPointer(id, &thing) || !thing)
+        return -1;
+    if (auto* physical = dynamic_cast<PhysicalThing*>(thing))
+        if (PhysicalThing* root = physical->GetRootObject())
+            thing = root;
+    const BaseController* pilot = thing->GetMyController();
+    if (thing->GetDefinitionClass() != SHIP_GENERIC_TYPE || !pilot || !pilot->IsAI())
+        return -1;
+    const int faction = thing->GetFaction();
+    return faction >= 0 && faction < SIDES ? faction : -1;
+}
+
+void CombatTally::NoteShot(const ObjId& shooterId) {
+    if (const int side = ComputerSide(shooterId); side >= 0)
+        sides[size_t(side)].shots += 1;
+}
+
+void CombatTally::NoteHit(const ObjId& attackerId, bool destroyed) {
+    const int side = ComputerSide(attackerId);
+    if (side < 0)
+        return;
+    sides[size_t(side)].hits += 1;
+    if (destroyed)
+        sides[size_t(side)].destroyed += 1;
+}
+
+CombatTally::Count CombatTally::Total() {
+    Count total;
+    for (const Count& c : sides) {
+        total.shots += c.shots;
+        total.hits += c.hits;
+        total.destroyed += c.destroyed;
+    }
+    return total;
+}
+
+const CombatTally::Count& CombatTally::Side(int faction) {
+    static const Count none;
+    return faction >= 0 && faction < SIDES ? sides[size_t(faction)] : none;
+}
+
+void CombatTally::Reset() { sides.fill(Count{}); }
