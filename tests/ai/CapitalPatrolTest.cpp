@@ -21,6 +21,7 @@
 #include "foundation/Trace.h"
 #include "objects/Turret.h"
 #include "sim/GameEvent.h"
+#include "sim/TurretShotTally.h"
 #include "tests/ai/CapitalPatrolWorld.h"
 #include "tests/fakes/BehaviorDatabaseSandbox.h"
 
@@ -254,10 +255,15 @@ TEST_F(CapitalPatrolTest, ASmallWorldOfThesePilotsReplaysFromASavedState) {
     melee.Generate();
     melee.Finish();
     std::map<int, uint32_t> first, again;
+    const V carrierFrom = carrier->GetPosition(), destroyerFrom = destroyer->GetPosition();
     for (int i = 0; i < RUN; ++i) {
         ASSERT_TRUE(world.RunCycle());
         first[world.Universe().GameCycle()] = melee.UniverseChecksum(0);
     }
+    // Both capital ships fly their squadrons' patrols.
+    ASSERT_TRUE(world.Find(carrier->GetId()) && world.Find(destroyer->GetId()));
+    EXPECT_GT((world.Find(carrier->GetId())->GetPosition() - carrierFrom).Length(), 20.0);
+    EXPECT_GT((world.Find(destroyer->GetId())->GetPosition() - destroyerFrom).Length(), 20.0);
 
     save.Rewind();
     melee.Read(&save);
@@ -347,4 +353,22 @@ TEST_F(CapitalPatrolTest, TheCapitalTestPilotMapsItsShipsGoalToAStrategy) {
         EXPECT_EQ(c.beacon ? ObjectDatabase::GetRegionBeaconId(c.region) : nullId,
                   pilot->GetCurrentHyperspaceBeaconId());
     }
+}
+
+// Hit by a fighter within its guns' reach, the response-patrol destroyer
+// turns its turrets on the attacker and their guns fire; the shots are
+// counted as turret shots for the run's summary.
+TEST_F(CapitalPatrolTest, TheResponsePatrolShipsTurretsFireAtItsAttacker) {
+    world.Pilot(CapitalPatrolWorld::DESTROYER, AI_DEMO_RESPONSE_PATROL_CONTROLLER_CLASS);
+    Ship* ship = world.Make(CapitalPatrolWorld::DESTROYER, V(0, 0, 0), 152, HUMANS);
+    Ship* enemy = world.Make(CapitalPatrolWorld::FIGHTER, V(0, 900, 600), 632, DROVAN);
+    ASSERT_TRUE(ship && enemy);
+    TurretShotTally::Reset();
+    Run(4);
+    PilotOf(ship)->SetLastAttacker(enemy->GetId());
+    for (int i = 0; i < 300 && TurretShotTally::Shots() == 0; ++i)
+        ASSERT_TRUE(world.RunCycle());
+    EXPECT_GT(TurretShotTally::Shots(), 0);
+    EXPECT_EQ(std::set<uint32_t>{TURRET_TRACK_AND_FIRE}, FireStates(ship));
+    TurretShotTally::Reset();
 }
