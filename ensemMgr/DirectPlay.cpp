@@ -487,11 +487,8 @@ void Qev_DirectPlay::DeleteRemotePlayers() {
 }
 
 void Qev_DirectPlay::DeleteQueue() {
-    for (CMessage* m : m_messageQueue) {
+    for (size_t left = m_messageQueue.DeleteAll(); left > 0; --left)
         Trace("Qev_DirectPlay - Message left in queue\n");
-        delete m;
-    }
-    m_messageQueue.clear();
 }
 
 BOOL Qev_DirectPlay::DoScan(BOOL* pbUserCancelled, DWORD* pResult) {
@@ -914,17 +911,16 @@ BOOL Qev_DirectPlay::ReceiveMsg(CMessage** pMessage, BOOL peekOnly) {
     ENSEM_CHECK_OR(m_pLocalPlayer, FALSE);
     ENSEM_CHECK(peekOnly == TRUE || peekOnly == FALSE);
     Lock lock(m_critSection);
-    if (m_messageQueue.empty())
+    CMessage* next = m_messageQueue.Next(peekOnly == TRUE);
+    if (!next)
         return FALSE;
-    *pMessage = m_messageQueue.back();
-    if (peekOnly != TRUE)
-        m_messageQueue.pop_back();
+    *pMessage = next;
     return TRUE;
 }
 
 size_t Qev_DirectPlay::QueuedCount() {
     Lock lock(m_critSection);
-    return m_messageQueue.size();
+    return m_messageQueue.Size();
 }
 
 void Qev_DirectPlay::StartReceiveThread() {
@@ -1012,7 +1008,7 @@ void Qev_DirectPlay::ReceiveThread() {
                 }
                 pMessage->Create(incoming.from, incoming.bytes.data(), int(incoming.bytes.size()));
             }
-            m_messageQueue.push_front(pMessage);
+            m_messageQueue.Add(pMessage);
         }
     }
     ForgetReceiveThread(self);

@@ -6,12 +6,12 @@
 // and runs the receive thread that moves every message for the local player
 // into its first-in, first-out queue as CMessages.
 #include <atomic>
-#include <list>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "ensemMgr/Message.h"
+#include "ensemMgr/MessageQueue.h"
 #include "ensemMgr/MultiPlayer.h"
 #include "platform/dplay/Session.h"
 
@@ -129,7 +129,7 @@ private:
     BOOL m_bInited = FALSE;
     int m_iLatency = -1;
     BOOL m_bIsHost = FALSE;
-    std::list<CMessage*> m_messageQueue; // newest at the front
+    ensem::MessageQueue m_messageQueue;
     std::vector<ServiceProvider*> m_serviceProviderArray;
     std::vector<Session*> m_sessionArray;
     std::vector<SessionPlayer*> m_remotePlayerArray;

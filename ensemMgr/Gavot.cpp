@@ -257,11 +257,8 @@ void Qev_Gavot::BuildPlayerList() {
 
 void Qev_Gavot::Reset() {
     Lock lock(m_critSection);
-    for (CMessage* m : m_messageQueue) {
+    for (size_t left = m_messageQueue.DeleteAll(); left > 0; --left)
         dplay::Trace("Qev_Gavot - Message left in queue\n");
-        delete m;
-    }
-    m_messageQueue.clear();
     for (SessionPlayer* p : m_remotePlayerArray)
         delete p;
     m_remotePlayerArray.clear();
@@ -296,17 +293,16 @@ BOOL Qev_Gavot::ReceiveMsg(CMessage** pMessage, BOOL peekOnly) {
     ENSEM_CHECK_OR(m_pLocalPlayer, FALSE);
     ENSEM_CHECK(peekOnly == TRUE || peekOnly == FALSE);
     Lock lock(m_critSection);
-    if (m_messageQueue.empty())
+    CMessage* next = m_messageQueue.Next(peekOnly == TRUE);
+    if (!next)
         return FALSE;
-    *pMessage = m_messageQueue.back();
-    if (peekOnly != TRUE)
-        m_messageQueue.pop_back();
+    *pMessage = next;
     return TRUE;
 }
 
 size_t Qev_Gavot::QueuedCount() {
     Lock lock(m_critSection);
-    return m_messageQueue.size();
+    return m_messageQueue.Size();
 }
 
 BOOL Qev_Gavot::PlayerIsHost() { return m_pLocalPlayer && m_pLocalPlayer->DpId() == 0; }
@@ -371,7 +367,7 @@ BOOL Qev_Gavot::GetHostIPAddress(uint32_t* pIPAddress) {
     return found ? TRUE : FALSE;
 }
 
-void Qev_Gavot::Queue(CMessage* pMessage) { m_messageQueue.push_front(pMessage); }
+void Qev_Gavot::Queue(CMessage* pMessage) { m_messageQueue.Add(pMessage); }
 
 void Qev_Gavot::OnGameMessage(const void* bytes, int sender, int length) {
     Qev_Gavot* self = m_pThis;
@@ -416,7 +412,7 @@ void Qev_Gavot::OnSpecialChat(const char* text, GavotName name, int value) {
         self->Queue(m);
     else
         delete m;
-    dplay::Trace("Number of messages in message list = %d\n", int(self->m_messageQueue.size()));
+    dplay::Trace("Number of messages in message list = %d\n", int(self->m_messageQueue.Size()));
 }
 
 void Qev_Gavot::OnPlayerJoined() {

@@ -6,10 +6,10 @@
 // special chat and players joining and leaving, and the transport turns
 // them into messages on its queue.
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 #include "ensemMgr/Message.h"
+#include "ensemMgr/MessageQueue.h"
 #include "ensemMgr/MultiPlayer.h"
 #include "ensemMgr/OnlineService.h"
 #include "platform/sys/SharedLibrary.h"
@@ -64,7 +64,7 @@ private:
     uint8_t m_connectBlock[16] = {};
     uint32_t m_connectValue1 = 0;
     uint32_t m_connectValue2 = 0;
-    std::deque<CMessage*> m_messageQueue; // newest at the front
+    ensem::MessageQueue m_messageQueue;
     std::vector<SessionPlayer*> m_remotePlayerArray;
     SessionPlayer* m_pLocalPlayer = nullptr;
 

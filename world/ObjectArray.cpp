@@ -9,6 +9,7 @@
 #include "foundation/DataBuffer.h"
 #include "foundation/Trace.h"
 #include "sim/Multiverse.h"
+#include "sim/PlayerUniverse.h"
 #include "world/AbstractThing.h"
 #include "world/LocationThing.h"
 #include "world/ObjectDatabase.h"
@@ -46,12 +47,30 @@ struct IdTables {
 
 IdTables tables;
 
+// The component numbers each universe hands out. A root gains components
+// long after it was made (fires, explosions, beams) and every universe makes
+// them, each at its own time: a program runs its own universe some cycles
+// ahead of the others, so one counter for all universes would number the
+// same fire differently in each program. Each universe counts for itself;
+// the tables hold the counters only in their saved form.
+struct ComponentNumbering {
+    int32_t baseComponentId = 0;
+    uint16_t componentCounters[NUM_IDS];
+};
+ComponentNumbering numbering[MAX_UNIVERSES];
+
+// The numbering of the universe being run; the first when none is.
+ComponentNumbering& CurrentNumbering() {
+    const PlayerUniverse* universe = TheCurrentUniversePtr();
+    const int n = universe ? universe->GetPlayerNum() : 0;
+    ASSERT(n >= 0 && n < MAX_UNIVERSES);
+    return numbering[n];
+}
+
 // Short names that keep the checks' texts as the design writes them.
 IdRecord* const ids = tables.ids;
 int32_t& universeCount = tables.universeCount;
 int32_t& numberOfIds = tables.numberOfIds;
-int32_t& baseComponentId = tables.baseComponentId;
-uint16_t* const componentCounters = tables.componentCounters;
 
 // Chains the ids of one range in steps of the universe count and gives every
 // universe its head and tail in that range.
@@ -104,8 +123,12 @@ void ObjectArray::InitIds() {
     // Indices outside both ranges are never used; they are cleared all the
     // same, so the written id state holds nothing left from an earlier game.
     std::fill(std::begin(tables.ids), std::end(tables.ids), IdRecord{});
-    std::memset(componentCounters, 0, sizeof(tables.componentCounters));
-    baseComponentId = 0;
+    std::memset(tables.componentCounters, 0, sizeof(tables.componentCounters));
+    tables.baseComponentId = 0;
+    for (ComponentNumbering& each : numbering) {
+        std::memset(each.componentCounters, 0, sizeof(each.componentCounters));
+        each.baseComponentId = 0;
+    }
     ObjId::SetNumPlayers(universeCount);
     const Ranges r = RangesFor(universeCount);
     numberOfIds = r.numberOfIds;
@@ -229,6 +252,9 @@ bool ObjectArray::IsLocationThingPtr(AbstractThing* obj) {
 // thing with that index is no longer its own, and every universe making the
 // thing must number its components alike.
 void ObjectArray::SetBaseComponentId(const ObjId& root) {
+    ComponentNumbering& current = CurrentNumbering();
+    int32_t& baseComponentId = current.baseComponentId;
+    uint16_t* const componentCounters = current.componentCounters;
     componentCounters[baseComponentId] = 0;
     baseComponentId = root.Value();
     ASSERT(baseComponentId > 0);
@@ -238,12 +264,13 @@ void ObjectArray::SetBaseComponentId(const ObjId& root) {
 // The component part of an id has 12 bits while the counter has 16: the
 // 4096th component would get component 0, its root's own id, so it is refused.
 static ObjId NextComponentOf(int rootIndex) {
+    uint16_t* const componentCounters = CurrentNumbering().componentCounters;
     ASSERT(componentCounters[rootIndex] < ObjId::MAX_COMPONENT_ID);
     componentCounters[rootIndex] += 1;
     return ObjId(rootIndex, componentCounters[rootIndex]);
 }
 
-ObjId ObjectArray::NextComponentId() { return NextComponentOf(baseComponentId); }
+ObjId ObjectArray::NextComponentId() { return NextComponentOf(CurrentNumbering().baseComponentId); }
 
 ObjId ObjectArray::NextComponentIdOf(const ObjId& root) { return NextComponentOf(root.Value()); }
 
@@ -349,9 +376,11 @@ bool CheckIdState(const IdTables& t, const char** why) {
         *why = "the component base index is out of range";
         return false;
     }
+    // The internal range may end beyond the id count (three universes: 65534
+    // against 65533), and its last links lead there.
     for (int i = 0; i < NUM_IDS; ++i) {
         if (t.ids[i].createCount > t.universeCount || t.ids[i].deleteCount > t.universeCount ||
-            t.ids[i].next >= t.numberOfIds || (t.ids[i].next != 0 && t.ids[i].next % t.universeCount != i % t.universeCount)) {
+            t.ids[i].next > t.lastInternalId || (t.ids[i].next != 0 && t.ids[i].next % t.universeCount != i % t.universeCount)) {
             *why = "an id record holds a count or a link out of range";
             return false;
         }
@@ -386,8 +415,14 @@ bool CheckIdState(const IdTables& t, const char** why) {
 
 } // namespace
 
+// The saved form holds one universe's component numbering: the current
+// one's (a game is written with its local universe current). A game read
+// back starts every universe from it.
 void ObjectArray::WriteIds(DataBuffer* buffer) {
     ASSERT_AS(tables.inited, "inited");
+    const ComponentNumbering& current = CurrentNumbering();
+    tables.baseComponentId = current.baseComponentId;
+    std::memcpy(tables.componentCounters, current.componentCounters, sizeof(tables.componentCounters));
     for (int32_t value : {tables.universeCount, tables.idsPerUniverse, tables.numberOfIds, tables.firstExternalId,
                           tables.lastExternalId, tables.firstInternalId, tables.lastInternalId,
                           tables.baseComponentId})
@@ -400,7 +435,7 @@ void ObjectArray::WriteIds(DataBuffer* buffer) {
         records[4 * i + 3] = static_cast<unsigned char>(ids[i].next >> 8);
     }
     buffer->WriteData(records.data(), ID_RECORDS_SIZE);
-    WriteU16Table(buffer, componentCounters, NUM_IDS);
+    WriteU16Table(buffer, tables.componentCounters, NUM_IDS);
     WriteU16Table(buffer, tables.externalFreeListHeads, MAX_UNIVERSES);
     WriteU16Table(buffer, tables.externalFreeListTails, MAX_UNIVERSES);
     WriteU16Table(buffer, tables.internalFreeListHeads, MAX_UNIVERSES);
@@ -438,5 +473,9 @@ bool ObjectArray::ReadIds(DataBuffer* buffer) {
     }
     restored.inited = true;
     tables = restored;
+    for (ComponentNumbering& each : numbering) {
+        each.baseComponentId = tables.baseComponentId;
+        std::memcpy(each.componentCounters, tables.componentCounters, sizeof(each.componentCounters));
+    }
     return true;
 }

@@ -85,7 +85,7 @@ bool AITestBehaviorStrategy::SelectPatrolTarget(AIPhysicalController* controller
         return true;
     }
     if (!empty)
-        ASSERT_AS(false, "AI->No Target!\\n");
+        ASSERT_AS(false, "AI->No Target!\n");
     return false;
 }
 

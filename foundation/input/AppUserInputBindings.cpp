@@ -267,12 +267,18 @@ void AppUserInputBindings::Write(std::ostream& stream, bool adjustableOnly) cons
     }
 }
 
-void AppUserInputBindings::SaveAs(const std::string& name) {
+bool AppUserInputBindings::SaveAs(const std::string& name) {
     ASSERT(name != kDefaultConfig);
     fileName = name;
     std::ofstream stream(plat::ResolvePath(name), std::ios::out | std::ios::trunc);
-    ASSERT(stream.good());
-    Write(stream, true);
+    if (stream.good()) {
+        Write(stream, true);
+        stream.flush();
+    }
+    if (stream.good())
+        return true;
+    Trace(TRACE_ALWAYS, "cannot write the bindings file %s: the bindings are not saved\n", name.c_str());
+    return false;
 }
 
 void AppUserInputBindings::WriteTo(const std::string& name) {
@@ -283,9 +289,9 @@ void AppUserInputBindings::WriteTo(const std::string& name) {
     fileName = name;
 }
 
-void AppUserInputBindings::Save() {
+bool AppUserInputBindings::Save() {
     ASSERT(fileName != kDefaultConfig);
-    SaveAs(fileName);
+    return SaveAs(fileName);
 }
 
 void AppUserInputBindings::SaveQuietly() {

@@ -39,11 +39,13 @@ public:
     // Applies one directive line (directive word and the text after it).
     void ParseLine(const char* directive, const char* args, bool adjustableOnly);
 
-    // Writes the adjustable events' bindings; the file must open.
-    void SaveAs(const std::string& fileName);
+    // Writes the adjustable events' bindings. False, traced, when the file
+    // cannot be written (a read-only directory): the bindings held here stay
+    // as they are, for the caller to keep or to try again.
+    bool SaveAs(const std::string& fileName);
     // Writes every event's bindings; does nothing when the file does not open.
     void WriteTo(const std::string& fileName);
-    void Save();        // SaveAs the file last loaded or saved
+    bool Save();        // SaveAs the file last loaded or saved
     void SaveQuietly(); // WriteTo it
 
     // Binds `desc` in the first slot that is free or holds the same device.

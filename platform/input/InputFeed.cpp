@@ -47,6 +47,24 @@ void MouseButtonChanged(int button, bool down) {
     hub.Deliver(kSystemMouse, kMouseOffsetButton0 + uint32_t(button), value);
 }
 
+void PointerAt(int32_t x, int32_t y) {
+    InputHub& hub = InputHub::Instance();
+    Lock lock(hub.mutex);
+    hub.pointerSeen = true;
+    hub.pointerX = x;
+    hub.pointerY = y;
+}
+
+bool PointerPosition(int32_t* x, int32_t* y) {
+    InputHub& hub = InputHub::Instance();
+    Lock lock(hub.mutex);
+    if (!hub.pointerSeen)
+        return false;
+    *x = hub.pointerX;
+    *y = hub.pointerY;
+    return true;
+}
+
 JoystickDescription StandardJoystick(const std::string& name, const std::vector<JoystickObjectType>& axes,
                                      int buttons, int povs) {
     JoystickDescription d;
@@ -121,6 +139,7 @@ void Reset() {
     InputHub& hub = InputHub::Instance();
     Lock lock(hub.mutex);
     hub.focused = true;
+    hub.pointerSeen = false;
     std::memset(hub.keys, 0, sizeof hub.keys);
     std::memset(hub.mouseButtons, 0, sizeof hub.mouseButtons);
     hub.joysticks.clear();

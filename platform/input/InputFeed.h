@@ -16,6 +16,12 @@ void KeyChanged(uint8_t code, bool down);
 // Relative motion; z is the wheel (kWheelNotch per notch).
 void MouseMoved(int32_t dx, int32_t dy, int32_t dz);
 void MouseButtonChanged(int button, bool down); // button 0..3
+// Where the desktop's pointer stands over the game's frame, in the frame's
+// pixels (outside it while over a border). A game in a window draws its own
+// cursor there, since the motion alone cannot tell where the pointer entered.
+void PointerAt(int32_t x, int32_t y);
+// False until a pointer has been seen (headless and scripted input have none).
+bool PointerPosition(int32_t* x, int32_t* y);
 
 struct JoystickDescription {
     std::string instanceName;
@@ -38,7 +44,7 @@ void UpdateJoystick(InputDeviceId id, const std::function<void(JoystickState&)>&
 void SetFocus(bool focused);
 bool HasFocus();
 
-// Back to the start: no joysticks, keys and buttons up, focus on, nothing buffered.
+// Back to the start: no joysticks, keys and buttons up, focus on, nothing buffered, no pointer.
 void Reset();
 
 } // namespace plat::InputFeed

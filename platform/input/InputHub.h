@@ -38,6 +38,8 @@ public:
     bool focused = true;
     uint8_t keys[kKeyCount] = {};
     uint8_t mouseButtons[4] = {};
+    bool pointerSeen = false;
+    int32_t pointerX = 0, pointerY = 0;
     std::vector<Joystick> joysticks;
     std::vector<InputDevice*> devices;
     uint32_t sequence = 0;

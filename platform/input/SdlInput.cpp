@@ -291,6 +291,8 @@ bool HandleSdlInputEvent(const SDL_Event& e) {
             InputFeed::KeyChanged(code, e.type == SDL_KEYDOWN);
         return true;
     case SDL_MOUSEMOTION:
+        // The renderer has already mapped the place onto the frame's pixels.
+        InputFeed::PointerAt(e.motion.x, e.motion.y);
         InputFeed::MouseMoved(e.motion.xrel, e.motion.yrel, 0);
         return true;
     case SDL_MOUSEWHEEL: {

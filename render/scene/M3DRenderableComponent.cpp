@@ -451,6 +451,9 @@ bool M3DRenderableComponent::ApplyState(const ObjectRenderRecord& c) {
         if (def->billboard) stateFlags |= RC_BILLBOARD;
     }
     if (!(def && def->visible) || c.IsHidden()) stateFlags |= RC_NO_MODEL;
+    // The cockpit reads the type of what the events name: a component new in
+    // this frame has it before they go out.
+    type = c.GetExactType();
     NotifyStateEvents(c);
     if (light) {
         if (c.IsHidden())
@@ -458,7 +461,6 @@ bool M3DRenderableComponent::ApplyState(const ObjectRenderRecord& c) {
         else
             light->Enable();
     }
-    type = c.GetExactType();
     SetSkin(c.GetSkin());
     SetBaseTransform(c.GetTransform());
     SetLinearVelocity(c.GetLinearVelocity());

@@ -15,6 +15,7 @@
 #include "ai/strategies/SimpleStrategies.h"
 #include "ai/tasks/NavigationTasks.h"
 #include "tests/ai/TaskWorld.h"
+#include "tests/fakes/AssertionCatcher.h"
 
 namespace {
 
@@ -92,6 +93,31 @@ TEST_F(SimpleStrategiesTest, ASimpleAttackerTakesAndKeepsAShipOfAnotherSquadron)
     for (int i = 0; i < 40; ++i)
         ASSERT_TRUE(world.RunCycle());
     EXPECT_EQ(enemyId, TaskWorld::PilotOf(world.Find(id))->GetCurrentTarget()) << "kept";
+}
+
+// The test-behaviour strategy's target walk (which nothing calls in play)
+// reports a nearby list without a ship of another squadron.
+TEST_F(SimpleStrategiesTest, TheTestBehaviourStrategysTargetWalkReportsANearbyListWithoutEnemies) {
+    const ObjId squadron = ObjId::FromWord(132);
+    Ship* ship = world.Make(TaskWorld::FIGHTER, REGION, V(0, 0, 0), squadron);
+    world.Make(TaskWorld::FIGHTER, REGION, V(400, 0, 0), squadron);
+    Install(ship, AI_TEST_BEHAVIOR_STRATEGY, AITestBehaviorStrategyData());
+    ASSERT_TRUE(world.RunCycle());
+    ship = world.Find(ship->GetId());
+    TaskPilot* pilot = TaskWorld::PilotOf(ship);
+    EXPECT_EQ(AI_TEST_BEHAVIOR_TASK, pilot->CurrentStrategy()->CurrentTask()->GetType());
+    auto* strategy = dynamic_cast<AITestBehaviorStrategy*>(pilot->CurrentStrategy());
+    ASSERT_NE(nullptr, strategy);
+    EXPECT_ASSERTION(strategy->SelectPatrolTarget(pilot), "AI->No Target!\n");
+    Ship* enemy = world.Make(TaskWorld::OTHER_FIGHTER, REGION, V(0, 0, 700), ObjId::FromWord(133));
+    // Long enough for the region to sweep its lists again.
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(world.RunCycle());
+    ship = world.Find(ship->GetId());
+    pilot = TaskWorld::PilotOf(ship);
+    strategy = dynamic_cast<AITestBehaviorStrategy*>(pilot->CurrentStrategy());
+    EXPECT_TRUE(strategy->SelectPatrolTarget(pilot));
+    EXPECT_EQ(enemy->GetId(), pilot->GetCurrentTarget());
 }
 
 TEST_F(SimpleStrategiesTest, EachStrategyKeepsItsTaskStackWhenWrittenAndRead) {

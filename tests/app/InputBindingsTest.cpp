@@ -185,6 +185,19 @@ TEST_F(InputBindingsTest, SaveAsWritesAdjustableEventsOnlyAndRefusesTheDefaults)
     EXPECT_ASSERTION(defaults.Save(), "fileName != kDefaultConfig");
 }
 
+// A file that cannot be opened for writing is a refusal, not an assertion:
+// the bindings held stay as they were.
+TEST_F(InputBindingsTest, SaveAsIntoADirectoryThatIsNotThereFailsAndKeepsTheBindings) {
+    bindings.UpdateBinding(GIE_PRIMARYGUN, {DEVICE_KEYBOARD, DIK_G});
+    EXPECT_FALSE(bindings.SaveAs("no-such-directory/User.config"));
+    EXPECT_FALSE(bindings.Save());
+    EXPECT_EQ(DIK_G, bindings.GetKey(GIE_PRIMARYGUN));
+    EXPECT_TRUE(bindings.SaveAs("User.config"));
+    AppUserInputBindings copy;
+    ASSERT_TRUE(copy.Load("User.config"));
+    EXPECT_EQ(DIK_G, copy.GetKey(GIE_PRIMARYGUN));
+}
+
 TEST_F(InputBindingsTest, UpdateBindingAndRemoval) {
     bindings.UpdateBinding(GIE_PRIMARYGUN, {DEVICE_KEYBOARD, DIK_A});
     EXPECT_TRUE(bindings.UpdateBinding(GIE_PRIMARYGUN, {DEVICE_KEYBOARD, DIK_B}));

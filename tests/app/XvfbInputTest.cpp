@@ -1,7 +1,8 @@
 // The program itself under a virtual X server without a window manager, as a
 // player starts it on a bare X session: its window shows live frames, and a
-// key pressed through the XTest extension reaches the interface as the
-// generic input event it is bound to. Skipped where Xvfb is missing.
+// key pressed or a click made through the XTest extension reaches the
+// interface as the generic input event it is bound to. Skipped where Xvfb
+// or libXtst is missing.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -218,238 +220,27 @@ void Tap(::Display* x, KeySym key, int heldMs = 100) {
     XSync(x, False);
 }
 
-#endif
-
-TEST(XvfbInput, AKeyPressedOnABareXServerReachesTheGameAndEscapeEndsIt) {
-    if (!OnPath("Xvfb"))
-        GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it): "
-                        "the game's window and input under a virtual X server are not tested";
-#if !MERIDANE_HAVE_XTEST
-    GTEST_SKIP() << "built without libXtst (scripts/install-deps installs libxtst-dev): "
-                    "the game's window and input under a virtual X server are not tested";
-#else
-    VirtualXServer server;
-    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
-    ::Display* x = XOpenDisplay(server.Display().c_str());
-    ASSERT_NE(nullptr, x);
-    int event = 0, error = 0, major = 0, minor = 0;
-    ASSERT_TRUE(XTestQueryExtension(x, &event, &error, &major, &minor));
-
-    TempDir dir(true);
-    CopyGameDirectory(dir.Path().string());
-    dir.Write("Meridane.ini", "[Application]\nShowSettingsDialog=0\n");
-    const pid_t pid = StartGame(server.Display());
-    int status = 0;
-    bool ended = false;
-    const auto waitFor = [&](const std::string& line, int seconds) {
-        const auto deadline = Clock::now() + std::chrono::seconds(seconds);
-        while (Clock::now() < deadline) {
-            if (ReadWholeFile(dir / "out.txt").find(line) != std::string::npos)
-                return true;
-            if (!ended && waitpid(pid, &status, WNOHANG) == pid)
-                ended = true;
-            if (ended)
-                return ReadWholeFile(dir / "out.txt").find(line) != std::string::npos;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    };
-
-    // The interface has its keys once the input thread took its bindings.
-    const bool ready = waitFor("APP: input bindings in force", 60);
-    EXPECT_TRUE(ready) << ReadWholeFile(dir / "out.txt");
-    if (ready) {
-        // No stale picture: the frames drawn so far are black under the overlay.
-        const Window window = FindWindow(x, "Meridane");
-        ASSERT_NE(0u, window);
-        EXPECT_GT(BlackShare(x, window), 0.5);
-
-        // Away from the window, so that no focus that follows the pointer
-        // can stand in for the focus the window must take itself.
-        XWarpPointer(x, None, DefaultRootWindow(x), 0, 0, 0, 0, 1023, 767);
-        // The start layer of the Combat mode (the default) takes its camera
-        // key from its own file, through the merged table.
-        const KeyCode front = XKeysymToKeycode(x, XK_F5);
-        XTestFakeKeyEvent(x, front, True, CurrentTime);
-        XSync(x, False);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        XTestFakeKeyEvent(x, front, False, CurrentTime);
-        XSync(x, False);
-        EXPECT_TRUE(waitFor("Combat GIE_CAMERAFRONT", 30)) << ReadWholeFile(dir / "out.txt");
-        const KeyCode escape = XKeysymToKeycode(x, XK_Escape);
-        XTestFakeKeyEvent(x, escape, True, CurrentTime);
-        XSync(x, False);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        XTestFakeKeyEvent(x, escape, False, CurrentTime);
-        XSync(x, False);
-        EXPECT_TRUE(waitFor("ExitInstance()", 30)) << ReadWholeFile(dir / "out.txt");
-    }
-    bool killed = false;
-    if (!ended && waitpid(pid, &status, WNOHANG) != pid) {
-        const auto deadline = Clock::now() + std::chrono::seconds(30);
-        while (!ended && Clock::now() < deadline) {
-            ended = waitpid(pid, &status, WNOHANG) == pid;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        if (!ended) {
-            killed = true;
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-        }
-    }
-    XCloseDisplay(x);
-    const std::string out = ReadWholeFile(dir / "out.txt");
-    EXPECT_FALSE(killed) << "the program did not end within 30 s of its shutdown\n" << out;
-    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << "\n" << out;
-    EXPECT_EQ(0, WIFEXITED(status) ? WEXITSTATUS(status) : -1) << out;
-    EXPECT_NE(std::string::npos, out.find("APP: input GIE_ESCAPE pressed")) << out;
-#endif
+// A left click at a point of the window given in its own 0..1 units: the
+// pointer comes in from beside the point, as a player's does.
+void ClickAt(::Display* x, Window window, double fx, double fy) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(x, window, &a))
+        return;
+    int rx = 0, ry = 0;
+    Window child = 0;
+    XTranslateCoordinates(x, window, DefaultRootWindow(x), int(fx * a.width), int(fy * a.height), &rx, &ry, &child);
+    XTestFakeMotionEvent(x, -1, rx - 20, ry - 10, CurrentTime);
+    XSync(x, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    XTestFakeMotionEvent(x, -1, rx, ry, CurrentTime);
+    XSync(x, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    XTestFakeButtonEvent(x, 1, True, CurrentTime);
+    XSync(x, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    XTestFakeButtonEvent(x, 1, False, CurrentTime);
+    XSync(x, False);
 }
-
-// In a Combat game the pause key stops the picture: turning the ship changes
-// nothing while the pause box shows (only what the models animate by the
-// clock, the station's lights and the dust, may change), and the same key
-// lets the game go on.
-TEST(XvfbInput, ThePauseKeyStopsThePictureAndResumesIt) {
-    if (!OnPath("Xvfb"))
-        GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
-#if !MERIDANE_HAVE_XTEST
-    GTEST_SKIP() << "built without libXtst (scripts/install-deps installs libxtst-dev)";
-#else
-    VirtualXServer server;
-    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
-    ::Display* x = XOpenDisplay(server.Display().c_str());
-    ASSERT_NE(nullptr, x);
-    TempDir dir(true);
-    CopyGameDirectory(dir.Path().string());
-    dir.Write("Meridane.ini", "[Application]\nShowSettingsDialog=0\n");
-    const pid_t pid = StartGame(server.Display());
-    const auto printed = [&](const std::string& line) {
-        return ReadWholeFile(dir / "out.txt").find(line) != std::string::npos;
-    };
-    // Polls up to `seconds` while the game runs.
-    const auto until = [&](const std::function<bool()>& reached, int seconds) {
-        const auto deadline = Clock::now() + std::chrono::seconds(seconds);
-        while (Clock::now() < deadline) {
-            if (reached())
-                return true;
-            if (waitpid(pid, nullptr, WNOHANG) == pid)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    };
-    ASSERT_TRUE(until([&] { return printed("APP: input bindings in force"); }, 60)) << ReadWholeFile(dir / "out.txt");
-    const Window window = FindWindow(x, "Meridane");
-    ASSERT_NE(0u, window);
-    XWarpPointer(x, None, DefaultRootWindow(x), 0, 0, 0, 0, 1023, 767);
-    // The region is drawn once the game's first frames arrive.
-    EXPECT_TRUE(until([&] { return BlackShare(x, window) >= 0 && BlackShare(x, window) < 0.5; }, 60));
-
-    const auto turnedPicture = [&] {
-        const std::vector<unsigned long> before = PictureLeftOfTheCounters(x, window);
-        Tap(x, XK_Left, 400); // yaw
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
-        return std::make_pair(before, PictureLeftOfTheCounters(x, window));
-    };
-    Tap(x, XK_p);
-    EXPECT_TRUE(until([&] { return printed("APP: game paused"); }, 30)) << ReadWholeFile(dir / "out.txt");
-    // The packets already on their way are drawn first (slowly on a busy
-    // machine): then the picture stands, over several frames.
-    EXPECT_TRUE(until([&] {
-        const std::vector<unsigned long> first = PictureLeftOfTheCounters(x, window);
-        for (int look = 0; look < 3; ++look) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(700));
-            if (ChangedShare(first, PictureLeftOfTheCounters(x, window)) >= 0.03)
-                return false;
-        }
-        return true;
-    }, 60)) << "the picture does not come to a stop";
-    const auto paused = turnedPicture();
-    EXPECT_FALSE(printed("APP: game resumed")) << "one press paused and resumed";
-    EXPECT_FALSE(paused.first.empty());
-    EXPECT_LT(ChangedShare(paused.first, paused.second), 0.03) << "the picture changed while paused";
-
-    Tap(x, XK_p);
-    EXPECT_TRUE(until([&] { return printed("APP: game resumed"); }, 30)) << ReadWholeFile(dir / "out.txt");
-    EXPECT_TRUE(until([&] {
-        const auto going = turnedPicture();
-        return ChangedShare(going.first, going.second) > 0.2;
-    }, 30)) << "the picture does not change after the pause";
-
-    Tap(x, XK_Escape);
-    EXPECT_TRUE(until([&] { return printed("ExitInstance()"); }, 30)) << ReadWholeFile(dir / "out.txt");
-    if (waitpid(pid, nullptr, WNOHANG) == 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-    XCloseDisplay(x);
-#endif
-}
-
-// Full screen at the screen's own size on a bare X server (no window manager
-// acts on the request): the window covers the whole screen, and the frame
-// shows beyond the windowed size's corner.
-TEST(XvfbInput, FullScreenCoversTheScreenWithoutAWindowManager) {
-    if (!OnPath("Xvfb"))
-        GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
-#if !MERIDANE_HAVE_XTEST
-    GTEST_SKIP() << "built without libXtst (scripts/install-deps installs libxtst-dev)";
-#else
-    VirtualXServer server;
-    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
-    ::Display* x = XOpenDisplay(server.Display().c_str());
-    ASSERT_NE(nullptr, x);
-    TempDir dir(true);
-    CopyGameDirectory(dir.Path().string());
-    dir.Write("Meridane.ini", "[Video]\nFullScreen=1\nResolution=1024x768\n[Application]\nShowSettingsDialog=0\n");
-    const pid_t pid = StartGame(server.Display());
-    bool ready = false;
-    const auto deadline = Clock::now() + std::chrono::seconds(60);
-    while (!ready && Clock::now() < deadline && waitpid(pid, nullptr, WNOHANG) == 0) {
-        ready = ReadWholeFile(dir / "out.txt").find("APP: input bindings in force") != std::string::npos;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    EXPECT_TRUE(ready) << ReadWholeFile(dir / "out.txt");
-    if (ready) {
-        // The first frames can take long on a slow or instrumented build:
-        // look again until the picture is there or the deadline passes.
-        int width = 0, height = 0;
-        long lit = 0;
-        const auto shown = Clock::now() + std::chrono::seconds(60);
-        while (Clock::now() < shown && waitpid(pid, nullptr, WNOHANG) == 0) {
-            if (const Window window = FindWindow(x, "Meridane")) {
-                XWindowAttributes a;
-                if (XGetWindowAttributes(x, window, &a)) {
-                    width = a.width;
-                    height = a.height;
-                }
-            }
-            // The overlay's panels sit at the frame's right edge, beyond 640.
-            lit = 0;
-            if (XImage* image = XGetImage(x, DefaultRootWindow(x), 640, 0, 384, 768, AllPlanes, ZPixmap)) {
-                for (int py = 0; py < 768; ++py)
-                    for (int px = 0; px < 384; ++px)
-                        lit += (XGetPixel(image, px, py) & 0xFFFFFF) != 0;
-                XDestroyImage(image);
-            }
-            if (width == 1024 && height == 768 && lit > 1000)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        EXPECT_EQ(1024, width);
-        EXPECT_EQ(768, height);
-        EXPECT_GT(lit, 1000) << "nothing of the frame shows right of the windowed size\n" << ReadWholeFile(dir / "out.txt");
-    }
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    XCloseDisplay(x);
-    EXPECT_TRUE(WIFEXITED(status)) << ReadWholeFile(dir / "out.txt");
-#endif
-}
-
-#if MERIDANE_HAVE_XTEST
 
 // The display opened for one look and closed again, so that between looks
 // the server has no client but the game; one that is starting afresh is
@@ -491,313 +282,381 @@ void PressKey(const std::string& display, KeySym key) {
     XSync(d.x, False);
 }
 
-// What one start came to: empty when it reached the game's window and ended
-// in order by Escape.
-std::string OneStartThroughTheDialog(const std::string& display, const std::string& out) {
-    unlink(out.c_str()); // the last start's lines must not count
-    const pid_t pid = StartGame(display);
-    int status = 0;
-    bool ended = false;
-    const auto until = [&](const std::function<bool()>& reached, int seconds) {
+#endif
+
+#if !MERIDANE_HAVE_XTEST
+
+TEST(XvfbInput, NeedsLibXtst) {
+    GTEST_SKIP() << "built without libXtst (scripts/install-deps installs libxtst-dev): "
+                    "the game's window and input under a virtual X server are not tested";
+}
+
+#else
+
+// One game under its own X server: the server, a copy of the game directory
+// as the working directory, the program with its output in out.txt, and
+// polling with deadlines for what it prints or shows (a loaded or sanitized
+// build is slow to start and to draw).
+class XvfbInput : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!OnPath("Xvfb"))
+            GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it): "
+                            "the game's window and input under a virtual X server are not tested";
+    }
+    void TearDown() override {
+        if (pid > 0 && !ended) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+        if (x)
+            XCloseDisplay(x);
+    }
+
+    // `resets`: the server starts afresh whenever its last client leaves, as
+    // a bare X server does; the test then keeps no display of its own open.
+    void StartServer(bool resets = false) {
+        server = std::make_unique<VirtualXServer>(resets);
+        ASSERT_FALSE(server->Display().empty()) << "Xvfb did not start";
+        if (!resets) {
+            x = XOpenDisplay(server->Display().c_str());
+            ASSERT_NE(nullptr, x);
+        }
+    }
+    // Starts the program, with that settings file when one is given; the
+    // last start's output is gone.
+    void Launch(const char* settingsFile) {
+        if (!dir) {
+            dir = std::make_unique<TempDir>(true);
+            CopyGameDirectory(dir->Path().string());
+        }
+        if (settingsFile)
+            dir->Write("Meridane.ini", settingsFile);
+        unlink((*dir / "out.txt").c_str());
+        pid = StartGame(server->Display());
+        status = 0;
+        ended = false;
+    }
+    std::string Out() const { return ReadWholeFile(*dir / "out.txt"); }
+    bool Printed(const std::string& line, size_t times = 1) const {
+        const std::string out = Out();
+        size_t found = 0;
+        for (size_t at = out.find(line); at != std::string::npos && found < times; at = out.find(line, at + 1))
+            ++found;
+        return found >= times;
+    }
+    // Polls up to `seconds`; once the program has ended, one last look.
+    bool Until(const std::function<bool()>& reached, int seconds) {
         const auto deadline = Clock::now() + std::chrono::seconds(seconds);
         while (Clock::now() < deadline) {
             if (reached())
                 return true;
-            if (waitpid(pid, &status, WNOHANG) == pid) {
+            if (!ended && waitpid(pid, &status, WNOHANG) == pid)
                 ended = true;
+            if (ended)
                 return reached();
-            }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return false;
-    };
-    const auto printed = [&](const char* line) { return ReadWholeFile(out).find(line) != std::string::npos; };
-    std::string failure;
-    if (!until([&] { return Viewable(display, "Meridane Application Settings"); }, 60)) {
-        failure = "the settings dialog did not show";
-    } else {
-        // Pressed again now and then: a key that comes before the window
-        // has the focus goes nowhere, as it would for a player.
-        auto pressEvery2s = [&display](KeySym key, std::function<bool()> reached) {
-            auto next = Clock::now();
-            return [&display, key, next, reached]() mutable {
-                if (reached())
-                    return true;
-                if (Clock::now() >= next) {
-                    PressKey(display, key);
-                    next = Clock::now() + std::chrono::seconds(2);
-                }
-                return false;
-            };
-        };
-        if (!until(pressEvery2s(XK_Return, [&] { return printed("APP: input bindings in force"); }), 60))
-            failure = "the game did not start after OK";
-        else if (!Viewable(display, "Meridane"))
-            failure = "the game's window is not shown";
-        else {
-            if (!until(pressEvery2s(XK_Escape, [&] { return printed("ExitInstance()"); }), 30))
-                failure = "Escape did not end the game";
-            else if (!until([] { return false; }, 30) && !ended)
-                failure = "the game did not end after its shutdown";
-            else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-                failure = "the game did not end in order (status " + std::to_string(status) + ")";
-        }
     }
-    if (!ended && waitpid(pid, &status, WNOHANG) != pid) {
+    bool UntilPrinted(const std::string& line, int seconds) {
+        return Until([&] { return Printed(line); }, seconds);
+    }
+    // Does it again until the line is printed: a key or click that comes
+    // while the interface still takes up a new table is thrown out.
+    bool RepeatUntilPrinted(const std::function<void()>& act, const std::string& line, int seconds = 60) {
+        const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+        while (Clock::now() < deadline) {
+            act();
+            if (UntilPrinted(line, 2))
+                return true;
+            if (ended)
+                return false;
+        }
+        return false;
+    }
+    bool TapUntilPrinted(KeySym key, const std::string& line) {
+        return RepeatUntilPrinted([&] { Tap(x, key); }, line);
+    }
+    // The game's window, once it is there; the pointer is then put away
+    // from it, so that no focus that follows the pointer can stand in for
+    // the focus the window must take itself.
+    Window GameWindow() {
+        Window window = 0;
+        Until([&] { return (window = FindWindow(x, "Meridane")) != 0; }, 30);
+        XWarpPointer(x, None, DefaultRootWindow(x), 0, 0, 0, 0, 1023, 767);
+        return window;
+    }
+    // Waits up to `seconds` for the program to end by itself, and kills it
+    // when it does not; true when it ended by itself.
+    bool AwaitEnd(int seconds = 30) {
+        const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+        while (!ended && Clock::now() < deadline) {
+            ended = waitpid(pid, &status, WNOHANG) == pid;
+            if (!ended)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (ended)
+            return true;
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
+        ended = true;
+        return false;
     }
-    return failure.empty() ? failure : failure + "\n" + ReadWholeFile(out);
+    bool ExitedCleanly() const { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+    std::string OneStartThroughTheDialog();
+
+    std::unique_ptr<VirtualXServer> server;
+    ::Display* x = nullptr;
+    std::unique_ptr<TempDir> dir;
+    pid_t pid = -1;
+    int status = 0;
+    bool ended = false;
+};
+
+constexpr const char* kCombat = "[Application]\nShowSettingsDialog=0\n";
+
+TEST_F(XvfbInput, AKeyPressedOnABareXServerReachesTheGameAndEscapeEndsIt) {
+    StartServer();
+    int event = 0, error = 0, major = 0, minor = 0;
+    ASSERT_TRUE(XTestQueryExtension(x, &event, &error, &major, &minor));
+    Launch(kCombat);
+    // The interface has its keys once the input thread took its bindings.
+    ASSERT_TRUE(UntilPrinted("APP: input bindings in force", 60)) << Out();
+    const Window window = GameWindow();
+    ASSERT_NE(0u, window);
+    // No stale picture: the frames drawn so far are black under the overlay.
+    EXPECT_GT(BlackShare(x, window), 0.5);
+    // The start layer of the Combat mode (the default) takes its camera
+    // key from its own file, through the merged table.
+    Tap(x, XK_F5);
+    EXPECT_TRUE(UntilPrinted("Combat GIE_CAMERAFRONT", 30)) << Out();
+    Tap(x, XK_Escape);
+    EXPECT_TRUE(UntilPrinted("ExitInstance()", 30)) << Out();
+    EXPECT_TRUE(AwaitEnd()) << "the program did not end within 30 s of its shutdown\n" << Out();
+    EXPECT_TRUE(ExitedCleanly()) << "status " << status << "\n" << Out();
+    EXPECT_TRUE(Printed("APP: input GIE_ESCAPE pressed")) << Out();
 }
 
-#endif
+// In a Combat game the pause key stops the picture: turning the ship changes
+// nothing while the pause box shows (only what the models animate by the
+// clock, the station's lights and the dust, may change), and the same key
+// lets the game go on.
+TEST_F(XvfbInput, ThePauseKeyStopsThePictureAndResumesIt) {
+    StartServer();
+    Launch(kCombat);
+    ASSERT_TRUE(UntilPrinted("APP: input bindings in force", 60)) << Out();
+    const Window window = GameWindow();
+    ASSERT_NE(0u, window);
+    // The region is drawn once the game's first frames arrive.
+    EXPECT_TRUE(Until([&] { return BlackShare(x, window) >= 0 && BlackShare(x, window) < 0.5; }, 60));
+
+    const auto turnedPicture = [&] {
+        const std::vector<unsigned long> before = PictureLeftOfTheCounters(x, window);
+        Tap(x, XK_Left, 400); // yaw
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        return std::make_pair(before, PictureLeftOfTheCounters(x, window));
+    };
+    Tap(x, XK_p);
+    EXPECT_TRUE(UntilPrinted("APP: game paused", 30)) << Out();
+    // The packets already on their way are drawn first (slowly on a busy
+    // machine): then the picture stands, over several frames.
+    EXPECT_TRUE(Until([&] {
+        const std::vector<unsigned long> first = PictureLeftOfTheCounters(x, window);
+        for (int look = 0; look < 3; ++look) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            if (ChangedShare(first, PictureLeftOfTheCounters(x, window)) >= 0.03)
+                return false;
+        }
+        return true;
+    }, 60)) << "the picture does not come to a stop";
+    const auto paused = turnedPicture();
+    EXPECT_FALSE(Printed("APP: game resumed")) << "one press paused and resumed";
+    EXPECT_FALSE(paused.first.empty());
+    EXPECT_LT(ChangedShare(paused.first, paused.second), 0.03) << "the picture changed while paused";
+
+    Tap(x, XK_p);
+    EXPECT_TRUE(UntilPrinted("APP: game resumed", 30)) << Out();
+    EXPECT_TRUE(Until([&] {
+        const auto going = turnedPicture();
+        return ChangedShare(going.first, going.second) > 0.2;
+    }, 30)) << "the picture does not change after the pause";
+
+    Tap(x, XK_Escape);
+    EXPECT_TRUE(UntilPrinted("ExitInstance()", 30)) << Out();
+}
+
+// Full screen at the screen's own size on a bare X server (no window manager
+// acts on the request): the window covers the whole screen, and the frame
+// shows beyond the windowed size's corner.
+TEST_F(XvfbInput, FullScreenCoversTheScreenWithoutAWindowManager) {
+    StartServer();
+    Launch("[Video]\nFullScreen=1\nResolution=1024x768\n[Application]\nShowSettingsDialog=0\n");
+    ASSERT_TRUE(UntilPrinted("APP: input bindings in force", 60)) << Out();
+    // The first frames can take long on a slow or instrumented build:
+    // look again until the picture is there or the deadline passes.
+    int width = 0, height = 0;
+    long lit = 0;
+    Until([&] {
+        if (const Window window = FindWindow(x, "Meridane")) {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(x, window, &a)) {
+                width = a.width;
+                height = a.height;
+            }
+        }
+        // The overlay's panels sit at the frame's right edge, beyond 640.
+        lit = 0;
+        if (XImage* image = XGetImage(x, DefaultRootWindow(x), 640, 0, 384, 768, AllPlanes, ZPixmap)) {
+            for (int py = 0; py < 768; ++py)
+                for (int px = 0; px < 384; ++px) lit += (XGetPixel(image, px, py) & 0xFFFFFF) != 0;
+            XDestroyImage(image);
+        }
+        return width == 1024 && height == 768 && lit > 1000;
+    }, 60);
+    EXPECT_EQ(1024, width);
+    EXPECT_EQ(768, height);
+    EXPECT_GT(lit, 1000) << "nothing of the frame shows right of the windowed size\n" << Out();
+    // Asked to end by the system, it ends in order.
+    kill(pid, SIGTERM);
+    EXPECT_TRUE(AwaitEnd()) << Out();
+    EXPECT_TRUE(WIFEXITED(status)) << Out();
+}
+
+// What one start came to: empty when it reached the game's window and ended
+// in order by Escape.
+std::string XvfbInput::OneStartThroughTheDialog() {
+    Launch(nullptr);
+    const std::string& display = server->Display();
+    // Pressed again now and then: a key that comes before the window has
+    // the focus goes nowhere, as it would for a player.
+    auto pressEvery2s = [&display](KeySym key, std::function<bool()> reached) {
+        auto next = Clock::now();
+        return [&display, key, next, reached]() mutable {
+            if (reached())
+                return true;
+            if (Clock::now() >= next) {
+                PressKey(display, key);
+                next = Clock::now() + std::chrono::seconds(2);
+            }
+            return false;
+        };
+    };
+    std::string failure;
+    if (!Until([&] { return Viewable(display, "Meridane Application Settings"); }, 60))
+        failure = "the settings dialog did not show";
+    else if (!Until(pressEvery2s(XK_Return, [&] { return Printed("APP: input bindings in force"); }), 60))
+        failure = "the game did not start after OK";
+    else if (!Viewable(display, "Meridane"))
+        failure = "the game's window is not shown";
+    else if (!Until(pressEvery2s(XK_Escape, [&] { return Printed("ExitInstance()"); }), 30))
+        failure = "Escape did not end the game";
+    const bool endedByItself = AwaitEnd();
+    if (failure.empty() && !endedByItself)
+        failure = "the game did not end after its shutdown";
+    else if (failure.empty() && !ExitedCleanly())
+        failure = "the game did not end in order (status " + std::to_string(status) + ")";
+    return failure.empty() ? failure : failure + "\n" + Out();
+}
 
 // Holding Ctrl at start is read from the X server, before the game has a
 // window to receive keys.
-TEST(XvfbInput, ControlHeldOnTheDesktopIsSeenWithoutAWindow) {
-    if (!OnPath("Xvfb"))
-        GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
-#if !MERIDANE_HAVE_XTEST
-    GTEST_SKIP() << "built without libXtst (scripts/install-deps installs libxtst-dev)";
-#else
-    VirtualXServer server;
-    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
-    ::Display* x = XOpenDisplay(server.Display().c_str());
-    ASSERT_NE(nullptr, x);
-    EXPECT_FALSE(plat::ControlKeyHeldOnX11(server.Display()));
+TEST_F(XvfbInput, ControlHeldOnTheDesktopIsSeenWithoutAWindow) {
+    StartServer();
+    EXPECT_FALSE(plat::ControlKeyHeldOnX11(server->Display()));
     for (KeySym key : {XK_Control_L, XK_Control_R}) {
         const KeyCode code = XKeysymToKeycode(x, key);
         XTestFakeKeyEvent(x, code, True, CurrentTime);
         XSync(x, False);
-        EXPECT_TRUE(plat::ControlKeyHeldOnX11(server.Display())) << key;
+        EXPECT_TRUE(plat::ControlKeyHeldOnX11(server->Display())) << key;
         XTestFakeKeyEvent(x, code, False, CurrentTime);
         XSync(x, False);
-        EXPECT_FALSE(plat::ControlKeyHeldOnX11(server.Display())) << key;
+        EXPECT_FALSE(plat::ControlKeyHeldOnX11(server->Display())) << key;
     }
-    XCloseDisplay(x);
     EXPECT_FALSE(plat::ControlKeyHeldOnX11(":no-such-display"));
-#endif
 }
 
 // Starts in a row on a bare X server (no window manager, a server that resets
 // whenever its last client leaves), each through the settings dialog: the
 // dialog shows, OK opens the game's window, Escape ends it. A few starts
 // here; MERIDANE_XVFB_STARTS=30 makes the longer run of docs/architecture.md.
-TEST(XvfbInput, StartsInARowShowTheDialogThenTheGameAndEndByEscape) {
-    if (!OnPath("Xvfb"))
-        GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it): "
-                        "starts under a virtual X server are not tested";
-#if !MERIDANE_HAVE_XTEST
-    GTEST_SKIP() << "built without libXtst (scripts/install-deps installs libxtst-dev): "
-                    "starts under a virtual X server are not tested";
-#else
+TEST_F(XvfbInput, StartsInARowShowTheDialogThenTheGameAndEndByEscape) {
     const char* wanted = std::getenv("MERIDANE_XVFB_STARTS");
     const int starts = wanted && std::atoi(wanted) > 0 ? std::atoi(wanted) : 3;
-    VirtualXServer server(true);
-    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
-    TempDir dir(true);
-    CopyGameDirectory(dir.Path().string());
+    StartServer(true);
     int reached = 0;
     for (int i = 1; i <= starts; ++i) {
-        const std::string failure = OneStartThroughTheDialog(server.Display(), dir / "out.txt");
+        const std::string failure = OneStartThroughTheDialog();
         EXPECT_EQ("", failure) << "start " << i << " of " << starts;
         reached += failure.empty();
     }
     std::printf("%d of %d starts reached the game's window and ended by Escape\n", reached, starts);
-#endif
 }
 
 // Viewer mode as a modder starts it: the first type of the viewer's list is
 // drawn, the right arrow moves to the next type and the picture changes.
-TEST(XvfbInput, ViewerModeShowsAModelAndTheNextTypeChangesThePicture) {
-    if (!OnPath("Xvfb"))
-        GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
-#if !MERIDANE_HAVE_XTEST
-    GTEST_SKIP() << "built without libXtst (scripts/install-deps installs libxtst-dev)";
-#else
-    VirtualXServer server;
-    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
-    ::Display* x = XOpenDisplay(server.Display().c_str());
-    ASSERT_NE(nullptr, x);
-    TempDir dir(true);
-    CopyGameDirectory(dir.Path().string());
-    dir.Write("Meridane.ini", "[Application]\nShowSettingsDialog=0\nMode=Viewer\n[Viewer]\nWriteSwitchPoints=0\n");
-    const pid_t pid = StartGame(server.Display());
-    const auto printed = [&](const std::string& line, size_t times = 1) {
-        const std::string out = ReadWholeFile(dir / "out.txt");
-        size_t found = 0;
-        for (size_t at = out.find(line); at != std::string::npos; at = out.find(line, at + 1)) ++found;
-        return found >= times;
-    };
-    const auto until = [&](const std::function<bool()>& reached, int seconds) {
-        const auto deadline = Clock::now() + std::chrono::seconds(seconds);
-        while (Clock::now() < deadline) {
-            if (reached())
-                return true;
-            if (waitpid(pid, nullptr, WNOHANG) == pid)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    };
-    ASSERT_TRUE(until([&] { return printed("APP: input bindings in force"); }, 60)) << ReadWholeFile(dir / "out.txt");
-    const Window window = FindWindow(x, "Meridane");
+TEST_F(XvfbInput, ViewerModeShowsAModelAndTheNextTypeChangesThePicture) {
+    StartServer();
+    Launch("[Application]\nShowSettingsDialog=0\nMode=Viewer\n[Viewer]\nWriteSwitchPoints=0\n");
+    ASSERT_TRUE(UntilPrinted("APP: input bindings in force", 60)) << Out();
+    const Window window = GameWindow();
     ASSERT_NE(0u, window);
-    XWarpPointer(x, None, DefaultRootWindow(x), 0, 0, 0, 0, 1023, 767);
     // The model and the orange panels on black.
-    EXPECT_TRUE(until([&] { return BlackShare(x, window) >= 0 && BlackShare(x, window) < 0.97; }, 60));
+    EXPECT_TRUE(Until([&] { return BlackShare(x, window) >= 0 && BlackShare(x, window) < 0.97; }, 60));
     const std::vector<unsigned long> first = PictureLeftOfTheCounters(x, window);
     Tap(x, XK_Right);
-    EXPECT_TRUE(until([&] { return printed("Model Switch"); }, 30)) << ReadWholeFile(dir / "out.txt");
-    EXPECT_TRUE(until([&] { return ChangedShare(first, PictureLeftOfTheCounters(x, window)) > 0.01; }, 30))
+    EXPECT_TRUE(UntilPrinted("Model Switch", 30)) << Out();
+    EXPECT_TRUE(Until([&] { return ChangedShare(first, PictureLeftOfTheCounters(x, window)) > 0.01; }, 30))
         << "the next type looks the same";
     Tap(x, XK_Escape);
-    EXPECT_TRUE(until([&] { return printed("ExitInstance()"); }, 30)) << ReadWholeFile(dir / "out.txt");
-    if (waitpid(pid, nullptr, WNOHANG) == 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-    XCloseDisplay(x);
-#endif
+    EXPECT_TRUE(UntilPrinted("ExitInstance()", 30)) << Out();
 }
 
 // The player's heads-up display in Combat mode: holding the throttle key
 // lights the velocity gauge's segments.
-TEST(XvfbInput, HoldingTheThrottleLightsTheVelocityGauge) {
-    if (!OnPath("Xvfb"))
-        GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
-#if !MERIDANE_HAVE_XTEST
-    GTEST_SKIP() << "built without libXtst (scripts/install-deps installs libxtst-dev)";
-#else
-    VirtualXServer server;
-    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
-    ::Display* x = XOpenDisplay(server.Display().c_str());
-    ASSERT_NE(nullptr, x);
-    TempDir dir(true);
-    CopyGameDirectory(dir.Path().string());
-    dir.Write("Meridane.ini", "[Application]\nShowSettingsDialog=0\n");
-    const pid_t pid = StartGame(server.Display());
-    const auto printed = [&](const std::string& line) {
-        return ReadWholeFile(dir / "out.txt").find(line) != std::string::npos;
-    };
-    const auto until = [&](const std::function<bool()>& reached, int seconds) {
-        const auto deadline = Clock::now() + std::chrono::seconds(seconds);
-        while (Clock::now() < deadline) {
-            if (reached())
-                return true;
-            if (waitpid(pid, nullptr, WNOHANG) == pid)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    };
-    ASSERT_TRUE(until([&] { return printed("APP: input bindings in force"); }, 60)) << ReadWholeFile(dir / "out.txt");
-    const Window window = FindWindow(x, "Meridane");
+TEST_F(XvfbInput, HoldingTheThrottleLightsTheVelocityGauge) {
+    StartServer();
+    Launch(kCombat);
+    ASSERT_TRUE(UntilPrinted("APP: input bindings in force", 60)) << Out();
+    const Window window = GameWindow();
     ASSERT_NE(0u, window);
-    XWarpPointer(x, None, DefaultRootWindow(x), 0, 0, 0, 0, 1023, 767);
-    EXPECT_TRUE(until([&] { return BlackShare(x, window) >= 0 && BlackShare(x, window) < 0.5; }, 60));
+    EXPECT_TRUE(Until([&] { return BlackShare(x, window) >= 0 && BlackShare(x, window) < 0.5; }, 60));
     // The ship waits at rest: no segment lit.
     const long before = LitVelocityPixels(x, window);
     EXPECT_GE(before, 0);
-    EXPECT_TRUE(until([&] {
+    EXPECT_TRUE(Until([&] {
         Tap(x, XK_a, 500); // throttle up
         return LitVelocityPixels(x, window) > before + 10;
     }, 60)) << "the velocity gauge stays dark, " << before << " lit pixels";
-
     Tap(x, XK_Escape);
-    EXPECT_TRUE(until([&] { return printed("ExitInstance()"); }, 30)) << ReadWholeFile(dir / "out.txt");
-    if (waitpid(pid, nullptr, WNOHANG) == 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-    XCloseDisplay(x);
-#endif
+    EXPECT_TRUE(UntilPrinted("ExitInstance()", 30)) << Out();
 }
 
-} // namespace
-
-namespace {
-
-// A full game starts on the main menu; Escape leaves it for the credits, and
-// Enter runs through their pages to the end of the program.
-TEST(XvfbInput, AFullGameShowsTheMainMenuAndKeysRunThroughTheCreditsToTheEnd) {
-    if (!OnPath("Xvfb"))
-        GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
-#if !MERIDANE_HAVE_XTEST
-    GTEST_SKIP() << "built without libXtst (scripts/install-deps installs libxtst-dev)";
-#else
-    VirtualXServer server;
-    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
-    ::Display* x = XOpenDisplay(server.Display().c_str());
-    ASSERT_NE(nullptr, x);
-    TempDir dir(true);
-    CopyGameDirectory(dir.Path().string());
-    dir.Write("Meridane.ini", "[Application]\nShowSettingsDialog=0\nMode=Full\n");
-    const pid_t pid = StartGame(server.Display());
-    int status = 0;
-    bool ended = false;
-    const auto waitFor = [&](const std::string& line, int seconds) {
-        const auto deadline = Clock::now() + std::chrono::seconds(seconds);
-        while (Clock::now() < deadline) {
-            if (ReadWholeFile(dir / "out.txt").find(line) != std::string::npos)
-                return true;
-            if (!ended && waitpid(pid, &status, WNOHANG) == pid)
-                ended = true;
-            if (ended)
-                return ReadWholeFile(dir / "out.txt").find(line) != std::string::npos;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    };
-    const bool ready = waitFor("APP: input bindings in force (epoch 2)", 60);
-    EXPECT_TRUE(ready) << ReadWholeFile(dir / "out.txt");
-    if (ready) {
-        const Window window = FindWindow(x, "Meridane");
-        ASSERT_NE(0u, window);
-        // The menu's captions and button frames: not a black window, once
-        // the first frames are there (slow on a loaded or instrumented build).
-        double black = 1;
-        for (const auto deadline = Clock::now() + std::chrono::seconds(30); Clock::now() < deadline;) {
-            black = BlackShare(x, window);
-            if (black >= 0 && black < 0.995)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        EXPECT_LT(black, 0.995);
-        XWarpPointer(x, None, DefaultRootWindow(x), 0, 0, 0, 0, 1023, 767);
-        // A key pressed while the interface still takes up the new table is
-        // thrown out: pressed again until the page turns.
-        const auto pressUntil = [&](KeySym key, const std::string& line) {
-            const auto deadline = Clock::now() + std::chrono::seconds(60);
-            while (Clock::now() < deadline) {
-                Tap(x, key);
-                if (waitFor(line, 2))
-                    return true;
-            }
-            return false;
-        };
-        const std::string inForce = "APP: input bindings in force (epoch ";
-        EXPECT_TRUE(pressUntil(XK_Escape, inForce + "3)")) << ReadWholeFile(dir / "out.txt");
-        EXPECT_TRUE(pressUntil(XK_Return, inForce + "4)")) << ReadWholeFile(dir / "out.txt");
-        EXPECT_TRUE(pressUntil(XK_Return, inForce + "5)")) << ReadWholeFile(dir / "out.txt");
-        EXPECT_TRUE(pressUntil(XK_Return, "ExitInstance()")) << ReadWholeFile(dir / "out.txt");
-    }
-    if (!ended && waitpid(pid, &status, WNOHANG) != pid) {
-        const auto deadline = Clock::now() + std::chrono::seconds(30);
-        while (!ended && Clock::now() < deadline) {
-            ended = waitpid(pid, &status, WNOHANG) == pid;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        if (!ended) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-        }
-    }
-    XCloseDisplay(x);
-    const std::string out = ReadWholeFile(dir / "out.txt");
-    EXPECT_TRUE(ended) << out;
-    EXPECT_EQ(0, WIFEXITED(status) ? WEXITSTATUS(status) : -1) << out;
-#endif
+// A full game as a player goes through it: the main menu shows, a click on
+// Play starts the game, Escape leads back to the menu and on to the
+// credits, and Enter runs through their pages to the end of the program.
+TEST_F(XvfbInput, AFullGameStartsFromTheMenuByAClickAndEndsThroughTheCredits) {
+    StartServer();
+    Launch("[Application]\nShowSettingsDialog=0\nMode=Full\n");
+    const std::string inForce = "APP: input bindings in force (epoch ";
+    ASSERT_TRUE(UntilPrinted(inForce + "2)", 60)) << Out();
+    const Window window = GameWindow();
+    ASSERT_NE(0u, window);
+    // The menu's captions and button frames: not a black window.
+    EXPECT_TRUE(Until([&] { return BlackShare(x, window) >= 0 && BlackShare(x, window) < 0.995; }, 60));
+    // Play, in the middle of its button as the menu's layout places it.
+    EXPECT_TRUE(RepeatUntilPrinted([&] { ClickAt(x, window, 0.5, 0.47); }, "Called StartGame")) << Out();
+    EXPECT_TRUE(UntilPrinted(inForce + "3)", 30)) << Out();
+    XWarpPointer(x, None, DefaultRootWindow(x), 0, 0, 0, 0, 1023, 767);
+    EXPECT_TRUE(TapUntilPrinted(XK_Escape, inForce + "4)")) << Out();
+    EXPECT_TRUE(TapUntilPrinted(XK_Escape, inForce + "5)")) << Out();
+    EXPECT_TRUE(TapUntilPrinted(XK_Return, inForce + "6)")) << Out();
+    EXPECT_TRUE(TapUntilPrinted(XK_Return, inForce + "7)")) << Out();
+    EXPECT_TRUE(TapUntilPrinted(XK_Return, "ExitInstance()")) << Out();
+    EXPECT_TRUE(AwaitEnd()) << Out();
+    EXPECT_TRUE(ExitedCleanly()) << "status " << status << "\n" << Out();
 }
+
+#endif
 
 } // namespace

@@ -222,11 +222,11 @@ TEST(NetworkGame, TwoProgramsMatchStartAndRunInLockStep) {
         EXPECT_TRUE(WIFEXITED(p->ExitStatus()) && WEXITSTATUS(p->ExitStatus()) == 0) << p->Output().substr(0, 5000);
 }
 
-// Games of more than two players part at about cycle 148, in player 1's
-// universe (a lock-step fault of the simulation, not of the exchange): the
-// four-program game is compared before that.
+// Long enough for the fires of the first hits: each program runs its own
+// universe ahead of the others, and the programs parted at cycle 148 while
+// the universes numbered a root's later components with one counter.
 TEST(NetworkGame, FourProgramsRunInLockStep) {
-    const int cycles = Cycles(120);
+    const int cycles = Cycles(200);
     Game game(4, 1);
     ASSERT_TRUE(game.PlayUntil(cycles));
     for (auto& p : game.players)

@@ -211,6 +211,30 @@ TEST_F(InputDeviceTest, SdlKeyboardAndMouseEventsBecomeFedInput) {
     EXPECT_EQ(14u, item[1].offset);
 }
 
+// The pointer's place goes with its motion; a reset forgets it.
+TEST_F(InputDeviceTest, AMotionEventLeavesThePointersPlaceBesideItsMotion) {
+    int32_t x = -1, y = -1;
+    EXPECT_FALSE(InputFeed::PointerPosition(&x, &y));
+    auto mouse = Open(kSystemMouse);
+    mouse->Acquire();
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = 320;
+    e.motion.y = 225;
+    e.motion.xrel = -7;
+    HandleSdlInputEvent(e);
+    ASSERT_TRUE(InputFeed::PointerPosition(&x, &y));
+    EXPECT_EQ(320, x);
+    EXPECT_EQ(225, y);
+    InputItem item[4];
+    uint32_t count = 4;
+    mouse->GetItems(item, &count);
+    ASSERT_EQ(1u, count);
+    EXPECT_EQ(-7, int32_t(item[0].data));
+    InputFeed::Reset();
+    EXPECT_FALSE(InputFeed::PointerPosition(&x, &y));
+}
+
 TEST(SdlInputMapping, HatsBecomePovHundredthsOfADegree) {
     const std::pair<uint8_t, uint32_t> cases[] = {
         {SDL_HAT_CENTERED, kPovCentred}, {SDL_HAT_UP, 0},         {SDL_HAT_RIGHTUP, 4500},

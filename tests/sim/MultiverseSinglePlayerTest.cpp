@@ -56,6 +56,8 @@ protected:
         // A copy's things are the game's under the same ids: the id state
         // they leave is put back as it was.
         for (MultiverseSinglePlayer* other : others) {
+            // The id state is written with a live game installed.
+            Install(game);
             DataBuffer ids;
             ObjectArray::WriteIds(&ids);
             Install(other);

@@ -8,12 +8,14 @@
 #include <cstring>
 #include <memory>
 
+#include "foundation/ApplicationSettings.h"
 #include "foundation/input/InputCodes.h"
 #include "render/draw/M3DShape.h"
 #include "render/scene/M3DCamera.h"
 #include "render/scene/M3DRenderableComponent.h"
 #include "ui/core/AppEvent.h"
 #include "ui/core/AppNormalizedRect.h"
+#include "ui/views/AppModelView.h"
 #include "ui/views/AppViewCockpit.h"
 #include "ui/views/AppViewImage.h"
 #include "ui/views/AppViewInstruments.h"
@@ -210,11 +212,13 @@ TEST_F(ScreenRects, TheCockpitBuildsItsTreeAndRebuildsItsMarkersFromTheEvents) {
     EXPECT_EQ(cockpit.GetChild(0), cockpit.GetCockpitHUD());
     EXPECT_EQ(cockpit.GetChild(1), cockpit.GetInstrumentHUD());
     EXPECT_EQ(cockpit.GetChild(3), cockpit.GetOscilloscope());
-    // Panels, radar, four texts, two gauges, crosshair, label (no model views yet).
+    // Panels, the player's model, radar, four texts, two gauges, crosshair, label.
     AppViewHUD* instruments = cockpit.GetInstrumentHUD();
-    EXPECT_EQ(instruments->GetChildrenCount(), 11u);
-    EXPECT_EQ(instruments->GetChild(2), cockpit.GetRadarView());
-    EXPECT_EQ(instruments->GetChild(9), cockpit.GetCrosshair());
+    EXPECT_EQ(instruments->GetChildrenCount(), 12u);
+    EXPECT_EQ(instruments->GetChild(2), cockpit.GetInertialView());
+    EXPECT_EQ(cockpit.GetInertialView()->GetOverrideLevel(), 3);
+    EXPECT_EQ(instruments->GetChild(3), cockpit.GetRadarView());
+    EXPECT_EQ(instruments->GetChild(10), cockpit.GetCrosshair());
     EXPECT_EQ(cockpit.GetCockpitHUD()->GetChildrenCount(), 2u);
     EXPECT_STREQ(cockpit.GetStatusText(), "Hostile");
     EXPECT_EQ(cockpit.GetObserverType(), -1);
@@ -257,6 +261,78 @@ TEST_F(ScreenRects, TheCockpitBuildsItsTreeAndRebuildsItsMarkersFromTheEvents) {
     EXPECT_EQ(cockpit.GetCockpitHUD()->GetMode(), AppViewCockpit::COCKPIT_MODE);
     cockpit.HandleEvent(&change);
     EXPECT_EQ(cockpit.GetDisplayMode(), 2);
+}
+
+// The cockpit key (4 and back to 2) and the display key (2, 1, 2) mixed:
+// the cockpit, both groups and the radar inside them stay in step, through
+// the tree as the events travel in the game.
+TEST_F(ScreenRects, TheCockpitKeyAndTheDisplayKeyKeepEveryGroupInStep) {
+    AppViewCockpit cockpit;
+    AppEvent change = DisplayKey();
+    change.type = GIE_COCKPITCHANGE;
+    struct Step {
+        bool cockpitKey;
+        int mode, radar;
+    } steps[] = {
+        {true, 4, 2},  {false, 1, 1}, {false, 2, 2}, {false, 1, 1}, {true, 4, 2},
+        {true, 2, 2},  {true, 4, 2},  {true, 2, 2},  {false, 1, 1}, {false, 2, 2},
+    };
+    for (const Step& step : steps) {
+        AppEvent e = step.cockpitKey ? change : DisplayKey();
+        cockpit.Respond(&e);
+        EXPECT_EQ(cockpit.GetDisplayMode(), step.mode);
+        EXPECT_EQ(cockpit.GetInstrumentHUD()->GetMode(), step.mode);
+        EXPECT_EQ(cockpit.GetCockpitHUD()->GetMode(), step.mode);
+        EXPECT_EQ(cockpit.GetRadarView()->GetMode(), step.radar);
+    }
+}
+
+// A model view of each new target, with the setting on, for things with a
+// model; dropped with the next frame's scene or with the target.
+TEST_F(ScreenRects, EachTargetGetsAModelViewWhileFancyTargetingIsOn) {
+    ApplicationSettings settings{std::string()};
+    ApplicationSettings* previous = ApplicationSettings::Install(&settings);
+    AppViewCockpit cockpit;
+    AppViewHUD* instruments = cockpit.GetInstrumentHUD();
+    const uint32_t built = instruments->GetChildrenCount();
+    M3DRenderableComponent fighter, other, beacon, none;
+    fighter.SetType(101);
+    other.SetType(34);
+    beacon.SetType(65);
+    none.SetType(-1);
+    auto target = [&](M3DRenderableComponent& c) {
+        AppEvent e(APPEVENT_TARGET_CHANGED, APPEVENT_TO_OWNER, static_cast<void*>(&c));
+        cockpit.HandleEvent(&e);
+    };
+    AppEvent coming(APPEVENT_SCENE_COMING, APPEVENT_TO_OWNER, 0);
+
+    target(fighter);
+    ASSERT_NE(cockpit.GetTargetingView(), nullptr);
+    EXPECT_EQ(cockpit.GetTargetingView()->GetComponent(), &fighter);
+    EXPECT_EQ(instruments->GetChild(built), cockpit.GetTargetingView());
+    EXPECT_EQ(cockpit.GetTargetingView()->GetOverrideLevel(), 3);
+    target(other); // a second report in one frame replaces the first
+    EXPECT_EQ(instruments->GetChildrenCount(), built + 1);
+    EXPECT_EQ(cockpit.GetTargetingView()->GetComponent(), &other);
+    cockpit.HandleEvent(&coming);
+    EXPECT_EQ(cockpit.GetTargetingView(), nullptr);
+    EXPECT_EQ(instruments->GetChildrenCount(), built);
+
+    target(fighter);
+    target(none);
+    EXPECT_EQ(cockpit.GetTargetingView(), nullptr);
+    EXPECT_EQ(instruments->GetChildrenCount(), built);
+
+    cockpit.HandleEvent(&coming);
+    target(beacon);
+    EXPECT_EQ(cockpit.GetTargetingView(), nullptr);
+    EXPECT_EQ(cockpit.GetSelections()->GetChildrenCount(), 3u) << "markers all the same";
+    cockpit.HandleEvent(&coming);
+
+    settings.SetBool(SETTING_FancyTargeting, false);
+    target(fighter);
+    EXPECT_EQ(cockpit.GetTargetingView(), nullptr);
+    ApplicationSettings::Install(previous);
 }
 
 } // namespace

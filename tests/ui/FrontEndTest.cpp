@@ -14,6 +14,7 @@
 #include "foundation/ThreadMessageTypes.h"
 #include "foundation/ThreadQueue.h"
 #include "foundation/input/InputCodes.h"
+#include "platform/input/InputFeed.h"
 #include "tests/fakes/TempDirectory.h"
 #include "ui/core/AppManager.h"
 #include "ui/core/AppRootView.h"
@@ -78,12 +79,16 @@ protected:
     AppViewEnum Top() { return manager->GetRootView()->GetTopLayer()->GetLayerEnum(); }
     // What the input thread posts for an event the table routes.
     void Input(int gie, int data) {
+        Post(gie, data);
+        manager->ProcessEvents();
+    }
+    // Queued only: taken with whatever else comes before the next processing.
+    void Post(int gie, int data) {
         GenericInputEvent e;
         e.gie = gie;
         e.view = manager->posted.generic[gie].layer;
         e.value.asInt = data;
         manager->PostMessage(APP_MSG_INPUT_EVENT, NewMessageBlock(&e), sizeof e, 1);
-        manager->ProcessEvents();
     }
     void Stroke(int gie) {
         Input(gie, 1);
@@ -190,6 +195,64 @@ TEST_F(FrontEndTest, APageWithoutItsLayoutStillMovesOnByKey) {
     EXPECT_EQ(0u, dynamic_cast<AppViewDialog*>(manager->GetRootView()->GetTopLayer())->GetControlCount());
     Stroke(GIE_ENTER);
     EXPECT_EQ(APPVIEW_CREDITS_2, Top());
+}
+
+// The keyboard works the menu as the mouse does: Play has the focus at once,
+// Tab and Down go forward round the three buttons, Up back.
+TEST_F(FrontEndTest, KeysMoveTheFocusRoundTheButtonsAndEnterOrSpacePressesIt) {
+    const struct {
+        std::vector<int> moves;
+        int press;
+        AppViewEnum to;
+    } cases[] = {
+        {{}, GIE_ENTER, APPVIEW_COMBAT},
+        {{}, GIE_SPACE, APPVIEW_COMBAT},
+        {{GIE_TAB}, GIE_ENTER, APPVIEW_CONTROL_BINDINGS},
+        {{GIE_TAB, GIE_TAB}, GIE_SPACE, APPVIEW_CREDITS},
+        {{GIE_TAB, GIE_TAB, GIE_TAB}, GIE_ENTER, APPVIEW_COMBAT},
+        {{GIE_UP}, GIE_ENTER, APPVIEW_CREDITS},
+        {{GIE_DOWN, GIE_DOWN, GIE_UP}, GIE_ENTER, APPVIEW_CONTROL_BINDINGS},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.moves.size());
+        manager.reset();
+        manager = std::make_unique<Manager>();
+        Frame();
+        for (int gie : c.moves) Stroke(gie);
+        EXPECT_EQ(APPVIEW_MAIN_MENU, Top());
+        Stroke(c.press);
+        EXPECT_EQ(c.to, Top());
+    }
+}
+
+// Presses and clicks that come before the change is applied (one frame)
+// change the page once.
+TEST_F(FrontEndTest, SeveralPressesInOneFrameMoveOnce) {
+    for (int i = 0; i < 2; ++i) {
+        Post(GIE_ENTER, 1);
+        Post(GIE_ENTER, 0);
+        Post(GIE_ESCAPE, 1);
+    }
+    Frame();
+    EXPECT_EQ(APPVIEW_COMBAT, Top());
+    EXPECT_FALSE(manager->GetRootView()->IsLayerPresent(APPVIEW_MAIN_MENU));
+    EXPECT_FALSE(manager->GetRootView()->IsLayerPresent(APPVIEW_CREDITS));
+}
+
+// In a window the cursor stands where the desktop's pointer is, whatever
+// motion came before; without a pointer the motion moves it.
+TEST_F(FrontEndTest, TheCursorStandsOnTheDesktopsPointer) {
+    manager->UpdateMouseCursor(64, 48);
+    double x = 0, y = 0;
+    manager->GetMousePosition(&x, &y);
+    EXPECT_DOUBLE_EQ(0.1, x);
+    EXPECT_DOUBLE_EQ(0.1, y);
+    plat::InputFeed::PointerAt(320, 720);
+    manager->UpdateMouseCursor(-5, 0);
+    manager->GetMousePosition(&x, &y);
+    plat::InputFeed::Reset();
+    EXPECT_DOUBLE_EQ(0.5, x);
+    EXPECT_DOUBLE_EQ(1.0, y); // below the frame: kept on the screen
 }
 
 // The real binding dialog, opened from the menu; the game behind it is the real one.
@@ -320,6 +383,58 @@ TEST_F(ControlBindingTest, EscapeAndEnterCancelAndAnUnsavedChangeIsDropped) {
     AppUserInputBindings saved;
     ASSERT_TRUE(saved.Load("User.config"));
     EXPECT_EQ(DIK_SPACE, saved.GetKey(GIE_PRIMARYGUN));
+}
+
+// Defaults throws away the player's bindings for the game's own, writes them
+// to the player's file at once and shows them; the dialog stays open.
+TEST_F(ControlBindingTest, DefaultsPutsTheGamesBindingsInThePlayersFileAndOnThePage) {
+    dir.Write("User.config", "Bind GIE_PRIMARYGUN DIK_F\nBindJoy GIE_PRIMARYGUN JIE_BUTTON07\n"
+                             "Bind GIE_TARGETLOCK DIK_SPACE\n");
+    Click(AppDlgConfigWeapons::BUTTON_CANCEL);
+    Click(5);
+    ASSERT_NE(nullptr, Dialog());
+    EXPECT_EQ("F", Cell(uint32_t(50 + Show(GIE_PRIMARYGUN))));
+    Click(AppDlgConfigWeapons::BUTTON_DEFAULTS);
+    ASSERT_EQ(APPVIEW_CONTROL_BINDINGS, Top());
+    EXPECT_EQ("SPACE", Cell(uint32_t(50 + Show(GIE_PRIMARYGUN))));
+    EXPECT_EQ("BUTTON01", Cell(uint32_t(40 + Show(GIE_PRIMARYGUN))));
+    AppUserInputBindings defaults, saved;
+    ASSERT_TRUE(defaults.LoadAdjustable("Default.config"));
+    ASSERT_TRUE(saved.Load("User.config"));
+    for (int i = 0; i < Dialog()->GetItemCount(); ++i) {
+        const int gie = Dialog()->GetRow(i).gie;
+        SCOPED_TRACE(GieToString(gie));
+        EXPECT_EQ(defaults.GetKey(gie), saved.GetKey(gie));
+        EXPECT_EQ(defaults.GetJoystickInput(gie), saved.GetJoystickInput(gie));
+        EXPECT_EQ(defaults.GetKey(gie), Dialog()->GetBindings().GetKey(gie));
+    }
+}
+
+// A player's file that cannot be written (its directory is not there here;
+// read-only for a player): Save says so and keeps the dialog and the change.
+TEST_F(ControlBindingTest, ASaveThatCannotBeWrittenSaysSoAndKeepsTheChange) {
+    Click(AppDlgConfigWeapons::BUTTON_CANCEL);
+    settings->SetUserConfigFile("no-such-directory/User.config");
+    Click(5);
+    ASSERT_NE(nullptr, Dialog());
+    Rebind(GIE_PRIMARYGUN, DIK_H);
+    for (uint32_t button : {AppDlgConfigWeapons::BUTTON_SAVE, AppDlgConfigWeapons::BUTTON_DEFAULTS}) {
+        Click(button);
+        ASSERT_EQ(APPVIEW_CONTROL_BINDINGS, Top()) << button;
+        EXPECT_EQ("CANNOT WRITE no-such-directory/User.config", Cell(AppDlgConfigWeapons::TITLE)) << button;
+        if (button == AppDlgConfigWeapons::BUTTON_SAVE)
+            EXPECT_EQ(DIK_H, Dialog()->GetBindings().GetKey(GIE_PRIMARYGUN));
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "no-such-directory"));
+}
+
+// Save and Cancel clicked in one frame: back to the menu once.
+TEST_F(ControlBindingTest, TwoClicksInOneFrameLeaveOnce) {
+    Dialog()->OnControlEvent(AppDlgConfigWeapons::BUTTON_CANCEL, CTRL_NOTIFY_CLICKED, 0, 0);
+    Dialog()->OnControlEvent(AppDlgConfigWeapons::BUTTON_SAVE, CTRL_NOTIFY_CLICKED, 0, 0);
+    Frame();
+    EXPECT_EQ(APPVIEW_MAIN_MENU, Top());
+    EXPECT_EQ(nullptr, Dialog());
 }
 
 TEST_F(ControlBindingTest, ARefusedRebindLeavesEveryBindingAsItWas) {

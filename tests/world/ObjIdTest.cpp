@@ -162,6 +162,41 @@ TEST(ObjectArray, ComponentsAreNumberedUnderTheirRoot) {
     EXPECT_ASSERTION(ObjectArray::SetBaseComponentId(nullId), "baseComponentId > 0");
 }
 
+// A program runs its own universe some cycles ahead of the others, so the
+// universes of one root add its later components (fires, beams) in another
+// order in every program: each universe numbers them alike all the same.
+TEST(ObjectArray, EveryUniverseNumbersTheComponentsOfARootForItself) {
+    const std::vector<std::vector<int>> orders = {{0, 0, 1, 1, 2, 2}, {1, 2, 0, 2, 1, 0}, {2, 1, 1, 0, 0, 2}};
+    for (const std::vector<int>& order : orders) {
+        TestWorld world(3);
+        // Each universe makes root 40 with two components.
+        for (int u = 0; u < 3; ++u) {
+            world.SetCurrent(u);
+            ObjectArray::SetBaseComponentId(ObjId(40));
+            ObjectArray::NextComponentId();
+            ObjectArray::NextComponentId();
+        }
+        std::vector<std::vector<ObjId>> added(3);
+        for (int u : order) {
+            world.SetCurrent(u);
+            added[size_t(u)].push_back(ObjectArray::NextComponentIdOf(ObjId(40)));
+        }
+        for (const std::vector<ObjId>& ids : added)
+            EXPECT_EQ((std::vector<ObjId>{ObjId(40, 3), ObjId(40, 4)}), ids);
+        // A saved game holds the written universe's numbering; read back,
+        // every universe goes on from it.
+        world.SetCurrent(1);
+        ObjectArray::NextComponentIdOf(ObjId(40));
+        DataBuffer saved(1 << 20);
+        ObjectArray::WriteIds(&saved);
+        ASSERT_TRUE(ObjectArray::ReadIds(&saved));
+        for (int u = 0; u < 3; ++u) {
+            world.SetCurrent(u);
+            EXPECT_EQ(ObjId(40, 6), ObjectArray::NextComponentIdOf(ObjId(40)));
+        }
+    }
+}
+
 TEST(ObjectArray, TheComponentBeyond4095IsRefused) {
     TestWorld world(1);
     ObjectArray::SetBaseComponentId(ObjId(40));

@@ -10,8 +10,13 @@
 #include "foundation/ThreadQueue.h"
 #include "foundation/Trace.h"
 #include "foundation/AsyncLoader.h"
+#include "platform/input/InputFeed.h"
 #include "foundation/ResourceTypes.h"
+#include "render/hud/M3DDamageIndicator.h"
+#include "render/hud/M3DRadar.h"
+#include "render/hud/M3DStripGauges.h"
 #include "render/model/M3DModel.h"
+#include "render/model/M3DModelResource.h"
 #include "render/projectors/Projector2D.h"
 #include "render/projectors/Projector3D.h"
 #include "render/scene/M3DCamera.h"
@@ -22,6 +27,7 @@
 #include "ui/core/AppOverlay.h"
 #include "ui/core/AppRootView.h"
 #include "ui/core/AppViewLayer.h"
+#include "ui/views/AppViewImage.h"
 
 namespace {
 
@@ -104,8 +110,15 @@ AppManager::AppManager(AppOverlay* overlay)
 }
 
 AppManager::~AppManager() {
+    mouseCursor.reset();
     delete rootView;
     rootView = nullptr;
+    // The renderer's shared instruments hold pictures of the model resource
+    // they were first drawn with; the next game may come with another.
+    ReleaseTheRadar();
+    ReleaseTheDamageIndicator();
+    ReleaseTheVelocityGuage();
+    ReleaseTheWeaponsChargeIndicator();
     worldArt->DeleteChildren();
     if (M3DCameraView::GetCameraPath() == cameraPath.data())
         M3DCameraView::SetCameraPath(nullptr);
@@ -311,6 +324,7 @@ void AppManager::Render(double interpolation) {
         overlay->UpdateRenderCounters();
     }
     rootView->Render(interpolation);
+    RenderMouseCursor();
     if (overlay) {
         overlay->UpdateFrameStats();
         if (screenshotRequested && !screenshotAfterOverlay) {
@@ -433,14 +447,40 @@ const int32_t* AppManager::GetPlayerScore(int i) const {
     return players[i].score;
 }
 
-// The cursor's picture comes with the image views; until then only its
-// place is kept, inside the screen.
+// The cursor's place, inside the screen. The desktop's pointer is hidden
+// over the game and the cursor stands where it is: motion summed from a start
+// of our own would leave it elsewhere than the player points (and clicks),
+// as the pointer enters and leaves a window. Without a pointer (scripted
+// input) the motion moves it.
 void AppManager::UpdateMouseCursor(int dx, int dy) {
     if (!cursorVisible)
         return;
     const double w = AppNormalizedRect::GetScreenWidth(), h = AppNormalizedRect::GetScreenHeight();
     if (w <= 0 || h <= 0)
         return;
+    int32_t px = 0, py = 0;
+    if (plat::InputFeed::PointerPosition(&px, &py)) {
+        mouseX = std::clamp(px / w, 0.0, 1.0);
+        mouseY = std::clamp(py / h, 0.0, 1.0);
+        return;
+    }
     mouseX = std::clamp(mouseX + dx / w, 0.0, 1.0);
     mouseY = std::clamp(mouseY + dy / h, 0.0, 1.0);
+}
+
+// Over every layer, in a scene of its own, while the top layer wants it.
+// The picture is the game's: without a model resource there is none.
+void AppManager::RenderMouseCursor() {
+    if (!cursorVisible || !HasProjector3D() || !ModelResource())
+        return;
+    if (!mouseCursor)
+        mouseCursor = std::make_unique<AppMouseCursor>(mouseX, mouseY);
+    mouseCursor->SetPosition(mouseX, mouseY);
+    if (!mouseCursor->GetTexture())
+        return;
+    Projector3D* projector = TheProjector3D();
+    if (!projector->BeginScene())
+        return;
+    mouseCursor->Render();
+    projector->EndScene();
 }

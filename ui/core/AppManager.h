@@ -23,6 +23,7 @@
 
 class AppOverlay;
 struct InputBindingTable;
+class AppMouseCursor;
 class AppRootView;
 class M3DCamera;
 class M3DModel;
@@ -189,6 +190,8 @@ private:
     bool screenshotAfterOverlay = false;
     FlightPath flightPath;
     std::vector<M3DCameraPathNode> cameraPath; // the flight path as the chase camera reads it
+    void RenderMouseCursor();
+    std::unique_ptr<AppMouseCursor> mouseCursor; // made at its first showing
     bool cursorVisible = false;
     bool cursorInside = false;
     double mouseX = 0, mouseY = 0;

@@ -102,6 +102,19 @@ void AppDlgConfigWeapons::SetCellText(AppCtrlText* cell, const std::string& text
         cell->SetText(text);
 }
 
+void AppDlgConfigWeapons::BackToTheMenu() {
+    // Once: a second click in the same frame would ask a second pop.
+    if (leaving)
+        return;
+    leaving = true;
+    RequestPopLayer(APPVIEW_CONTROL_BINDINGS);
+    RequestPushLayer(APPVIEW_MAIN_MENU);
+}
+
+void AppDlgConfigWeapons::ShowSaveFailure() {
+    SetCellText(FindText(this, TITLE), "CANNOT WRITE " + userFile);
+}
+
 void AppDlgConfigWeapons::RedrawPage() {
     for (int row = 0; row < ROWS && index + row < GetItemCount(); ++row) {
         const ConfigBindingInfo& info = rows[size_t(index + row)];
@@ -143,18 +156,20 @@ void AppDlgConfigWeapons::OnControlEvent(uint32_t id, int code, int, double) {
     if (code == CTRL_NOTIFY_CLICKED) {
         switch (id) {
         case BUTTON_SAVE:
-            bindings.Save();
-            RequestPopLayer(APPVIEW_CONTROL_BINDINGS);
-            RequestPushLayer(APPVIEW_MAIN_MENU);
+            // Unwritten, the player's changes stay on the page to be saved
+            // again or given up by Cancel.
+            if (!bindings.Save()) {
+                ShowSaveFailure();
+                break;
+            }
+            BackToTheMenu();
             break;
-        case BUTTON_CANCEL:
-            RequestPopLayer(APPVIEW_CONTROL_BINDINGS);
-            RequestPushLayer(APPVIEW_MAIN_MENU);
-            break;
+        case BUTTON_CANCEL: BackToTheMenu(); break;
         case BUTTON_DEFAULTS:
             bindings.Clear();
             bindings.LoadAdjustable(kDefaultConfig);
-            bindings.SaveAs(userFile);
+            if (!bindings.SaveAs(userFile))
+                ShowSaveFailure();
             RefreshAll();
             break;
         default: return;

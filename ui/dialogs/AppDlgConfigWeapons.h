@@ -30,6 +30,8 @@ public:
     static constexpr int ROWS = 9;
     enum Column { COLUMN_NONE = 0, COLUMN_NAME = 1, COLUMN_JOYSTICK = 2, COLUMN_KEYBOARD = 3 };
     enum Button { BUTTON_SAVE = 10, BUTTON_CANCEL = 11, BUTTON_DEFAULTS = 12 };
+    // The caption, which says so when the player's file cannot be written.
+    static constexpr uint32_t TITLE = 100;
 
     AppDlgConfigWeapons();
     ~AppDlgConfigWeapons() override;
@@ -48,6 +50,8 @@ public:
 private:
     void SelectCell(int row, int column);
     void RedrawPage();
+    void ShowSaveFailure();
+    void BackToTheMenu();
     void RefreshAll();
     void Highlight();
     void Unhighlight();
@@ -58,6 +62,7 @@ private:
     int cur = -1;
     int index = 0;
     bool detectingInput = false;
+    bool leaving = false;
     std::vector<ConfigBindingInfo> rows;
     AppUserInputBindings bindings;
     std::string userFile;

@@ -1,9 +1,12 @@
 #include "ui/dialogs/AppDlgMainMenu.h"
 
+#include <iterator>
+
 #include "render/draw/M3DLinesDX.h"
 #include "render/projectors/Projector3D.h"
 #include "render/scene/M3DRenderState.h"
 #include "ui/core/AppEvent.h"
+#include "ui/dialogs/AppCtrlButtons.h"
 
 namespace {
 
@@ -31,6 +34,14 @@ AppDlgFrontEndPage::AppDlgFrontEndPage(AppViewEnum ave, const char* layoutFile)
 
 AppDlgFrontEndPage::~AppDlgFrontEndPage() { SetCursorVisible(false); }
 
+void AppDlgFrontEndPage::MoveTo(AppViewEnum next) {
+    if (leaving)
+        return;
+    leaving = true;
+    RequestPopLayer(GetLayerEnum());
+    RequestPushLayer(next);
+}
+
 void AppDlgFrontEndPage::Draw() {
     if (!HasProjector3D())
         return;
@@ -40,53 +51,88 @@ void AppDlgFrontEndPage::Draw() {
     M3DLinesDX::FillRectColor(x1, y1, x2, y2, kOpaqueBlack);
 }
 
-AppDlgMainMenu::AppDlgMainMenu() : AppDlgFrontEndPage(APPVIEW_MAIN_MENU, LAYOUT_FILE) {}
+AppDlgMainMenu::AppDlgMainMenu() : AppDlgFrontEndPage(APPVIEW_MAIN_MENU, LAYOUT_FILE) {
+    TakeInput(GIE_UP);
+    TakeInput(GIE_DOWN);
+    // Enter plays at once; a menu without its layout has nothing to focus.
+    if (AppViewControl* play = FindControl(BUTTON_PLAY))
+        SetFocusControl(play);
+}
+
+void AppDlgMainMenu::HandleEvent(AppEvent* event) {
+    // Tab walks the three buttons only, not the captions between them.
+    if (event->IsGenericInput() && event->type == GIE_TAB) {
+        if (event->IsPress())
+            StepFocus(1);
+        event->MarkConsumed();
+        return;
+    }
+    AppDlgFrontEndPage::HandleEvent(event);
+}
+
+void AppDlgMainMenu::StepFocus(int step) {
+    static constexpr uint32_t buttons[] = {BUTTON_PLAY, BUTTON_CONTROLS, BUTTON_CREDITS};
+    constexpr int count = int(std::size(buttons));
+    int at = -1;
+    for (int i = 0; i < count; ++i)
+        if (GetFocusControl() && GetFocusControl() == FindControl(buttons[i]))
+            at = i;
+    // From no focus, forward lands on the first button and back on the last.
+    const int next = at < 0 ? (step > 0 ? 0 : count - 1) : (at + step + count) % count;
+    for (int tried = 0, i = next; tried < count; ++tried, i = (i + step + count) % count)
+        if (AppViewControl* control = FindControl(buttons[i])) {
+            SetFocusControl(control);
+            return;
+        }
+}
+
+bool AppDlgMainMenu::PressFocused() {
+    auto* button = dynamic_cast<AppCtrlButton*>(GetFocusControl());
+    if (!button)
+        return false;
+    button->Click();
+    return true;
+}
 
 void AppDlgMainMenu::OnControlEvent(uint32_t id, int code, int, double) {
     if (code != CTRL_NOTIFY_CLICKED)
         return;
     switch (id) {
-    case 4:
-        RequestPopLayer(APPVIEW_MAIN_MENU);
-        RequestPushLayer(APPVIEW_COMBAT);
-        break;
-    case 5:
-        RequestPopLayer(APPVIEW_MAIN_MENU);
-        RequestPushLayer(APPVIEW_CONTROL_BINDINGS);
-        break;
-    case 6:
-        RequestPopLayer(APPVIEW_MAIN_MENU);
-        RequestPushLayer(APPVIEW_CREDITS);
-        break;
+    case BUTTON_PLAY: MoveTo(APPVIEW_COMBAT); break;
+    case BUTTON_CONTROLS: MoveTo(APPVIEW_CONTROL_BINDINGS); break;
+    case BUTTON_CREDITS: MoveTo(APPVIEW_CREDITS); break;
     default: break;
     }
 }
 
 bool AppDlgMainMenu::OnInputEvent(AppEvent* event) {
+    if (!event->IsPress())
+        return true;
+    switch (event->type) {
     // Leaving the menu shows the credits, whose last page ends the program.
-    if (event->type == GIE_ESCAPE && event->IsPress()) {
-        RequestPopLayer(APPVIEW_MAIN_MENU);
-        RequestPushLayer(APPVIEW_CREDITS);
+    case GIE_ESCAPE: MoveTo(APPVIEW_CREDITS); break;
+    case GIE_ENTER: PressFocused(); break;
+    case GIE_DOWN: StepFocus(1); break;
+    case GIE_UP: StepFocus(-1); break;
+    default: break;
     }
     return true;
 }
+
+bool AppDlgMainMenu::OnChar(char ch) { return ch == ' ' && PressFocused(); }
 
 bool AppDlgMainMenu::OnAppEvent(AppEvent*) { return true; }
 
 AppDlgCredits::AppDlgCredits() : AppDlgFrontEndPage(APPVIEW_CREDITS, LAYOUT_FILE) {}
 
 void AppDlgCredits::OnControlEvent(uint32_t id, int code, int, double) {
-    if (code == CTRL_NOTIFY_CLICKED && id == 4) {
-        RequestPopLayer(APPVIEW_CREDITS);
-        RequestPushLayer(APPVIEW_CREDITS_2);
-    }
+    if (code == CTRL_NOTIFY_CLICKED && id == 4)
+        MoveTo(APPVIEW_CREDITS_2);
 }
 
 bool AppDlgCredits::OnInputEvent(AppEvent* event) {
-    if (event->IsPress()) {
-        RequestPopLayer(APPVIEW_CREDITS);
-        RequestPushLayer(APPVIEW_CREDITS_2);
-    }
+    if (event->IsPress())
+        MoveTo(APPVIEW_CREDITS_2);
     return true;
 }
 
@@ -95,20 +141,15 @@ AppDlgCredits2::AppDlgCredits2() : AppDlgFrontEndPage(APPVIEW_CREDITS_2, LAYOUT_
 void AppDlgCredits2::OnControlEvent(uint32_t id, int code, int, double) {
     if (code != CTRL_NOTIFY_CLICKED)
         return;
-    if (id == 4) {
-        RequestPopLayer(APPVIEW_CREDITS_2);
-        RequestPushLayer(APPVIEW_CREDITS);
-    } else if (id == 5) {
-        RequestPopLayer(APPVIEW_CREDITS_2);
-        RequestPushLayer(APPVIEW_CREDITS_3);
-    }
+    if (id == 4)
+        MoveTo(APPVIEW_CREDITS);
+    else if (id == 5)
+        MoveTo(APPVIEW_CREDITS_3);
 }
 
 bool AppDlgCredits2::OnInputEvent(AppEvent* event) {
-    if (event->IsPress()) {
-        RequestPopLayer(APPVIEW_CREDITS_2);
-        RequestPushLayer(APPVIEW_CREDITS_3);
-    }
+    if (event->IsPress())
+        MoveTo(APPVIEW_CREDITS_3);
     return true;
 }
 
@@ -118,8 +159,7 @@ void AppDlgCredits3::OnControlEvent(uint32_t id, int code, int, double) {
     if (code != CTRL_NOTIFY_CLICKED)
         return;
     if (id == 4) {
-        RequestPopLayer(APPVIEW_CREDITS_3);
-        RequestPushLayer(APPVIEW_CREDITS_2);
+        MoveTo(APPVIEW_CREDITS_2);
     } else if (id == 5) {
         Quit();
     }

@@ -20,6 +20,7 @@
 #include "render/scene/M3DSceneList.h"
 #include "ui/core/AppManager.h"
 #include "ui/core/AppRootView.h"
+#include "ui/views/AppModelView.h"
 #include "ui/views/AppSpaceRegionView.h"
 #include "ui/views/AppTextViews.h"
 #include "ui/views/AppViewImage.h"
@@ -61,7 +62,7 @@ AppViewHUD::AppViewHUD(const AppNormalizedRect& rect, int showMode) : AppViewGro
 
 void AppViewHUD::HandleEvent(AppEvent* event) {
     if (IsDisplayKeyDown(event))
-        mode = StepDisplayMode(mode);
+        mode = AppViewCockpit::StepMode(mode);
 }
 
 void AppViewHUD::Render() {
@@ -162,8 +163,12 @@ void AppViewCockpit::CreateInstruments() {
     rightPanel->SetRect(AppNormalizedRect(0.84, 0.8521, 0.9896, 0.98));
     rightPanel->AddChild(mirrored);
 
+    inertialView = new AppModelInertialView(AppNormalizedRect(0.89, 0.87, 0.98, 0.98), nullptr);
+    inertialView->SetDetailOverride(true, 3);
+
     instrumentHUD->AddChild(leftPanel);
     instrumentHUD->AddChild(rightPanel);
+    instrumentHUD->AddChild(inertialView);
 
     radar = new AppViewRadar(AppNormalizedRect(0.4, 0.74, 0.6, 1.0));
     instrumentHUD->AddChild(radar);
@@ -199,12 +204,27 @@ void AppViewCockpit::ClearSelections() {
     while (selections->GetChildrenCount() > 0) delete selections->RemoveChildAt(0);
 }
 
-// Every view that keeps a display mode takes the cockpit key's mode with it.
+void AppViewCockpit::DropTargetingView() {
+    if (!targetingView)
+        return;
+    instrumentHUD->RemoveChild(targetingView);
+    delete targetingView;
+    targetingView = nullptr;
+}
+
+// Every view that keeps a display mode takes the cockpit key's mode with it;
+// the radar, hidden with its group in the cockpit mode, is set to show so
+// that the display key next takes it down with the rest.
 void AppViewCockpit::SetModeEverywhere(int mode) {
     displayMode = mode;
     instrumentHUD->SetMode(mode);
     cockpitHUD->SetMode(mode);
+    radar->SetMode(2);
 }
+
+// The display key leaves the cockpit mode for the clear view, as it leaves
+// the instruments; otherwise 2, 1, 2 ...
+int AppViewCockpit::StepMode(int mode) { return mode == COCKPIT_MODE ? 1 : StepDisplayMode(mode); }
 
 AppSpaceRegionView* AppViewCockpit::SpaceRegionView() const {
     AppViewGroup* owner = GetOwner();
@@ -219,7 +239,7 @@ AppSpaceRegionView* AppViewCockpit::SpaceRegionView() const {
 void AppViewCockpit::HandleEvent(AppEvent* event) {
     if (event->IsGenericInput()) {
         if (IsDisplayKeyDown(event))
-            displayMode = StepDisplayMode(displayMode);
+            displayMode = StepMode(displayMode);
         else if (event->type == GIE_COCKPITCHANGE && event->IsPress())
             SetModeEverywhere(displayMode == COCKPIT_MODE ? 2 : COCKPIT_MODE);
         return;
@@ -233,6 +253,7 @@ void AppViewCockpit::HandleEvent(AppEvent* event) {
         break;
     case APPEVENT_TARGET_CHANGED:
         if (!component || component->GetType() == -1) {
+            DropTargetingView();
             lastTargetType = -1;
             lastTargetSubType = 0;
             break;
@@ -242,12 +263,26 @@ void AppViewCockpit::HandleEvent(AppEvent* event) {
         selections->AddChild(new AppViewSelectorArrow(component));
         lastTargetType = component->GetType();
         lastTargetSubType = component->GetSubType();
+        // Beacons and jump points have no model to show.
+        if (TheApplicationSettings().GetFancyTargeting() && lastTargetType != 65 && lastTargetType != 118) {
+            AppSpaceRegionView* region = SpaceRegionView();
+            const QevDoubleMatrix seenFrom =
+                region && region->GetCamera() ? region->GetCamera()->GetTransform() : QevDoubleMatrix();
+            // One target a frame: a second report replaces the first's view.
+            DropTargetingView();
+            targetingView = new AppModelTargetingView(AppNormalizedRect(0.013, 0.855, 0.12, 0.97), component, seenFrom);
+            targetingView->SetDetailOverride(true, 3);
+            instrumentHUD->AddChild(targetingView);
+        }
         break;
     case 9:
         if (component)
             selections->AddChild(new AppSelectorView(4, component));
         break;
-    case APPEVENT_SCENE_COMING: ClearSelections(); break;
+    case APPEVENT_SCENE_COMING:
+        ClearSelections();
+        DropTargetingView();
+        break;
     default: break;
     }
 }
@@ -255,12 +290,12 @@ void AppViewCockpit::HandleEvent(AppEvent* event) {
 void AppViewCockpit::UpdateObserver() {
     M3DRenderableComponent* component = ObserverComponentOf(GetPlayerSceneList());
     const int type = component ? component->GetType() : -1;
-    if (type == observerType && type != -1 && component == observerComponent)
+    if (type == observerType && type != -1 && component == inertialView->GetComponent())
         return;
     observerType = type;
-    observerComponent = component;
     CreateCockpit();
     CreateCrosshair();
+    inertialView->SetComponent(component);
 }
 
 void AppViewCockpit::CreateCockpit() {
@@ -300,7 +335,7 @@ void AppViewCockpit::UpdateTexts() {
     const CockpitInfo& info = manager->GetCockpitInfo();
     // The renderer's instruments read the same record.
     SetHudCockpitInfo(info);
-    if (!observerComponent) {
+    if (!inertialView->GetComponent()) {
         statusText[0] = targetNameText[0] = targetDistanceText[0] = targetedText[0] = '\0';
         return;
     }

@@ -9,12 +9,14 @@
 // Display modes: 2 shows the flat instruments, 1 only the markers (the
 // display key steps 2, 1, 2 ...); 4, reached with the cockpit key, shows the
 // three-dimensional cockpit with its own screens, the crosshair, the
-// inertial label and the damage view.
+// inertial label and the damage view. The cockpit key goes back to 2, the
+// display key from 4 to the clear view, 1.
 #include <memory>
 
 #include "ui/core/AppView.h"
 
-class AppModelViewStandIn;
+class AppModelInertialView;
+class AppModelTargetingView;
 class AppSpaceRegionView;
 class AppStringView;
 class AppViewDamage;
@@ -99,9 +101,14 @@ public:
     AppViewRadar* GetRadarView() const { return radar; }
     AppViewOscilliscope* GetOscilloscope() const { return oscilloscope; }
     M3DCockpit* Get3DCockpit() const { return cockpit; }
+    AppModelInertialView* GetInertialView() const { return inertialView; }
+    AppModelTargetingView* GetTargetingView() const { return targetingView; }
     static int GetLastTargetType();
     static int GetLastTargetSubType();
     static void ResetLastTarget();
+
+    // The display key's step of the cockpit and its two groups.
+    static int StepMode(int mode);
 
     // The crosshair's picture for a ship type.
     static const char* CrosshairFor(int exactType);
@@ -114,6 +121,7 @@ private:
     void SetModeEverywhere(int mode);
     AppSpaceRegionView* SpaceRegionView() const;
     void ClearSelections();
+    void DropTargetingView();
 
     std::unique_ptr<M3DCamera> camera;
     AppViewDamage* damageView = nullptr;
@@ -128,7 +136,8 @@ private:
     M3DCockpit* cockpit = nullptr;
     AppViewHUD* instrumentHUD = nullptr;
     AppViewRadar* radar = nullptr;
-    M3DRenderableComponent* observerComponent = nullptr;
+    AppModelInertialView* inertialView = nullptr;
+    AppModelTargetingView* targetingView = nullptr;
     char statusText[TEXT_SIZE] = "Hostile";
     char targetNameText[NAME_SIZE] = "";
     char targetDistanceText[TEXT_SIZE] = "";

@@ -10,6 +10,7 @@
 #include "render/hud/HudCockpitInfo.h"
 #include "render/hud/M3DDamageIndicator.h"
 #include "render/hud/M3DRadar.h"
+#include "render/hud/M3DStripGauges.h"
 #include "render/model/M3DModelResource.h"
 #include "render/projectors/Projector3D.h"
 #include "render/projectors/Projector3DDX.h"
@@ -190,11 +191,11 @@ void AppViewVelocityGuage::HandleEvent(AppEvent* event) {
         mode = StepDisplayMode(mode);
 }
 
-// The renderer's own velocity element is the cockpit's gauge; this view has
-// none of its own to draw.
+// The renderer's strip element, cut from the game's gauge picture; it reads
+// the speed of the cockpit record the cockpit hands on every frame.
 void AppViewVelocityGuage::Draw() {
-    if (mode == 2)
-        ProjectUnitSquareOnto(rect);
+    if (mode == 2 && ModelResource() && ProjectUnitSquareOnto(rect))
+        TheVelocityGuage()->Draw(0, 0, 1, 1);
 }
 
 AppViewWeaponsChargeIndicator::AppViewWeaponsChargeIndicator(const AppNormalizedRect& rect)
@@ -206,8 +207,8 @@ void AppViewWeaponsChargeIndicator::HandleEvent(AppEvent* event) {
 }
 
 void AppViewWeaponsChargeIndicator::Draw() {
-    if (mode == 2)
-        ProjectUnitSquareOnto(rect);
+    if (mode == 2 && ModelResource() && ProjectUnitSquareOnto(rect))
+        TheWeaponsChargeIndicator()->Draw(0, 0, 1, 1);
 }
 
 // ---- label and spectrum ----

@@ -63,6 +63,7 @@ public:
     void HandleEvent(AppEvent* event) override;
     void Draw() override;
     int GetMode() const { return mode; }
+    void SetMode(int m) { mode = m; }
 
 private:
     int mode = 2;
@@ -73,9 +74,10 @@ public:
     explicit AppViewVelocityGuage(const AppNormalizedRect& rect);
     void HandleEvent(AppEvent* event) override;
     void Draw() override;
+    int GetMode() const { return mode; }
 
 private:
-    M3DTexture* texture = nullptr; // not drawn
+    M3DTexture* texture = nullptr; // the lock picture, kept but not drawn
     int mode = 2;
 };
 
@@ -84,9 +86,10 @@ public:
     explicit AppViewWeaponsChargeIndicator(const AppNormalizedRect& rect);
     void HandleEvent(AppEvent* event) override;
     void Draw() override;
+    int GetMode() const { return mode; }
 
 private:
-    M3DTexture* texture = nullptr; // not drawn
+    M3DTexture* texture = nullptr; // the lock picture, kept but not drawn
     int mode = 2;
 };
 

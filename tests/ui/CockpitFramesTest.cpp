@@ -1,0 +1,331 @@
+// The cockpit in the combat layer, fed by frame packets through the
+// application manager: it follows the player's ship type (crosshair, damage
+// view, three-dimensional cockpit, the ship's own model view) and marks what
+// the packets' records select and target; and a picture of the heads-up
+// display over the sample melee, drawn on the software device at 640x480
+// with the sample game's fonts and instrument pictures, compared with the
+// one kept in golden/. To take a new one after an intended change:
+//   MERIDANE_UPDATE_GOLDENS=1 build/ui_tests --gtest_filter='CockpitFramesTest.*'
+// and look at build/golden-out/cockpit_melee.png before committing it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "app/FontManager.h"
+#include "app/GameModelCatalogue.h"
+#include "app/Sim.h"
+#include "foundation/AsyncLoader.h"
+#include "foundation/FramePacketChunks.h"
+#include "foundation/RiffDataBuffer.h"
+#include "foundation/ThreadLibrary.h"
+#include "foundation/input/InputCodes.h"
+#include "platform/sys/Clock.h"
+#include "render/hud/M3DCockpit.h"
+#include "render/model/M3DModelResource.h"
+#include "render/model/M3DTextureDX.h"
+#include "render/projectors/M3DTextureManagerDX.h"
+#include "render/projectors/Projector2DDX.h"
+#include "render/projectors/Projector3DDX.h"
+#include "render/projectors/RendererAbstractFactory.h"
+#include "render/scene/M3DBehaviours.h"
+#include "render/scene/M3DRenderableComponent.h"
+#include "render/scene/M3DSceneList.h"
+#include "render/scene/ObjectRenderRecord.h"
+#include "render/scene/RenderTypeInfo.h"
+#include "sim/Multiverse.h"
+#include "tests/fakes/TempDirectory.h"
+#include "tests/fakes/WholeGame.h"
+#include "tests/platform/RasterImage.h"
+#include "tests/render/ProjectorFixture.h"
+#include "tools/sampledata/ModelData.h"
+#include "tools/sampledata/SampleData.h"
+#include "ui/core/AppManager.h"
+#include "ui/core/AppRootView.h"
+#include "ui/layers/AppViewCombatLayer.h"
+#include "ui/views/AppModelView.h"
+#include "ui/views/AppViewCockpit.h"
+#include "ui/views/AppViewImage.h"
+#include "ui/views/AppViewInstruments.h"
+
+namespace {
+
+// A frame packet as the simulation fills it: the observer, then its region
+// with one record a thing.
+class FramePacket {
+public:
+    struct Thing {
+        ObjId id;
+        int type;
+        double z;
+        uint32_t flags = 0;
+    };
+
+    FramePacket(ObjId observer, int region, std::initializer_list<Thing> things) {
+        data.BeginWriteChunk(CHUNK_OBSERVER);
+        data.Write(observer, sizeof observer);
+        data.EndWriteChunk();
+        data.BeginWriteChunk(CHUNK_REGION);
+        data.BeginWriteChunk(CHUNK_REGION_OBJECTS);
+        data.Write(int32_t(region), 4);
+        for (const Thing& t : things) {
+            const uint32_t header[2] = {t.id.Word(), 0};
+            data.WriteData(header, sizeof header);
+            QevDoubleMatrix at;
+            at.SetTranslation({0, 0, t.z});
+            ObjectRenderRecordWriter w;
+            w.SetExactType(t.type).SetTransform(at).SetBaseScale(10).SetFlags(t.flags);
+            data.Write(w.GetKind(), 4);
+            data.WriteData(w.Bytes(), w.GetSize());
+        }
+        const uint32_t end[2] = {ObjId().Word(), uint32_t(-1)};
+        data.WriteData(end, sizeof end);
+        data.EndWriteChunk();
+        data.EndWriteChunk();
+    }
+
+    RiffDataBuffer data;
+};
+
+// Every type is drawable, with no model of its own here.
+bool AnyType(int, RenderTypeInfo& out) {
+    out = RenderTypeInfo{};
+    return true;
+}
+
+// The game's pictures (models, sky, cockpits and instruments) and fonts,
+// written once for the suite and read by a loader of each test's own.
+class CockpitGameFiles {
+public:
+    static void Write() {
+        directory = new TempDir;
+        sampledata::ResourcePack pack({"data/models.rsc"});
+        sampledata::WriteModels(pack);
+        sampledata::WriteSpaceArt(pack);
+        sampledata::WriteCockpits(pack);
+        sampledata::WriteFonts(pack, directory->Path() / "fonts");
+        pack.Write(directory->Path());
+    }
+    static void Remove() {
+        delete directory;
+        directory = nullptr;
+    }
+    static TempDir* directory;
+};
+TempDir* CockpitGameFiles::directory = nullptr;
+
+// The shell's mapping of the interface's rectangles, which the shapes take
+// (the panel frames are drawn inside their panels).
+struct RectStackShell : FakeShell {
+    void NormalizedToScreen(double nx, double ny, double* x, double* y) override {
+        if (AppNormalizedRect::HasRectStack())
+            AppNormalizedRect::NormalizedToScreen(nx, ny, x, y);
+        else
+            FakeShell::NormalizedToScreen(nx, ny, x, y);
+    }
+};
+
+class CockpitFramesTest : public ProjectorFixture {
+protected:
+    static void SetUpTestSuite() { CockpitGameFiles::Write(); }
+    static void TearDownTestSuite() { CockpitGameFiles::Remove(); }
+
+    void SetUp() override {
+        ProjectorFixture::SetUp();
+        if (TheThreadLibrary().GetThreadID(THREAD_APP) == 0)
+            TheThreadLibrary().RegisterAppThread();
+        clock = std::make_unique<plat::ScopedManualClock>(10000);
+        LoaderSetup setup;
+        setup.gameDirectory = CockpitGameFiles::directory->Path().string();
+        loader = std::make_unique<AsyncIO>(setup);
+        M3DModelResource::SetCatalogueSource(&GameModelCatalogue);
+        RendererAbstractFactory::Reset();
+        M3DTextureDX::ResetFormats();
+        projector2D = std::make_unique<Projector2DDX>(window.get(), false);
+        projector3D = std::make_unique<Projector3DDX>(false);
+        textures = std::make_unique<M3DTextureManagerDX>();
+        store = std::make_unique<M3DModelResource>(0);
+        fonts = std::make_unique<FontManager>((CockpitGameFiles::directory->Path() / "fonts").string(),
+                                              [this](const std::string& name) { return store->GetTexture(name.c_str()); });
+        shell.fonts = [this](int style, int pitch) { return fonts->GetFontInfo(style, pitch); };
+        SetRendererServices(&shell);
+        AppViewCockpit::ResetLastTarget();
+        M3DJetBehaviour::RestartJetRandom();
+    }
+    void TearDown() override {
+        manager.reset();
+        AppViewCockpit::ResetLastTarget();
+        SetRendererServices(&services);
+        fonts.reset();
+        store.reset();
+        textures.reset();
+        projector3D.reset();
+        projector2D.reset();
+        M3DTextureDX::ResetFormats();
+        RendererAbstractFactory::Reset();
+        M3DModelResource::SetCatalogueSource(nullptr);
+        loader.reset();
+        clock.reset();
+        ProjectorFixture::TearDown();
+    }
+
+    // The manager in the Combat mode, its layers built from the game's
+    // files in the working directory.
+    void StartManager() {
+        TheApplicationSettings().SetApplicationMode(APPLICATIONMODE_COMBAT);
+        for (const char* file : {"system.cfg", "combat.cfg", "Default.config"})
+            std::filesystem::copy_file(std::string(MERIDANE_SOURCE_DIR "/gamedata/") + file,
+                                       std::filesystem::current_path() / file,
+                                       std::filesystem::copy_options::overwrite_existing);
+        manager = std::make_unique<AppManager>(nullptr);
+        manager->ProcessEvents();
+    }
+    AppViewCockpit* Cockpit() {
+        auto* combat = dynamic_cast<AppViewCombatLayer*>(manager->GetRootView()->FindLayer(APPVIEW_COMBAT));
+        for (uint32_t i = 0; combat && i < combat->GetChildrenCount(); ++i)
+            if (auto* cockpit = dynamic_cast<AppViewCockpit*>(combat->GetChild(i)))
+                return cockpit;
+        return nullptr;
+    }
+    void Show(FramePacket& packet) {
+        manager->ProcessPacket(&packet.data);
+        manager->ProcessEvents();
+    }
+
+    RectStackShell shell;
+    std::unique_ptr<plat::ScopedManualClock> clock;
+    std::unique_ptr<AsyncIO> loader;
+    std::unique_ptr<Projector2DDX> projector2D;
+    std::unique_ptr<Projector3DDX> projector3D;
+    std::unique_ptr<M3DTextureManagerDX> textures;
+    std::unique_ptr<M3DModelResource> store;
+    std::unique_ptr<FontManager> fonts;
+    std::unique_ptr<AppManager> manager;
+};
+
+TEST_F(CockpitFramesTest, TheCockpitFollowsThePlayersShipFromTypeToTypeAndMarksWhatTheRecordsSay) {
+    const RenderTypeSource previousTypes = SetRenderTypeSource(AnyType);
+    StartManager();
+    AppViewCockpit* cockpit = Cockpit();
+    ASSERT_NE(cockpit, nullptr);
+    const ObjId player(7), other(8), picked(9);
+    const uint32_t targeted = ObjectRenderRecord::FLAG_STATE_6, selected = ObjectRenderRecord::FLAG_SELECTED;
+
+    FramePacket skyvane(player, 54, {{player, 34, 0}, {other, 101, 300, targeted}, {picked, 86, 500, selected}});
+    Show(skyvane);
+    cockpit->UpdateObserver();
+    EXPECT_EQ(cockpit->GetObserverType(), 34);
+    ASSERT_NE(cockpit->GetCrosshair(), nullptr);
+    EXPECT_EQ(cockpit->GetCrosshair()->GetImageName(), "cpi0415.bmp");
+    ASSERT_NE(cockpit->GetDamageView(), nullptr);
+    EXPECT_EQ(cockpit->GetDamageView()->GetShipType(), 34);
+    EXPECT_NE(cockpit->Get3DCockpit(), nullptr);
+    M3DRenderableComponent* ship = cockpit->GetInertialView()->GetComponent();
+    ASSERT_NE(ship, nullptr);
+    EXPECT_EQ(ship->GetType(), 34);
+    EXPECT_EQ(cockpit->GetInertialView()->GetTargetedImage()->GetImageName(), "cpi0416.bmp");
+    // The selected thing's brackets, the target's two markers and arrow, its model.
+    AppViewGroup* markers = cockpit->GetSelections();
+    ASSERT_EQ(markers->GetChildrenCount(), 4u);
+    const int kinds[] = {1, 2, 3, 0};
+    for (uint32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(static_cast<AppSelectorView*>(markers->GetChild(i))->GetKind(), kinds[i]) << i;
+    EXPECT_EQ(static_cast<AppSelectorView*>(markers->GetChild(3))->GetComponent()->GetType(), 86);
+    ASSERT_NE(cockpit->GetTargetingView(), nullptr);
+    EXPECT_EQ(cockpit->GetTargetingView()->GetComponent()->GetType(), 101);
+    EXPECT_EQ(AppViewCockpit::GetLastTargetType(), 101);
+
+    // The next frame of the same ship rebuilds nothing but the markers.
+    AppViewImage* crosshair = cockpit->GetCrosshair();
+    AppViewDamage* damage = cockpit->GetDamageView();
+    M3DCockpit* cabin = cockpit->Get3DCockpit();
+    Show(skyvane);
+    cockpit->UpdateObserver();
+    EXPECT_EQ(cockpit->GetCrosshair(), crosshair);
+    EXPECT_EQ(cockpit->GetDamageView(), damage);
+    EXPECT_EQ(cockpit->Get3DCockpit(), cabin);
+    EXPECT_EQ(markers->GetChildrenCount(), 4u);
+
+    // The player changes to a Quelvar fighter; nothing is targeted.
+    FramePacket quelvar(player, 54, {{player, 101, 0}, {other, 34, 300}});
+    Show(quelvar);
+    cockpit->UpdateObserver();
+    EXPECT_EQ(cockpit->GetObserverType(), 101);
+    EXPECT_EQ(cockpit->GetCrosshair()->GetImageName(), "cpi0310.bmp");
+    EXPECT_EQ(cockpit->GetDamageView()->GetShipType(), 101);
+    EXPECT_NE(cockpit->Get3DCockpit(), nullptr);
+    EXPECT_EQ(cockpit->GetInertialView()->GetComponent()->GetType(), 101);
+    EXPECT_EQ(cockpit->GetInertialView()->GetTargetedImage()->GetImageName(), "cpi0313.bmp");
+    EXPECT_EQ(markers->GetChildrenCount(), 0u);
+    EXPECT_EQ(cockpit->GetTargetingView(), nullptr);
+    // Each group holds the one crosshair, the last of its children.
+    AppViewHUD* groups[] = {cockpit->GetInstrumentHUD(), cockpit->GetCockpitHUD()};
+    for (AppViewHUD* group : groups) {
+        int crosshairs = 0;
+        for (uint32_t i = 0; i < group->GetChildrenCount(); ++i)
+            crosshairs += dynamic_cast<AppViewImage*>(group->GetChild(i)) != nullptr;
+        EXPECT_EQ(crosshairs, 1);
+    }
+
+    // No ship of the player's in the frame: no crosshair, cabin or damage view.
+    FramePacket gone(ObjId(), 54, {{other, 34, 300}});
+    Show(gone);
+    cockpit->UpdateObserver();
+    EXPECT_EQ(cockpit->GetObserverType(), -1);
+    EXPECT_EQ(cockpit->GetDamageView(), nullptr);
+    EXPECT_EQ(cockpit->Get3DCockpit(), nullptr);
+    EXPECT_EQ(cockpit->GetInertialView()->GetComponent(), nullptr);
+    for (AppViewHUD* group : groups)
+        for (uint32_t i = 0; i < group->GetChildrenCount(); ++i)
+            EXPECT_NE(group->GetChild(i), cockpit->GetCrosshair());
+    manager.reset();
+    SetRenderTypeSource(previousTypes);
+}
+
+// The capital ship of the melee's start region, which the player flies at.
+constexpr int CAPITAL_SHIP = 28;
+
+TEST_F(CockpitFramesTest, TheHeadsUpDisplayOverTheSampleMeleeLooksAsItDid) {
+    GameFolder folder; // the game's tables, settings and working directory
+    // The store's catalogue is the game's: made again now that its tables are read.
+    fonts.reset();
+    store.reset();
+    store = std::make_unique<M3DModelResource>(0);
+    fonts = std::make_unique<FontManager>((CockpitGameFiles::directory->Path() / "fonts").string(),
+                                          [this](const std::string& name) { return store->GetTexture(name.c_str()); });
+    const RenderTypeSource previousTypes = SetRenderTypeSource(nullptr);
+    StartManager();
+    WholeGame game(1);
+    RiffDataBuffer packet;
+    bool written = false;
+    game.OnFramePacket([&](MultiverseMelee& world) {
+        packet.ResetWrite();
+        Sim::FillFramePacket(world, &packet);
+        written = true;
+    });
+    for (int cycle = 1; cycle <= 60; ++cycle) {
+        written = false;
+        game.SteerTowards(CAPITAL_SHIP);
+        if (cycle == 30)
+            game.Press(GIE_TARGETNEXT);
+        if (cycle == 31)
+            game.Press(GIE_TARGETNEXT, false);
+        game.RunCycle();
+        clock->operator*().Advance(Sim::CYCLE_MS);
+        if (written) {
+            manager->ProcessPacket(&packet);
+            manager->ProcessEvents();
+        }
+    }
+    projector2D->GetBackSurface()->ColorFill(nullptr, 0);
+    manager->Render(0);
+    AppViewCockpit* cockpit = Cockpit();
+    ASSERT_NE(cockpit, nullptr);
+    EXPECT_NE(cockpit->GetObserverType(), -1);
+    EXPECT_NE(cockpit->GetSelections()->GetChildrenCount(), 0u) << "a target is marked";
+    ExpectMatchesKeptPicture(ReadSurface(projector2D->GetBackSurface()), "ui/golden", "cockpit_melee");
+    manager.reset();
+    SetRenderTypeSource(previousTypes);
+}
+
+} // namespace
