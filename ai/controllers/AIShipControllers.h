@@ -86,6 +86,10 @@ public:
 
     // Forbids steering and targeting; the enabled flag stays as it was.
     void Enable() override;
+    // It stands for a person in another program, whose own program has that
+    // person's controller outermost: the world checksums of both programs
+    // leave the ship's pilot out alike.
+    bool IsAI() const override { return false; }
     void ProcessUserInput(const GenericInputEvent* input) override;
     void BeginUserInput() override {}
     void EndUserInput() override {}
