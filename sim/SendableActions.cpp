@@ -611,6 +611,9 @@ bool ShipEjectAction::Execute(PlayerUniverse* playerUniverse) {
         state.scale = scale;
         state.pilot = COMPUTER_PILOT;
         state.spaceRegionId = fighter->GetSpaceRegionId();
+        // Without a side the pieces would stop the region's counts (every
+        // located thing has one); they stay the pilot's side's.
+        state.raceType = fighter->GetRaceType();
         auto* piece = dynamic_cast<FighterPiece*>(ObjectDatabase::CreateClassInstance(EJECTION_PIECE_CLASS, &state));
         ASSERT_AS(piece, "dynamic_cast<FighterPiece*>(base)");
         piece->ApplyEjectState(*fighter);

@@ -209,7 +209,9 @@ TEST_F(FighterTest, APilotWhoEjectsLeavesABasePieceAndFliesOnInThePod) {
     fighter.baseType = BASE_PIECE;
     fighter.podOffset = V(0, 1, 0);
     fighter.baseOffset = V(0, -1, 0);
-    const ObjId id = MakeFighter(0, HUMAN_PILOT, V(10, 0, 0));
+    auto onASide = ShipState(FIGHTER, HUMAN_PILOT, V(10, 0, 0));
+    onASide.raceType = 2;
+    const ObjId id = Create(0, onASide);
     const ObjId other = MakeFighter(1, HUMAN_PILOT, V(500, 0, 0), OTHER_FIGHTER);
     for (int u = 0; u < 2; ++u) {
         In(u, id)->SetLinearVelocity(V(0, 0, 3));
@@ -242,6 +244,7 @@ TEST_F(FighterTest, APilotWhoEjectsLeavesABasePieceAndFliesOnInThePod) {
         EXPECT_TRUE(pod->GetPosition() == V(10, 1, 0));
         EXPECT_TRUE(base->GetPosition() == V(10, -1, 0));
         for (FighterPiece* piece : {pod, base}) {
+            EXPECT_EQ(2, piece->GetRaceType()) << "the pieces are the pilot's side's, counted in its region";
             EXPECT_DOUBLE_EQ(150.0, piece->GetDamagePoints());
             EXPECT_TRUE(piece->GetLinearVelocity() == V(0, 0, 3));
         }
