@@ -34,6 +34,7 @@
 #include "render/projectors/RendererAbstractFactory.h"
 #include "render/projectors/RendererServices.h"
 #include "sim/CombatTally.h"
+#include "sim/TurretShotTally.h"
 #include "foundation/input/InputCodes.h"
 #include "ui/core/AppManager.h"
 #include "ui/core/AppNormalizedRect.h"
@@ -275,9 +276,9 @@ int MeridaneApp::Run() {
             Dump("computer ships of side %d: %d shots, %d hits, %d destroyed\n", side, c.shots, c.hits, c.destroyed);
     const CombatTally::Count computer = CombatTally::Total();
     Dump("Meridane ran %.1f s in %s mode: %u simulation cycles, %d frame packets, %d frames drawn, %d things in the "
-         "world; computer ships: %d shots, %d hits, %d destroyed; %s\n",
+         "world; computer ships: %d shots, %d hits, %d destroyed; turrets: %d shots; %s\n",
          seconds, ApplicationSettings::ModeName(settings.GetApplicationMode()), Sim::GetCycle(), packetsProcessed, framesDrawn, Sim::GetObjectCountAtEnd(),
-         computer.shots, computer.hits, computer.destroyed,
+         computer.shots, computer.hits, computer.destroyed, TurretShotTally::Shots(),
          shuttingDownAfterAssert ? "shut down after an assertion" : "shut down in order");
     const int code = ExitInstance();
     // The shutdown after an assertion is orderly, but the run failed: say so

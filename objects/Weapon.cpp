@@ -8,6 +8,7 @@
 #include "sim/CombatTally.h"
 #include "sim/Multiverse.h"
 #include "sim/PlayerUniverse.h"
+#include "sim/TurretShotTally.h"
 #include "sound/Sfx3DManager.h"
 #include "world/ObjectDatabase.h"
 #include "world/PhysicalDefinition.h"
@@ -140,6 +141,7 @@ bool PlayAtThing(Manager& manager, int sound, const ObjId& ownerId) {
 void Weapon::PlayFireSound(int sound, const ObjId& ownerId) {
     // Every shot of every weapon passes here, sound or not.
     CombatTally::NoteShot(ownerId);
+    TurretShotTally::NoteShot(ownerId);
     if (sound == -1)
         return;
     const bool played = fireSoundPlayer ? fireSoundPlayer(sound, ownerId)

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "ai/controllers/CapitalShipControllers.h"
 #include "ai/controllers/ShipStrategyRecords.h"
 #include "ai/strategies/AIFighterStrategies.h"
 #include "ai/strategies/SimpleStrategies.h"
@@ -313,6 +314,7 @@ void RegisterShipControllers() {
     Enter<AIFighterTestController, AI_FIGHTER_TEST_CONTROLLER_CLASS>();
     Enter<AINullController, REMOTE_FIGHTER_CONTROLLER_CLASS>();
     Enter<AINullController, REMOTE_CAPITAL_CONTROLLER_CLASS>();
+    RegisterCapitalShipControllers();
     // Stand-ins: the capital ships' own pilots take these places when they
     // are entered first.
     Enter<AIDoNothingController, AI_CAPITAL_SHIP_CONTROLLER_CLASS>();

@@ -118,5 +118,6 @@ private:
     GameData data;
     StandIn fighters{AI_FIGHTER_CONTROLLER_CLASS};
     StandIn capitalShips{AI_CAPITAL_SHIP_CONTROLLER_CLASS};
+    StandIn responsePatrols{AI_DEMO_RESPONSE_PATROL_CONTROLLER_CLASS}; // the destroyer's
     MultiverseMelee* melee = nullptr;
 };

@@ -1,0 +1,18 @@
+#pragma once
+// The shots of the capital ships' and defence platforms' turrets in a game,
+// for the summary a run ends with. Counted in the local universe only, so
+// that each shot counts once; nothing of the simulation reads it.
+// Simulation thread only.
+#include "world/ObjId.h"
+
+struct TurretShotTally {
+    // A weapon of the thing fired: counted when the thing is turret guns on
+    // a capital ship or a defence platform.
+    static void NoteShot(const ObjId& shooterId);
+    static int Shots() { return shots; }
+    // A new program run starts from nothing.
+    static void Reset() { shots = 0; }
+
+private:
+    static int shots;
+};
