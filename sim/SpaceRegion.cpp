@@ -382,6 +382,11 @@ std::vector<LocationThing*> SpaceRegion::Members() {
 // ---- The per-cycle passes. ----
 
 void SpaceRegion::Update() {
+    // Pilots think, and the screen draws, only where they belong: an inverse
+    // they fixed since the last pass must not steer this one, or a thing
+    // moves differently in its own universe than in the others.
+    for (LocationThing* tmp = NextMember(&listsHead); tmp != &listsTail; tmp = NextMember(tmp))
+        tmp->ForgetInverseTransforms();
     for (LocationThing* tmp = NextMember(&listsHead); tmp != &listsTail; tmp = NextMember(tmp)) {
         tmp->Update();
         tmp->Move();

@@ -78,6 +78,9 @@ public:
     virtual const Vector3d<double>& GetPosition();
     virtual QevDoubleMatrix& GetTransform();
     virtual QevDoubleMatrix& GetInverseTransform();
+    // Drops the inverse that requests since the last motion pass fixed
+    // (its components' too), before the next motion pass.
+    virtual void ForgetInverseTransforms() { locationFlags.Clear(LOCATION_INVERSE_VALID); }
     virtual QevDoubleMatrix& GetFrameTransform();
     virtual void WriteUpdate(DataBuffer* buffer) = 0;
     virtual double GetScale() const = 0;

@@ -179,6 +179,12 @@ void PhysicalThing::Update() {
     LocationThing::Update();
 }
 
+void PhysicalThing::ForgetInverseTransforms() {
+    LocationThing::ForgetInverseTransforms();
+    for (MoveableThing* component = firstComponent; component; component = component->GetNextComponent())
+        component->ForgetInverseTransforms();
+}
+
 bool PhysicalThing::GetCurrentTargetObject(LocationThing** target) {
     return TheCurrentUniverse().GetPointer(targetingData.currentTarget, target);
 }

@@ -126,6 +126,7 @@ public:
     void ReceiveDirective(Directive* directive) override;
     void ReceiveReport(Report* report) override;
     void Update() override;
+    void ForgetInverseTransforms() override;
     double GetScale() const override { return scale; }
     uint32_t GetPhysicalTag() const override { return physicalTag; }
     ObjId GetCurrentTargetId() const override { return targetingData.currentTarget; }

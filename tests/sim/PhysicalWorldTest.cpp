@@ -168,6 +168,47 @@ TEST(PhysicalWorld, TwoHullsCollideAndEveryProgramComputesTheSameWorlds) {
     EXPECT_NE(first, play(1.25));
 }
 
+// A thing's own universe alone runs its pilot, which may ask for the thing's
+// inverse transform while it thinks; the next cycle's motion must not go by
+// that inverse, or the thing moves differently where no pilot asked.
+TEST(PhysicalWorld, AnInverseAskedForBetweenCyclesLeavesTheNextMotionAlone) {
+    struct Motion {
+        std::vector<QevDoubleMatrix> transforms;
+        std::vector<V> velocities;
+    };
+    auto fly = [](bool asked) {
+        PhysicalGame world;
+        const ObjId a = world.Create(0, HULL_TYPE, V(0, 0, 0), V(0.5, 0.25, 2.0));
+        for (int u = 0; u < 2; ++u) {
+            Hull* hull = world.In(u, a);
+            hull->SetHelmEnabled(true);
+            hull->SetHelmHold(false);
+            hull->SetHelmSettings(0.5, -0.3, 0.2, 0.0);
+            hull->SetAngularVelocity(V(0.05, -0.04, 0.03));
+        }
+        Motion motion;
+        for (int c = 0; c < 12; ++c) {
+            EXPECT_TRUE(world.game.RunCycle());
+            world.game.world().SetCurrentUniverse(0);
+            if (asked)
+                (void)world.In(0, a)->GetInverseTransform();
+            motion.transforms.push_back(world.In(0, a)->GetTransform());
+            motion.velocities.push_back(world.In(0, a)->GetLinearVelocity());
+            world.game.world().ClearCurrentUniverse();
+        }
+        return motion;
+    };
+    const Motion asked = fly(true);
+    const Motion alone = fly(false);
+    ASSERT_EQ(asked.transforms.size(), alone.transforms.size());
+    for (size_t c = 0; c < asked.transforms.size(); ++c) {
+        for (int row = 0; row < 4; ++row)
+            EXPECT_TRUE(asked.transforms[c].Row(row) == alone.transforms[c].Row(row)) << "cycle " << c;
+        EXPECT_TRUE(asked.velocities[c] == alone.velocities[c]) << "cycle " << c;
+    }
+    EXPECT_FALSE(asked.transforms.front().Row(3) == asked.transforms.back().Row(3)) << "the hull moved";
+}
+
 TEST_F(PhysicalWorldTest, AThingWithoutChunksAsksForAnExplosionUnderTheIdOfTheAction) {
     static std::vector<ObjId> explosions;
     explosions.clear();
