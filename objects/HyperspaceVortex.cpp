@@ -255,6 +255,7 @@ AbstractThing* HyperspaceVortex::CreateFromInitialState(const InitialState* info
         twin.objectId = state->cloneId;
         twin.cloneId = state->objectId;
         twin.openerId = state->openerId;
+        twin.raceType = state->raceType;
         twin.createTwin = false;
         TheMessenger().SendImmediateAction(ObjectDatabase::CreateAction(CREATE_OBJECT_ACTION_TYPE, twin));
     }

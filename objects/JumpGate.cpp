@@ -374,6 +374,9 @@ void JumpGate::AskForVortex() {
     state.objectId = universe.GetInternalId();
     state.cloneId = universe.GetInternalId();
     state.openerId = GetId();
+    // Both ends are the gate's side's: every located thing has one, and the
+    // region's counts stop on a thing without.
+    state.raceType = GetRaceType();
     state.createTwin = true;
     vortexId = state.objectId;
     TheMessenger().SendAction(ObjectDatabase::CreateAction(CREATE_OBJECT_ACTION_TYPE, state));

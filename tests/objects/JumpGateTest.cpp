@@ -22,6 +22,7 @@ protected:
         state.exactType = KORDAN_JUMPGATE1_EXACT_TYPE;
         state.objectId = Universe().GetInternalId();
         state.spaceRegionId = REGION;
+        state.raceType = 3;
         state.transform.SetTranslation(Vector3d<double>(1000, 0, 2000));
         gate = dynamic_cast<JumpGate*>(ObjectDatabase::CreateClassInstance(JUMP_GATE_CLASS, &state));
         // In front of the gate's vortex (which faces -z), just beyond the
@@ -191,6 +192,11 @@ TEST_F(JumpGateTest, AGateCalledFromHyperspaceOpensWhenItsCallerIsGone) {
     ASSERT_NE(nullptr, vortex);
     EXPECT_EQ(0, vortex->GetSpaceRegionId());
     EXPECT_TRUE(vortex->GetPosition() == ObjectDatabase::GetHyperspaceBeaconDefinition(REGION).position);
+    // Both ends are the gate's side's, as the region's counts need.
+    HyperspaceVortex* twin = Find(vortex->GetCloneId());
+    ASSERT_NE(nullptr, twin);
+    EXPECT_EQ(3, vortex->GetRaceType());
+    EXPECT_EQ(3, twin->GetRaceType());
 }
 
 // A saved gate's state, destination and ids pick its steps and the things
