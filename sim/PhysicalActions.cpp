@@ -94,7 +94,12 @@ bool ObjectCollideAction::Execute(PlayerUniverse* universe) {
     }
     LocationThing* thing = nullptr;
     if (!universe->GetPointer(collideInfo.id, &thing)) return true;
-    if (universe->IsLocal() && collideInfo.id.IsLocalUniverse()) {
+    // A collision that names no sound (a weapon without a hit sound, or a
+    // peer's record out of range) is silent: the push and the damage stay.
+    const bool audible = collideInfo.hitSound > INVALID_SOUND_ENUM && collideInfo.hitSound < NUMBER_OF_SOUND_ENUMS;
+    if (!audible && universe->IsLocal() && collideInfo.id.IsLocalUniverse())
+        Trace(TRACE_AUDIO, "ObjectCollideAction: no hit sound %d\n", int(collideInfo.hitSound));
+    if (audible && universe->IsLocal() && collideInfo.id.IsLocalUniverse()) {
         if (hitSoundPlayer)
             hitSoundPlayer(*universe, collideInfo.hitSound, thing->GetSpaceRegionId(), collideInfo.hitPoint);
         else

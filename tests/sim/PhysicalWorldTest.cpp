@@ -457,5 +457,17 @@ TEST_F(PhysicalWorldTest, OnlyTheLocalPlayersHitsAreHeard) {
     }
     game.world().ClearCurrentUniverse();
     EXPECT_EQ(1, heard); // the local universe (0), its own player's thing
+
+    // A hit that names no sound, or one out of range, is silent and lands all the same.
+    game.world().SetCurrentUniverse(0);
+    double damage = In(0, own)->GetDamagePoints();
+    for (int sound : {-1, -7, 19, 1000}) {
+        ObjectCollideAction hit(ObjectCollideInfo(own, V(0, 0, 0), V(0, 0, 0), 5.0f, 1, V(0, 0, 0), 56, sound, 0, own));
+        hit.Run(&game.Universe(0));
+        damage -= 5.0;
+        EXPECT_EQ(damage, In(0, own)->GetDamagePoints()) << sound;
+    }
+    game.world().ClearCurrentUniverse();
+    EXPECT_EQ(1, heard);
     ObjectCollideAction::SetHitSoundPlayer(nullptr);
 }
