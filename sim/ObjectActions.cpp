@@ -96,11 +96,26 @@ Action* DestroyObjectAction::Create(const ActionInfo& info) const {
     return new DestroyObjectAction(*destroy);
 }
 
+namespace {
+// The root a component id belongs to: the same number and player, no component.
+ObjId RootOf(const ObjId& id) { return ObjId::FromWord(id.Word() & 0xFFFFFu); }
+} // namespace
+
 bool DestroyObjectAction::Execute(PlayerUniverse* universe) {
     ASSERT_AS(universe != nullptr, "universe != NULL");
     LocationThing* thing = nullptr;
     if (!universe->GetPointer(id, &thing)) return true;
     if (thing->IsAlive()) thing->Destroy();
+    if (id.ComponentId() != 0) {
+        // A component (a fire put out by a hit, say) is no member of the
+        // region's list: its root takes it out of its tree.
+        AbstractThing* root = nullptr;
+        auto* physical = universe->GetPointer(RootOf(id), &root) ? dynamic_cast<PhysicalThing*>(root) : nullptr;
+        if (!physical || !physical->DestroyComponent(id))
+            Trace(TRACE_SIM, "DestroyObjectAction: component %u of %d has no root holding it\n", id.ComponentId(),
+                  id.Value());
+        return true;
+    }
     universe->DestroyObject(id);
     return true;
 }

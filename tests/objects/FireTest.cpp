@@ -4,6 +4,7 @@
 
 #include "foundation/DataBuffer.h"
 #include "tests/fakes/AssertionCatcher.h"
+#include "sim/ObjectActions.h"
 #include "tests/objects/EffectWorld.h"
 #include "world/ObjectDatabase.h"
 
@@ -148,4 +149,20 @@ TEST_F(FireTest, AFireRidesItsOwnersFrameRecordInTheLongForm) {
     int32_t exactType = 0;
     std::memcpy(&exactType, record + RenderComponentData::OFFSET_EXACT_TYPE, 4);
     EXPECT_EQ(FIRE_EXACT_TYPE, exactType) << "the physical thing's fields are filled in too";
+}
+
+// A fire put out by a hit is destroyed as any thing is, by a destroy action
+// under its own (component) id: its owner takes it out of its tree and stays.
+TEST_F(FireTest, ADestroyActionOnAFireTakesItFromItsOwner) {
+    Fire* fire = MakeFire(1);
+    const ObjId id = fire->GetId();
+    ASSERT_NE(0u, id.ComponentId());
+    DestroyObjectAction destroy{DestroyObjectInfo(id)};
+    EXPECT_TRUE(destroy.Run(&Universe()));
+    EXPECT_EQ(nullptr, owner->GetFirstComponent());
+    LocationThing* found = nullptr;
+    EXPECT_FALSE(Universe().GetPointer(id, &found));
+    EXPECT_TRUE(Universe().GetPointer(owner->GetId(), &found));
+    DestroyObjectAction again{DestroyObjectInfo(id)};
+    EXPECT_TRUE(again.Run(&Universe())) << "a second one finds nothing and stops";
 }
