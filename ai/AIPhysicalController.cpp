@@ -173,16 +173,19 @@ void AIPhysicalController::ProcessDirectives() {
 }
 
 void AIPhysicalController::ProcessReports() {
-    while (Report* report = NextReport()) {
-        const AbstractThing* owner = GetOwner();
-        // A report for the superior of an owner that has none goes nowhere.
-        if (!report->IsForwardedToSuperior() || !owner || owner->GetSuperiorId() == nullId) {
-            delete report;
-            continue;
-        }
-        const SendReportInfo info(report, owner->GetSuperiorId());
-        PostAction(ObjectDatabase::CreateAction(SEND_REPORT_ACTION_TYPE, info));
+    while (Report* report = NextReport())
+        ForwardOrDelete(report);
+}
+
+void AIPhysicalController::ForwardOrDelete(Report* report) {
+    const AbstractThing* owner = GetOwner();
+    // A report for the superior of an owner that has none goes nowhere.
+    if (!report->IsForwardedToSuperior() || !owner || owner->GetSuperiorId() == nullId) {
+        delete report;
+        return;
     }
+    const SendReportInfo info(report, owner->GetSuperiorId());
+    PostAction(ObjectDatabase::CreateAction(SEND_REPORT_ACTION_TYPE, info));
 }
 
 // ---- Formation queries. ----

@@ -85,6 +85,9 @@ public:
     // marked for it up to the owner's superior.
     virtual void ProcessDirectives();
     virtual void ProcessReports();
+    // Sends one report on to the owner's superior when it is marked for it
+    // and there is one; otherwise frees it.
+    void ForwardOrDelete(Report* report);
     // The concrete class picks and installs a strategy; true when it did.
     virtual bool SelectStrategy() = 0;
     virtual bool StrategyIsValid() = 0;

@@ -152,13 +152,7 @@ void AIFighterTestController::ProcessReports() {
         Trace(TRACE_AI, "FtrTestCont->Ftr processing report\n");
         DebugTrace("AIFighterTestController -> Fighter processing report.  Who from?\n");
         Dump("AIFighterTestController -> Fighter processing report.  Who from?\n");
-        const AbstractThing* owner = GetOwner();
-        if (!report->IsForwardedToSuperior() || !owner || owner->GetSuperiorId() == nullId) {
-            delete report;
-            continue;
-        }
-        const SendReportInfo info(report, owner->GetSuperiorId());
-        PostAction(ObjectDatabase::CreateAction(SEND_REPORT_ACTION_TYPE, info));
+        ForwardOrDelete(report);
     }
 }
 
@@ -191,6 +185,13 @@ bool AIFighterTestController::SelectStrategy() {
         PhysicalController::SetCurrentBeacon(ObjectDatabase::GetRegionBeaconId(region));
         PhysicalController::SetNavigationMode(2);
     };
+    // A goal's own strategy: its record filled from the goal, then the
+    // goal's region to steer for.
+    const auto installFromGoal = [&](auto data, int type, const char* check) {
+        FillFromFighterGoal(*goal, &data);
+        install(type, data, check);
+        steerForRegion(goal);
+    };
     const auto doNothing = [&install] {
         const AIDoNothingStrategyData data;
         install(DO_NOTHING_STRATEGY, data, "CurrentStrategy()->GetType() == DO_NOTHING_STRATEGY");
@@ -205,21 +206,16 @@ bool AIFighterTestController::SelectStrategy() {
     case GOTO_LOCATION_FIGHTER_GOAL:
         Trace(TRACE_AI, "AIFtrTestC::SS > goto location goal");
         if (IsFormationLeader()) {
-            AIGotoLocationFighterStrategyData data;
-            FillFromFighterGoal(*goal, &data);
-            install(GOTO_LOCATION_FIGHTER_STRATEGY, data,
-                    "CurrentStrategy()->GetType() == GOTO_LOCATION_FIGHTER_STRATEGY");
-            steerForRegion(goal);
+            installFromGoal(AIGotoLocationFighterStrategyData{}, GOTO_LOCATION_FIGHTER_STRATEGY,
+                            "CurrentStrategy()->GetType() == GOTO_LOCATION_FIGHTER_STRATEGY");
         } else {
             doNothing();
         }
         break;
     case PATROL_FIGHTER_GOAL: {
         Trace(TRACE_AI, "AIFtrTestC::SS > patrol goal");
-        AIPatrolFighterStrategyData data;
-        FillFromFighterGoal(*goal, &data);
-        install(PATROL_FIGHTER_STRATEGY, data, "CurrentStrategy()->GetType() == PATROL_FIGHTER_STRATEGY");
-        steerForRegion(goal);
+        installFromGoal(AIPatrolFighterStrategyData{}, PATROL_FIGHTER_STRATEGY,
+                        "CurrentStrategy()->GetType() == PATROL_FIGHTER_STRATEGY");
         break;
     }
     case FORMATION_FLIGHT_FIGHTER_GOAL:
@@ -228,29 +224,20 @@ bool AIFighterTestController::SelectStrategy() {
         break;
     case ATTACK_FACTION_FIGHTER_GOAL: {
         Trace(TRACE_AI, "AIFtrTestC::SS > attack faction goal");
-        AIAttackFactionFighterStrategyData data;
-        FillFromFighterGoal(*goal, &data);
-        install(ATTACK_FACTION_FIGHTER_STRATEGY, data,
-                "CurrentStrategy()->GetType() == ATTACK_FACTION_FIGHTER_STRATEGY");
-        steerForRegion(goal);
+        installFromGoal(AIAttackFactionFighterStrategyData{}, ATTACK_FACTION_FIGHTER_STRATEGY,
+                        "CurrentStrategy()->GetType() == ATTACK_FACTION_FIGHTER_STRATEGY");
         break;
     }
     case ATTACK_CAPSHIP_FIGHTER_GOAL: {
         Trace(TRACE_AI, "AIFtrTestC::SS > attack id goal");
-        AIAttackCapshipFighterStrategyData data;
-        FillFromFighterGoal(*goal, &data);
-        install(ATTACK_CAPSHIP_FIGHTER_STRATEGY, data,
-                "CurrentStrategy()->GetType() == ATTACK_CAPSHIP_FIGHTER_STRATEGY");
-        steerForRegion(goal);
+        installFromGoal(AIAttackCapshipFighterStrategyData{}, ATTACK_CAPSHIP_FIGHTER_STRATEGY,
+                        "CurrentStrategy()->GetType() == ATTACK_CAPSHIP_FIGHTER_STRATEGY");
         break;
     }
     case EVADE_TO_LOCATION_FIGHTER_GOAL: {
         Trace(TRACE_AI, "AIFtrTestC::SS > evade to location goal");
-        AIEvadeToLocationFighterStrategyData data;
-        FillFromFighterGoal(*goal, &data);
-        install(EVADE_TO_LOCATION_FIGHTER_STRATEGY, data,
-                "CurrentStrategy()->GetType() == EVADE_TO_LOCATION_FIGHTER_STRATEGY");
-        steerForRegion(goal);
+        installFromGoal(AIEvadeToLocationFighterStrategyData{}, EVADE_TO_LOCATION_FIGHTER_STRATEGY,
+                        "CurrentStrategy()->GetType() == EVADE_TO_LOCATION_FIGHTER_STRATEGY");
         break;
     }
     case DO_NOTHING_FIGHTER_GOAL: doNothing(); break;

@@ -50,14 +50,7 @@ void AICapitalTestController::ProcessReports() {
         Trace(TRACE_AI, "CapTestCont->CapShip processing report\n");
         DebugTrace("AICapitalTestController -> CapShip processing report.  Who from?\n");
         Dump("AICapitalTestController -> CapShip processing report.  Who from?\n");
-        const AbstractThing* owner = GetOwner();
-        // A report for the superior of an owner that has none goes nowhere.
-        if (!report->IsForwardedToSuperior() || !owner || owner->GetSuperiorId() == nullId) {
-            delete report;
-            continue;
-        }
-        const SendReportInfo info(report, owner->GetSuperiorId());
-        PostAction(ObjectDatabase::CreateAction(SEND_REPORT_ACTION_TYPE, info));
+        ForwardOrDelete(report);
     }
 }
 
