@@ -19,6 +19,7 @@
 #include "sim/SpaceRegion.h"
 #include "tests/ai/ProbeBehavior.h"
 #include "tests/ai/ScriptedAI.h"
+#include "tests/fakes/RecordPilot.h"
 #include "tests/fakes/BehaviorDatabaseSandbox.h"
 #include "tests/fakes/WholeGame.h"
 #include "world/LocationThing.h"
@@ -73,10 +74,10 @@ protected:
     GameFolder folder;
     BehaviorDatabaseSandbox behaviors;
     ProbeBehavior probePrototype{ProbeBehavior::TYPE, -1, AI_TEST_BEHAVIOR_CATEGORY};
-    PrototypeSlot<BaseController> pilotSlot{AI_FIGHTER_CONTROLLER_CLASS};
+    PrototypeSlot<BaseController> pilotSlot{SAMPLE_FIGHTER_PILOT_CLASS};
     PrototypeSlot<AIStrategy> strategySlot{AI_TEST_STRATEGY};
     PrototypeSlot<AITask> taskSlot{AI_TEST_TASK};
-    ScriptPilot pilotPrototype{AI_FIGHTER_CONTROLLER_CLASS};
+    ScriptPilot pilotPrototype{SAMPLE_FIGHTER_PILOT_CLASS};
     ScriptStrategy strategyPrototype{AI_TEST_STRATEGY};
     ScriptTask taskPrototype{AI_TEST_TASK};
 };

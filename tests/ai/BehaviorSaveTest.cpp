@@ -13,6 +13,7 @@
 #include "sim/PlayerUniverse.h"
 #include "tests/ai/ProbeBehavior.h"
 #include "tests/ai/TestPilot.h"
+#include "tests/fakes/RecordPilot.h"
 #include "tests/fakes/BehaviorDatabaseSandbox.h"
 #include "tests/fakes/ObjectDatabaseSandbox.h"
 #include "tests/fakes/WholeGame.h"
@@ -83,8 +84,8 @@ protected:
     GameFolder folder;
     BehaviorDatabaseSandbox behaviors;
     ProbeBehavior probePrototype{ProbeBehavior::TYPE, -1, AI_TEST_BEHAVIOR_CATEGORY};
-    ControllerStandIn standIn{AI_FIGHTER_CONTROLLER_CLASS};
-    TestPilot pilotPrototype{AI_FIGHTER_CONTROLLER_CLASS};
+    ControllerStandIn standIn{SAMPLE_FIGHTER_PILOT_CLASS};
+    TestPilot pilotPrototype{SAMPLE_FIGHTER_PILOT_CLASS};
 };
 
 TEST_F(BehaviorSaveTest, AGameSavedWithBehavioursRunningGoesOnAsTheSavedOne) {

@@ -17,6 +17,7 @@
 #include "sim/PlayerUniverse.h"
 #include "sim/SpaceRegion.h"
 #include "tests/ai/TestPilot.h"
+#include "tests/fakes/RecordPilot.h"
 #include "tests/fakes/ObjectDatabaseSandbox.h"
 #include "tests/fakes/StartedGame.h"
 #include "world/AbstractThing.h"
@@ -116,7 +117,7 @@ private:
     };
 
     GameData data;
-    StandIn fighters{AI_FIGHTER_CONTROLLER_CLASS};
+    StandIn fighters{SAMPLE_FIGHTER_PILOT_CLASS};
     StandIn capitalShips{AI_CAPITAL_SHIP_CONTROLLER_CLASS};
     StandIn responsePatrols{AI_DEMO_RESPONSE_PATROL_CONTROLLER_CLASS}; // the destroyer's
     MultiverseMelee* melee = nullptr;

@@ -40,14 +40,14 @@ constexpr int PILOT_CLASSES[] = {AI_DO_NOTHING_CONTROLLER_CLASS,   AI_FIGHTER_CO
                                  AI_TRANSPORT_CONTROLLER_CLASS,    AI_CAPITAL_SHIP_CONTROLLER_CLASS,
                                  AI_MISSILE_CONTROLLER_CLASS,      AI_FIGHTER_TEST_CONTROLLER_CLASS,
                                  AI_DEMO_PATROL_LOOP_CONTROLLER_CLASS, REMOTE_FIGHTER_CONTROLLER_CLASS,
-                                 REMOTE_CAPITAL_CONTROLLER_CLASS};
+                                 REMOTE_CAPITAL_CONTROLLER_CLASS,  AI_DEMO_SIMPLE_ATTACK_CONTROLLER_CLASS};
 
 // The sample game with the program's own pilots, tasks, strategies and
 // behaviours entered for its life; what held their places comes back.
 class ShipPilotsTest : public testing::Test {
 protected:
     static constexpr int REGION = 54;
-    static constexpr int FIGHTER = 39; // the fighters' never-thinking pilot
+    static constexpr int FIGHTER = 39; // the sample fighters' attacking pilot
     static constexpr int TEST_FIGHTER = 34; // the goal-driven pilot
 
     ShipPilotsTest() {

@@ -19,6 +19,7 @@
 #include "sim/ObjectActions.h"
 #include "sim/PlayerUniverse.h"
 #include "sim/SpaceRegion.h"
+#include "tests/fakes/RecordPilot.h"
 #include "tests/fakes/BehaviorDatabaseSandbox.h"
 #include "tests/fakes/ObjectDatabaseSandbox.h"
 #include "tests/fakes/StartedGame.h"
@@ -167,6 +168,6 @@ private:
     BehaviorDatabaseSandbox behaviors;
     ShipBehaviorPrototypes prototypes;
     GameData data;
-    StandIn fighters{AI_FIGHTER_CONTROLLER_CLASS};
+    StandIn fighters{SAMPLE_FIGHTER_PILOT_CLASS};
     std::unique_ptr<StartedGame> game;
 };

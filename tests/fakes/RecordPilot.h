@@ -70,6 +70,10 @@ private:
     bool attacked = false;
 };
 
+// The computer pilot class the sample game's fighters name: fixtures that
+// stand their own pilots in for the sample fighters' enter them under it.
+constexpr int SAMPLE_FIGHTER_PILOT_CLASS = AI_DEMO_SIMPLE_ATTACK_CONTROLLER_CLASS;
+
 // Enters a record pilot under each controller class the sample game's ships
 // name and nothing holds yet.
 void RegisterRecordPilots();
