@@ -512,7 +512,11 @@ void SpaceRegion::DetectCollisions() {
         }
         const uint32_t own = thing->GetQueryMark();
         ASSERT(own < overlapStack.size() && overlapStack[own] == thing);
-        if (thing->GetId().IsLocalUniverse())
+        // Lists for the things that think in this universe, whichever
+        // program runs it: a list kept only by the program that owns the
+        // thing gave its pilot other neighbours there than in the others'
+        // copies, and the programs parted.
+        if (thing->GetId().IsCurrentUniverse())
             for (uint32_t i = 0; i < own; ++i)
                 if (overlapStack[i]) thing->AddEnclosingObject(overlapStack[i]->GetId());
         overlapStack[own] = nullptr;

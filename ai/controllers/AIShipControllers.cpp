@@ -256,6 +256,11 @@ bool AIFighterTestController::SelectStrategy() {
 void AINullController::Enable() {
     ForbidTargeting();
     ForbidNavigation();
+    // The computer pilot beneath (the ship type's own) must not fly the
+    // person's ship here either: in the person's program their controller
+    // forbids it the same, and the programs' copies of the ship stay alike.
+    ForbidInnerNavigation();
+    ForbidInnerTargeting();
 }
 
 void AINullController::ProcessUserInput(const GenericInputEvent* /*input*/) { ASSERT_AS(false, "false"); }

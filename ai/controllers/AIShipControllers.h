@@ -84,7 +84,8 @@ public:
         : AIShipControllerOf(source, owner, COPY) {}
     AINullController(AbstractThing* owner, DataBuffer* buffer) : AIShipControllerOf(owner, buffer) {}
 
-    // Forbids steering and targeting; the enabled flag stays as it was.
+    // Forbids steering and targeting, to itself and to the pilots beneath;
+    // the enabled flag stays as it was.
     void Enable() override;
     // It stands for a person in another program, whose own program has that
     // person's controller outermost: the world checksums of both programs

@@ -126,7 +126,8 @@ int AIDemoSimpleAttackStrategy::Execute(AIPhysicalController* controller) {
 }
 
 bool AIDemoSimpleAttackStrategy::SelectTask(AIPhysicalController* controller) {
-    if (!SelectAttackTarget(controller) && !controller->GetCurrentTarget().IsNull())
+    // A pilot beneath a person's controller may not target: the person's.
+    if (controller->AllowedToTarget() && !SelectAttackTarget(controller) && !controller->GetCurrentTarget().IsNull())
         ClearTarget(controller);
     return PushChecked(this, DEMO_SIMPLE_ATTACK_TASK, AIDemoSimpleAttackTaskData(),
                        "CurrentTask()->GetType() == DEMO_SIMPLE_ATTACK_TASK");

@@ -17,6 +17,7 @@
 #include "sim/ObjectActions.h"
 #include "sim/PlayerUniverse.h"
 #include "sim/SpaceRegion.h"
+#include "tests/ai/ProgramPilots.h"
 #include "tests/fakes/ObjectDatabaseSandbox.h"
 #include "tests/fakes/StartedGame.h"
 #include "world/AbstractThing.h"
@@ -34,16 +35,6 @@ public:
     static constexpr int REGION = 3;
 
     CapitalPatrolWorld() {
-        for (int type = 0; type < NUMBER_OF_AI_TASK_TYPES; ++type)
-            hadTask[type] = ObjectDatabase::HasTask(type);
-        for (int type = 0; type < NUMBER_OF_AI_STRATEGY_TYPES; ++type)
-            hadStrategy[type] = ObjectDatabase::HasStrategy(type);
-        // The test program's stand-ins give way to the real pilots.
-        for (int type : OWN_CLASSES)
-            previous[type] = ObjectDatabaseTestAccess::ReplaceController(type, nullptr);
-        for (int type = 0; type < NUMBER_OF_CONTROLLER_CLASS_TYPES; ++type)
-            hadController[type] = ObjectDatabase::HasControllerClass(type);
-        RegisterShipControllers();
         ObjectArray::ResetIds();
         Messenger::Create(1);
         melee = new MultiverseMelee(1, 0);
@@ -62,17 +53,6 @@ public:
         BaseController::ResetSampleSchedule();
         for (const auto& [type, pilot] : pilots)
             ObjectDef(type)->aiControllerClass = pilot;
-        for (int type = 0; type < NUMBER_OF_AI_TASK_TYPES; ++type)
-            if (!hadTask[type])
-                ObjectDatabaseTestAccess::ReplaceTask(type, nullptr);
-        for (int type = 0; type < NUMBER_OF_AI_STRATEGY_TYPES; ++type)
-            if (!hadStrategy[type])
-                ObjectDatabaseTestAccess::ReplaceStrategy(type, nullptr);
-        for (int type = 0; type < NUMBER_OF_CONTROLLER_CLASS_TYPES; ++type)
-            if (!hadController[type])
-                ObjectDatabaseTestAccess::ReplaceController(type, nullptr);
-        for (int type : OWN_CLASSES)
-            ObjectDatabaseTestAccess::ReplaceController(type, previous[type]);
     }
     CapitalPatrolWorld(const CapitalPatrolWorld&) = delete;
     CapitalPatrolWorld& operator=(const CapitalPatrolWorld&) = delete;
@@ -132,23 +112,14 @@ public:
 
 private:
     GameData data;
-    bool hadTask[NUMBER_OF_AI_TASK_TYPES] = {};
-    bool hadStrategy[NUMBER_OF_AI_STRATEGY_TYPES] = {};
-    bool hadController[NUMBER_OF_CONTROLLER_CLASS_TYPES] = {};
-    BaseController* previous[NUMBER_OF_CONTROLLER_CLASS_TYPES] = {};
-    // The classes of the capital-ship and demonstration pilots.
-    static constexpr int OWN_CLASSES[] = {AI_CAPITAL_SHIP_CONTROLLER_CLASS,
-                                          AI_CAPITAL_TEST_CONTROLLER_CLASS,
-                                          AI_TEST_STRATEGY_CONTROLLER_CLASS,
-                                          AI_TEST_TASK_CONTROLLER_CLASS,
-                                          AI_TEST_BEHAVIOR_CONTROLLER_CLASS,
-                                          AI_FIGHTER_PATROL_LOOP_CONTROLLER_CLASS,
-                                          AI_FIGHTER_RANDOM_NAV_CONTROLLER_CLASS,
-                                          AI_FIGHTER_JITTERBUG_NAV_CONTROLLER_CLASS,
-                                          AI_DEMO_PATROL_LOOP_CONTROLLER_CLASS,
-                                          AI_DEMO_RESPONSE_PATROL_CONTROLLER_CLASS,
-                                          AI_DEMO_SIMPLE_ATTACK_CONTROLLER_CLASS,
-                                          AI_DEMO_FTR_RESPONSE_PATROL_CONTROLLER_CLASS};
+    // The test program's stand-ins give way to the capital-ship and
+    // demonstration pilots.
+    ProgramPilots own{AI_CAPITAL_SHIP_CONTROLLER_CLASS,          AI_CAPITAL_TEST_CONTROLLER_CLASS,
+                      AI_TEST_STRATEGY_CONTROLLER_CLASS,         AI_TEST_TASK_CONTROLLER_CLASS,
+                      AI_TEST_BEHAVIOR_CONTROLLER_CLASS,         AI_FIGHTER_PATROL_LOOP_CONTROLLER_CLASS,
+                      AI_FIGHTER_RANDOM_NAV_CONTROLLER_CLASS,    AI_FIGHTER_JITTERBUG_NAV_CONTROLLER_CLASS,
+                      AI_DEMO_PATROL_LOOP_CONTROLLER_CLASS,      AI_DEMO_RESPONSE_PATROL_CONTROLLER_CLASS,
+                      AI_DEMO_SIMPLE_ATTACK_CONTROLLER_CLASS,    AI_DEMO_FTR_RESPONSE_PATROL_CONTROLLER_CLASS};
     std::map<int, int32_t> pilots;
     MultiverseMelee* melee = nullptr;
 };

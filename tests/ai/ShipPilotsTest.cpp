@@ -81,8 +81,9 @@ protected:
         game->World().SetCurrentUniverse(0);
     }
 
-    Ship* Make(int exactType, const V& position, int faction = HUMAN_FACTION) {
+    Ship* Make(int exactType, const V& position, int faction = HUMAN_FACTION, int squadron = 0) {
         FighterInitialState state;
+        state.squadronId = ObjId(squadron);
         state.exactType = exactType;
         state.pilot = COMPUTER_PILOT;
         state.spaceRegionId = REGION;
@@ -157,6 +158,37 @@ TEST_F(ShipPilotsTest, TheObjectDatabaseMakesEachPilotForItsClassAndNoneForTheHu
     Ship* ship = Make(FIGHTER, V(0, 0, 31000));
     EXPECT_FALSE(ObjectDatabase::HasControllerClass(HUMAN_CAPITAL_CONTROLLER_CLASS));
     EXPECT_ANY_THROW(ObjectDatabase::CreateController(HUMAN_CAPITAL_CONTROLLER_CLASS, ship));
+}
+
+// A person's ship carries its type's computer pilot beneath the person's
+// controller. In the other programs the null controller stands for the
+// person, and must keep that pilot from flying the ship as the person's own
+// controller does at home, or the programs' copies of the ship part.
+TEST_F(ShipPilotsTest, UnderTheNullControllerTheShipsOwnPilotNeitherTargetsNorSteers) {
+    for (const bool remote : {false, true}) {
+        const double z = remote ? 90000 : 80000;
+        Ship* me = Make(FIGHTER, V(0, 0, z));
+        // The demonstration attacker takes any ship of another squadron.
+        Ship* enemy = Make(FIGHTER, V(0, 400, z + 3000), RAIDER_FACTION, 7);
+        if (remote)
+            ObjectDatabase::CreateController(REMOTE_FIGHTER_CONTROLLER_CLASS, me);
+        auto* outer = dynamic_cast<PhysicalController*>(me->GetMyController());
+        ASSERT_NE(nullptr, outer);
+        const V start = me->GetPosition();
+        for (int i = 0; i < 16; ++i)
+            RunCycle();
+        if (!remote) {
+            EXPECT_EQ(enemy->GetId(), outer->GetCurrentTarget()) << "the attacker takes the enemy";
+            EXPECT_NE(start, me->GetPosition()) << "and flies at it";
+            continue;
+        }
+        auto* beneath = dynamic_cast<PhysicalController*>(static_cast<AbstractController*>(outer)->GetInnerController());
+        ASSERT_NE(nullptr, beneath);
+        EXPECT_FALSE(beneath->AllowedToNavigate());
+        EXPECT_FALSE(beneath->AllowedToTarget());
+        EXPECT_EQ(nullId, outer->GetCurrentTarget());
+        EXPECT_EQ(start, me->GetPosition());
+    }
 }
 
 TEST_F(ShipPilotsTest, TheGoalDrivenFighterTurnsItsFormationsGoalIntoAStrategy) {

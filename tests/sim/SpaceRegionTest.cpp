@@ -521,6 +521,29 @@ TEST_F(SpaceRegionTest, ACopiedOrRestoredRegionRunsInStepWithItsOriginal) {
     }
 }
 
+// Every program of a game sweeps a universe alike, whichever of them owns
+// it: the things of the universe swept get their lists, others' do not.
+namespace {
+
+class SpaceRegionSweepTest : public LocatedWorld, public testing::WithParamInterface<int> {
+protected:
+    SpaceRegionSweepTest() : LocatedWorld(2, GetParam()) {}
+};
+
+} // namespace
+
+TEST_P(SpaceRegionSweepTest, EveryProgramListsTheEnclosingThingsOfTheUniverseItSweeps) {
+    TestMover* station = Make(OBB_COLLISION, V(0, 0, 0));
+    TestMover* fighter = Make(OBB_COLLISION, V(0, 0, 0));
+    station->SetExtents(V(-100, 0, 0), V(100, 1, 1));
+    fighter->SetExtents(V(10, 0, 0), V(12, 1, 1));
+    Region().SortLists();
+    Region().DetectCollisions();
+    EXPECT_EQ((std::vector<ObjId>{station->GetId()}), fighter->GetEnclosing()) << "local player " << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(LocalPlayer, SpaceRegionSweepTest, testing::Values(0, 1));
+
 TEST_F(SpaceRegionTest, TheViewpointIsThePlayersShipOrTheLastOneSeen) {
     QevDoubleMatrix seen;
     TestMover* ship = Make(OBB_COLLISION, V(40, 5, -3));

@@ -91,7 +91,7 @@ protected:
     static constexpr int REGION = 1;
     static int TypeOf(int collisionType) { return FIRST_TYPE + collisionType; }
 
-    explicit LocatedWorld(int universes = 1) : world(universes) {
+    explicit LocatedWorld(int universes = 1, int localPlayer = 0) : world(universes, localPlayer) {
         for (int c = 0; c < NUMBER_OF_COLLISION_TYPES; ++c) {
             auto def = std::make_unique<MoveableDefinition>(TypeOf(c), c);
             def->objectClass = SHIP_COMPONENT_CLASS;

@@ -1,0 +1,48 @@
+#pragma once
+// The program's own ship pilots, with the tasks and strategies they install,
+// entered for the life of a test in place of the test program's stand-ins
+// under the classes named; whatever held those places (and no more than this
+// entered) is back at the end.
+#include <initializer_list>
+#include <map>
+
+#include "ai/controllers/AIShipControllers.h"
+#include "objects/controllers/BaseController.h"
+#include "tests/fakes/ObjectDatabaseSandbox.h"
+#include "world/ObjectDatabase.h"
+
+class ProgramPilots {
+public:
+    explicit ProgramPilots(std::initializer_list<int> replaced) {
+        for (int type = 0; type < NUMBER_OF_AI_TASK_TYPES; ++type)
+            hadTask[type] = ObjectDatabase::HasTask(type);
+        for (int type = 0; type < NUMBER_OF_AI_STRATEGY_TYPES; ++type)
+            hadStrategy[type] = ObjectDatabase::HasStrategy(type);
+        for (int type : replaced)
+            previous[type] = ObjectDatabaseTestAccess::ReplaceController(type, nullptr);
+        for (int type = 0; type < NUMBER_OF_CONTROLLER_CLASS_TYPES; ++type)
+            hadController[type] = ObjectDatabase::HasControllerClass(type);
+        RegisterShipControllers();
+    }
+    ~ProgramPilots() {
+        for (int type = 0; type < NUMBER_OF_AI_TASK_TYPES; ++type)
+            if (!hadTask[type])
+                ObjectDatabaseTestAccess::ReplaceTask(type, nullptr);
+        for (int type = 0; type < NUMBER_OF_AI_STRATEGY_TYPES; ++type)
+            if (!hadStrategy[type])
+                ObjectDatabaseTestAccess::ReplaceStrategy(type, nullptr);
+        for (int type = 0; type < NUMBER_OF_CONTROLLER_CLASS_TYPES; ++type)
+            if (!hadController[type])
+                ObjectDatabaseTestAccess::ReplaceController(type, nullptr);
+        for (const auto& [type, pilot] : previous)
+            ObjectDatabaseTestAccess::ReplaceController(type, pilot);
+    }
+    ProgramPilots(const ProgramPilots&) = delete;
+    ProgramPilots& operator=(const ProgramPilots&) = delete;
+
+private:
+    bool hadTask[NUMBER_OF_AI_TASK_TYPES] = {};
+    bool hadStrategy[NUMBER_OF_AI_STRATEGY_TYPES] = {};
+    bool hadController[NUMBER_OF_CONTROLLER_CLASS_TYPES] = {};
+    std::map<int, BaseController*> previous;
+};
