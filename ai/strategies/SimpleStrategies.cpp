@@ -21,8 +21,9 @@ bool PushChecked(AIStrategy* strategy, int taskType, const AITaskData& record, c
 }
 
 // The first ship of another squadron than the owner's in the all-nearby
-// list, by the list's order; null when there is none.
-const ObjId* FirstOfAnotherSquadron(AIPhysicalController* controller, bool* listEmpty) {
+// list, by the list's order; null when there is none. With otherSidesOnly,
+// ships of the owner's side are passed over too.
+const ObjId* FirstOfAnotherSquadron(AIPhysicalController* controller, bool* listEmpty, bool otherSidesOnly = false) {
     const NearbyList* all = controller->GetAllNearby();
     *listEmpty = all == nullptr || all->IsEmpty();
     if (*listEmpty)
@@ -35,11 +36,12 @@ const ObjId* FirstOfAnotherSquadron(AIPhysicalController* controller, bool* list
         if (!universe.IsValid(entry.id) || !universe.GetPointer(entry.id, &otherThing) || !otherThing)
             continue;
         ASSERT_AS(owner, "dynamic_cast<const Ship*>(controller->GetOwner())");
+        // Stations, gates and shots are on the list too: only ships count.
         const auto* other = dynamic_cast<const Ship*>(otherThing);
-        ASSERT_AS(other, "dynamic_cast<const Ship*>(otherThing)");
         if (!owner || !other)
             continue;
-        if (other->GetSquadronId() != owner->GetSquadronId())
+        if (other->GetSquadronId() != owner->GetSquadronId() &&
+            (!otherSidesOnly || other->GetRaceType() != owner->GetRaceType()))
             return &entry.id;
     }
     return nullptr;
@@ -100,7 +102,9 @@ AIStrategy* AIDemoSimpleAttackStrategy::CreateFromData(const AIStrategyData* dat
 bool AIDemoSimpleAttackStrategy::SelectAttackTarget(AIPhysicalController* controller) {
     controller->UpdateNearbyObjects();
     bool empty = true;
-    if (const ObjId* found = FirstOfAnotherSquadron(controller, &empty)) {
+    // The game's wings give each fighter a squadron number of its own: by
+    // squadron alone, wingmates and every friend around would be fair game.
+    if (const ObjId* found = FirstOfAnotherSquadron(controller, &empty, true)) {
         SetTarget(*found, controller);
         return true;
     }

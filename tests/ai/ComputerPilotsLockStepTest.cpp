@@ -67,6 +67,7 @@ TEST_F(ComputerPilotsLockStep, TwoUniversesFightTheSameFightAtEqualCyclesOfTheSa
         }
     }
     EXPECT_GT(CombatTally::Total().shots, 0) << "the computer's fighters fire";
+    EXPECT_GT(CombatTally::Total().hits, 0) << "and hit";
     int compared = 0;
     for (const auto& [h, sum] : digests[0]) {
         const auto later = digests[1].find(h + D);

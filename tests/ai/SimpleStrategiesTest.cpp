@@ -67,28 +67,32 @@ TEST_F(SimpleStrategiesTest, TheDoNothingPrototypeStandsForTheTypesWithoutAClass
     EXPECT_EQ(DO_NOTHING_STRATEGY, made->GetType()) << "the record's type";
 }
 
-// A simple attacker among its own squadron only has nobody to attack; a
-// ship of another squadron becomes its target, and it keeps that target
-// while it lives, even with another one nearer.
-TEST_F(SimpleStrategiesTest, ASimpleAttackerTakesAndKeepsAShipOfAnotherSquadron) {
-    const ObjId squadron = ObjId::FromWord(132), others = ObjId::FromWord(133);
-    Ship* ship = world.Make(TaskWorld::FIGHTER, REGION, V(0, 0, 0), squadron);
-    world.Make(TaskWorld::FIGHTER, REGION, V(300, 0, 0), squadron);
+// A simple attacker among its own squadron and friends of other squadrons
+// (the game's wings give each fighter a squadron of its own) has nobody to
+// attack; a ship of another squadron and side becomes its target, and it
+// keeps that target while it lives, even with another one nearer.
+TEST_F(SimpleStrategiesTest, ASimpleAttackerTakesAndKeepsAShipOfAnotherSquadronAndSide) {
+    constexpr int SIDE = 11, OTHER_SIDE = 21;
+    const ObjId squadron = ObjId::FromWord(132), others = ObjId::FromWord(133), friends = ObjId::FromWord(134);
+    Ship* ship = world.Make(TaskWorld::FIGHTER, REGION, V(0, 0, 0), squadron, SIDE);
+    world.Make(TaskWorld::FIGHTER, REGION, V(300, 0, 0), squadron, SIDE);
+    world.Make(TaskWorld::OTHER_FIGHTER, REGION, V(0, 300, 0), friends, SIDE);
     const ObjId id = ship->GetId();
     Install(ship, DEMO_SIMPLE_ATTACK_STRATEGY, AIDemoSimpleAttackStrategyData());
     for (int i = 0; i < 20; ++i)
         ASSERT_TRUE(world.RunCycle());
     TaskPilot* pilot = TaskWorld::PilotOf(world.Find(id));
-    EXPECT_TRUE(pilot->GetCurrentTarget().IsNull()) << "only squadron mates around";
+    EXPECT_TRUE(pilot->GetCurrentTarget().IsNull()) << "only friends around";
     EXPECT_EQ(DEMO_SIMPLE_ATTACK_TASK, pilot->CurrentStrategy()->CurrentTask()->GetType());
 
-    Ship* enemy = world.Make(TaskWorld::OTHER_FIGHTER, REGION, V(0, 0, 2500), others);
+    Ship* enemy = world.Make(TaskWorld::OTHER_FIGHTER, REGION, V(0, 0, 2500), others, OTHER_SIDE);
     const ObjId enemyId = enemy->GetId();
     for (int i = 0; i < 40 && TaskWorld::PilotOf(world.Find(id))->GetCurrentTarget().IsNull(); ++i)
         ASSERT_TRUE(world.RunCycle());
     EXPECT_EQ(enemyId, TaskWorld::PilotOf(world.Find(id))->GetCurrentTarget());
 
-    Ship* nearer = world.Make(TaskWorld::OTHER_FIGHTER, REGION, world.Find(id)->GetPosition() + V(200, 0, 0), others);
+    Ship* nearer =
+        world.Make(TaskWorld::OTHER_FIGHTER, REGION, world.Find(id)->GetPosition() + V(200, 0, 0), others, OTHER_SIDE);
     (void)nearer;
     for (int i = 0; i < 40; ++i)
         ASSERT_TRUE(world.RunCycle());
@@ -169,7 +173,7 @@ TEST_F(SimpleStrategiesTest, EachStrategyKeepsItsTaskStackWhenWrittenAndRead) {
 TEST_F(SimpleStrategiesTest, ASmallWorldOfTasksReplaysFromASavedState) {
     constexpr int SAVE_AT = 30, RUN = 250;
     Ship* hunter = world.Make(TaskWorld::FIGHTER, REGION, V(0, 0, 0), ObjId::FromWord(132));
-    Ship* prey = world.Make(TaskWorld::OTHER_FIGHTER, REGION, V(200, 50, 1500), ObjId::FromWord(133));
+    Ship* prey = world.Make(TaskWorld::OTHER_FIGHTER, REGION, V(200, 50, 1500), ObjId::FromWord(133), 21);
     Ship* patrol = world.Make(TaskWorld::FIGHTER, REGION, V(-3000, 0, 0), ObjId::FromWord(2));
     Ship* wanderer = world.Make(TaskWorld::OTHER_FIGHTER, REGION, V(3000, 0, -2000), ObjId::FromWord(2));
     Ship* jitterbug = world.Make(TaskWorld::FIGHTER, REGION, V(-3000, 0, -4000), ObjId::FromWord(2));

@@ -108,9 +108,10 @@ public:
 
     // A computer-piloted fighter of a sample type at rest, sorted into its
     // region; the universe stays current.
-    Ship* Make(int exactType, int region, const Vector3d<double>& position, ObjId squadron = ObjId()) {
+    Ship* Make(int exactType, int region, const Vector3d<double>& position, ObjId squadron = ObjId(), int side = 0) {
         FighterInitialState state;
         state.exactType = exactType;
+        state.raceType = side;
         state.pilot = COMPUTER_PILOT;
         state.spaceRegionId = region;
         state.squadronId = squadron;
