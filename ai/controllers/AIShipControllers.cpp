@@ -263,6 +263,21 @@ void AINullController::Enable() {
     ForbidInnerTargeting();
 }
 
+AINullController::~AINullController() {
+    if (GetOwnerId() == nullId || !TheCurrentUniversePtr())
+        return;
+    // The player's record forgets the ship here as the person's own
+    // controller makes it forget at home (the record is in the world
+    // checksum). A copy of the controller shares the owner's id: only the
+    // ship the player flies is let go.
+    ObjId flown;
+    PlayerUniverse& universe = TheCurrentUniverse();
+    const int owner = GetOwnerId().GetPlayerNum();
+    if (owner >= 0 && owner < universe.GetPlayerCount() && universe.GetPlayer(owner).GetPlayerShipId(&flown) &&
+        flown == GetOwnerId())
+        universe.RemovePlayerShip(GetOwnerId());
+}
+
 void AINullController::ProcessUserInput(const GenericInputEvent* /*input*/) { ASSERT_AS(false, "false"); }
 
 bool AINullController::SelectStrategy() {

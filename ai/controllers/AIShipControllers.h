@@ -83,6 +83,8 @@ public:
     AINullController(const AINullController& source, AbstractThing* owner, CopyTag)
         : AIShipControllerOf(source, owner, COPY) {}
     AINullController(AbstractThing* owner, DataBuffer* buffer) : AIShipControllerOf(owner, buffer) {}
+    // Lets the player's record go of the ship it stood in for.
+    ~AINullController() override;
 
     // Forbids steering and targeting, to itself and to the pilots beneath;
     // the enabled flag stays as it was.

@@ -191,6 +191,24 @@ TEST_F(ShipPilotsTest, UnderTheNullControllerTheShipsOwnPilotNeitherTargetsNorSt
     }
 }
 
+// Where the null controller stands for a person, the player's record names
+// the ship (as the person's controller makes it at home) and must let it go
+// with the ship: the record is in the world checksum of every program.
+TEST_F(ShipPilotsTest, AShipUnderTheNullControllerIsLetGoByItsPlayersRecordWhenDestroyed) {
+    Ship* ship = Make(FIGHTER, V(0, 0, 100000));
+    ObjectDatabase::CreateController(REMOTE_FIGHTER_CONTROLLER_CLASS, ship);
+    const ObjId id = ship->GetId();
+    MeridanePlayer& player = Universe().GetPlayer(id.GetPlayerNum());
+    ObjId before;
+    const bool hadShip = player.GetPlayerShipId(&before);
+    player.SetPlayerShipId(id);
+    Universe().DestroyObject(id);
+    ObjId flown;
+    EXPECT_FALSE(player.GetPlayerShipId(&flown)) << "still names " << flown.Value();
+    if (hadShip)
+        player.SetPlayerShipId(before);
+}
+
 TEST_F(ShipPilotsTest, TheGoalDrivenFighterTurnsItsFormationsGoalIntoAStrategy) {
     Formation* formation = nullptr;
     Ship* fighter = FormationFighter(&formation);
