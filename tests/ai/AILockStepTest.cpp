@@ -30,18 +30,6 @@ namespace {
 constexpr int CYCLES = 500;
 constexpr int SAVE_AT = 60;
 
-std::map<int, uint32_t> ByCycle(const std::vector<ChecksumLine>& lines, size_t from = 0) {
-    std::map<int, uint32_t> sums;
-    for (size_t i = from; i < lines.size(); ++i)
-        sums[lines[i].cycle] = lines[i].checksum;
-    return sums;
-}
-
-void RunUntil(WholeGame& game, int cycle) {
-    while (game.LocalCycle() < cycle)
-        ASSERT_TRUE(game.RunCycle());
-}
-
 class AILockStepTest : public testing::Test {
 protected:
     AILockStepTest() {
@@ -84,28 +72,22 @@ protected:
 
 TEST_F(AILockStepTest, AGameSavedWithPilotsThinkingGoesOnAsTheSavedOne) {
     WholeGame game(1);
-    RunUntil(game, SAVE_AT);
+    ASSERT_TRUE(game.RunUntil(SAVE_AT));
     const Census flying = Count(game);
     ASSERT_GT(flying.planning, 3) << "the melee's fighters fly by their strategies";
-    // Saved where the simulation thread saves: after the cycle's actions ran.
     DataBuffer save(3000000);
-    game.World().Process();
-    game.World().Write(&save);
-    const int savedAt = game.LocalCycle();
-    ASSERT_FALSE(game.World().MustWait());
-    game.World().Update();
-    game.World().Generate();
-    game.World().Finish();
-    RunUntil(game, SAVE_AT + CYCLES);
-    const std::map<int, uint32_t> first = ByCycle(game.ChecksumsOf(0));
+    const int savedAt = game.RunCycleSaving(&save);
+    ASSERT_GE(savedAt, 0);
+    ASSERT_TRUE(game.RunUntil(SAVE_AT + CYCLES));
+    const std::map<int, uint32_t> first = game.ChecksumsByCycle(0);
     EXPECT_GT(Count(game).targeting, 0) << "pilots take targets from their nearby lists";
 
     const size_t mark = game.ChecksumsOf(0).size();
     ASSERT_TRUE(game.Read(&save));
     ASSERT_EQ(savedAt, game.LocalCycle());
     EXPECT_EQ(flying.planning, Count(game).planning);
-    RunUntil(game, SAVE_AT + CYCLES);
-    const std::map<int, uint32_t> again = ByCycle(game.ChecksumsOf(0), mark);
+    ASSERT_TRUE(game.RunUntil(SAVE_AT + CYCLES));
+    const std::map<int, uint32_t> again = game.ChecksumsByCycle(0, mark);
     std::set<uint32_t> distinct;
     for (int c = SAVE_AT + 1; c < SAVE_AT + CYCLES; ++c) {
         ASSERT_EQ(first.at(c), again.at(c)) << "cycle " << c;
@@ -126,20 +108,12 @@ TEST_F(AILockStepTest, APlaybackOfAGameWithPilotsGivesTheSameChecksumsEveryCycle
             ASSERT_TRUE(game.RunCycle());
         }
         EXPECT_GT(Count(game).planning, 3);
-        recorded = ByCycle(game.ChecksumsOf(0));
+        recorded = game.ChecksumsByCycle(0);
     }
     ASSERT_TRUE(plat::FindFileNoCase(GameRecording::FilePath(0)));
 
-    folder.Settings().SetPlaybackMode(true);
-    WholeGame::vcrNumber = 0;
-    WholeGame game(1);
-    if (!game.Restored()) {
-        RunUntil(game, from);
-        ASSERT_TRUE(game.PlayBack(0));
-    }
-    ASSERT_EQ(from, game.LocalCycle());
-    RunUntil(game, end);
-    const std::map<int, uint32_t> replayed = ByCycle(game.ChecksumsOf(0));
+    const std::map<int, uint32_t> replayed = PlayBackRecording(folder, 0, from, end);
+    ASSERT_FALSE(replayed.empty()) << "the playback begins where the recording did";
     for (int c = from; c < end; ++c)
         ASSERT_EQ(recorded.at(c), replayed.at(c)) << "cycle " << c;
 }

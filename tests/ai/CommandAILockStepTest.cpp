@@ -33,18 +33,6 @@ constexpr int SAVE_AT = 600;
 constexpr int CYCLES = 1100;
 constexpr uint16_t STORY_KEY = 9999;
 
-std::map<int, uint32_t> ByCycle(const std::vector<ChecksumLine>& lines, size_t from = 0) {
-    std::map<int, uint32_t> sums;
-    for (size_t i = from; i < lines.size(); ++i)
-        sums[lines[i].cycle] = lines[i].checksum;
-    return sums;
-}
-
-void RunUntil(WholeGame& game, int cycle) {
-    while (game.LocalCycle() < cycle)
-        ASSERT_TRUE(game.RunCycle());
-}
-
 template <class T>
 T* Find(WholeGame& game, uint16_t key) {
     AbstractThing* thing = nullptr;
@@ -82,7 +70,7 @@ TEST_F(CommandAILockStep, StageOnesOrderReachesTheFirstFormationsFighters) {
     for (int c = 0; c < 400 && StageOf(game) < TestMission::STAGE_ONE; ++c)
         ASSERT_TRUE(game.RunCycle());
     ASSERT_EQ(TestMission::STAGE_ONE, StageOf(game)) << "all 52 objects found";
-    RunUntil(game, game.LocalCycle() + 200);
+    ASSERT_TRUE(game.RunUntil(game.LocalCycle() + 200));
     EXPECT_EQ(TestMission::STAGE_ONE, StageOf(game)) << "no losses yet and less than 30 s";
 
     auto* formation = Find<SuperiorThing>(game, MakeSuperiorKey(1, 2, 11));
@@ -101,27 +89,21 @@ TEST_F(CommandAILockStep, StageOnesOrderReachesTheFirstFormationsFighters) {
 
 TEST_F(CommandAILockStep, AGameSavedWithTheMissionRunningGoesOnAsTheSavedOne) {
     WholeGame game(1);
-    RunUntil(game, SAVE_AT);
+    ASSERT_TRUE(game.RunUntil(SAVE_AT));
     const int savedStage = StageOf(game);
     ASSERT_GE(savedStage, TestMission::STAGE_TWO) << "stage one's 30 s are over";
-    // Saved where the simulation thread saves: after the cycle's actions ran.
     DataBuffer save(3000000);
-    game.World().Process();
-    game.World().Write(&save);
-    const int savedAt = game.LocalCycle();
-    ASSERT_FALSE(game.World().MustWait());
-    game.World().Update();
-    game.World().Generate();
-    game.World().Finish();
-    RunUntil(game, CYCLES);
-    const std::map<int, uint32_t> first = ByCycle(game.ChecksumsOf(0));
+    const int savedAt = game.RunCycleSaving(&save);
+    ASSERT_GE(savedAt, 0);
+    ASSERT_TRUE(game.RunUntil(CYCLES));
+    const std::map<int, uint32_t> first = game.ChecksumsByCycle(0);
 
     const size_t mark = game.ChecksumsOf(0).size();
     ASSERT_TRUE(game.Read(&save));
     ASSERT_EQ(savedAt, game.LocalCycle());
     EXPECT_EQ(savedStage, StageOf(game));
-    RunUntil(game, CYCLES);
-    const std::map<int, uint32_t> again = ByCycle(game.ChecksumsOf(0), mark);
+    ASSERT_TRUE(game.RunUntil(CYCLES));
+    const std::map<int, uint32_t> again = game.ChecksumsByCycle(0, mark);
     for (int c = SAVE_AT + 1; c < CYCLES; ++c)
         ASSERT_EQ(first.at(c), again.at(c)) << "cycle " << c;
 }
@@ -137,20 +119,12 @@ TEST_F(CommandAILockStep, APlaybackOfAGameWithTheMissionGivesTheSameChecksumsEve
             ASSERT_TRUE(game.RunCycle());
         }
         EXPECT_GE(StageOf(game), TestMission::STAGE_TWO);
-        recorded = ByCycle(game.ChecksumsOf(0));
+        recorded = game.ChecksumsByCycle(0);
     }
     ASSERT_TRUE(plat::FindFileNoCase(GameRecording::FilePath(0)));
 
-    folder.Settings().SetPlaybackMode(true);
-    WholeGame::vcrNumber = 0;
-    WholeGame game(1);
-    if (!game.Restored()) {
-        RunUntil(game, from);
-        ASSERT_TRUE(game.PlayBack(0));
-    }
-    ASSERT_EQ(from, game.LocalCycle());
-    RunUntil(game, CYCLES);
-    const std::map<int, uint32_t> replayed = ByCycle(game.ChecksumsOf(0));
+    const std::map<int, uint32_t> replayed = PlayBackRecording(folder, 0, from, CYCLES);
+    ASSERT_FALSE(replayed.empty()) << "the playback begins where the recording did";
     for (int c = from; c < CYCLES; ++c)
         ASSERT_EQ(recorded.at(c), replayed.at(c)) << "cycle " << c;
 }

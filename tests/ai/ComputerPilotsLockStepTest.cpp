@@ -25,18 +25,6 @@ namespace {
 
 constexpr int D = Messenger::CYCLE_DELAY;
 
-std::map<int, uint32_t> ByCycle(const std::vector<ChecksumLine>& lines, size_t from = 0) {
-    std::map<int, uint32_t> sums;
-    for (size_t i = from; i < lines.size(); ++i)
-        sums[lines[i].cycle] = lines[i].checksum;
-    return sums;
-}
-
-void RunUntil(WholeGame& game, int cycle) {
-    while (game.LocalCycle() < cycle)
-        ASSERT_TRUE(game.RunCycle());
-}
-
 class ComputerPilotsLockStep : public testing::Test {
 protected:
     ComputerPilotsLockStep() { CombatTally::Reset(); }
@@ -82,25 +70,19 @@ TEST_F(ComputerPilotsLockStep, TwoUniversesFightTheSameFightAtEqualCyclesOfTheSa
 TEST_F(ComputerPilotsLockStep, AGameSavedMidFightGoesOnAsTheSavedOne) {
     constexpr int SAVE_AT = 300, UNTIL = 700;
     WholeGame game(1);
-    RunUntil(game, SAVE_AT);
+    ASSERT_TRUE(game.RunUntil(SAVE_AT));
     DataBuffer save(3000000);
-    // Saved where the simulation thread saves: after the cycle's actions ran.
-    game.World().Process();
-    game.World().Write(&save);
-    const int savedAt = game.LocalCycle();
-    ASSERT_FALSE(game.World().MustWait());
-    game.World().Update();
-    game.World().Generate();
-    game.World().Finish();
-    RunUntil(game, UNTIL);
+    const int savedAt = game.RunCycleSaving(&save);
+    ASSERT_EQ(SAVE_AT, savedAt);
+    ASSERT_TRUE(game.RunUntil(UNTIL));
     EXPECT_GT(CombatTally::Total().shots, 0);
-    const std::map<int, uint32_t> first = ByCycle(game.ChecksumsOf(0));
+    const std::map<int, uint32_t> first = game.ChecksumsByCycle(0);
 
     const size_t mark = game.ChecksumsOf(0).size();
     ASSERT_TRUE(game.Read(&save));
     ASSERT_EQ(savedAt, game.LocalCycle());
-    RunUntil(game, UNTIL);
-    const std::map<int, uint32_t> again = ByCycle(game.ChecksumsOf(0), mark);
+    ASSERT_TRUE(game.RunUntil(UNTIL));
+    const std::map<int, uint32_t> again = game.ChecksumsByCycle(0, mark);
     for (int c = SAVE_AT + 1; c < UNTIL; ++c)
         ASSERT_EQ(first.at(c), again.at(c)) << "cycle " << c;
 }
@@ -111,26 +93,15 @@ TEST_F(ComputerPilotsLockStep, APlaybackOfAFightGivesTheSameChecksumsEveryCycle)
     std::map<int, uint32_t> recorded;
     {
         WholeGame game(1);
-        while (game.LocalCycle() < end) {
-            if (game.LocalCycle() == from)
-                game.SetRecording(true);
-            ASSERT_TRUE(game.RunCycle());
-        }
-        recorded = ByCycle(game.ChecksumsOf(0));
+        ASSERT_TRUE(game.RunUntil(from));
+        game.SetRecording(true);
+        ASSERT_TRUE(game.RunUntil(end));
+        recorded = game.ChecksumsByCycle(0);
     }
     EXPECT_GT(CombatTally::Total().shots, 0);
     ASSERT_TRUE(plat::FindFileNoCase(GameRecording::FilePath(0)));
-
-    folder.Settings().SetPlaybackMode(true);
-    WholeGame::vcrNumber = 0;
-    WholeGame game(1);
-    if (!game.Restored()) {
-        RunUntil(game, from);
-        ASSERT_TRUE(game.PlayBack(0));
-    }
-    ASSERT_EQ(from, game.LocalCycle());
-    RunUntil(game, end);
-    const std::map<int, uint32_t> replayed = ByCycle(game.ChecksumsOf(0));
+    const std::map<int, uint32_t> replayed = PlayBackRecording(folder, 0, from, end);
+    ASSERT_FALSE(replayed.empty()) << "the playback begins where the recording did";
     for (int c = from; c < end; ++c)
         ASSERT_EQ(recorded.at(c), replayed.at(c)) << "cycle " << c;
 }

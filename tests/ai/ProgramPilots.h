@@ -5,6 +5,7 @@
 // entered) is back at the end.
 #include <initializer_list>
 #include <map>
+#include <span>
 
 #include "ai/controllers/AIShipControllers.h"
 #include "objects/controllers/BaseController.h"
@@ -13,7 +14,8 @@
 
 class ProgramPilots {
 public:
-    explicit ProgramPilots(std::initializer_list<int> replaced) {
+    ProgramPilots(std::initializer_list<int> replaced) : ProgramPilots(std::span<const int>(replaced.begin(), replaced.size())) {}
+    explicit ProgramPilots(std::span<const int> replaced) {
         for (int type = 0; type < NUMBER_OF_AI_TASK_TYPES; ++type)
             hadTask[type] = ObjectDatabase::HasTask(type);
         for (int type = 0; type < NUMBER_OF_AI_STRATEGY_TYPES; ++type)

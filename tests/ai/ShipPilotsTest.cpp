@@ -25,6 +25,7 @@
 #include "sim/ObjectActions.h"
 #include "sim/PlayerUniverse.h"
 #include "sim/SpaceRegion.h"
+#include "tests/ai/ProgramPilots.h"
 #include "tests/fakes/BehaviorDatabaseSandbox.h"
 #include "tests/fakes/ObjectDatabaseSandbox.h"
 #include "tests/fakes/StartedGame.h"
@@ -51,28 +52,11 @@ protected:
     static constexpr int TEST_FIGHTER = 34; // the goal-driven pilot
 
     ShipPilotsTest() {
-        for (int type : PILOT_CLASSES)
-            previousPilots.push_back(ObjectDatabaseTestAccess::ReplaceController(type, nullptr));
-        for (int type = 0; type < NUMBER_OF_AI_TASK_TYPES; ++type)
-            hadTask.push_back(ObjectDatabase::HasTask(type));
-        for (int type = 0; type < NUMBER_OF_AI_STRATEGY_TYPES; ++type)
-            hadStrategy.push_back(ObjectDatabase::HasStrategy(type));
-        RegisterShipControllers();
         game = std::make_unique<StartedGame>(data, 1);
         for (int i = 0; i < 2; ++i)
             RunCycle();
     }
-    ~ShipPilotsTest() override {
-        game.reset();
-        for (size_t i = 0; i < std::size(PILOT_CLASSES); ++i)
-            ObjectDatabaseTestAccess::ReplaceController(PILOT_CLASSES[i], previousPilots[i]);
-        for (int type = 0; type < NUMBER_OF_AI_TASK_TYPES; ++type)
-            if (!hadTask[type])
-                ObjectDatabaseTestAccess::ReplaceTask(type, nullptr);
-        for (int type = 0; type < NUMBER_OF_AI_STRATEGY_TYPES; ++type)
-            if (!hadStrategy[type])
-                ObjectDatabaseTestAccess::ReplaceStrategy(type, nullptr);
-    }
+    ~ShipPilotsTest() override { game.reset(); }
 
     PlayerUniverse& Universe() { return game->World().GetUniverse(0); }
     void RunCycle() {
@@ -121,8 +105,7 @@ protected:
     GameData data;
     BehaviorDatabaseSandbox behaviors;
     ShipBehaviorPrototypes behaviorPrototypes;
-    std::vector<BaseController*> previousPilots;
-    std::vector<bool> hadTask, hadStrategy;
+    ProgramPilots pilots{PILOT_CLASSES};
     std::unique_ptr<StartedGame> game;
 };
 
@@ -391,29 +374,6 @@ TEST_F(ShipPilotsTest, AResponseEndsAfterItsLifetimeOfPasses) {
 // saved mid-game and read back goes on checksum for checksum.
 class ShipPilotsLockStep : public testing::Test {
 protected:
-    ShipPilotsLockStep() {
-        for (int type : PILOT_CLASSES)
-            previousPilots.push_back(ObjectDatabaseTestAccess::ReplaceController(type, nullptr));
-        for (int type = 0; type < NUMBER_OF_AI_TASK_TYPES; ++type)
-            hadTask.push_back(ObjectDatabase::HasTask(type));
-        for (int type = 0; type < NUMBER_OF_AI_STRATEGY_TYPES; ++type)
-            hadStrategy.push_back(ObjectDatabase::HasStrategy(type));
-        RegisterShipControllers();
-    }
-    ~ShipPilotsLockStep() override {
-        for (size_t i = 0; i < std::size(PILOT_CLASSES); ++i)
-            ObjectDatabaseTestAccess::ReplaceController(PILOT_CLASSES[i], previousPilots[i]);
-        for (int type = 0; type < NUMBER_OF_AI_TASK_TYPES; ++type)
-            if (!hadTask[type])
-                ObjectDatabaseTestAccess::ReplaceTask(type, nullptr);
-        for (int type = 0; type < NUMBER_OF_AI_STRATEGY_TYPES; ++type)
-            if (!hadStrategy[type])
-                ObjectDatabaseTestAccess::ReplaceStrategy(type, nullptr);
-    }
-    static void RunUntil(WholeGame& game, int cycle) {
-        while (game.LocalCycle() < cycle)
-            ASSERT_TRUE(game.RunCycle());
-    }
     // Sends every goal-driven fighter of the local universe against the
     // Ithari; answers how many.
     static int SendFightersIn(WholeGame& game) {
@@ -432,43 +392,30 @@ protected:
         game.World().ClearCurrentUniverse();
         return sent;
     }
-    static std::map<int, uint32_t> ByCycle(const std::vector<ChecksumLine>& lines, size_t from = 0) {
-        std::map<int, uint32_t> sums;
-        for (size_t i = from; i < lines.size(); ++i)
-            sums[lines[i].cycle] = lines[i].checksum;
-        return sums;
-    }
-
     GameFolder folder;
     BehaviorDatabaseSandbox behaviors;
     ShipBehaviorPrototypes behaviorPrototypes;
-    std::vector<BaseController*> previousPilots;
-    std::vector<bool> hadTask, hadStrategy;
+    ProgramPilots pilots{PILOT_CLASSES};
 };
 
 TEST_F(ShipPilotsLockStep, AGameSavedWithThePilotsFlyingGoesOnAsTheSavedOne) {
     constexpr int SAVE_AT = 58;
     constexpr int CYCLES = 200;
     WholeGame game(1);
-    RunUntil(game, 4);
+    ASSERT_TRUE(game.RunUntil(4));
     ASSERT_GT(SendFightersIn(game), 0);
-    RunUntil(game, SAVE_AT);
+    ASSERT_TRUE(game.RunUntil(SAVE_AT));
     DataBuffer save(3000000);
-    game.World().Process();
-    game.World().Write(&save);
-    const int savedAt = game.LocalCycle();
-    ASSERT_FALSE(game.World().MustWait());
-    game.World().Update();
-    game.World().Generate();
-    game.World().Finish();
-    RunUntil(game, SAVE_AT + CYCLES);
-    const std::map<int, uint32_t> first = ByCycle(game.ChecksumsOf(0));
+    const int savedAt = game.RunCycleSaving(&save);
+    ASSERT_GE(savedAt, 0);
+    ASSERT_TRUE(game.RunUntil(SAVE_AT + CYCLES));
+    const std::map<int, uint32_t> first = game.ChecksumsByCycle(0);
 
     const size_t mark = game.ChecksumsOf(0).size();
     ASSERT_TRUE(game.Read(&save));
     ASSERT_EQ(savedAt, game.LocalCycle());
-    RunUntil(game, SAVE_AT + CYCLES);
-    const std::map<int, uint32_t> again = ByCycle(game.ChecksumsOf(0), mark);
+    ASSERT_TRUE(game.RunUntil(SAVE_AT + CYCLES));
+    const std::map<int, uint32_t> again = game.ChecksumsByCycle(0, mark);
     for (int c = SAVE_AT + 1; c < SAVE_AT + CYCLES; ++c)
         ASSERT_EQ(first.at(c), again.at(c)) << "cycle " << c;
 

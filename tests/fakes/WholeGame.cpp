@@ -259,20 +259,51 @@ void WholeGame::SaveRecordFile() {
     std::fclose(file);
 }
 
-bool WholeGame::RunCycle() {
+bool WholeGame::RunCycle() { return RunCycleSaving(nullptr) >= 0; }
+
+bool WholeGame::RunUntil(int cycle) {
+    while (LocalCycle() < cycle)
+        if (!RunCycle())
+            return false;
+    return true;
+}
+
+int WholeGame::RunCycleSaving(DataBuffer* save) {
     DeliverInput();
     melee->Process();
+    if (save)
+        melee->Write(save);
+    const int savedAt = LocalCycle();
     if (saveRequested)
         SaveRecordFile();
     if (melee->MustWait())
-        return false;
+        return -1;
     melee->Update();
     melee->Generate();
     if (framePacket)
         framePacket(*melee);
     melee->Finish();
     WorldChecksums::Record(*melee);
-    return true;
+    return savedAt;
+}
+
+std::map<int, uint32_t> WholeGame::ChecksumsByCycle(int u, size_t from) const {
+    const std::vector<ChecksumLine> lines = ChecksumsOf(u);
+    std::map<int, uint32_t> sums;
+    for (size_t i = from; i < lines.size(); ++i)
+        sums[lines[i].cycle] = lines[i].checksum;
+    return sums;
+}
+
+std::map<int, uint32_t> PlayBackRecording(GameFolder& folder, int n, int from, int end) {
+    folder.Settings().SetPlaybackMode(true);
+    WholeGame::vcrNumber = n;
+    WholeGame game(1);
+    if (!game.Restored() && (!game.RunUntil(from) || !game.PlayBack(n)))
+        return {};
+    if (game.LocalCycle() != from || !game.RunUntil(end))
+        return {};
+    return game.ChecksumsByCycle(0);
 }
 
 std::vector<ChecksumLine> WholeGame::ChecksumLog() const {

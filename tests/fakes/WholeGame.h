@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,6 +97,13 @@ public:
 
     // One cycle of the simulation thread; false when it had to wait.
     bool RunCycle();
+    // Cycles until the local universe reaches the cycle; false when one had
+    // to wait.
+    bool RunUntil(int cycle);
+    // One cycle with the game state written into the buffer where the
+    // simulation thread saves it (after the cycle's actions ran; none for a
+    // null buffer): the local cycle saved at, or -1 when the cycle had to wait.
+    int RunCycleSaving(DataBuffer* save);
     // Called in each cycle that runs where the thread fills the renderer's
     // frame packet: after the generate phase, before the finish phase.
     void OnFramePacket(std::function<void(MultiverseMelee&)> writer) { framePacket = std::move(writer); }
@@ -103,6 +111,9 @@ public:
     std::vector<ChecksumLine> ChecksumLog() const;
     // The lines of universe u, by the cycle it completed.
     std::vector<ChecksumLine> ChecksumsOf(int u) const;
+    // Universe u's checksums by the cycle they completed, from its
+    // from-th line on.
+    std::map<int, uint32_t> ChecksumsByCycle(int u, size_t from = 0) const;
 
     // A digest of what universe u holds: every thing's exact type and id,
     // and every located thing's transform, velocities and damage; leaving
@@ -146,3 +157,9 @@ private:
     bool restored = false;
     bool saveRequested = false;
 };
+
+// Recording n played back in a new one-universe game of the folder (set to
+// playback), restored from the recording's save or run up to its start where
+// that has none, until the local cycle end: universe 0's checksums by cycle,
+// or none when the playback did not begin at cycle from.
+std::map<int, uint32_t> PlayBackRecording(GameFolder& folder, int n, int from, int end);
