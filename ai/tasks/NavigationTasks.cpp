@@ -158,13 +158,21 @@ bool AIPilotToLocationTask::SelectInRegion(AIPhysicalController* controller) {
 }
 
 bool AIPilotToLocationTask::SelectHyperspaceLeg(AIPhysicalController* controller, PhysicalThing* owner) {
+    ObjId beaconId = controller->GetCurrentHyperspaceBeaconId();
     if (controller->GetNavigationMode() != BEACON_NAVIGATION ||
-        ObjectDatabase::GetBeaconRegion(controller->GetCurrentHyperspaceBeaconId()) != destinationSpaceRegion) {
-        TraceNotPlanned("hyperspace leg without the destination's beacon");
-        return KeepCurrent(controller);
+        ObjectDatabase::GetBeaconRegion(beaconId) != destinationSpaceRegion) {
+        // The gate or vortex a ship passed leaves the beacon of the region it
+        // came from set: the journey steers for its destination's from here.
+        beaconId = ObjectDatabase::GetRegionBeaconId(destinationSpaceRegion);
+        if (ObjectDatabase::GetBeaconRegion(beaconId) != destinationSpaceRegion) {
+            TraceNotPlanned("hyperspace leg without the destination's beacon");
+            return KeepCurrent(controller);
+        }
+        controller->PhysicalController::SetCurrentBeacon(beaconId);
+        controller->PhysicalController::SetNavigationMode(BEACON_NAVIGATION);
     }
     LocationThing* beacon = nullptr;
-    const bool found = TheCurrentUniverse().GetPointer(controller->GetCurrentHyperspaceBeaconId(), &beacon) && beacon;
+    const bool found = TheCurrentUniverse().GetPointer(beaconId, &beacon) && beacon;
     ASSERT_AS(found, "TheCurrentUniverse().GetPointer(controller->GetCurrentHyperspaceBeaconId(),&beacon)");
     if (!found)
         return KeepCurrent(controller);

@@ -102,7 +102,6 @@ TEST_F(ShipTasksTest, AShipTakesItsRegionsGateIntoHyperspace) {
     TaskWorld::Give(ship, GO_TO_LOCATION_TASK, journey);
     std::vector<int> regions;
     std::vector<V> goals;
-    // Once in hyperspace the journey would need the destination's beacon.
     ASSERT_TRUE(Fly(id, 1500, &regions, HYPERSPACE, &goals));
     EXPECT_EQ((std::vector<int>{GATE_REGION, HYPERSPACE}), regions) << "through the gate";
     // (A ship that reaches the gate's middle before the vortex takes it
@@ -110,6 +109,19 @@ TEST_F(ShipTasksTest, AShipTakesItsRegionsGateIntoHyperspace) {
     ASSERT_GE(goals.size(), 2u);
     EXPECT_LT((goals[0] - approachPoint).Length(), 1e-6);
     EXPECT_LT((goals[1] - gate->GetPosition()).Length(), 1e-6);
+
+    // The vortex leaves the beacon of the region the ship came from set; in
+    // hyperspace the journey steers for its destination's beacon instead.
+    goals.clear();
+    ASSERT_TRUE(Fly(id, 40, nullptr, -2, &goals));
+    TaskPilot* pilot = TaskWorld::PilotOf(world.Find(id));
+    EXPECT_EQ(ObjectDatabase::GetRegionBeaconId(5), pilot->GetCurrentHyperspaceBeaconId());
+    EXPECT_EQ(NAVIGATION_TO_BEACON, pilot->GetNavigationMode());
+    LocationThing* beacon = Beacon(5);
+    ASSERT_NE(nullptr, beacon);
+    ASSERT_FALSE(goals.empty());
+    EXPECT_LT((goals.back() - beacon->GetPosition()).Length(), HyperspaceVortexDefinition::GetPilotRadii().approach + 1.0)
+        << "towards region 5's beacon";
 }
 
 TEST_F(ShipTasksTest, FromHyperspaceABeaconLegLeadsIntoTheRegionAndOnToThePoint) {
