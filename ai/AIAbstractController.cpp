@@ -85,13 +85,8 @@ void AIAbstractController::ProcessReports() {
 }
 
 void AIAbstractController::ForwardOrDelete(Report* report) {
-    const AbstractThing* owner = GetOwner();
-    if (!report->IsForwardedToSuperior() || !owner || owner->GetSuperiorId() == nullId) {
-        delete report;
-        return;
-    }
-    const SendReportInfo info(report, owner->GetSuperiorId());
-    PostAction(ObjectDatabase::CreateAction(SEND_REPORT_ACTION_TYPE, info));
+    if (Action* action = ReportToSuperiorAction(report, GetOwner()))
+        PostAction(action);
 }
 
 SuperiorThing* AIAbstractController::GetSuperiorOwner() {

@@ -11,6 +11,7 @@
 #include "net/Messenger.h"
 #include "objects/Ship.h"
 #include "sim/ActionInfo.h"
+#include "sim/CommandActions.h"
 #include "sim/Multiverse.h"
 #include "sim/PlayerUniverse.h"
 #include "world/ObjectDatabase.h"
@@ -178,14 +179,8 @@ void AIPhysicalController::ProcessReports() {
 }
 
 void AIPhysicalController::ForwardOrDelete(Report* report) {
-    const AbstractThing* owner = GetOwner();
-    // A report for the superior of an owner that has none goes nowhere.
-    if (!report->IsForwardedToSuperior() || !owner || owner->GetSuperiorId() == nullId) {
-        delete report;
-        return;
-    }
-    const SendReportInfo info(report, owner->GetSuperiorId());
-    PostAction(ObjectDatabase::CreateAction(SEND_REPORT_ACTION_TYPE, info));
+    if (Action* action = ReportToSuperiorAction(report, GetOwner()))
+        PostAction(action);
 }
 
 // ---- Formation queries. ----

@@ -7,6 +7,7 @@
 #include "foundation/Trace.h"
 #include "sim/PlayerUniverse.h"
 #include "world/LocationThing.h"
+#include "world/ObjectDatabase.h"
 #include "world/SuperiorThing.h"
 
 namespace {
@@ -102,6 +103,15 @@ SendReportAction::SendReportAction(const SendReportInfo& info)
 }
 
 SendReportAction::~SendReportAction() { delete report; }
+
+Action* ReportToSuperiorAction(Report* report, const AbstractThing* owner) {
+    if (!report->IsForwardedToSuperior() || !owner || owner->GetSuperiorId() == nullId) {
+        delete report;
+        return nullptr;
+    }
+    const SendReportInfo info(report, owner->GetSuperiorId());
+    return ObjectDatabase::CreateAction(SEND_REPORT_ACTION_TYPE, info);
+}
 
 Action* SendReportAction::Create(const ActionInfo& info) const {
     ASSERT(dynamic_cast<const SendReportInfo*>(&info));

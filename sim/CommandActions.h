@@ -13,6 +13,7 @@
 #include "sim/Action.h"
 #include "sim/GameEvent.h"
 
+class AbstractThing;
 class Goal;
 class SubordinateEntry;
 
@@ -82,6 +83,11 @@ public:
     Report* report = nullptr;
     ObjId toId = nullId;
 };
+
+// The action that takes a report flagged for the superior up to the owner's
+// superior; null, with the report deleted, when it is not flagged or the
+// owner has none.
+Action* ReportToSuperiorAction(Report* report, const AbstractThing* owner);
 
 // The commander gets duplicates of the action's goals; the action keeps its
 // own until it is deleted.

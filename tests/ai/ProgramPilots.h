@@ -12,14 +12,36 @@
 #include "tests/fakes/ObjectDatabaseSandbox.h"
 #include "world/ObjectDatabase.h"
 
-class ProgramPilots {
+// Task and strategy prototypes entered while it lives are taken out again at
+// its end; those that were there stay.
+class TaskAndStrategyEntries {
 public:
-    ProgramPilots(std::initializer_list<int> replaced) : ProgramPilots(std::span<const int>(replaced.begin(), replaced.size())) {}
-    explicit ProgramPilots(std::span<const int> replaced) {
+    TaskAndStrategyEntries() {
         for (int type = 0; type < NUMBER_OF_AI_TASK_TYPES; ++type)
             hadTask[type] = ObjectDatabase::HasTask(type);
         for (int type = 0; type < NUMBER_OF_AI_STRATEGY_TYPES; ++type)
             hadStrategy[type] = ObjectDatabase::HasStrategy(type);
+    }
+    ~TaskAndStrategyEntries() {
+        for (int type = 0; type < NUMBER_OF_AI_TASK_TYPES; ++type)
+            if (!hadTask[type])
+                ObjectDatabaseTestAccess::ReplaceTask(type, nullptr);
+        for (int type = 0; type < NUMBER_OF_AI_STRATEGY_TYPES; ++type)
+            if (!hadStrategy[type])
+                ObjectDatabaseTestAccess::ReplaceStrategy(type, nullptr);
+    }
+    TaskAndStrategyEntries(const TaskAndStrategyEntries&) = delete;
+    TaskAndStrategyEntries& operator=(const TaskAndStrategyEntries&) = delete;
+
+private:
+    bool hadTask[NUMBER_OF_AI_TASK_TYPES] = {};
+    bool hadStrategy[NUMBER_OF_AI_STRATEGY_TYPES] = {};
+};
+
+class ProgramPilots {
+public:
+    ProgramPilots(std::initializer_list<int> replaced) : ProgramPilots(std::span<const int>(replaced.begin(), replaced.size())) {}
+    explicit ProgramPilots(std::span<const int> replaced) {
         for (int type : replaced)
             previous[type] = ObjectDatabaseTestAccess::ReplaceController(type, nullptr);
         for (int type = 0; type < NUMBER_OF_CONTROLLER_CLASS_TYPES; ++type)
@@ -27,12 +49,6 @@ public:
         RegisterShipControllers();
     }
     ~ProgramPilots() {
-        for (int type = 0; type < NUMBER_OF_AI_TASK_TYPES; ++type)
-            if (!hadTask[type])
-                ObjectDatabaseTestAccess::ReplaceTask(type, nullptr);
-        for (int type = 0; type < NUMBER_OF_AI_STRATEGY_TYPES; ++type)
-            if (!hadStrategy[type])
-                ObjectDatabaseTestAccess::ReplaceStrategy(type, nullptr);
         for (int type = 0; type < NUMBER_OF_CONTROLLER_CLASS_TYPES; ++type)
             if (!hadController[type])
                 ObjectDatabaseTestAccess::ReplaceController(type, nullptr);
@@ -43,8 +59,7 @@ public:
     ProgramPilots& operator=(const ProgramPilots&) = delete;
 
 private:
-    bool hadTask[NUMBER_OF_AI_TASK_TYPES] = {};
-    bool hadStrategy[NUMBER_OF_AI_STRATEGY_TYPES] = {};
+    TaskAndStrategyEntries entries;
     bool hadController[NUMBER_OF_CONTROLLER_CLASS_TYPES] = {};
     std::map<int, BaseController*> previous;
 };

@@ -19,6 +19,7 @@
 #include "sim/ObjectActions.h"
 #include "sim/PlayerUniverse.h"
 #include "sim/SpaceRegion.h"
+#include "tests/ai/ProgramPilots.h"
 #include "tests/fakes/RecordPilot.h"
 #include "tests/fakes/BehaviorDatabaseSandbox.h"
 #include "tests/fakes/ObjectDatabaseSandbox.h"
@@ -71,10 +72,6 @@ public:
     static constexpr int OTHER_FIGHTER = 53;
 
     TaskWorld() {
-        for (int type = 0; type < NUMBER_OF_AI_TASK_TYPES; ++type)
-            hadTask.push_back(ObjectDatabase::HasTask(type));
-        for (int type = 0; type < NUMBER_OF_AI_STRATEGY_TYPES; ++type)
-            hadStrategy.push_back(ObjectDatabase::HasStrategy(type));
         RegisterShipTasks();
         RegisterSimpleStrategies();
         game = std::make_unique<StartedGame>(data, 1);
@@ -83,16 +80,8 @@ public:
         for (int i = 0; i < 2; ++i)
             RunCycle();
     }
-    ~TaskWorld() {
-        game.reset();
-        // The registrations this world made are taken out again.
-        for (int type = 0; type < NUMBER_OF_AI_TASK_TYPES; ++type)
-            if (!hadTask[type])
-                ObjectDatabaseTestAccess::ReplaceTask(type, nullptr);
-        for (int type = 0; type < NUMBER_OF_AI_STRATEGY_TYPES; ++type)
-            if (!hadStrategy[type])
-                ObjectDatabaseTestAccess::ReplaceStrategy(type, nullptr);
-    }
+    // The registrations this world made are taken out again after the game.
+    ~TaskWorld() { game.reset(); }
     TaskWorld(const TaskWorld&) = delete;
     TaskWorld& operator=(const TaskWorld&) = delete;
 
@@ -165,7 +154,7 @@ private:
         TaskPilot pilot;
     };
 
-    std::vector<bool> hadTask, hadStrategy;
+    TaskAndStrategyEntries entries;
     BehaviorDatabaseSandbox behaviors;
     ShipBehaviorPrototypes prototypes;
     GameData data;
