@@ -250,15 +250,18 @@ bool ObjectArray::IsLocationThingPtr(AbstractThing* obj) {
 
 // A base is set when a thing is made under its id: the count of an earlier
 // thing with that index is no longer its own, and every universe making the
-// thing must number its components alike.
+// thing must number its components alike. A part made on its own (a fire
+// where a ship is hit) carries its root's index and goes on from the root's
+// count, and the previous base keeps its count: a root's later parts must
+// never take the numbers of the turrets and bays it was built with.
 void ObjectArray::SetBaseComponentId(const ObjId& root) {
     ComponentNumbering& current = CurrentNumbering();
     int32_t& baseComponentId = current.baseComponentId;
     uint16_t* const componentCounters = current.componentCounters;
-    componentCounters[baseComponentId] = 0;
     baseComponentId = root.Value();
     ASSERT(baseComponentId > 0);
-    componentCounters[baseComponentId] = 0;
+    if (root.ComponentId() == 0)
+        componentCounters[baseComponentId] = 0;
 }
 
 // The component part of an id has 12 bits while the counter has 16: the

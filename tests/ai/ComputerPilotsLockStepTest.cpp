@@ -14,7 +14,9 @@
 #include "net/GameRecording.h"
 #include "net/Messenger.h"
 #include "platform/sys/Files.h"
+#include "foundation/GenericInputEventId.h"
 #include "sim/CombatTally.h"
+#include "sim/TurretShotTally.h"
 #include "sim/Multiverse.h"
 #include "sim/PlayerUniverse.h"
 #include "tests/ai/ProgramPilots.h"
@@ -27,8 +29,14 @@ constexpr int D = Messenger::CYCLE_DELAY;
 
 class ComputerPilotsLockStep : public testing::Test {
 protected:
-    ComputerPilotsLockStep() { CombatTally::Reset(); }
-    ~ComputerPilotsLockStep() override { CombatTally::Reset(); }
+    ComputerPilotsLockStep() {
+        CombatTally::Reset();
+        TurretShotTally::Reset();
+    }
+    ~ComputerPilotsLockStep() override {
+        CombatTally::Reset();
+        TurretShotTally::Reset();
+    }
 
     GameFolder folder;
     BehaviorDatabaseSandbox behaviors;
@@ -104,6 +112,48 @@ TEST_F(ComputerPilotsLockStep, APlaybackOfAFightGivesTheSameChecksumsEveryCycle)
     ASSERT_FALSE(replayed.empty()) << "the playback begins where the recording did";
     for (int c = from; c < end; ++c)
         ASSERT_EQ(recorded.at(c), replayed.at(c)) << "cycle " << c;
+}
+
+// The player flies at the destroyer of the start region, a ship of the
+// player's own side with turrets, and fires on it in bursts: the destroyer
+// turns its turrets on the player. Fires start and go out on its hull the
+// while, and it keeps its turrets (a fire once took a turret's number and
+// took the turret with it when it went out). A state saved while the turrets
+// fire goes on as the saved one.
+TEST_F(ComputerPilotsLockStep, ADestroyerShotAtByThePlayerAnswersWithItsTurrets) {
+    constexpr int DESTROYER = 28;
+    constexpr int SAVE_AT = 420, UNTIL = 700;
+    WholeGame game(1);
+    // The input of a cycle follows from the world the cycle starts from.
+    const auto steer = [&game] {
+        const int cycle = game.LocalCycle();
+        game.SteerTowards(DESTROYER);
+        game.Press(GIE_PRIMARYGUN, cycle > 100 && (cycle / 20) % 2 == 0);
+    };
+    const auto run = [&](int until) {
+        while (game.LocalCycle() < until) {
+            steer();
+            if (!game.RunCycle())
+                return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(run(SAVE_AT));
+    DataBuffer save(3000000);
+    steer();
+    const int savedAt = game.RunCycleSaving(&save);
+    ASSERT_EQ(SAVE_AT, savedAt);
+    ASSERT_GT(TurretShotTally::Shots(), 0) << "the destroyer's turrets fire at the player";
+    ASSERT_TRUE(run(UNTIL));
+    const std::map<int, uint32_t> first = game.ChecksumsByCycle(0);
+
+    const size_t mark = game.ChecksumsOf(0).size();
+    ASSERT_TRUE(game.Read(&save));
+    ASSERT_EQ(savedAt, game.LocalCycle());
+    ASSERT_TRUE(run(UNTIL));
+    const std::map<int, uint32_t> again = game.ChecksumsByCycle(0, mark);
+    for (int c = savedAt + 1; c < UNTIL; ++c)
+        ASSERT_EQ(first.at(c), again.at(c)) << "cycle " << c;
 }
 
 } // namespace

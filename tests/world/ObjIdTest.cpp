@@ -154,9 +154,16 @@ TEST(ObjectArray, ComponentsAreNumberedUnderTheirRoot) {
     EXPECT_EQ(ObjId(40, 2), ObjectArray::NextComponentId());
     EXPECT_EQ(ObjId(40, 3), ObjectArray::NextComponentId());
     EXPECT_EQ(ObjId(41, 1), ObjectArray::NextComponentIdOf(ObjId(41)));
-    // A new base starts the old one's counter again.
+    // A new base starts its own count; the old root goes on from its own, so
+    // that a part it gains later (a fire where it is hit) takes no number
+    // its first parts have.
     ObjectArray::SetBaseComponentId(ObjId(50));
     EXPECT_EQ(ObjId(50, 1), ObjectArray::NextComponentId());
+    EXPECT_EQ(ObjId(40, 4), ObjectArray::NextComponentIdOf(ObjId(40)));
+    // So does a part made on its own under the root's index.
+    ObjectArray::SetBaseComponentId(ObjId(40, 4));
+    EXPECT_EQ(ObjId(40, 5), ObjectArray::NextComponentIdOf(ObjId(40)));
+    // A thing made again under index 40 numbers its parts from 1.
     ObjectArray::SetBaseComponentId(ObjId(40));
     EXPECT_EQ(ObjId(40, 1), ObjectArray::NextComponentId());
     EXPECT_ASSERTION(ObjectArray::SetBaseComponentId(nullId), "baseComponentId > 0");
