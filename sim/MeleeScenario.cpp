@@ -236,7 +236,7 @@ const std::vector<Record>& FreePart() {
 }
 
 // The raiders' fleet waits in hyperspace around this point.
-const V RAIDER_POINT = V(-49545, -31886, 25573) + V(-8000, -750, 0);
+const V RAIDER_POINT = V(RAIDER_BEACON_POINT[0], RAIDER_BEACON_POINT[1], RAIDER_BEACON_POINT[2]) + V(-8000, -750, 0);
 // A raider formation's fighters, relative to its first; formation j stands
 // RAIDER_FORMATION_SHIFT[j - 1] further along x.
 const V RAIDER_FIGHTER_OFFSETS[5] = {{0, 0, 0}, {-50, 0, 150}, {-50, 0, -150}, {-100, 0, 300}, {-100, 0, -300}};

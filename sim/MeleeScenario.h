@@ -20,6 +20,12 @@ constexpr int ITHARI_FIGHTER_EXACT_TYPE = 78;
 constexpr int DROVAN_CRUISER_EXACT_TYPE = 83;
 constexpr int QUELVAR_FIGHTER_EXACT_TYPE = 101;
 
+// The raiders' fleet waits in hyperspace a few thousand units short of this
+// point, the hyperspace beacon of the region the test mission sends it
+// against (region 8); the sample hyperspace map puts that beacon here.
+constexpr double RAIDER_BEACON_POINT[3] = {-49545.0, -31886.0, 25573.0};
+constexpr int RAIDER_BEACON_REGION = 8;
+
 // The number of records the layout holds.
 constexpr int MELEE_LAYOUT_RECORDS = 133;
 

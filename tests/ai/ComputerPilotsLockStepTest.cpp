@@ -19,6 +19,8 @@
 #include "sim/TurretShotTally.h"
 #include "sim/Multiverse.h"
 #include "sim/PlayerUniverse.h"
+#include "sim/SpaceRegion.h"
+#include "tests/ai/CommandAI.h"
 #include "tests/ai/ProgramPilots.h"
 #include "tests/fakes/BehaviorDatabaseSandbox.h"
 #include "tests/fakes/WholeGame.h"
@@ -154,6 +156,34 @@ TEST_F(ComputerPilotsLockStep, ADestroyerShotAtByThePlayerAnswersWithItsTurrets)
     const std::map<int, uint32_t> again = game.ChecksumsByCycle(0, mark);
     for (int c = savedAt + 1; c < UNTIL; ++c)
         ASSERT_EQ(first.at(c), again.at(c)) << "cycle " << c;
+}
+
+// The mission's second stage (after 30 s) sends the raiders waiting in
+// hyperspace against region 8: they pass its beacon's vortex and come out
+// in the region within the first minute.
+TEST_F(ComputerPilotsLockStep, TheMissionsRaidersComeOutOfHyperspaceInRegion8) {
+    constexpr int RAIDER_FIGHTER = 96;
+    constexpr int MISSION_REGION = 8;
+    DataBuffer schedule;
+    BaseController::WriteSampleSchedule(&schedule);
+    {
+        CommandAIRegistered commandAI;
+        WholeGame game(1);
+        const auto raidersThere = [&game] {
+            int count = 0;
+            game.World().SelectLocalUniverse();
+            for (LocationThing* thing : game.Universe(0).GetSpaceRegion(MISSION_REGION).Members())
+                count += thing->GetExactType() == RAIDER_FIGHTER;
+            game.World().ClearCurrentUniverse();
+            return count;
+        };
+        int cycle = 0;
+        for (; cycle < 1000 && raidersThere() == 0; ++cycle)
+            ASSERT_TRUE(game.RunCycle());
+        EXPECT_GT(raidersThere(), 0) << "no raider reached region 8 in " << cycle << " cycles";
+        EXPECT_LT(cycle, 1000);
+    }
+    BaseController::ReadSampleSchedule(&schedule);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <queue>
 
+#include "sim/MeleeScenario.h"
 #include "tools/sampledata/SampleData.h"
 #include "world/GeneratedContent.h"
 #include "world/SpaceRegionTables.h"
@@ -49,6 +50,17 @@ void BuildHyperspaceNetwork(HyperspaceBeaconDefinition (&beacons)[NUMBER_OF_SPAC
                 beacon.links[beacon.numberOfLinks++] = RegionAt(c, r);
             }
         }
+
+    // The sample mission's raiders wait in hyperspace a few thousand units
+    // short of the beacon of the region they are sent against: the grid is
+    // set down so that this beacon stands there, and they arrive within a
+    // minute (a step of the grid is 150000 units, half an hour of flight).
+    const Vector3d<double> missionBeacon =
+        Vector3d<double>(RAIDER_BEACON_POINT[0], RAIDER_BEACON_POINT[1], RAIDER_BEACON_POINT[2]) /
+        HyperspaceBeaconDefinition::HYPERSPACE_SCALING_CONSTANT;
+    const Vector3d<double> shift = missionBeacon - beacons[RAIDER_BEACON_REGION].position;
+    for (int i = 1; i < NUMBER_OF_SPACE_REGIONS; ++i)
+        beacons[i].position = beacons[i].position + shift;
 
     // Shortest paths (Dijkstra from every region), the link lengths being
     // the distances between the beacons.
