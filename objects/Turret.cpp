@@ -208,6 +208,7 @@ bool TurretGuns::IsValidTarget(const ObjId& id) {
 }
 
 void TurretGuns::Update() {
+    ForgetComposedTransform();
     pitchRate = 0;
     if ((fireState == TURRET_TRACK_AND_FIRE || fireState == TURRET_TRACK_ONLY) && !targetId.IsNull() &&
         IsValidTarget(targetId))
@@ -362,6 +363,7 @@ bool Turret::IsValidTarget(const ObjId& id) {
 }
 
 void Turret::Update() {
+    ForgetComposedTransform();
     yawRate = 0;
     if ((fireState == TURRET_TRACK_AND_FIRE || fireState == TURRET_TRACK_ONLY) && !targetId.IsNull() &&
         IsValidTarget(targetId))

@@ -149,6 +149,7 @@ void MoveableThing::GetInitialState(InitialState* state) const {
 // ---- The cycle. ----
 
 void MoveableThing::Update() {
+    ForgetComposedTransform();
     if (!TestFlag14()) {
         ImpulsePass();
         MotionStep();
@@ -359,6 +360,7 @@ void MoveableThing::RecomposeTransform() {
     ASSERT(GetParent() != NULL);
     TransformMatrix() = localTransform * parent->GetTransform();
     moveFlags.Set(TRANSFORM_VALID);
+    LocationThing::ForgetInverseTransforms();
     SimCounters::transformUpdateCount += 1;
 }
 

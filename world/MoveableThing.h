@@ -134,6 +134,16 @@ public:
         nextComponent = nullptr;
         return rest;
     }
+    // A component's world transform is composed from its parent's, which
+    // has moved this cycle by the time the component updates: whatever was
+    // composed before (by whoever read it in between, the pilots of one
+    // universe, the frame of another) is dropped, so that every universe
+    // moves and aims the component from the same transform.
+    void ForgetComposedTransform() {
+        if (!parent) return;
+        moveFlags.Set(TRANSFORM_VALID, false);
+        LocationThing::ForgetInverseTransforms();
+    }
     void SetParentChain(PhysicalThing* theParent);
     void DetachFromParent(PhysicalThing* theParent) { CheckParentChain(theParent); }
 
