@@ -14,7 +14,7 @@ constexpr ActionKind ACTION_KINDS[NUMBER_OF_ACTION_TYPES] = {
     I, I, I, I, I, I, ActionKind::None, S, S, S, //  0 ..  9
     S, I, I, I, I, I, S, S, I, S,                // 10 .. 19
     S, S, S, S, I, I, I, I, S, S,                // 20 .. 29
-    I, I, S, I, I, I, I, I,                      // 30 .. 37
+    I, I, S, I, I, I, I, I, I,                   // 30 .. 38
 };
 
 } // namespace

@@ -51,7 +51,8 @@ enum ActionType {
     SEND_DIRECTIVE_ACTION_TYPE = 35,
     SEND_REPORT_ACTION_TYPE = 36,
     SET_TURRET_FIRE_STATE_ACTION_TYPE = 37,
-    NUMBER_OF_ACTION_TYPES = 38
+    SET_TURRETS_ORDER_ACTION_TYPE = 38,
+    NUMBER_OF_ACTION_TYPES = 39
 };
 
 // The base of every action parameter record and of the initial states.

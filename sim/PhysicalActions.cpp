@@ -3,6 +3,7 @@
 #include "ai/ControllerData.h"
 #include "foundation/AssertAs.h"
 #include "foundation/Trace.h"
+#include "objects/Ship.h"
 #include "sim/PlayerUniverse.h"
 #include "sound/Sfx3DManager.h"
 #include "world/PhysicalThing.h"
@@ -126,11 +127,39 @@ Action* SetTurretFireStateAction::Create(const ActionInfo& info) const {
 }
 
 // Guns whose ship was destroyed while the action was on its way are passed
-// over.
+// over. Only the universe the guns belong to pulls their trigger, as for a
+// ship flown by a player: their shots travel to the other universes as
+// actions of their own, and a trigger pulled in every universe fired every
+// shot once more from each of them.
 bool SetTurretFireStateAction::Execute(PlayerUniverse* universe) {
+    if (universe != nullptr && info.turretId.GetPlayerNum() != universe->GetPlayerNum()) return true;
     PhysicalThing* guns = PhysicalTarget(universe, info.turretId, "SetTurretFireStateAction");
     if (guns == nullptr) return true;
     guns->SetPrimaryFiring(info.firing != 0);
+    return true;
+}
+
+// ---- Turret orders. ----
+
+Action* SetTurretsOrderAction::Create(const ActionInfo& info) const {
+    const auto* order = dynamic_cast<const SetTurretsOrderInfo*>(&info);
+    ASSERT_AS(order, "dynamic_cast<const SetTurretsOrderInfo*>(&info)");
+    return new SetTurretsOrderAction(*order);
+}
+
+// A ship destroyed, or a target gone, while the order was on its way is
+// passed over, as is a ship without turrets (its pilot reported that when it
+// gave the order).
+bool SetTurretsOrderAction::Execute(PlayerUniverse* universe) {
+    auto* ship = dynamic_cast<Ship*>(PhysicalTarget(universe, info.shipId, "SetTurretsOrderAction"));
+    if (ship == nullptr || ship->GetGunPlacementList().IsEmpty()) return true;
+    switch (info.order) {
+    case SetTurretsOrderInfo::TARGET:
+        if (universe->IsValid(info.targetId)) ship->SetTurretsTarget(info.targetId);
+        break;
+    case SetTurretsOrderInfo::FIRE_STATE: ship->SetTurretsFireState(info.fireState); break;
+    case SetTurretsOrderInfo::STAND_DOWN: ship->ResetTurrets(); break;
+    }
     return true;
 }
 
@@ -172,4 +201,5 @@ ApplyForceAction applyForcePrototype(APPLY_FORCE_ACTION_TYPE);
 ObjectCollideAction objectCollidePrototype(OBJECT_COLLIDE_ACTION_TYPE);
 UpdateObjectDataAction updateObjectDataPrototype(UPDATE_OBJECT_DATA_ACTION_TYPE);
 SetTurretFireStateAction setTurretFireStatePrototype(SET_TURRET_FIRE_STATE_ACTION_TYPE);
+SetTurretsOrderAction setTurretsOrderPrototype(SET_TURRETS_ORDER_ACTION_TYPE);
 } // namespace

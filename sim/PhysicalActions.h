@@ -8,6 +8,7 @@
 #include "foundation/Vector3d.h"
 #include "sim/Action.h"
 #include "sim/ActionInfo.h"
+#include "sim/TurretFireState.h"
 
 struct ControllerDockData;
 struct ControllerNavigationData;
@@ -106,6 +107,40 @@ public:
 
 private:
     SetTurretFireStateInfo info;
+};
+
+// A capital ship's pilot commands the ship's turrets: a target for all of
+// them, a fire state for all of them, or standing them down (target cleared,
+// fire state 2). A pilot thinks in its ship's own universe only, so its
+// commands travel as actions: the turrets of every universe's copy of the
+// ship aim and fire alike.
+class SetTurretsOrderInfo : public ActionInfo {
+public:
+    enum Order : uint8_t { TARGET, FIRE_STATE, STAND_DOWN };
+
+    SetTurretsOrderInfo(const ObjId& shipId, Order order, const ObjId& targetId = nullId,
+                        TurretFireState fireState = TURRET_STAND_DOWN)
+        : ActionInfo(SET_TURRETS_ORDER_ACTION_TYPE), shipId(shipId), order(order), targetId(targetId),
+          fireState(fireState) {}
+
+    ObjId shipId;
+    Order order;
+    ObjId targetId;
+    TurretFireState fireState;
+};
+
+class SetTurretsOrderAction : public InternalAction {
+public:
+    explicit SetTurretsOrderAction(ActionType type)
+        : InternalAction(type), info(nullId, SetTurretsOrderInfo::STAND_DOWN) {}
+    explicit SetTurretsOrderAction(const SetTurretsOrderInfo& info) : InternalAction(info), info(info) {}
+    Action* Create(const ActionInfo& info) const override;
+    int GetPlayerNum() const override { return info.shipId.GetPlayerNum(); }
+    bool Execute(PlayerUniverse* universe) override;
+    const SetTurretsOrderInfo& Info() const { return info; }
+
+private:
+    SetTurretsOrderInfo info;
 };
 
 // New controller records for a thing: which of them the flags say.

@@ -2,6 +2,7 @@
 
 #include "ai/controllers/CapitalTestController.h"
 #include "ai/controllers/FixedStrategyControllers.h"
+#include "ai/controllers/TurretOrders.h"
 #include "ai/strategies/AIStrategyRecords.h"
 #include "ai/strategies/ThreatResponseStrategies.h"
 #include "command/Directive.h"
@@ -75,7 +76,7 @@ void AIDemoResponsePatrolController::SetTargetAndTurrets(const ObjId& target, do
     auto* myShip = dynamic_cast<Ship*>(GetOwner());
     ASSERT_AS(myShip, "dynamic_cast<const Ship*>(GetOwner())");
     if (myShip)
-        myShip->SetTurretsTarget(target);
+        turret_orders::SetTarget(*myShip, target);
     PhysicalController::SetTarget(target, distance);
 }
 
@@ -84,7 +85,7 @@ void AIDemoResponsePatrolController::ClearTargetAndTurrets() {
     auto* myShip = dynamic_cast<Ship*>(GetOwner());
     ASSERT_AS(myShip, "dynamic_cast<const Ship*>(GetOwner())");
     if (myShip)
-        myShip->ResetTurrets();
+        turret_orders::Reset(*myShip);
     SetResponseFlag(true);
 }
 

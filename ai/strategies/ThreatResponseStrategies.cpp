@@ -5,6 +5,7 @@
 #include "ai/AIConstants.h"
 #include "ai/AIPhysicalController.h"
 #include "ai/AITask.h"
+#include "ai/controllers/TurretOrders.h"
 #include "ai/strategies/AIStrategyRecords.h"
 #include "ai/strategies/PatrolRoutes.h"
 #include "ai/strategies/StrategyRegistration.h"
@@ -311,7 +312,7 @@ int AIDemoResponsePatrolStrategy::Execute(AIPhysicalController* controller) {
         // Calm: no one who holds a lock or hit us is the target.
         if (!controller->CurrentTargetHasLock() && ((target != nullId && target != attacker) || attacker == nullId)) {
             controller->ClearTarget(this);
-            ship->ResetTurrets();
+            turret_orders::Reset(*ship);
             controller->SetResponseFlag(true);
         } else {
             controller->SetResponseFlag(false);
@@ -327,7 +328,7 @@ bool AIDemoResponsePatrolStrategy::AnswerAttack(AIPhysicalController* controller
     if (!IsValidNow(attacker))
         return false;
     SetTarget(attacker, controller);
-    ship.TurretsHoldFire();
+    turret_orders::HoldFire(ship);
     controller->ClearAttacked();
     ChangeState(AI_DEMO_THREAT_RESPONSE_LETHAL);
     return true;
@@ -337,11 +338,11 @@ void AIDemoResponsePatrolStrategy::CounterTargetOrStandDown(AIPhysicalController
     ObjId locker;
     if (controller->FindLockerWithin(RESPONSE_RANGE, &locker)) {
         SetTarget(locker, controller);
-        ship.TurretsFireAtWill();
+        turret_orders::FireAtWill(ship);
         return;
     }
     ClearTarget(controller);
-    ship.TurretsFireAtTarget();
+    turret_orders::FireAtTarget(ship);
     ChangeState(AI_DEMO_THREAT_RESPONSE_PATROLLING);
 }
 
@@ -356,11 +357,11 @@ void AIDemoResponsePatrolStrategy::Respond(AIPhysicalController* controller, Shi
             if (controller->FindLockerWithin(RESPONSE_RANGE, &locker)) {
                 Trace(TRACE_AI, "CapRespStrategy -> Counter Targeting\n");
                 SetTarget(locker, controller);
-                ship.TurretsFireAtWill();
+                turret_orders::FireAtWill(ship);
                 ChangeState(AI_DEMO_THREAT_RESPONSE_COUNTER_TARGETING);
             } else if (controller->GetCurrentTarget() != nullId) {
                 ClearTarget(controller);
-                ship.TurretsFireAtTarget();
+                turret_orders::FireAtTarget(ship);
                 ChangeState(AI_DEMO_THREAT_RESPONSE_PATROLLING);
             }
         }
@@ -392,14 +393,14 @@ void AIDemoResponsePatrolStrategy::Respond(AIPhysicalController* controller, Shi
                 if (other && (other->GetPosition() - ship.GetPosition()).Length() < RESPONSE_RANGE)
                     SetTarget(attacker, controller);
             }
-            ship.TurretsHoldFire();
+            turret_orders::HoldFire(ship);
             controller->ClearAttacked();
         } else if (controller->GetTargetRange() > RESPONSE_RANGE || controller->GetResponseFlag() ||
                    controller->GetLastAttacker() == nullId || controller->GetCurrentTarget() == nullId ||
                    !IsValidNow(controller->GetCurrentTarget())) {
             controller->SetResponseFlag(false);
             ClearTarget(controller);
-            ship.TurretsFireAtTarget();
+            turret_orders::FireAtTarget(ship);
             ChangeState(AI_DEMO_THREAT_RESPONSE_PATROLLING);
         }
         break;

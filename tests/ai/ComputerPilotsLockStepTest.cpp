@@ -158,6 +158,37 @@ TEST_F(ComputerPilotsLockStep, ADestroyerShotAtByThePlayerAnswersWithItsTurrets)
         ASSERT_EQ(first.at(c), again.at(c)) << "cycle " << c;
 }
 
+// The destroyer's pilot thinks in the destroyer's own universe only; its
+// turrets aim and fire alike in every universe all the same.
+TEST_F(ComputerPilotsLockStep, TwoUniversesSeeTheDestroyersTurretsAnswerAlike) {
+    constexpr int RUN = 600;
+    constexpr int DESTROYER = 28;
+    WholeGame game(2);
+    std::map<int, uint32_t> digests[2];
+    int lastCompleted[2] = {-1, -1};
+    for (int i = 0; i < RUN; ++i) {
+        game.SteerTowards(DESTROYER);
+        game.Press(GIE_PRIMARYGUN, i > 100 && (i / 20) % 2 == 0);
+        ASSERT_TRUE(game.RunCycle());
+        for (int u = 0; u < 2; ++u) {
+            const int completed = game.Universe(u).GameCycle() - 1;
+            if (completed >= 0 && completed != lastCompleted[u])
+                digests[u][completed] = game.ThingsDigest(u);
+            lastCompleted[u] = completed;
+        }
+    }
+    EXPECT_GT(TurretShotTally::Shots(), 0) << "the destroyer's turrets fire";
+    int compared = 0;
+    for (const auto& [h, sum] : digests[0]) {
+        const auto later = digests[1].find(h + D);
+        if (later == digests[1].end())
+            continue;
+        ASSERT_EQ(sum, later->second) << "universe 0 at cycle " << h << ", universe 1 at cycle " << h + D;
+        compared += 1;
+    }
+    EXPECT_EQ(RUN - 2 * D, compared);
+}
+
 // The mission's second stage (after 30 s) sends the raiders waiting in
 // hyperspace against region 8: they pass its beacon's vortex and come out
 // in the region within the first minute.

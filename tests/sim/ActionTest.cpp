@@ -8,7 +8,7 @@
 #include "tests/fakes/MeleeGame.h"
 #include "world/ObjectDatabase.h"
 
-TEST(ActionTest, TheTypeTableHasTwentyThreeInternalAndFourteenSendableTypes) {
+TEST(ActionTest, TheTypeTableHasTwentyFourInternalAndFourteenSendableTypes) {
     int internal = 0, sendable = 0, none = 0, prototypes = 0;
     for (int type = 0; type < NUMBER_OF_ACTION_TYPES; ++type) {
         switch (GetActionKind(type)) {
@@ -18,11 +18,11 @@ TEST(ActionTest, TheTypeTableHasTwentyThreeInternalAndFourteenSendableTypes) {
         }
         prototypes += ActionTypeHasPrototype(type) ? 1 : 0;
     }
-    EXPECT_EQ(23, internal);
+    EXPECT_EQ(24, internal);
     EXPECT_EQ(14, sendable);
     EXPECT_EQ(1, none);
     EXPECT_EQ(ActionKind::None, GetActionKind(6));
-    EXPECT_EQ(36, prototypes);
+    EXPECT_EQ(37, prototypes);
     EXPECT_FALSE(ActionTypeHasPrototype(LAUNCH_ALL_ACTION_TYPE));
     EXPECT_EQ(ActionKind::Sendable, GetActionKind(LAUNCH_SHIP_ACTION_TYPE));
     EXPECT_EQ(ActionKind::None, GetActionKind(NUMBER_OF_ACTION_TYPES));
@@ -47,7 +47,7 @@ TEST(ActionTest, RegistryRefusesSecondsUnknownTypesAndTypesWithoutPrototype) {
     const TaggedInfo info(CREATE_OBJECT_ACTION_TYPE, 0);
     EXPECT_ASSERTION(ObjectDatabase::CreateAction(6, info), "actionClasses[type] != NULL");
     EXPECT_ASSERTION(ObjectDatabase::CreateAction(LAUNCH_ALL_ACTION_TYPE, info), "actionClasses[type] != NULL");
-    EXPECT_ASSERTION(ObjectDatabase::CreateAction(38, info),
+    EXPECT_ASSERTION(ObjectDatabase::CreateAction(39, info),
                      "type > INVALID_ACTION_TYPE && type < NUMBER_OF_ACTION_TYPES");
     EXPECT_ASSERTION(ObjectDatabase::CreateAction(-1, info),
                      "type > INVALID_ACTION_TYPE && type < NUMBER_OF_ACTION_TYPES");

@@ -45,7 +45,7 @@ TEST(ObjectDatabase, StaticRegistrationsOfThePrototypesBuiltSoFar) {
         // Capital ships, utility ships and transports (classes 17-19): 29, 4 and 14 definitions.
         // Defensive platforms (class 20, exact types 49, 80, 88) and the
         // commanders (classes 28-33, 36; exact types 132, 133, 137-141).
-        {Registry::Classes, 37, 37},      {Registry::Definitions, 142, 142}, {Registry::Actions, 38, 36},
+        {Registry::Classes, 37, 37},      {Registry::Definitions, 142, 142}, {Registry::Actions, 39, 37},
         {Registry::Controllers, 31, 14},  {Registry::Strategies, 23, 0},     {Registry::Tasks, 15, 0},
         {Registry::UpdateObjects, 1, 1},  {Registry::WeaponClasses, 5, 5},   {Registry::WeaponDefinitions, 12, 12},
     };
@@ -134,7 +134,7 @@ TEST(ObjectDatabase, EveryRegistryRefusesBadNumbersSecondEntriesAndNull) {
         {"definitions", 142,
          [](int t, bool o) { ObjectDatabase::RegisterDefinition(t, o ? Some<ObjectDefinition>() : nullptr); },
          "type > INVALID_OBJECT_TYPE && type < NUMBER_OF_EXACT_TYPES", "objectDefinitions[type] == NULL", "def"},
-        {"actions", 38, [](int t, bool o) { ObjectDatabase::RegisterAction(t, o ? Some<Action>() : nullptr); },
+        {"actions", 39, [](int t, bool o) { ObjectDatabase::RegisterAction(t, o ? Some<Action>() : nullptr); },
          "type > INVALID_ACTION_TYPE && type < NUMBER_OF_ACTION_TYPES", "actionClasses[type] == NULL", "action"},
         {"controllers", 31,
          [](int t, bool o) { RegisterBaseControllerClass(t, o ? Some<BaseController>() : nullptr); },
@@ -214,7 +214,7 @@ TEST_F(FactoryTest, ActionsByType) {
                      "dynamic_cast<SendableAction*>(actionClasses[type])");
     EXPECT_ASSERTION(ObjectDatabase::CreateAction(6, info), "actionClasses[type] != NULL");
     EXPECT_ASSERTION(ObjectDatabase::CreateAction(21, info), "actionClasses[type] != NULL");
-    EXPECT_ASSERTION(ObjectDatabase::CreateAction(38, info), "type > INVALID_ACTION_TYPE && type < NUMBER_OF_ACTION_TYPES");
+    EXPECT_ASSERTION(ObjectDatabase::CreateAction(39, info), "type > INVALID_ACTION_TYPE && type < NUMBER_OF_ACTION_TYPES");
     EXPECT_ASSERTION(ObjectDatabase::CreateAction(-1, info), "type > INVALID_ACTION_TYPE && type < NUMBER_OF_ACTION_TYPES");
     EXPECT_ASSERTION(ObjectDatabase::CreateSendableAction(ADD_SUBORDINATE_ACTION_TYPE, static_cast<DataBuffer*>(nullptr)),
                      "buffer != NULL");
@@ -248,7 +248,7 @@ TEST_F(FactoryTest, RecordsFromAPeerWithUnknownNumbersAreDropped) {
 
     // Actions: a type out of range, without a prototype, or internal.
     DataBuffer actionBuffer;
-    for (int type : {-1, 38, 6, int{DESTROY_OBJECT_ACTION_TYPE}})
+    for (int type : {-1, 39, 6, int{DESTROY_OBJECT_ACTION_TYPE}})
         EXPECT_EQ(nullptr, ObjectDatabase::TryCreateSendableAction(type, &actionBuffer)) << type;
     addSubordinate.Write(&actionBuffer);
     std::unique_ptr<SendableAction> action(ObjectDatabase::TryCreateSendableAction(ADD_SUBORDINATE_ACTION_TYPE, &actionBuffer));
