@@ -133,7 +133,8 @@ void RegisterRecordPilots() {
                                   AI_TRANSPORT_CONTROLLER_CLASS,    AI_CAPITAL_SHIP_CONTROLLER_CLASS,
                                   AI_FIGHTER_TEST_CONTROLLER_CLASS, AI_DEMO_PATROL_LOOP_CONTROLLER_CLASS,
                                   AI_DEMO_RESPONSE_PATROL_CONTROLLER_CLASS, AI_DEMO_SIMPLE_ATTACK_CONTROLLER_CLASS,
-                                  REMOTE_FIGHTER_CONTROLLER_CLASS,  REMOTE_CAPITAL_CONTROLLER_CLASS};
+                                  REMOTE_FIGHTER_CONTROLLER_CLASS,  REMOTE_CAPITAL_CONTROLLER_CLASS,
+                                  AI_CAPITAL_TEST_CONTROLLER_CLASS};
     static std::deque<RecordPilot> pilots;
     for (int type : classes)
         if (!ObjectDatabase::HasControllerClass(type))

@@ -39,14 +39,14 @@ TEST(ObjectDatabase, StaticRegistrationsOfThePrototypesBuiltSoFar) {
         // and the register-ship-with-bay action (18).
         // Fighters, their pieces and ship components (classes 2, 27, 13): 15
         // fighter, 2 piece and 7 component definitions; the tests' record
-        // pilot under 10 controller classes (0-3, 12, 20-22, 25, 27).
+        // pilot under 11 controller classes (0-3, 12, 13, 20-22, 25, 27).
         // Missiles (class 26, exact types 9, 10, 37), the missile rack (38),
         // the launch-missile action and the missile weapons (weapon classes 3, 4).
         // Capital ships, utility ships and transports (classes 17-19): 29, 4 and 14 definitions.
         // Defensive platforms (class 20, exact types 49, 80, 88) and the
         // commanders (classes 28-33, 36; exact types 132, 133, 137-141).
         {Registry::Classes, 37, 37},      {Registry::Definitions, 142, 142}, {Registry::Actions, 39, 37},
-        {Registry::Controllers, 31, 14},  {Registry::Strategies, 23, 0},     {Registry::Tasks, 15, 0},
+        {Registry::Controllers, 31, 15},  {Registry::Strategies, 23, 0},     {Registry::Tasks, 15, 0},
         {Registry::UpdateObjects, 1, 1},  {Registry::WeaponClasses, 5, 5},   {Registry::WeaponDefinitions, 12, 12},
     };
     for (const auto& e : expected) {
