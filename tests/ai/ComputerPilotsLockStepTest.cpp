@@ -5,6 +5,7 @@
 // playback, agree with the first run on every cycle's world checksum.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <vector>
@@ -49,33 +50,40 @@ protected:
                          AI_DEMO_RESPONSE_PATROL_CONTROLLER_CLASS, AI_DEMO_SIMPLE_ATTACK_CONTROLLER_CLASS,
                          REMOTE_FIGHTER_CONTROLLER_CLASS,      REMOTE_CAPITAL_CONTROLLER_CLASS,
                          AI_CAPITAL_TEST_CONTROLLER_CLASS};
+
+    // Runs a game of two universes for `run` cycles, `beforeCycle` giving
+    // each cycle's input, and checks that universe 1 holds, D cycles later,
+    // the world universe 0 held at every cycle.
+    static void ExpectTwoUniversesAgree(int run, const std::function<void(WholeGame&, int)>& beforeCycle) {
+        WholeGame game(2);
+        std::map<int, uint32_t> digests[2];
+        int lastCompleted[2] = {-1, -1};
+        for (int i = 0; i < run; ++i) {
+            beforeCycle(game, i);
+            ASSERT_TRUE(game.RunCycle());
+            for (int u = 0; u < 2; ++u) {
+                const int completed = game.Universe(u).GameCycle() - 1;
+                if (completed >= 0 && completed != lastCompleted[u])
+                    digests[u][completed] = game.ThingsDigest(u);
+                lastCompleted[u] = completed;
+            }
+        }
+        int compared = 0;
+        for (const auto& [h, sum] : digests[0]) {
+            const auto later = digests[1].find(h + D);
+            if (later == digests[1].end())
+                continue;
+            ASSERT_EQ(sum, later->second) << "universe 0 at cycle " << h << ", universe 1 at cycle " << h + D;
+            compared += 1;
+        }
+        EXPECT_EQ(run - 2 * D, compared);
+    }
 };
 
 TEST_F(ComputerPilotsLockStep, TwoUniversesFightTheSameFightAtEqualCyclesOfTheSameHistory) {
-    constexpr int RUN = 900;
-    WholeGame game(2);
-    std::map<int, uint32_t> digests[2];
-    int lastCompleted[2] = {-1, -1};
-    for (int i = 0; i < RUN; ++i) {
-        ASSERT_TRUE(game.RunCycle());
-        for (int u = 0; u < 2; ++u) {
-            const int completed = game.Universe(u).GameCycle() - 1;
-            if (completed >= 0 && completed != lastCompleted[u])
-                digests[u][completed] = game.ThingsDigest(u);
-            lastCompleted[u] = completed;
-        }
-    }
+    ExpectTwoUniversesAgree(900, [](WholeGame&, int) {});
     EXPECT_GT(CombatTally::Total().shots, 0) << "the computer's fighters fire";
     EXPECT_GT(CombatTally::Total().hits, 0) << "and hit";
-    int compared = 0;
-    for (const auto& [h, sum] : digests[0]) {
-        const auto later = digests[1].find(h + D);
-        if (later == digests[1].end())
-            continue;
-        ASSERT_EQ(sum, later->second) << "universe 0 at cycle " << h << ", universe 1 at cycle " << h + D;
-        compared += 1;
-    }
-    EXPECT_EQ(RUN - 2 * D, compared);
 }
 
 TEST_F(ComputerPilotsLockStep, AGameSavedMidFightGoesOnAsTheSavedOne) {
@@ -162,32 +170,12 @@ TEST_F(ComputerPilotsLockStep, ADestroyerShotAtByThePlayerAnswersWithItsTurrets)
 // The destroyer's pilot thinks in the destroyer's own universe only; its
 // turrets aim and fire alike in every universe all the same.
 TEST_F(ComputerPilotsLockStep, TwoUniversesSeeTheDestroyersTurretsAnswerAlike) {
-    constexpr int RUN = 600;
     constexpr int DESTROYER = 28;
-    WholeGame game(2);
-    std::map<int, uint32_t> digests[2];
-    int lastCompleted[2] = {-1, -1};
-    for (int i = 0; i < RUN; ++i) {
+    ExpectTwoUniversesAgree(600, [](WholeGame& game, int cycle) {
         game.SteerTowards(DESTROYER);
-        game.Press(GIE_PRIMARYGUN, i > 100 && (i / 20) % 2 == 0);
-        ASSERT_TRUE(game.RunCycle());
-        for (int u = 0; u < 2; ++u) {
-            const int completed = game.Universe(u).GameCycle() - 1;
-            if (completed >= 0 && completed != lastCompleted[u])
-                digests[u][completed] = game.ThingsDigest(u);
-            lastCompleted[u] = completed;
-        }
-    }
+        game.Press(GIE_PRIMARYGUN, cycle > 100 && (cycle / 20) % 2 == 0);
+    });
     EXPECT_GT(TurretShotTally::Shots(), 0) << "the destroyer's turrets fire";
-    int compared = 0;
-    for (const auto& [h, sum] : digests[0]) {
-        const auto later = digests[1].find(h + D);
-        if (later == digests[1].end())
-            continue;
-        ASSERT_EQ(sum, later->second) << "universe 0 at cycle " << h << ", universe 1 at cycle " << h + D;
-        compared += 1;
-    }
-    EXPECT_EQ(RUN - 2 * D, compared);
 }
 
 // The mission's second stage (after 30 s) sends the raiders waiting in
