@@ -138,11 +138,10 @@ public:
     // has moved this cycle by the time the component updates: whatever was
     // composed before (by whoever read it in between, the pilots of one
     // universe, the frame of another) is dropped, so that every universe
-    // moves and aims the component from the same transform.
+    // moves and aims the component from the same transform (the inverse
+    // follows: composing the transform drops it).
     void ForgetComposedTransform() {
-        if (!parent) return;
-        moveFlags.Set(TRANSFORM_VALID, false);
-        LocationThing::ForgetInverseTransforms();
+        if (parent) moveFlags.Set(TRANSFORM_VALID, false);
     }
     void SetParentChain(PhysicalThing* theParent);
     void DetachFromParent(PhysicalThing* theParent) { CheckParentChain(theParent); }

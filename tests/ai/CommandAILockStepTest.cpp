@@ -51,12 +51,6 @@ int StageOf(WholeGame& game) {
 
 class CommandAILockStep : public testing::Test {
 protected:
-    // The program-wide sample schedule is left as it was found: the
-    // commanders' controllers take slots of their own.
-    CommandAILockStep() { BaseController::WriteSampleSchedule(&schedule); }
-    ~CommandAILockStep() override { BaseController::ReadSampleSchedule(&schedule); }
-
-    DataBuffer schedule;
     GameFolder folder;
     CommandAIRegistered commandAI;
 };

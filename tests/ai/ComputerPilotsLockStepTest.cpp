@@ -18,6 +18,7 @@
 #include "foundation/GenericInputEventId.h"
 #include "sim/CombatTally.h"
 #include "sim/TurretShotTally.h"
+#include "sim/MeleeScenario.h"
 #include "sim/Multiverse.h"
 #include "sim/PlayerUniverse.h"
 #include "sim/SpaceRegion.h"
@@ -78,6 +79,15 @@ protected:
         }
         EXPECT_EQ(run - 2 * D, compared);
     }
+
+    // The player's input of a cycle: fly at the start region's destroyer (a
+    // ship of the player's own side with turrets) and fire on it in bursts
+    // from cycle 100. It follows from the world the cycle starts from.
+    static void FlyAtTheDestroyerAndFire(WholeGame& game, int cycle) {
+        constexpr int DESTROYER = 28;
+        game.SteerTowards(DESTROYER);
+        game.Press(GIE_PRIMARYGUN, cycle > 100 && (cycle / 20) % 2 == 0);
+    }
 };
 
 TEST_F(ComputerPilotsLockStep, TwoUniversesFightTheSameFightAtEqualCyclesOfTheSameHistory) {
@@ -132,15 +142,9 @@ TEST_F(ComputerPilotsLockStep, APlaybackOfAFightGivesTheSameChecksumsEveryCycle)
 // took the turret with it when it went out). A state saved while the turrets
 // fire goes on as the saved one.
 TEST_F(ComputerPilotsLockStep, ADestroyerShotAtByThePlayerAnswersWithItsTurrets) {
-    constexpr int DESTROYER = 28;
     constexpr int SAVE_AT = 420, UNTIL = 700;
     WholeGame game(1);
-    // The input of a cycle follows from the world the cycle starts from.
-    const auto steer = [&game] {
-        const int cycle = game.LocalCycle();
-        game.SteerTowards(DESTROYER);
-        game.Press(GIE_PRIMARYGUN, cycle > 100 && (cycle / 20) % 2 == 0);
-    };
+    const auto steer = [&game] { FlyAtTheDestroyerAndFire(game, game.LocalCycle()); };
     const auto run = [&](int until) {
         while (game.LocalCycle() < until) {
             steer();
@@ -170,11 +174,7 @@ TEST_F(ComputerPilotsLockStep, ADestroyerShotAtByThePlayerAnswersWithItsTurrets)
 // The destroyer's pilot thinks in the destroyer's own universe only; its
 // turrets aim and fire alike in every universe all the same.
 TEST_F(ComputerPilotsLockStep, TwoUniversesSeeTheDestroyersTurretsAnswerAlike) {
-    constexpr int DESTROYER = 28;
-    ExpectTwoUniversesAgree(600, [](WholeGame& game, int cycle) {
-        game.SteerTowards(DESTROYER);
-        game.Press(GIE_PRIMARYGUN, cycle > 100 && (cycle / 20) % 2 == 0);
-    });
+    ExpectTwoUniversesAgree(600, FlyAtTheDestroyerAndFire);
     EXPECT_GT(TurretShotTally::Shots(), 0) << "the destroyer's turrets fire";
 }
 
@@ -183,27 +183,21 @@ TEST_F(ComputerPilotsLockStep, TwoUniversesSeeTheDestroyersTurretsAnswerAlike) {
 // in the region within the first minute.
 TEST_F(ComputerPilotsLockStep, TheMissionsRaidersComeOutOfHyperspaceInRegion8) {
     constexpr int RAIDER_FIGHTER = 96;
-    constexpr int MISSION_REGION = 8;
-    DataBuffer schedule;
-    BaseController::WriteSampleSchedule(&schedule);
-    {
-        CommandAIRegistered commandAI;
-        WholeGame game(1);
-        const auto raidersThere = [&game] {
-            int count = 0;
-            game.World().SelectLocalUniverse();
-            for (LocationThing* thing : game.Universe(0).GetSpaceRegion(MISSION_REGION).Members())
-                count += thing->GetExactType() == RAIDER_FIGHTER;
-            game.World().ClearCurrentUniverse();
-            return count;
-        };
-        int cycle = 0;
-        for (; cycle < 1000 && raidersThere() == 0; ++cycle)
-            ASSERT_TRUE(game.RunCycle());
-        EXPECT_GT(raidersThere(), 0) << "no raider reached region 8 in " << cycle << " cycles";
-        EXPECT_LT(cycle, 1000);
-    }
-    BaseController::ReadSampleSchedule(&schedule);
+    CommandAIRegistered commandAI;
+    WholeGame game(1);
+    const auto raidersThere = [&game] {
+        int count = 0;
+        game.World().SelectLocalUniverse();
+        for (LocationThing* thing : game.Universe(0).GetSpaceRegion(RAIDER_BEACON_REGION).Members())
+            count += thing->GetExactType() == RAIDER_FIGHTER;
+        game.World().ClearCurrentUniverse();
+        return count;
+    };
+    int cycle = 0;
+    for (; cycle < 1000 && raidersThere() == 0; ++cycle)
+        ASSERT_TRUE(game.RunCycle());
+    EXPECT_GT(raidersThere(), 0) << "no raider reached region 8 in " << cycle << " cycles";
+    EXPECT_LT(cycle, 1000);
 }
 
 } // namespace
