@@ -268,10 +268,14 @@ void AsyncIO::ExpediteRead(AsyncRead* read) {
             list.push_front(read);
         }
     }
-    if (listed)
+    if (listed) {
         Trigger();
-    else // already completed: the waiter still gets its one signal
+    } else {
+        // Neither queued nor done: withdrawn, so no signal would ever come.
+        ASSERT(read->is_done);
+        // Already completed: the waiter still gets its one signal.
         ASSERT(read->requesting_thread->lock_event->Set());
+    }
 }
 
 bool AsyncIO::CancelRead(AsyncRead* read) {

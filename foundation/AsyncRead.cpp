@@ -47,7 +47,9 @@ bool AsyncRead::IsDone() {
 void AsyncRead::WaitUntilDone() {
     if (is_done)
         return;
-    ASSERT(requested_read);
+    // Not `requested_read`: the loader may complete the request (and clear it)
+    // right after the look above. Whether the request is still the loader's is
+    // decided under its lock, by ExpediteRead.
     ASSERT(requesting_thread);
     AsyncIO::TheAsyncIO()->ExpediteRead(this);
     ASSERT(requesting_thread->lock_event->Wait());

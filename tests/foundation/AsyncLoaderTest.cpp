@@ -65,7 +65,7 @@ TEST_F(LoaderTest, RequestsAreQueuedWaitedOnAndPolled) {
     // A request that is done waits no more; one never requested is an error.
     reads[0]->WaitUntilDone();
     ByteRead idle(AUDIO_RES, 0);
-    EXPECT_ASSERTION(idle.WaitUntilDone(), "requested_read");
+    EXPECT_ASSERTION(idle.WaitUntilDone(), "requesting_thread");
     idle.SetDestroying();
 }
 
@@ -157,6 +157,8 @@ TEST_F(LoaderTest, CancelWithdrawsAQueuedRequestButNotOneBeingRead) {
     EXPECT_FALSE(loader->CancelRead(&first));
     EXPECT_TRUE(loader->CancelRead(&second));
     EXPECT_FALSE(second.IsReadRequested());
+    // Waiting for a withdrawn request is an error, not a wait without end.
+    EXPECT_ASSERTION(second.WaitUntilDone(), "read->is_done");
     gate.open = true;
     first.WaitUntilDone();
     // The withdrawn request is never read; a fresh request of it is.

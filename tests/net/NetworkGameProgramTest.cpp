@@ -174,6 +174,11 @@ struct Game {
                 std::ostringstream why;
                 for (auto& p : players)
                     why << "program " << p->index << " at cycle " << p->CompletedCycle(universes) << "\n";
+                for (auto& p : players) {
+                    const std::string out = p->Output();
+                    why << "---- program " << p->index << " printed last:\n"
+                        << out.substr(out.size() > 3000 ? out.size() - 3000 : 0) << "\n";
+                }
                 return ::testing::AssertionFailure() << "deadline passed:\n" << why.str();
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
