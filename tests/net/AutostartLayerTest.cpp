@@ -27,7 +27,9 @@ namespace {
 class AutostartLayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const uint16_t port = uint16_t(36000 + (getpid() % 3000) * 2);
+        // Below the ephemeral ports, which another socket may hold, and apart
+        // from the whole-game tests' ports.
+        const uint16_t port = uint16_t(28000 + (getpid() % 2000) * 2);
         dir.Write("ENSEMMGR.INI", "[DPLAY]\nScanPort=" + std::to_string(port) +
                                       "\nScanAddress=127.255.255.255\nPlayerTimeout=1500\n");
         if (const char* before = std::getenv("MERIDANE_ENSEMMGR_INI"))

@@ -141,7 +141,10 @@ private:
     int exitStatus = 0;
 };
 
-uint16_t ScanPortFor(int test) { return uint16_t(31000 + (getpid() % 3000) * 8 + test); }
+// Below the system's ephemeral ports (32768 and up): a port any other socket
+// of the machine was given first would leave the host unable to answer scans,
+// and the players would wait for it to the deadline.
+uint16_t ScanPortFor(int test) { return uint16_t(12000 + (getpid() % 2000) * 8 + test); }
 
 struct Game {
     std::vector<std::unique_ptr<Player>> players;
