@@ -328,7 +328,11 @@ bool MeridaneApp::RenderPass(FramePacing& pacing) {
 
     double factor = 0;
     if (!skip && appActive && pacing.ReadyToDraw(plat::TimeGetTime(), interpolationOn, capFrameRate, &factor)) {
-        factor += screenManager->GetInterpolationOffset() * CYCLE_RECIPROCAL;
+        // The frame-time lead moves the picture ahead while the game goes on;
+        // without interpolation (paused) the packet is drawn as it stands, or
+        // the picture would shift with every change of the frame rate.
+        if (interpolationOn)
+            factor += screenManager->GetInterpolationOffset() * CYCLE_RECIPROCAL;
         appManager->Render(factor);
         framesDrawn += 1;
     }

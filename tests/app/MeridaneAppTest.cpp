@@ -328,6 +328,27 @@ TEST_F(RenderPassTest, WithoutPacketsFramesStopOnceTheLastIsMoreThanACycleOld) {
     EXPECT_DOUBLE_EQ(40 / 62.0, manager.renders.back());
 }
 
+// The frames' average time leads the picture while the game goes on; paused
+// (no interpolation) the packet is drawn as it stands, whatever the frame
+// rate does, so the picture holds still.
+TEST_F(RenderPassTest, TheFrameTimeLeadsThePictureOnlyWhileInterpolating) {
+    screen.StartFrame();
+    clock.Sleep(60 * 62); // one frame that long: an average of 62 ms, a cycle
+    screen.UpdateFrameStats();
+    ASSERT_EQ(62, screen.GetInterpolationOffset());
+    struct Row {
+        bool interpolation;
+        double factor;
+    };
+    for (const Row& row : {Row{true, 40 / 62.0 + 1}, Row{false, 0}}) {
+        MeridaneApp::SetInterpolation(row.interpolation);
+        Pass(1, 40);
+        EXPECT_EQ('D', Pass(0, 40));
+        EXPECT_DOUBLE_EQ(row.factor, manager.renders.back()) << row.interpolation;
+    }
+    MeridaneApp::SetInterpolation(true);
+}
+
 TEST_F(RenderPassTest, WhileInactivePacketsAreReadButNothingIsDrawn) {
     MeridaneApp::SetActive(false);
     EXPECT_EQ("SS", Passes(1, 2, 40));
