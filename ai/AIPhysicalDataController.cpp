@@ -75,8 +75,8 @@ AIPhysicalDataController::AIPhysicalDataController(const AIPhysicalDataControlle
 AIPhysicalDataController::AIPhysicalDataController(const AIPhysicalDataController& source, AbstractThing* owner,
                                                    CopyTag)
     : PhysicalController(source, owner, COPY), dockData(source.dockData), navigationData(source.navigationData),
-      targetingData(source.targetingData), targetLocked(source.targetLocked), lastAttacker(source.lastAttacker),
-      wasAttacked(source.wasAttacked), targetLockList(source.targetLockList) {
+      targetingData(source.targetingData), targetLockList(source.targetLockList), targetLocked(source.targetLocked),
+      lastAttacker(source.lastAttacker), wasAttacked(source.wasAttacked) {
     // The records' own copies leave their id lists empty (for publishing); a
     // controller copied with its universe keeps them.
     navigationData.navigationIdList = source.navigationData.navigationIdList;

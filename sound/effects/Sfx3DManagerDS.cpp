@@ -37,8 +37,6 @@ LocationThing* LocalThing(const ObjId& id) {
     return thing;
 }
 
-bool IsLocalValid(const ObjId& id) { return LocalThing(id) != nullptr; }
-
 Sfx3DManager* MakeReal() {
     // Nothing to play through: the null manager stands in.
     if (!WavManager::Instance())

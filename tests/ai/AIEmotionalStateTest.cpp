@@ -59,8 +59,9 @@ TEST(AIEmotionalStateTest, ProcedureImagesRoundTrip) {
     EXPECT_EQ(0.0f, fresh.PrimaryTargetPriority());
     AIStdOppProcedure::Image image = fresh.ToImage();
     for (unsigned i = 0; i < AIStdOppProcedure::IMAGE_SIZE; ++i)
-        if (i < 16 || i > 19)
+        if (i < 16 || i > 19) {
             EXPECT_EQ(0, image[i]) << i;
+        }
 
     const float priority = 0.75f, retreat = 0.5f;
     const int32_t index = 3;

@@ -124,8 +124,9 @@ TEST_F(CapitalPatrolTest, TheResponsePatrolShipSetsItsTurretsByItsStateTable) {
         EXPECT_EQ(step.state, strategy->State());
         EXPECT_EQ(std::set<uint32_t>{step.fireState}, FireStates(ship));
         EXPECT_EQ(step.targeted, pilot->GetCurrentTarget() == enemyId);
-        if (step.targeted)
+        if (step.targeted) {
             EXPECT_TRUE(TurretsAimAt(ship, enemyId));
+        }
         EXPECT_GE(strategy->TaskCount(), 1) << "the patrol goes on under the response";
     }
 }
@@ -214,8 +215,9 @@ TEST_F(CapitalPatrolTest, EachFixedStrategyPilotInstallsItsStrategyAndSaysSoOnce
         EXPECT_EQ(fixed.strategyType, pilot->CurrentStrategy()->GetType());
         EXPECT_EQ(STRATEGY_RUNNING, pilot->StrategyStatus());
         EXPECT_GE(pilot->CurrentStrategy()->TaskCount(), 1);
-        if (fixed.dumpLine)
+        if (fixed.dumpLine) {
             EXPECT_EQ(1, DumpTail::Count(text, fixed.dumpLine));
+        }
     }
 }
 

@@ -339,12 +339,15 @@ TEST_F(ShipPilotsTest, ThePatrolsThreatMachineFollowsItsTransitionTable) {
         patrol->Execute(pilot);
         EXPECT_EQ(c.to, patrol->StrategyState()) << c.name;
         EXPECT_EQ(c.targetIsThreat, threat && pilot->GetCurrentTarget() == threat->GetId()) << c.name;
-        if (c.to != AI_PATROLLING_RESPONSE_FTR_PATROL_STATE)
+        if (c.to != AI_PATROLLING_RESPONSE_FTR_PATROL_STATE) {
             EXPECT_EQ(FTR_FTR_ATTACK_TASK, patrol->CurrentTask()->GetType()) << c.name;
-        if (c.from != AI_PATROLLING_RESPONSE_FTR_PATROL_STATE && c.to == AI_PATROLLING_RESPONSE_FTR_PATROL_STATE)
+        }
+        if (c.from != AI_PATROLLING_RESPONSE_FTR_PATROL_STATE && c.to == AI_PATROLLING_RESPONSE_FTR_PATROL_STATE) {
             EXPECT_EQ(tasksBefore - 1 + (tasksBefore == 1 ? 1 : 0), patrol->TaskCount()) << c.name;
-        if (c.event == HIT && c.from == AI_PATROLLING_RESPONSE_FTR_PATROL_STATE)
+        }
+        if (c.event == HIT && c.from == AI_PATROLLING_RESPONSE_FTR_PATROL_STATE) {
             EXPECT_FALSE(pilot->WasAttacked()) << c.name;
+        }
     }
 }
 

@@ -261,16 +261,18 @@ TEST_F(MissionTest, StageTwosFirstOrderIsTheKordanSquadronsChainOfCommand) {
         EXPECT_EQ(link.superiorType, mission.GetSuperiorType());
         EXPECT_EQ(Entry(link.entry), mission.GetSubordinateId());
         ASSERT_EQ(link.goalType == -1 ? 0 : 1, mission.GetNumGoals());
-        if (link.goalType != -1)
+        if (link.goalType != -1) {
             EXPECT_EQ(link.goalType, mission.GetGoal(0)->GetType());
+        }
         if (link.goalType == FORMATION_GOAL_TYPE) {
             const auto& goal = dynamic_cast<const FormationGoal&>(*mission.GetGoal(0));
             EXPECT_EQ(ATTACK_FACTION_FORMATION_GOAL, goal.GetFormationGoalType());
             EXPECT_EQ(21, goal.GetTargetFaction());
             EXPECT_EQ(8, goal.GetSpaceRegionId());
         }
-        if (link.goalType == SQUADRON_GOAL_TYPE)
+        if (link.goalType == SQUADRON_GOAL_TYPE) {
             EXPECT_EQ(5, dynamic_cast<const SquadronGoal&>(*mission.GetGoal(0)).GetSubType());
+        }
     }
     // Order 3: the raiders' first capital ship does nothing; five links.
     EXPECT_EQ(5, orders[2]->GetNumDirectives());

@@ -316,8 +316,9 @@ TEST_F(ContainerObjectTest, SavedContainersAndChunksReadBackWholeAndBadRecordsAr
             }
             for (int i = 0; i < ContainerObject::MAX_PIECES; ++i) {
                 LocationThing* held = nullptr;
-                if (container->HoldsPiece(i))
+                if (container->HoldsPiece(i)) {
                     EXPECT_TRUE(back->FindComponent(container->GetPieceId(i), &held)) << "with its chunks";
+                }
             }
         }
     }

@@ -100,7 +100,9 @@ TEST_F(SampleModelsTest, EachLevelOfDetailIsTheSameShapeAtFewerVertices) {
         for (uint32_t level = 0; level < M3DModelResource::MAX_NO_OF_DETAIL_LEVELS; ++level) {
             const uint32_t vertices = store->GetVertexCount(int(i), level, 0);
             ASSERT_GT(vertices, 0u) << level;
-            if (level > 0) EXPECT_LE(vertices, previous) << level;
+            if (level > 0) {
+                EXPECT_LE(vertices, previous) << level;
+            }
             previous = vertices;
             M3DModel* m = store->GetModel(models[i].code.c_str(), level, 0);
             ASSERT_NE(nullptr, m) << level;

@@ -32,11 +32,11 @@ TEST(SceneGraphTest, ChildStorageGrowsAndShrinksInStepsOfFour) {
     // Free entries reach four: the array shrinks to count + 3.
     EXPECT_TRUE(g.RemoveChild(leaves[4]));
     EXPECT_EQ(nullptr, leaves[4]->GetParent());
-    delete leaves[4];
     for (int i = 3; i >= 1; --i) delete g.RemoveChildAt(uint32_t(i));
     EXPECT_EQ(1u, g.GetChildCount());
     EXPECT_EQ(4u, g.GetCapacity());
     EXPECT_EQ(M3DGroup::NOT_A_CHILD, g.IndexOfChild(leaves[4]));
+    delete leaves[4];
 }
 
 TEST(SceneGraphTest, RemovingAStrangerChangesNothing) {

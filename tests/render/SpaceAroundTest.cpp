@@ -129,8 +129,12 @@ TEST_F(SpaceAroundTest, TheSkyIsCutIntoFiftyPatchesAndStarsNearThePolesBelongToN
         polar += nearPole;
         // Near a pole a star lies in no patch (a patch's flat edge between
         // two corners at 85 degrees reaches 85.24 degrees half way).
-        if (nearPole) EXPECT_EQ(0u, placed.count(&s));
-        if (std::fabs(s.position.y / 1000.0f) < std::sin(80.0f * 3.14159265f / 180.0f)) EXPECT_EQ(1u, placed.count(&s));
+        if (nearPole) {
+            EXPECT_EQ(0u, placed.count(&s));
+        }
+        if (std::fabs(s.position.y / 1000.0f) < std::sin(80.0f * 3.14159265f / 180.0f)) {
+            EXPECT_EQ(1u, placed.count(&s));
+        }
     }
     EXPECT_GT(polar, 0);
     // The colour table: white, yellowish, reddish, bluish.

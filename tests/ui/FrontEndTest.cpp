@@ -422,8 +422,9 @@ TEST_F(ControlBindingTest, ASaveThatCannotBeWrittenSaysSoAndKeepsTheChange) {
         Click(button);
         ASSERT_EQ(APPVIEW_CONTROL_BINDINGS, Top()) << button;
         EXPECT_EQ("CANNOT WRITE no-such-directory/User.config", Cell(AppDlgConfigWeapons::TITLE)) << button;
-        if (button == AppDlgConfigWeapons::BUTTON_SAVE)
+        if (button == AppDlgConfigWeapons::BUTTON_SAVE) {
             EXPECT_EQ(DIK_H, Dialog()->GetBindings().GetKey(GIE_PRIMARYGUN));
+        }
     }
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "no-such-directory"));
 }

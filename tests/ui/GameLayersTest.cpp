@@ -496,12 +496,14 @@ TEST_F(GameLayersTest, AMissingUserFileIsMadeFromTheDefaultsAndMissingDefaultsFr
             const int device = shipped.GetBindingDevice(gie, slot);
             ASSERT_EQ(device, rebuilt.GetBindingDevice(gie, slot));
             ASSERT_EQ(device, rewritten.GetBindingDevice(gie, slot));
-            if (device == DEVICE_KEYBOARD)
+            if (device == DEVICE_KEYBOARD) {
                 ASSERT_EQ(shipped.GetKeyCode(gie, slot), rebuilt.GetKeyCode(gie, slot));
+            }
             if (device == DEVICE_JOYSTICK) {
                 ASSERT_EQ(shipped.GetJoystickCode(gie, slot), rebuilt.GetJoystickCode(gie, slot));
-                if (GieIsAxis(gie))
+                if (GieIsAxis(gie)) {
                     ASSERT_EQ(shipped.IsReversed(gie, slot), rebuilt.IsReversed(gie, slot));
+                }
             }
         }
     EXPECT_TRUE(shipped.GetProblems().empty());

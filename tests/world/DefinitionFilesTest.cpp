@@ -391,8 +391,9 @@ TEST(GeneratedObjectsFile, HoldsEveryDefinitionOfTheProgramAtItsRecordSize) {
         const uint32_t size = WordAt(bytes, at + 4);
         EXPECT_EQ(ExactTypeContent(type).recordSize, size);
         ASSERT_LE(at + 8 + size, bytes.size());
-        if (size > 0)
+        if (size > 0) {
             EXPECT_EQ(ObjectDatabase::DataChecksum(bytes.data() + at + 8 + 4, size - 4), WordAt(bytes, at));
+        }
         at += 8 + size;
     }
     EXPECT_EQ(bytes.size(), at);
