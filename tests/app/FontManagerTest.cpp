@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <vector>
@@ -144,6 +145,14 @@ struct BadDescriptor {
     std::string text;
     const char* problem;
 };
+
+// CTest names a case by how it prints: by its problem, as one word, rather
+// than by raw bytes that hold addresses.
+void PrintTo(const BadDescriptor& bad, std::ostream* os) {
+    std::string name = bad.problem;
+    std::replace(name.begin(), name.end(), ' ', '_');
+    *os << name;
+}
 
 class BadDescriptorTest : public FontManagerTest, public ::testing::WithParamInterface<BadDescriptor> {};
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -86,6 +87,10 @@ struct TabPlace {
     int column;
     int x;
 };
+
+// CTest names a case by how it prints: its raw bytes would hold addresses and
+// padding that change from build to build, and a blank would split the name.
+void PrintTo(const TabPlace& p, std::ostream* os) { *os << p.screenWidth << "_wide_column_" << p.column; }
 
 class TabPositionTest : public ScreenManagerTest, public ::testing::WithParamInterface<TabPlace> {};
 
@@ -222,6 +227,13 @@ struct BadTab {
     const char* text;
     const char* condition;
 };
+
+// Named by the condition refused, without its blanks.
+void PrintTo(const BadTab& b, std::ostream* os) {
+    for (const char* c = b.condition; *c; ++c)
+        if (*c != ' ')
+            *os << *c;
+}
 
 class BadTabTest : public ScreenManagerTest, public ::testing::WithParamInterface<BadTab> {};
 
@@ -364,6 +376,8 @@ struct DetailCase {
     double after;
 };
 
+void PrintTo(const DetailCase& c, std::ostream* os) { *os << c.vertices << "_vertices_at_" << c.before; }
+
 class DetailScaleTest : public ScreenManagerTest, public ::testing::WithParamInterface<DetailCase> {};
 
 TEST_P(DetailScaleTest, FollowsThePreviousFramesVertexCount) {
@@ -471,6 +485,12 @@ struct ReleaseCase {
     const char* text;
     std::vector<std::pair<std::string, int>> lines; // text and y, in the white pass
 };
+
+void PrintTo(const ReleaseCase& c, std::ostream* os) {
+    std::string name = c.text;
+    std::replace(name.begin(), name.end(), ' ', '_');
+    *os << name;
+}
 
 class ReleaseErrorTest : public ScreenManagerTest, public ::testing::WithParamInterface<ReleaseCase> {};
 

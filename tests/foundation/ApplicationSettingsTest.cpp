@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -179,6 +180,13 @@ struct BadValueCase {
     ApplicationSettingId id;
     const char* reported;
 };
+
+// CTest names a case by how it prints: by the line reported, "Mode=Sandbox",
+// rather than by raw bytes that hold addresses.
+void PrintTo(const BadValueCase& c, std::ostream* os) {
+    const char* blank = std::strchr(c.reported, ' ');
+    *os << (blank ? blank + 1 : c.reported);
+}
 
 class SettingsBadValue : public SettingsTest, public testing::WithParamInterface<BadValueCase> {};
 

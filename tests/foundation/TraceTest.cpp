@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -49,6 +50,14 @@ struct FilterCase {
     const char* filter;
     unsigned mask;
 };
+
+// CTest names a case by how it prints: by its words, as one word, rather
+// than by raw bytes that hold an address.
+void PrintTo(const FilterCase& c, std::ostream* os) {
+    std::string name = *c.filter ? c.filter : "no_words";
+    std::replace(name.begin(), name.end(), ' ', '_');
+    *os << name;
+}
 
 class TraceFilter : public TraceFixture, public testing::WithParamInterface<FilterCase> {};
 

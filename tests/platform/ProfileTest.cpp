@@ -61,7 +61,12 @@ struct ReadCase {
     const char* section;
     const char* key;
     const char* expected; // the value read with the default "dflt"
+    const char* name;
 };
+
+// CTest names a case by how it prints: the text itself has line ends in it,
+// its raw bytes addresses.
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 
 class ProfileLines : public testing::TestWithParam<ReadCase> {};
 
@@ -77,19 +82,21 @@ INSTANTIATE_TEST_SUITE_P(
     Profile, ProfileLines,
     testing::Values(
         // A key line without '=' has no value: the default holds.
-        ReadCase{"[DataFiles]\r\nModelFiles\r\nBitmapFiles=b\r\n", "DataFiles", "ModelFiles", "dflt"},
-        ReadCase{"[DataFiles]\r\nModelFiles\r\nModelFiles=m\r\n", "DataFiles", "ModelFiles", "m"},
-        ReadCase{"[DataFiles]\r\nModelFiles=\r\n", "DataFiles", "ModelFiles", ""},
+        ReadCase{"[DataFiles]\r\nModelFiles\r\nBitmapFiles=b\r\n", "DataFiles", "ModelFiles", "dflt",
+                 "key_without_equals"},
+        ReadCase{"[DataFiles]\r\nModelFiles\r\nModelFiles=m\r\n", "DataFiles", "ModelFiles", "m",
+                 "key_without_equals_then_with"},
+        ReadCase{"[DataFiles]\r\nModelFiles=\r\n", "DataFiles", "ModelFiles", "", "empty_value"},
         // A lone CR ends a line.
-        ReadCase{"[A]\rk=1\rj=2\r[B]\rk=3\r", "A", "j", "2"},
-        ReadCase{"[A]\rk=1\rj=2\r[B]\rk=3\r", "B", "k", "3"},
-        ReadCase{"[A]\r\nk=1\rj=2\n", "A", "j", "2"},
+        ReadCase{"[A]\rk=1\rj=2\r[B]\rk=3\r", "A", "j", "2", "lone_CR_first_section"},
+        ReadCase{"[A]\rk=1\rj=2\r[B]\rk=3\r", "B", "k", "3", "lone_CR_second_section"},
+        ReadCase{"[A]\r\nk=1\rj=2\n", "A", "j", "2", "mixed_line_ends"},
         // "[x" without its ']' is an ordinary line, not a new section.
-        ReadCase{"[A]\n[x\nk=1\n", "A", "k", "1"},
-        ReadCase{"[A]\n[x\nk=1\n", "x", "k", "dflt"},
+        ReadCase{"[A]\n[x\nk=1\n", "A", "k", "1", "open_bracket_is_a_plain_line"},
+        ReadCase{"[A]\n[x\nk=1\n", "x", "k", "dflt", "open_bracket_makes_no_section"},
         // A trailing Ctrl-Z or NUL is not text.
-        ReadCase{"[A]\r\nk=1\x1a", "A", "k", "1"},
-        ReadCase{std::string("[A]\r\nk=1\r\n\0", 11), "A", "k", "1"}));
+        ReadCase{"[A]\r\nk=1\x1a", "A", "k", "1", "trailing_ctrl_Z"},
+        ReadCase{std::string("[A]\r\nk=1\r\n\0", 11), "A", "k", "1", "trailing_NUL"}));
 
 TEST(Profile, EndOfFileMarksAreNoEntriesAndABareKeyGetsItsValueInPlace) {
     TempDir dir;

@@ -24,6 +24,9 @@ struct Case {
     bool zWrite, specular;
 };
 
+// Printed, as CTest shows it, by its name: its raw bytes hold an address.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 uint32_t Pattern(int x, int y) {
     return MakeColor(unsigned(x * 37 + y * 11) & 0xFF, unsigned(x * 5 + y * 67) & 0xFF, unsigned((x ^ y) * 29) & 0xFF,
                      unsigned(x * 13 + y * 7 + 60) & 0xFF);

@@ -165,13 +165,16 @@ std::vector<Case> AllCases() {
     return cases;
 }
 
-std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
-    const Case& c = info.param;
+std::string CaseName(const Case& c) {
     static const char* kinds[] = {"Point", "Directional", "ComponentSpot"};
     return std::string(kinds[int(c.kind)]) + (c.side > 0 ? "Plus" : "Minus") + "XYZ"[c.axis] +
            (c.nearSide ? "LightNear" : "LightFar");
 }
 
-INSTANTIATE_TEST_SUITE_P(Faces, LightSideTest, ::testing::ValuesIn(AllCases()), CaseName);
+// Printed, as CTest shows it, by its name: its raw bytes hold padding.
+void PrintTo(const Case& c, std::ostream* os) { *os << CaseName(c); }
+
+INSTANTIATE_TEST_SUITE_P(Faces, LightSideTest, ::testing::ValuesIn(AllCases()),
+                         [](const ::testing::TestParamInfo<Case>& info) { return CaseName(info.param); });
 
 } // namespace

@@ -271,6 +271,14 @@ struct SaveDamage {
     int race = 1; // of the first member
 };
 
+// CTest names a case by how it prints: by its name, as one word, rather than
+// by raw bytes that hold addresses.
+void PrintTo(const SaveDamage& c, std::ostream* os) {
+    std::string name = c.name;
+    std::replace(name.begin(), name.end(), ' ', '_');
+    *os << name;
+}
+
 class SpaceRegionSaveDamage : public SpaceRegionTest, public testing::WithParamInterface<SaveDamage> {};
 
 const SaveDamage SAVE_DAMAGES[] = {

@@ -42,6 +42,9 @@ struct RangeCase {
     int numberOfIds, firstExternal, lastExternal, firstInternal, lastInternal;
 };
 
+// CTest names a case by how it prints, rather than by its raw bytes.
+void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.universes << "_universes"; }
+
 class IdRanges : public testing::TestWithParam<RangeCase> {};
 
 TEST_P(IdRanges, FollowTheUniverseCount) {
@@ -259,6 +262,9 @@ struct Corruption {
     unsigned offset;
     uint32_t value;
 };
+
+// Printed, as CTest shows it, by what it damages: its raw bytes hold an address.
+void PrintTo(const Corruption& c, std::ostream* os) { *os << c.what; }
 
 class BadIdState : public testing::TestWithParam<Corruption> {};
 
