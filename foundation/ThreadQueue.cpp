@@ -36,14 +36,20 @@ ThreadQueue::ThreadQueue(ThreadName receiver) : receiver(receiver) {
 
 ThreadQueue::~ThreadQueue() {
     DebugTrace("~ThreadQueue()  (%s input queue)\n", TheThreadLibrary().GetThreadNameString(receiver));
+    DiscardAll();
+}
+
+void ThreadQueue::DiscardAll() {
     std::lock_guard<plat::CriticalSection> hold(lock);
     for (int i = 0; i < usedEventListCount; ++i) {
         DebugTrace("ThreadQueue: %d still in list %d\n", releasedLists[i]->list.GetCount(), i);
         FreeAll(releasedLists[i]->list);
         releasedLists[i].reset();
     }
+    usedEventListCount = 0;
     DebugTrace("===ThreadQueue: %d still in pending list\n", pendingEvents.GetCount());
     FreeAll(pendingEvents);
+    pendingCount.store(0, std::memory_order_release);
 }
 
 void ThreadQueue::FreeAll(MessageList& list) {

@@ -68,6 +68,9 @@ public:
     void ReleaseEvent(ThreadMessageHeader* msg);
     // Frees the released messages of one sender.
     void DeleteUsedEvents(uint32_t threadID);
+    // Frees every message, pending or released, and forgets the senders:
+    // the queue is as new. Only while nobody takes from it.
+    void DiscardAll();
 
 private:
     using MessageList = QevList<ThreadMessageHeader*, ThreadMessageHeader*>;

@@ -110,6 +110,12 @@ void User::LetThreadRun() {
 
 bool User::IsRunning() { return started && thread && !thread->IsFinished(); }
 
+void User::DiscardQueued() {
+    ASSERT(threadQueue);
+    ASSERT(!started);
+    threadQueue->DiscardAll();
+}
+
 void User::PostMessage(int type, intptr_t param1, int param2, int param3) {
     ASSERT(threadQueue);
     threadQueue->PostEvent(type, param1, param2, param3);

@@ -40,6 +40,10 @@ public:
     static void KillThread();
     // The thread runs and reads its queue.
     static bool IsRunning();
+    // Before the start only: forgets what was posted so far. In one test
+    // process every test's interface posts to the one idle input thread;
+    // the test that starts it begins from an empty queue.
+    static void DiscardQueued();
     // Any thread.
     static bool IsKeyDown(int dik, bool* down);
     static void ConnectDevices();

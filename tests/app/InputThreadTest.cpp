@@ -58,6 +58,8 @@ TEST(InputThread, TicksOnItsTimerAndEndsInOrder) {
     Captured receivers;
     User& user = TheUser();
     (void)user;
+    // What the other tests' interfaces posted (from threads long gone) is theirs.
+    User::DiscardQueued();
 
     InputBindingTable table{};
     BindKey(table, DIK_A, GIE_PRIMARYGUN, {true, true, 2});

@@ -174,4 +174,27 @@ TEST(ThreadQueue, MisuseIsCaught) {
     delete fourth;
 }
 
+// Discarding frees every message, pending or released, and the senders'
+// places: a queue that served three threads serves three more.
+TEST(ThreadQueue, DiscardingLeavesTheQueueAsNew) {
+    FreedOn log;
+    ThreadQueue queue(THREAD_USR);
+    auto postAndRelease = [&](int firstTag) {
+        Worker w[3];
+        for (int i = 0; i < 3; ++i) w[i].Run([&, i] { PostTagged(queue, firstTag + i); });
+        for (int i = 0; i < 3; ++i) {
+            ThreadMessageHeader* msg = queue.GetEvent();
+            msg->attachedObject = new Tracked(log, msg->type);
+            queue.ReleaseEvent(msg);
+        }
+    };
+    postAndRelease(1);
+    PostTagged(queue, 4); // still pending
+    queue.DiscardAll();
+    EXPECT_FALSE(queue.HasEvents());
+    EXPECT_EQ(3u, log.threadOf.size());
+    postAndRelease(11);
+    EXPECT_FALSE(queue.HasEvents());
+}
+
 } // namespace
