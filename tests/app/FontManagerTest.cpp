@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <map>
 #include <set>
 #include <vector>
@@ -8,6 +7,7 @@
 #include <string>
 
 #include "app/FontManager.h"
+#include "tests/fakes/CaseName.h"
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/fakes/TempDirectory.h"
 
@@ -149,9 +149,7 @@ struct BadDescriptor {
 // CTest names a case by how it prints: by its problem, as one word, rather
 // than by raw bytes that hold addresses.
 void PrintTo(const BadDescriptor& bad, std::ostream* os) {
-    std::string name = bad.problem;
-    std::replace(name.begin(), name.end(), ' ', '_');
-    *os << name;
+    PrintAsOneWord(bad.problem, os);
 }
 
 class BadDescriptorTest : public FontManagerTest, public ::testing::WithParamInterface<BadDescriptor> {};

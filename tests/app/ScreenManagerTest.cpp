@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -10,6 +9,7 @@
 #include "platform/sys/Clock.h"
 #include "render/model/M3DMeshDX.h"
 #include "render/scene/M3DRenderableComponent.h"
+#include "tests/fakes/CaseName.h"
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/fakes/CountingTextureManager.h"
 #include "tests/fakes/Recording2DProjector.h"
@@ -487,9 +487,7 @@ struct ReleaseCase {
 };
 
 void PrintTo(const ReleaseCase& c, std::ostream* os) {
-    std::string name = c.text;
-    std::replace(name.begin(), name.end(), ' ', '_');
-    *os << name;
+    PrintAsOneWord(c.text, os);
 }
 
 class ReleaseErrorTest : public ScreenManagerTest, public ::testing::WithParamInterface<ReleaseCase> {};

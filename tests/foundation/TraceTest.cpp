@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +8,7 @@
 #include "foundation/ApplicationSettings.h"
 #include "foundation/ThreadLibrary.h"
 #include "foundation/Trace.h"
+#include "tests/fakes/CaseName.h"
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/fakes/TempDirectory.h"
 
@@ -54,9 +54,7 @@ struct FilterCase {
 // CTest names a case by how it prints: by its words, as one word, rather
 // than by raw bytes that hold an address.
 void PrintTo(const FilterCase& c, std::ostream* os) {
-    std::string name = *c.filter ? c.filter : "no_words";
-    std::replace(name.begin(), name.end(), ' ', '_');
-    *os << name;
+    PrintAsOneWord(*c.filter ? c.filter : "no_words", os);
 }
 
 class TraceFilter : public TraceFixture, public testing::WithParamInterface<FilterCase> {};

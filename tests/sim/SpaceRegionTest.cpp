@@ -10,6 +10,7 @@
 #include "platform/sys/Clock.h"
 #include "sim/SpaceRegion.h"
 #include "sound/Sfx3DManager.h"
+#include "tests/fakes/CaseName.h"
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/world/LocatedWorld.h"
 
@@ -274,9 +275,7 @@ struct SaveDamage {
 // CTest names a case by how it prints: by its name, as one word, rather than
 // by raw bytes that hold addresses.
 void PrintTo(const SaveDamage& c, std::ostream* os) {
-    std::string name = c.name;
-    std::replace(name.begin(), name.end(), ' ', '_');
-    *os << name;
+    PrintAsOneWord(c.name, os);
 }
 
 class SpaceRegionSaveDamage : public SpaceRegionTest, public testing::WithParamInterface<SaveDamage> {};
