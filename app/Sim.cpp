@@ -525,6 +525,11 @@ void Sim::ResetGame() {
     lastInputCycle = 0;
     startTime = plat::TimeGetTime();
     paused = false;
+    // A resurrection that was due died with the old game; the interface
+    // hears from here that the player's ship lives (the new game's does),
+    // so that its death tint does not stay over the next game.
+    if (InputReceivers::HasAppPoster())
+        InputReceivers::PostToApp(APP_MSG_PLAYER_ALIVE, 0, 0, 0);
 }
 
 void Sim::FindRecordFiles() {

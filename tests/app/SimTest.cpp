@@ -1,6 +1,9 @@
 // The simulation thread: its cycle grid, its messages, the game's life and
 // the frame packets it hands over.
+#include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <vector>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,6 +14,7 @@
 #include "app/input/GenericInputEvent.h"
 #include "app/input/InputCodes.h"
 #include "foundation/FramePacketChunks.h"
+#include "foundation/InputReceivers.h"
 #include "foundation/RiffDataBuffer.h"
 #include "foundation/ThreadQueue.h"
 #include "foundation/Trace.h"
@@ -258,6 +262,66 @@ TEST_F(SimTest, ResetsCountModuloMaxResetsAndRestartTheGame) {
         EXPECT_TRUE(Sim::IsGameStarted());
         EXPECT_LE(Sim::GetCycle(), 1u);
     }
+}
+
+// What the simulation tells the interface, noted from its thread.
+std::mutex noticesLock;
+std::vector<int> notices;
+void NoteNotice(int type, intptr_t param1, int, int count) {
+    {
+        std::lock_guard<std::mutex> lock(noticesLock);
+        notices.push_back(type);
+    }
+    // The blocks of the notices are the receiver's to free, as the queue does.
+    if (param1 && count > 1)
+        ::operator delete[](reinterpret_cast<void*>(param1));
+    else if (param1)
+        ::operator delete(reinterpret_cast<void*>(param1));
+}
+std::vector<int> Notices() {
+    std::lock_guard<std::mutex> lock(noticesLock);
+    return notices;
+}
+struct NoticeCatcher {
+    NoticeCatcher() {
+        notices.clear();
+        InputReceivers::SetAppPoster(&NoteNotice);
+    }
+    ~NoticeCatcher() {
+        InputReceivers::SetAppPoster(nullptr);
+        notices.clear();
+    }
+};
+
+// A reset, by the player's key or by the idle time of playback, drops the
+// old game with any resurrection it had due: the interface hears that the
+// player lives, so that the red of a death does not stay over the new game.
+// The notices of a game started, then reset by the key or, in playback, by
+// the idle time.
+std::vector<int> NoticesOfAReset(SimTest& test, bool idle) {
+    NoticeCatcher catcher;
+    test.settings.SetPlaybackMode(idle);
+    test.settings.SetInt(SETTING_MaxResets, 100);
+    test.StartStepped();
+    test.StartGame();
+    EXPECT_EQ(0, std::count(notices.begin(), notices.end(), int(APP_MSG_PLAYER_ALIVE)));
+    if (!idle)
+        SimTest::Post(SIM_MSG_RESET);
+    EXPECT_TRUE(test.clock.StepUntil([] { return Sim::GetResetCount() == 1; }));
+    // The thread ends before the catcher goes: nothing is posted to it after.
+    test.clock.StopStepping();
+    Sim::KillThread();
+    return Notices();
+}
+
+TEST_F(SimTest, TheResetKeyTellsTheInterfaceThatThePlayerLives) {
+    const std::vector<int> seen = NoticesOfAReset(*this, false);
+    EXPECT_NE(std::find(seen.begin(), seen.end(), int(APP_MSG_PLAYER_ALIVE)), seen.end());
+}
+
+TEST_F(SimTest, TheIdleResetOfPlaybackTellsTheInterfaceThatThePlayerLives) {
+    const std::vector<int> seen = NoticesOfAReset(*this, true);
+    EXPECT_NE(std::find(seen.begin(), seen.end(), int(APP_MSG_PLAYER_ALIVE)), seen.end());
 }
 
 TEST_F(SimTest, MaxResetsZeroKeepsTheCountAtZero) {

@@ -27,6 +27,8 @@
 #include "ui/core/AppManager.h"
 #include "ui/core/AppOverlay.h"
 #include "ui/core/AppRootView.h"
+#include "ui/dialogs/AppDlgMainMenu.h"
+#include "ui/dialogs/AppViewDialog.h"
 #include "ui/layers/AppViewCombatLayer.h"
 #include "ui/layers/AppViewDeathLayer.h"
 #include "ui/layers/AppViewEndGameLayer.h"
@@ -136,6 +138,28 @@ protected:
         manager->PostMessage(APP_MSG_INPUT_EVENT, NewMessageBlock(&event), sizeof event, 1);
         manager->ProcessEvents();
     }
+    // Queued only: it comes with whatever else is queued before the next frame.
+    void QueueKey(int gie, bool pressed = true) {
+        GenericInputEvent event{};
+        event.gie = gie;
+        event.value.pressed = pressed ? 1 : 0;
+        event.view = Root().GetLastBindings().generic[gie].layer;
+        manager->PostMessage(APP_MSG_INPUT_EVENT, NewMessageBlock(&event), sizeof event, 1);
+    }
+    // A notice of the simulation, as it posts it.
+    void Notice(int type) { manager->PostMessage(type, 0, 0, 0); }
+    // The frame that drains what is queued, and the next, which applies the
+    // requests it made, with the new table taken over.
+    void Drain() {
+        manager->ProcessEvents();
+        Frame();
+    }
+    void GameOverNotice() {
+        struct Record {
+            int32_t deaths, kills;
+        } const records[1] = {{1, 2}};
+        manager->PostMessage(APP_MSG_PLAYER_RECORDS, NewMessageBlock(records, 1), int(sizeof records[0]), 1);
+    }
     AppViewCombatLayer* Combat() { return dynamic_cast<AppViewCombatLayer*>(Root().FindLayer(APPVIEW_COMBAT)); }
 
     ScopedTempDirectory dir;
@@ -242,8 +266,9 @@ TEST_F(GameLayersTest, EscapeLeavesByTheMode) {
         // over it (as a launch would put it in the lobby's place) stays.
         {APPLICATIONMODE_AUTOSTART, false, false, {1, 9, 4}, {}},
         {APPLICATIONMODE_AUTOSTART, true, true, {1, 9, 4}, {}},
-        // Back to the main menu (the one the game started on is still under it here).
-        {APPLICATIONMODE_FULL, false, false, {1, 2, 2}, {SIM_MSG_PAUSE}},
+        // Back to the main menu: the one the game started on is still under
+        // it here, and no second one is stacked over it.
+        {APPLICATIONMODE_FULL, false, false, {1, 2}, {SIM_MSG_PAUSE}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(ApplicationSettings::ModeName(c.mode)) + (c.shift ? " with Shift" : ""));
@@ -382,6 +407,149 @@ TEST_F(EndGameLayerTest, TheEndGameLayerHandsOverToTheAutoStartLayerAndEscapeQui
     EXPECT_TRUE(manager->IsDone());
     manager.reset();
     AppRootView::SetLayerMaker(APPVIEW_AUTOSTART, previous);
+}
+
+// Notices of the simulation and keys that cross a change of the stack: the
+// game goes on or leaves in order, and no screen is left without a way out.
+TEST_F(GameLayersTest, APauseJustBeforeTheRespawnKeepsThePauseAndTakesTheTintFromUnderIt) {
+    Start();
+    Notice(APP_MSG_PLAYER_DEAD);
+    Drain();
+    ASSERT_EQ((std::vector<int>{1, 4, 11}), Stack());
+    simMessages.clear();
+    Key(GIE_PAUSE);             // the death layer leaves the pause key to the game
+    Notice(APP_MSG_PLAYER_ALIVE); // in the frame the pause box comes
+    manager->ProcessEvents();
+    ASSERT_EQ((std::vector<int>{1, 4, 11, 16}), Stack());
+    Frame();
+    EXPECT_EQ((std::vector<int>{1, 4, 16}), Stack()) << "alive, and still paused";
+    Key(GIE_PAUSE);
+    Frame();
+    EXPECT_EQ((std::vector<int>{1, 4}), Stack());
+    EXPECT_EQ((std::vector<int>{SIM_MSG_PAUSE, SIM_MSG_RESUME}), simMessages);
+    EXPECT_FALSE(manager->IsDone());
+}
+
+TEST_F(GameLayersTest, EscapeAsTheShipDiesLeavesForTheMenuWithoutTheTint) {
+    for (const char* file : {"layout.cfg", "MainMenu.dlg"})
+        std::filesystem::copy_file(std::string(MERIDANE_SOURCE_DIR "/gamedata/") + file, dir / file);
+    settings->SetApplicationMode(APPLICATIONMODE_FULL);
+    Start();
+    ASSERT_EQ((std::vector<int>{1, 2}), Stack());
+    auto play = [this] {
+        auto* menu = dynamic_cast<AppViewDialog*>(Root().GetTopLayer());
+        ASSERT_NE(nullptr, menu);
+        menu->OnControlEvent(AppDlgMainMenu::BUTTON_PLAY, CTRL_NOTIFY_CLICKED, 0, 0);
+        Frame();
+    };
+    play();
+    ASSERT_EQ((std::vector<int>{1, 4}), Stack());
+    QueueKey(GIE_ESCAPE);
+    Notice(APP_MSG_PLAYER_DEAD); // in the same drain
+    manager->ProcessEvents();
+    Frame();
+    EXPECT_EQ((std::vector<int>{1, 2}), Stack()) << "the menu, with no red over it";
+    play();
+    EXPECT_EQ((std::vector<int>{1, 4}), Stack()) << "and Play starts a game";
+    // The next game's death tints it and nothing else.
+    Notice(APP_MSG_PLAYER_DEAD);
+    Drain();
+    EXPECT_EQ((std::vector<int>{1, 4, 11}), Stack());
+}
+
+TEST_F(EndGameLayerTest, ADeathWithTheGameOverInOneDrainShowsTheScoresWithNoTintOverThem) {
+    const struct {
+        const char* what;
+        std::vector<int> notices;
+        bool paused;
+    } cases[] = {
+        {"death then game over", {APP_MSG_PLAYER_DEAD, APP_MSG_PLAYER_RECORDS}, false},
+        {"game over then death", {APP_MSG_PLAYER_RECORDS, APP_MSG_PLAYER_DEAD}, false},
+        {"both while paused", {APP_MSG_PLAYER_DEAD, APP_MSG_PLAYER_RECORDS}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start();
+        if (c.paused) {
+            Key(GIE_PAUSE);
+            Frame();
+            ASSERT_EQ((std::vector<int>{1, 4, 16}), Stack());
+        }
+        simMessages.clear();
+        for (int notice : c.notices)
+            if (notice == APP_MSG_PLAYER_RECORDS)
+                GameOverNotice();
+            else
+                Notice(notice);
+        manager->ProcessEvents();
+        Frame();
+        EXPECT_EQ((std::vector<int>{1, 10}), Stack());
+        if (c.paused) {
+            EXPECT_EQ((std::vector<int>{SIM_MSG_RESUME}), simMessages) << "the box went with the game";
+        }
+        // The scores keep their way out: Escape ends the program.
+        Key(GIE_ESCAPE);
+        EXPECT_TRUE(manager->IsDone());
+        manager.reset();
+    }
+}
+
+TEST_F(GameLayersTest, AResetTakesThePauseBoxAndTheDeathTintOffTheNextGame) {
+    Start();
+    // Home while paused: the new game does not run under the box.
+    Key(GIE_PAUSE);
+    Frame();
+    ASSERT_EQ((std::vector<int>{1, 4, 16}), Stack());
+    simMessages.clear();
+    Key(GIE_GAMERESET);
+    Frame();
+    EXPECT_EQ((std::vector<int>{1, 4}), Stack());
+    EXPECT_EQ((std::vector<int>{SIM_MSG_RESET, SIM_MSG_RESUME}), simMessages);
+
+    // Home while dead: the simulation's reset says the new game's player lives.
+    Notice(APP_MSG_PLAYER_DEAD);
+    Drain();
+    ASSERT_EQ((std::vector<int>{1, 4, 11}), Stack());
+    simMessages.clear();
+    Key(GIE_GAMERESET);
+    EXPECT_EQ((std::vector<int>{SIM_MSG_RESET}), simMessages) << "Home reaches the game under the tint";
+    Notice(APP_MSG_PLAYER_ALIVE);
+    Drain();
+    EXPECT_EQ((std::vector<int>{1, 4}), Stack());
+    Key(GIE_ESCAPE); // reaches the game again: in the Combat mode it quits
+    EXPECT_TRUE(manager->IsDone());
+}
+
+TEST_F(GameLayersTest, TwoPressesOfOneKeyInASlowFrameActOnce) {
+    // Two pause keys: one box, and one key takes it away.
+    Start();
+    simMessages.clear();
+    QueueKey(GIE_PAUSE);
+    QueueKey(GIE_PAUSE, false);
+    QueueKey(GIE_PAUSE);
+    manager->ProcessEvents();
+    Frame();
+    EXPECT_EQ((std::vector<int>{1, 4, 16}), Stack());
+    Key(GIE_PAUSE);
+    Frame();
+    EXPECT_EQ((std::vector<int>{1, 4}), Stack());
+    EXPECT_EQ((std::vector<int>{SIM_MSG_PAUSE, SIM_MSG_RESUME}), simMessages);
+    manager.reset();
+
+    // Two Escapes in a full game: back to the menu once.
+    settings->SetApplicationMode(APPLICATIONMODE_FULL);
+    Start();
+    Root().RequestPop(APPVIEW_MAIN_MENU);
+    Root().RequestPush(APPVIEW_COMBAT);
+    Frame();
+    ASSERT_EQ((std::vector<int>{1, 4}), Stack());
+    simMessages.clear();
+    QueueKey(GIE_ESCAPE);
+    QueueKey(GIE_ESCAPE);
+    manager->ProcessEvents();
+    Frame();
+    EXPECT_EQ((std::vector<int>{1, 2}), Stack());
+    EXPECT_EQ((std::vector<int>{SIM_MSG_PAUSE}), simMessages);
 }
 
 TEST_F(GameLayersTest, TheSystemLayersKeys) {

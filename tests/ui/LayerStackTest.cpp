@@ -90,6 +90,8 @@ protected:
         previous[APPVIEW_PAUSE] = AppRootView::SetLayerMaker(APPVIEW_PAUSE, MakeProbe<16>);
         previous[APPVIEW_KEY_CATCH] = AppRootView::SetLayerMaker(APPVIEW_KEY_CATCH, MakeProbe<19>);
         previous[APPVIEW_VIEWER] = AppRootView::SetLayerMaker(APPVIEW_VIEWER, MakeProbe<12>);
+        // The probes stand on nothing unless a test says so.
+        for (AppViewEnum id : kProbeIds) previousGround[id] = AppRootView::SetLayerGround(id, APPVIEW_INVALID);
         dir.Write("layer1.cfg", "Bind GIE_ESCAPE DIK_ESCAPE\nBind GIE_SCREENSHOT DIK_SYSRQ\n"
                                 "BindMouseAxis GIE_MOUSEXAXIS MIE_XAXIS NONREVERSED\n");
         dir.Write("layer4.cfg", "Bind GIE_CAMERAFRONT DIK_F5\nBind GIE_PRIMARYGUN DIK_SPACE\n");
@@ -109,6 +111,7 @@ protected:
     void TearDown() override {
         manager.reset();
         for (auto& [id, maker] : previous) AppRootView::SetLayerMaker(id, maker);
+        for (auto& [id, ground] : previousGround) AppRootView::SetLayerGround(id, ground);
         ProbeLayer::setups.clear();
         ProbeLayer::journal.clear();
         ApplicationSettings::Install(previousSettings);
@@ -146,6 +149,7 @@ protected:
     std::unique_ptr<ApplicationSettings> settings;
     ApplicationSettings* previousSettings = nullptr;
     std::map<AppViewEnum, AppRootView::LayerMaker> previous;
+    std::map<AppViewEnum, AppViewEnum> previousGround;
     std::unique_ptr<RecordingManager> manager;
 };
 
@@ -217,7 +221,43 @@ TEST_F(LayerStackTest, PopsAreTakenFromTheTopInTheOrderAsked) {
     EXPECT_EQ((std::vector<int>{1, 12}), Stack());
     EXPECT_FALSE(manager->IsMouseCursorVisible()) << "the new top layer does not want it";
     Root().RequestPop(APPVIEWLAYER_SYSTEM);
-    EXPECT_ASSERTION(manager->ProcessEvents(), "layer->GetLayerEnum() == ids[pop]");
+    EXPECT_ASSERTION(manager->ProcessEvents(), "ids[pop] != APPVIEWLAYER_SYSTEM");
+}
+
+// Requests are made against the stack of one frame and applied to the stack
+// the earlier requests of the batch leave: each is checked when applied.
+TEST_F(LayerStackTest, EachRequestIsCheckedAgainstTheStackItMeets) {
+    AppRootView::SetLayerGround(APPVIEW_DEATH, APPVIEW_COMBAT);
+    AppRootView::SetLayerGround(APPVIEW_PAUSE, APPVIEW_COMBAT);
+    const struct {
+        const char* what;
+        std::vector<int> before;
+        std::vector<int> pops, pushes;
+        std::vector<int> after;
+    } cases[] = {
+        {"a pop of a layer under the top takes it from its place", {4, 11, 16}, {11}, {}, {1, 12, 4, 16}},
+        {"a pop takes the layers that stand over it along", {4, 11, 16}, {4}, {}, {1, 12}},
+        {"and leaves those that do not", {4, 19, 16}, {4}, {}, {1, 12, 19}},
+        {"a pop of a layer not stacked is dropped", {4}, {11, 16}, {}, {1, 12, 4}},
+        {"a second pop of one layer is not repeated", {4, 16}, {16, 16}, {}, {1, 12, 4}},
+        {"a push of a stacked layer is not repeated", {4, 16}, {}, {16}, {1, 12, 4, 16}},
+        {"two pushes of one layer give one", {4}, {}, {16, 16}, {1, 12, 4, 16}},
+        {"a layer is not pushed without its ground", {}, {}, {11, 16}, {1, 12}},
+        {"nor over the ground's pop in the same frame", {4}, {4}, {11}, {1, 12}},
+        {"a pop and a push of one layer make a new one", {4, 16}, {16}, {16}, {1, 12, 4, 16}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start();
+        for (int id : c.before) Root().RequestPush(AppViewEnum(id));
+        manager->ProcessEvents();
+        ProbeLayer::journal.clear();
+        for (int id : c.pops) Root().RequestPop(AppViewEnum(id));
+        for (int id : c.pushes) Root().RequestPush(AppViewEnum(id));
+        EXPECT_NO_THROW(manager->ProcessEvents());
+        EXPECT_EQ(c.after, Stack());
+        manager.reset();
+    }
 }
 
 TEST_F(LayerStackTest, TheHighestClaimOwnsAnEventAndALowerLayersCodesForItGo) {
@@ -346,8 +386,13 @@ TEST_F(LayerStackTest, LayerOrderIsAnsweredAboveTheSystemLayer) {
 
 TEST_F(LayerStackTest, TenRequestsAFrameAreTheMost) {
     Start();
-    for (int i = 0; i < AppRootView::MAX_APPVIEWS; ++i) Root().RequestPush(APPVIEW_NETWORK);
-    EXPECT_ASSERTION(Root().RequestPush(APPVIEW_NETWORK), "nPushViews < MAX_APPVIEWS");
+    const AppViewEnum ids[] = {AppViewEnum(3),  APPVIEW_NETWORK, AppViewEnum(14), AppViewEnum(17), APPVIEW_PAUSE,
+                               APPVIEW_DEATH,   APPVIEW_COMBAT,  APPVIEW_CREDITS, APPVIEW_CREDITS_2,
+                               APPVIEW_CREDITS_3};
+    static_assert(std::size(ids) == AppRootView::MAX_APPVIEWS);
+    for (AppViewEnum id : ids) Root().RequestPush(id);
+    EXPECT_EQ(AppRootView::MAX_APPVIEWS, Root().RequestPush(APPVIEW_NETWORK)) << "asked already: not repeated";
+    EXPECT_ASSERTION(Root().RequestPush(APPVIEW_AUTOSTART), "nPushViews < MAX_APPVIEWS");
     EXPECT_ASSERTION(Root().RequestPush(APPVIEW_MAX), "ave < APPVIEW_MAX");
 }
 

@@ -21,6 +21,11 @@ AppRootView::LayerMaker& Maker(AppViewEnum ave) {
     return makers[ave];
 }
 
+AppViewEnum& Ground(AppViewEnum ave) {
+    static AppViewEnum grounds[APPVIEW_MAX] = {};
+    return grounds[ave];
+}
+
 // The concrete class's name as the run-time type information gives it.
 const char* ClassName(const AppViewLayer* layer) {
     const char* name = typeid(*layer).name();
@@ -42,6 +47,22 @@ AppRootView::LayerMaker AppRootView::GetLayerMaker(AppViewEnum ave) {
     ASSERT(ave > APPVIEW_INVALID);
     ASSERT(ave < APPVIEW_MAX);
     return Maker(ave);
+}
+
+AppViewEnum AppRootView::SetLayerGround(AppViewEnum ave, AppViewEnum ground) {
+    ASSERT(ave > APPVIEW_INVALID);
+    ASSERT(ave < APPVIEW_MAX);
+    ASSERT(ground >= APPVIEW_INVALID);
+    ASSERT(ground < APPVIEW_MAX);
+    AppViewEnum old = Ground(ave);
+    Ground(ave) = ground;
+    return old;
+}
+
+AppViewEnum AppRootView::GetLayerGround(AppViewEnum ave) {
+    ASSERT(ave > APPVIEW_INVALID);
+    ASSERT(ave < APPVIEW_MAX);
+    return Ground(ave);
 }
 
 AppRootView::AppRootView(AppManager* manager) : AppViewGroup(AppNormalizedRect(0, 0, 1, 1)), appManager(manager) {
@@ -92,10 +113,27 @@ bool AppRootView::SendEvent(AppEvent* event, AppViewEnum ave) {
     return false;
 }
 
+bool AppRootView::IsPushRequested(AppViewEnum ave) const {
+    for (int i = 0; i < nPushViews; ++i)
+        if (pushEnum[i] == ave)
+            return true;
+    return false;
+}
+
+bool AppRootView::IsPopRequested(AppViewEnum ave) const {
+    for (int i = 0; i < nPopViews; ++i)
+        if (popEnum[i] == ave)
+            return true;
+    return false;
+}
+
 int AppRootView::RequestPush(AppViewEnum ave) {
     ASSERT(ave > APPVIEW_INVALID);
     ASSERT(ave < APPVIEW_MAX);
     ASSERT(nPushViews > -1);
+    // Two presses of one key in a slow frame ask twice; one layer comes.
+    if (IsPushRequested(ave))
+        return nPushViews;
     ASSERT(nPushViews < MAX_APPVIEWS);
     pushEnum[nPushViews++] = ave;
     return nPushViews;
@@ -105,6 +143,8 @@ int AppRootView::RequestPop(AppViewEnum ave) {
     ASSERT(ave > APPVIEW_INVALID);
     ASSERT(ave < APPVIEW_MAX);
     ASSERT(nPopViews > -1);
+    if (IsPopRequested(ave))
+        return nPopViews;
     ASSERT(nPopViews < MAX_APPVIEWS);
     popEnum[nPopViews++] = ave;
     return nPopViews;
@@ -165,24 +205,55 @@ void AppRootView::ApplyRequests() {
     BuildBindings(inputEpoch);
 }
 
+void AppRootView::RemoveLayerAt(uint32_t index) {
+    AppViewLayer* layer = GetLayer(index);
+    AppEvent leaving(APPEVENT_LAYER_LEAVING, APPEVENT_IMMEDIATE, static_cast<void*>(layer));
+    Respond(&leaving);
+    RemoveChild(layer);
+    Trace(TRACE_SYSTEM, "POP: %s\n", ClassName(layer));
+    delete layer;
+}
+
+// A request was made against the stack of its frame; it is applied to the
+// stack as the earlier requests of the batch left it. The system layer at
+// index 0 is never popped.
 void AppRootView::PopLayers(int n, const AppViewEnum* ids) {
     for (int pop = 0; pop < n; ++pop) {
-        AppViewLayer* layer = GetTopLayer();
-        ASSERT(layer);
-        ASSERT(layer->GetLayerEnum() == ids[pop]);
-        AppEvent leaving(APPEVENT_LAYER_LEAVING, APPEVENT_IMMEDIATE, static_cast<void*>(layer));
-        Respond(&leaving);
-        RemoveChild(layer);
-        Trace(TRACE_SYSTEM, "POP: %s\n", ClassName(layer));
-        delete layer;
+        // The system layer is the stack's floor: asking it to go is a fault.
+        ASSERT(ids[pop] != APPVIEWLAYER_SYSTEM);
+        uint32_t index = 0;
+        for (uint32_t v = GetChildrenCount(); v-- > 1;)
+            if (GetLayer(v)->GetLayerEnum() == ids[pop]) {
+                index = v;
+                break;
+            }
+        if (index == 0) {
+            Trace(TRACE_SYSTEM, "pop of %d dropped: no such layer above the system layer\n", int(ids[pop]));
+            continue;
+        }
+        // The layers above that stand over this one leave first, from the top.
+        for (uint32_t above = GetChildrenCount(); above-- > index + 1;)
+            if (GetLayerGround(GetLayer(above)->GetLayerEnum()) == ids[pop])
+                RemoveLayerAt(above);
+        RemoveLayerAt(index);
     }
-    AppViewLayer* top = GetTopLayer();
-    ASSERT(top);
-    appManager->SetMouseCursorVisible(top->IsCursorVisible());
+    if (AppViewLayer* top = GetTopLayer())
+        appManager->SetMouseCursorVisible(top->IsCursorVisible());
 }
 
 void AppRootView::PushLayers(int n, const AppViewEnum* ids) {
     for (int push = 0; push < n; ++push) {
+        if (IsLayerPresent(ids[push])) {
+            Trace(TRACE_SYSTEM, "push of %d dropped: it is stacked already\n", int(ids[push]));
+            continue;
+        }
+        const AppViewEnum ground = ids[push] > APPVIEW_INVALID && ids[push] < APPVIEW_MAX ? Ground(ids[push])
+                                                                                            : APPVIEW_INVALID;
+        if (ground != APPVIEW_INVALID && !IsLayerPresent(ground)) {
+            Trace(TRACE_SYSTEM, "push of %d dropped: %d, which it stands over, is not stacked\n", int(ids[push]),
+                  int(ground));
+            continue;
+        }
         AppViewLayer* layer = CreateLayer(ids[push]);
         if (!layer)
             continue; // refused and traced: nothing is stacked
@@ -334,9 +405,12 @@ void AppRootView::ProcessMessages(ThreadQueue* queue) {
         }
         queue->ReleaseEvent(msg);
     }
+    // The news is checked against the stack when it is applied: no second
+    // tint, none without the game under it, and a pop of a tint that is no
+    // longer on top takes it from under the layers above (the pause box).
     if (dead && !alive)
         RequestPush(APPVIEW_DEATH);
-    else if (alive && !dead)
+    else if (alive && !dead && (IsLayerPresent(APPVIEW_DEATH) || IsPushRequested(APPVIEW_DEATH)))
         RequestPop(APPVIEW_DEATH);
 }
 

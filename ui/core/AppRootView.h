@@ -54,6 +54,9 @@ public:
     static bool SendToLayer(AppEvent* event, AppViewEnum ave);
     bool SendEvent(AppEvent* event, AppViewEnum ave);
 
+    // A request that the queue holds already is not repeated: two presses
+    // of one key in a frame ask once. Each request is checked again against
+    // the stack it meets when it is applied (ApplyRequests).
     int RequestPush(AppViewEnum ave);
     int RequestPop(AppViewEnum ave);
     void RequestPopIfTop(AppViewEnum ave);
@@ -68,6 +71,11 @@ public:
     void Render(double interpolation);
     double GetInterpolation() const { return interpolation; }
 
+    // Pops first, then pushes, each checked against the stack as it then
+    // stands: a pop of an id that is not stacked is dropped (traced); a pop
+    // of a layer below the top takes with it the layers above that stand
+    // over it and leaves the others in place; a push of an id already
+    // stacked, or of a layer whose ground is not stacked, is dropped.
     void ApplyRequests();
     void PopLayers(int n, const AppViewEnum* ids);
     void PushLayers(int n, const AppViewEnum* ids);
@@ -85,8 +93,19 @@ public:
     static LayerMaker SetLayerMaker(AppViewEnum ave, LayerMaker maker);
     static bool HasLayerMaker(AppViewEnum ave) { return ave > APPVIEW_INVALID && ave < APPVIEW_MAX && GetLayerMaker(ave); }
     static LayerMaker GetLayerMaker(AppViewEnum ave);
+    // A layer that only has a meaning over another (the pause box and the
+    // death tint over the game): it is never pushed without that ground and
+    // leaves with it. APPVIEW_INVALID: none. Returns the previous ground.
+    static AppViewEnum SetLayerGround(AppViewEnum ave, AppViewEnum ground);
+    static AppViewEnum GetLayerGround(AppViewEnum ave);
+    bool IsPushRequested(AppViewEnum ave) const;
+    bool IsPopRequested(AppViewEnum ave) const;
 
 private:
+    // Takes the layer at `index` off the stack, telling every layer first,
+    // and deletes it.
+    void RemoveLayerAt(uint32_t index);
+
     AppManager* appManager;
     double interpolation = 0;
     int inputEpoch = 1;

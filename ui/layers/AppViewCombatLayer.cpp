@@ -244,8 +244,14 @@ void AppViewCombatLayer::HandleEvent(AppEvent* event) {
         }
         break;
     case GIE_GAMERESET:
-        if (press)
-            PostToSim(SIM_MSG_RESET);
+        if (!press)
+            break;
+        PostToSim(SIM_MSG_RESET);
+        // The reset lets the simulation run again: the box that said it was
+        // held goes with it. (The death tint goes on the simulation's word
+        // that the new game's player lives.)
+        if (IsLayerPresent(APPVIEW_PAUSE))
+            RequestPopLayer(APPVIEW_PAUSE);
         break;
     case GIE_TOGGLERECORD:
         if (press)
@@ -260,6 +266,9 @@ void AppViewCombatLayer::HandleEvent(AppEvent* event) {
             break;
         switch (TheApplicationSettings().GetApplicationMode()) {
         case APPLICATIONMODE_FULL:
+            // A second Escape of the same frame: the way back is asked already.
+            if (GetRootView()->IsPopRequested(APPVIEW_COMBAT))
+                break;
             PostToSim(SIM_MSG_PAUSE);
             RequestPopLayer(APPVIEW_COMBAT);
             RequestPushLayer(APPVIEW_MAIN_MENU);

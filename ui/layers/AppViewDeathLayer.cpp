@@ -8,8 +8,11 @@
 
 namespace {
 
+// The tint is the game's: it never comes without the combat layer and
+// leaves with it (at the end of the game or on the way back to the menu).
 const bool registered =
-    (AppRootView::SetLayerMaker(APPVIEW_DEATH, []() -> AppViewLayer* { return new AppViewDeathLayer; }), true);
+    (AppRootView::SetLayerMaker(APPVIEW_DEATH, []() -> AppViewLayer* { return new AppViewDeathLayer; }),
+     AppRootView::SetLayerGround(APPVIEW_DEATH, APPVIEW_COMBAT), true);
 
 } // namespace
 

@@ -13,8 +13,11 @@
 
 namespace {
 
+// The box holds the game: it never comes without the combat layer and
+// leaves with it, so that no pause is left over a menu or the scores.
 const bool registered =
-    (AppRootView::SetLayerMaker(APPVIEW_PAUSE, []() -> AppViewLayer* { return new AppViewPauseLayer; }), true);
+    (AppRootView::SetLayerMaker(APPVIEW_PAUSE, []() -> AppViewLayer* { return new AppViewPauseLayer; }),
+     AppRootView::SetLayerGround(APPVIEW_PAUSE, APPVIEW_COMBAT), true);
 
 const ColorRGBA kOrange(244, 157, 0, 255);
 
