@@ -461,4 +461,69 @@ TEST_F(ControlBindingTest, ARefusedRebindLeavesEveryBindingAsItWas) {
     EXPECT_EQ("BUTTON02", Cell(uint32_t(40 + Show(GIE_SECONDARYGUN))));
 }
 
+// The combat layer reads the player's file over its own keys, and the
+// system layer's are under it in the game: an input of theirs is refused
+// with the reason, and the catch goes on, so that no control loses its key.
+TEST_F(ControlBindingTest, AnInputTheGamesOwnLayersUseIsRefusedWithTheReason) {
+    const struct {
+        int column;
+        int device, code;
+        const char* said;
+    } cases[] = {
+        {50, DEVICE_KEYBOARD, DIK_P, "P is for PAUSE"},
+        {50, DEVICE_KEYBOARD, DIK_W, "W is for SWITCHSHIPS"},
+        {50, DEVICE_KEYBOARD, DIK_I, "I is for TOGGLEINSET"},
+        {50, DEVICE_KEYBOARD, DIK_HOME, "HOME is for GAMERESET"},
+        {50, DEVICE_KEYBOARD, DIK_GRAVE, "GRAVE is for TRACETOGGLE"},
+        {40, DEVICE_JOYSTICK, JIE_BUTTON01 + 7, "BUTTON08 is for ESCAPE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        const int row = Show(GIE_PRIMARYGUN);
+        Click(uint32_t(30 + row));
+        Click(uint32_t(c.column + row));
+        Click(uint32_t(c.column + row));
+        ASSERT_NE(nullptr, KeyCatch());
+        Catch(c.device, c.code);
+        EXPECT_EQ(c.said, dynamic_cast<AppCtrlText*>(KeyCatch()->FindControl(0))->GetText());
+        EXPECT_EQ("???", dynamic_cast<AppCtrlText*>(KeyCatch()->FindControl(2))->GetText());
+        AfterTheDelay();
+        ASSERT_NE(nullptr, KeyCatch()) << "still waiting for an input it may take";
+        Stroke(GIE_ENTER); // gives up
+        EXPECT_EQ(nullptr, KeyCatch());
+        EXPECT_EQ(DIK_SPACE, Dialog()->GetBindings().GetKey(GIE_PRIMARYGUN));
+    }
+    // A refusal, then a key it may take: that one is bound.
+    const int row = Show(GIE_PRIMARYGUN);
+    Click(uint32_t(50 + row));
+    Click(uint32_t(50 + row));
+    ASSERT_NE(nullptr, KeyCatch());
+    Catch(DEVICE_KEYBOARD, DIK_P);
+    Catch(DEVICE_KEYBOARD, DIK_B);
+    EXPECT_EQ("Press desired key...", dynamic_cast<AppCtrlText*>(KeyCatch()->FindControl(0))->GetText());
+    AfterTheDelay();
+    EXPECT_EQ(DIK_B, Dialog()->GetBindings().GetKey(GIE_PRIMARYGUN));
+
+    // Saved and played: every control of the player's file has its key in
+    // the game, and the game's own keys are theirs.
+    Click(AppDlgConfigWeapons::BUTTON_SAVE);
+    Click(4);
+    ASSERT_EQ(APPVIEW_COMBAT, Top());
+    AppUserInputBindings saved;
+    ASSERT_TRUE(saved.Load("User.config"));
+    for (int gie = GIE_INVALID + 1; gie < GIE_MAX; ++gie)
+        for (int slot = 0; slot < 2; ++slot)
+            if (saved.GetBindingDevice(gie, slot) == DEVICE_KEYBOARD) {
+                EXPECT_EQ(gie, manager->posted.key[saved.GetKeyCode(gie, slot)].gie) << GieToString(gie);
+            }
+    EXPECT_EQ(GIE_PAUSE, manager->posted.key[DIK_P].gie);
+    EXPECT_EQ(GIE_PRIMARYGUN, manager->posted.key[DIK_B].gie);
+}
+
+TEST_F(ControlBindingTest, ThePageSaysThatASecondClickOnACellChangesIt) {
+    auto* hint = dynamic_cast<AppCtrlText*>(Dialog()->FindControl(AppDlgConfigWeapons::HINT));
+    ASSERT_NE(nullptr, hint);
+    EXPECT_NE(std::string::npos, hint->GetText().find("click it again")) << hint->GetText();
+}
+
 } // namespace

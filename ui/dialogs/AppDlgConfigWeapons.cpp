@@ -295,6 +295,28 @@ AppDlgConfigKeyCatch::AppDlgConfigKeyCatch() : AppViewDialog(APPVIEW_KEY_CATCH, 
     label = FindText(this, 0);
     gieText = FindText(this, 1);
     descText = FindText(this, 2);
+    for (const char* file : FIXED_BINDINGS) {
+        AppUserInputBindings fixed;
+        if (!fixed.Load(file))
+            continue;
+        for (int gie = GIE_INVALID + 1; gie < GIE_MAX; ++gie)
+            for (int slot = 0; slot < 2; ++slot) {
+                const int device = fixed.GetBindingDevice(gie, slot);
+                const int code = device == DEVICE_KEYBOARD   ? fixed.GetKeyCode(gie, slot)
+                                 : device == DEVICE_JOYSTICK ? fixed.GetJoystickCode(gie, slot)
+                                 : device == DEVICE_MOUSE    ? fixed.GetMouseCode(gie, slot)
+                                                             : 0;
+                if (device)
+                    fixedInputs.push_back({InputDescriptor{device, code}, gie});
+            }
+    }
+}
+
+int AppDlgConfigKeyCatch::FixedOwner(InputDescriptor input) const {
+    for (const auto& [desc, gie] : fixedInputs)
+        if (desc.device == input.device && desc.data == input.data)
+            return gie;
+    return GIE_INVALID;
 }
 
 AppDlgConfigKeyCatch::~AppDlgConfigKeyCatch() { PostToInput(USER_MSG_DETECT_OFF); }
@@ -306,14 +328,16 @@ void AppDlgConfigKeyCatch::Show(AppCtrlText* text, const std::string& s) {
 
 void AppDlgConfigKeyCatch::StartKeyboardCapture(const std::string& name) {
     acceptKeyboard = true;
-    Show(label, "Press desired key...");
+    prompt = "Press desired key...";
+    Show(label, prompt);
     Show(gieText, name);
     Show(descText, kUnbound);
     PostToInput(USER_MSG_DETECT_MODE_1);
 }
 
 void AppDlgConfigKeyCatch::StartJoystickCapture(const std::string& name) {
-    Show(label, "Press joystick button...");
+    prompt = "Press joystick button...";
+    Show(label, prompt);
     Show(gieText, name);
     Show(descText, kUnbound);
     PostToInput(USER_MSG_DETECT_MODE_2);
@@ -345,6 +369,17 @@ bool AppDlgConfigKeyCatch::OnAppEvent(AppEvent* event) {
         Trace(TRACE_ALWAYS, "KeyCatch: input of device %d ignored\n", int(input.device));
         return true;
     }
+    if (const int owner = FixedOwner(input)) {
+        // The game's layer would keep the input and the control would have
+        // none: refused, with the reason, and the catch goes on.
+        const std::string name = WithoutPrefix(input.device == DEVICE_KEYBOARD ? DikToString(input.data)
+                                                                               : JieToString(input.data));
+        Show(label, name + " is for " + WithoutPrefix(GieToString(owner)));
+        Show(descText, kUnbound);
+        Trace(TRACE_APP, "KeyCatch: %s belongs to %s; not offered\n", name.c_str(), GieToString(owner));
+        return true;
+    }
+    Show(label, prompt);
     caught = input;
     captured = true;
     closeTime = RealTime().GetTime();

@@ -32,6 +32,8 @@ public:
     enum Button { BUTTON_SAVE = 10, BUTTON_CANCEL = 11, BUTTON_DEFAULTS = 12 };
     // The caption, which says so when the player's file cannot be written.
     static constexpr uint32_t TITLE = 100;
+    // The line that tells how a cell is changed.
+    static constexpr uint32_t HINT = 104;
 
     AppDlgConfigWeapons();
     ~AppDlgConfigWeapons() override;
@@ -90,10 +92,18 @@ public:
     InputDescriptor GetCaught() const { return caught; }
     // What the frames that draw the layer do about the close delay.
     void CheckCloseTime();
+    // The game's own layers read these files (the combat layer the player's
+    // file over the first, the system layer under it): an input they use is
+    // theirs and is not offered to the player's controls.
+    static constexpr const char* FIXED_BINDINGS[] = {"combat.cfg", "system.cfg"};
+    // The event a fixed file gives the input, or GIE_INVALID.
+    int FixedOwner(InputDescriptor input) const;
 
 private:
     void Show(AppCtrlText* text, const std::string& s);
     void Close();
+    std::string prompt;
+    std::vector<std::pair<InputDescriptor, int>> fixedInputs;
 
     bool captured = false;
     bool acceptKeyboard = false;
