@@ -143,6 +143,36 @@ TEST_F(DialogLayoutTest, AFileWithEveryKindReadsWritesAndReadsAgainToTheSameCont
     EXPECT_DOUBLE_EQ(0.123457, again->FindControl(2)->GetRect().left) << "six decimals";
 }
 
+// A layout saved on Windows reads as the same file with plain line ends.
+TEST_F(DialogLayoutTest, WindowsLineEndsReadAsPlainOnes) {
+    dir.Write("plain.dlg", kEveryKind);
+    ASSERT_TRUE(dialog->LoadLayout("plain.dlg"));
+    ASSERT_TRUE(dialog->SaveLayout("plain-saved.dlg"));
+    std::string crlf;
+    for (const char* c = kEveryKind; *c; ++c) crlf += *c == '\n' ? std::string("\r\n") : std::string(1, *c);
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"every line", crlf},
+        {"the last line without its line feed", crlf.substr(0, crlf.size() - 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.Write("windows.dlg", c.text);
+        auto read = Fresh();
+        DialogParser reader(read.get(), "windows.dlg");
+        EXPECT_TRUE(reader.Parse());
+        EXPECT_EQ(9u, read->GetChildrenCount());
+        EXPECT_EQ(10u, reader.GetNextId());
+        auto* text = dynamic_cast<AppCtrlTextButton*>(read->FindControl(2));
+        ASSERT_NE(nullptr, text);
+        EXPECT_EQ("Play, now", text->GetCaption());
+        ASSERT_TRUE(read->SaveLayout("windows-saved.dlg"));
+        EXPECT_EQ(dir.Read("plain-saved.dlg"), dir.Read("windows-saved.dlg"));
+    }
+}
+
 TEST_F(DialogLayoutTest, ValuesConvertAsTheirTypesSay) {
     struct Case {
         ParameterType type;

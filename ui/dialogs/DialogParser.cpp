@@ -229,6 +229,13 @@ bool DialogParser::ReadLine(std::FILE* fp) {
         ++lineNumber;
     const size_t n = std::strlen(line);
     atLineStart = n > 0 && line[n - 1] == '\n';
+    // A file written with Windows line ends reads as one with plain ones:
+    // the carriage return before the line feed (or at the end of a piece of
+    // a long line, or of the last line) is not part of the text.
+    const size_t end = atLineStart ? n - 1 : n;
+    if (end > 0 && line[end - 1] == '\r') {
+        std::memmove(line + end - 1, line + end, n - end + 1);
+    }
     return true;
 }
 
