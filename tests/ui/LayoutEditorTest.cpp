@@ -217,6 +217,56 @@ TEST_F(LayoutEditorTest, OnlyPlainFileNamesInTheGamesDirectoryAreWritten) {
     EXPECT_TRUE(std::filesystem::exists(dir.Path() / "my_panel-2.v1.h"));
 }
 
+// A load that cannot be done keeps the layout being edited and says why;
+// the name box offers the last name selected, so that typing replaces it.
+TEST_F(LayoutEditorTest, AFailedLoadKeepsTheLayoutAndSaysWhyAndTypingReplacesTheName) {
+    Make(8);
+    Make(4);
+    NameBox('w', "panel");
+    ASSERT_EQ(APPVIEW_LAYOUT_EDITOR, Top());
+    Make(7); // unsaved work
+    ASSERT_EQ(3u, Editor()->GetControlCount());
+    dir.Write("broken.dlg", "CONTROL TEXT\n\tID 1\nCONTROL NOSUCHKIND\n\tID 2\nCONTROL END\n");
+    const struct {
+        const char* typed;
+        const char* said;
+    } cases[] = {
+        {"none", "No file none.dlg"},
+        {"broken", "Cannot read broken.dlg"},
+        {"name.", "Not a plain file name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Type('r');
+        Frame();
+        ASSERT_EQ(APPVIEW_LAYOUT_LOAD_SAVE, Top());
+        auto* box = dynamic_cast<AppDlgLayoutLoadSave*>(manager->GetRootView()->GetTopLayer());
+        auto* edit = dynamic_cast<AppCtrlEdit*>(box->FindControl(AppDlgLayoutLoadSave::EDIT_NAME));
+        EXPECT_EQ("panel", edit->GetText());
+        EXPECT_TRUE(edit->IsAllSelected());
+        for (const char* ch = c.typed; *ch; ++ch) Type(*ch);
+        EXPECT_EQ(c.typed, edit->GetText()) << "typed over the selected name";
+        box->OnControlEvent(AppDlgLayoutLoadSave::BUTTON_OK, CTRL_NOTIFY_CLICKED, 0, 0);
+        Frame();
+        ASSERT_EQ(APPVIEW_LAYOUT_LOAD_SAVE, Top()) << "open, to be mended";
+        EXPECT_EQ(c.said, dynamic_cast<AppCtrlText*>(box->FindControl(AppDlgLayoutLoadSave::CAPTION))->GetText());
+        EXPECT_EQ(3u, Editor()->GetControlCount()) << "the layout being edited is kept";
+        box->OnControlEvent(18, CTRL_NOTIFY_CLICKED, 0, 0); // cancel
+        Frame();
+        ASSERT_EQ(APPVIEW_LAYOUT_EDITOR, Top());
+        EXPECT_EQ("panel", Editor()->GetBaseName());
+    }
+    // The kept controls are whole: the layout saves as it stood.
+    Editor()->SetLoadMode(false);
+    ASSERT_TRUE(Editor()->LoadOrSave("kept"));
+    auto reader = std::make_unique<Reader>();
+    ASSERT_TRUE(reader->LoadLayout("kept.dlg"));
+    EXPECT_EQ(3u, reader->GetControlCount());
+    // And a file that exists loads.
+    NameBox('r', "panel");
+    EXPECT_EQ(2u, Editor()->GetControlCount());
+}
+
 TEST_F(LayoutEditorTest, TheRightButtonOpensTheControlsPropertiesWhichEditItsValuesAndTag) {
     AppViewControl* text = Make(8);
     MouseTo(0.15, 0.12);

@@ -38,14 +38,20 @@ bool AppCtrlEdit::ApplyParameters(bool saving, std::string* error) {
 void AppCtrlEdit::SetText(const std::string& t) {
     text = t.size() > maxLength ? t.substr(t.size() - maxLength) : t;
     firstVisible = 0;
+    allSelected = false;
 }
 
 bool AppCtrlEdit::OnLeftButton(bool, double, double) {
     GetDialog()->SetFocusControl(this);
+    allSelected = false;
     return true;
 }
 
 bool AppCtrlEdit::OnChar(char ch) {
+    if (allSelected) {
+        allSelected = false;
+        text.clear();
+    }
     if (ch == '\b') {
         if (text.size() < 2)
             text.clear();
@@ -96,6 +102,14 @@ void AppCtrlEdit::Draw() {
     if (viewport.IsEmpty() || !dialogdraw::HasFont(fontStyle, uint32_t(charHeight)))
         return;
     const char* shown = text.c_str() + (firstVisible < text.size() ? firstVisible : text.size());
+    if (*shown && allSelected) {
+        // The selection: a band of the caret's colour behind the text.
+        double w = 0, h = 0, lines = 0;
+        M3DLinesDX::MeasureText(&w, &h, &lines, shown, int(fontStyle), uint32_t(charHeight));
+        M3DRenderState band(RS_EN_ALPHA_BLENDING | RS_NO_TEXTURES);
+        M3DLinesDX::FillRect(x0 + 1, y0 + 1, x0 + 1 + float(w), y0 + 1 + float(charHeight), caretColour.r,
+                             caretColour.g, caretColour.b, 96);
+    }
     if (*shown)
         M3DLinesDX::DrawText(shown, x0 + 1, y0 + 1, textColour.r, textColour.g, textColour.b, textColour.a,
                              int(fontStyle), uint32_t(charHeight));

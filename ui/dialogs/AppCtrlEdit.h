@@ -21,8 +21,13 @@ public:
     bool OnLeftButton(bool pressed, double x, double y) override;
     bool OnChar(char ch) override;
 
-    // Longer texts keep their last `maxLength` characters.
+    // Longer texts keep their last `maxLength` characters. The new text is
+    // not selected.
     void SetText(const std::string& text);
+    // The whole text selected: the next character typed replaces it, a
+    // backspace clears it, a click puts the caret back at its end.
+    void SelectAll() { allSelected = !text.empty(); }
+    bool IsAllSelected() const { return allSelected; }
     const std::string& GetText() const { return text; }
     uint32_t GetFirstVisible() const { return firstVisible; }
     uint32_t GetMaxLength() const { return maxLength; }
@@ -44,6 +49,7 @@ private:
 
     std::string text;
     uint32_t firstVisible = 0;
+    bool allSelected = false;
     uint32_t maxLength;
     int visibleWidth = 0;
     int charHeight = 0;

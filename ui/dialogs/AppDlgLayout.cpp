@@ -7,6 +7,7 @@
 #include "ui/core/AppEvent.h"
 #include "ui/dialogs/AppCtrlEdit.h"
 #include "ui/dialogs/AppCtrlList.h"
+#include "ui/dialogs/AppCtrlStatic.h"
 #include "ui/dialogs/DialogParser.h"
 #include "ui/layers/AppViewLayoutEditorLayer.h"
 
@@ -53,8 +54,11 @@ void AppDlgLayoutLoadSave::Draw() { Fill(0.33, 0.4, 0.67, 0.6, 50, 0, 0, 215); }
 
 void AppDlgLayoutLoadSave::SetEditorAndName(AppViewLayoutEditorLayer* e, const std::string& name) {
     editor = e;
-    if (auto* edit = dynamic_cast<AppCtrlEdit*>(FindControl(EDIT_NAME)))
+    // The last name, selected: typing gives a new one, Enter takes it.
+    if (auto* edit = dynamic_cast<AppCtrlEdit*>(FindControl(EDIT_NAME))) {
         edit->SetText(name);
+        edit->SelectAll();
+    }
 }
 
 void AppDlgLayoutLoadSave::OnControlEvent(uint32_t id, int code, int, double) {
@@ -62,9 +66,16 @@ void AppDlgLayoutLoadSave::OnControlEvent(uint32_t id, int code, int, double) {
         return;
     if (id == BUTTON_OK) {
         auto* edit = dynamic_cast<AppCtrlEdit*>(FindControl(EDIT_NAME));
-        // A name the editor refuses leaves the box open to be mended.
-        if (!edit || !editor || !editor->LoadOrSave(edit->GetText()))
+        // A name the editor refuses leaves the box open to be mended, and
+        // the caption says why.
+        if (!edit || !editor)
             return;
+        if (!editor->LoadOrSave(edit->GetText())) {
+            if (auto* caption = dynamic_cast<AppCtrlText*>(FindControl(CAPTION)))
+                caption->SetText(editor->GetLastFailure());
+            edit->SelectAll();
+            return;
+        }
     }
     leaving = true;
     RequestPopLayer(APPVIEW_LAYOUT_LOAD_SAVE);

@@ -15,6 +15,8 @@ class AppDlgLayoutLoadSave : public AppViewDialog {
 public:
     static constexpr const char* LAYOUT_FILE = "file.dlg";
     static constexpr uint32_t EDIT_NAME = 16, BUTTON_OK = 17;
+    // The caption over the box; it says why a load or save failed.
+    static constexpr uint32_t CAPTION = 100;
 
     AppDlgLayoutLoadSave();
     void Draw() override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <iterator>
 
 #include "foundation/Assert.h"
@@ -314,44 +315,75 @@ bool AppViewLayoutEditorLayer::IsPlainFileName(const std::string& name) {
     return true;
 }
 
-void AppViewLayoutEditorLayer::DeleteAllControls() {
+std::vector<AppViewControl*> AppViewLayoutEditorLayer::DetachAllControls() {
     ReleaseCapture();
     SetFocusControl(nullptr);
-    for (uint32_t i = GetChildrenCount(); i-- > 0;) {
-        AppView* child = GetChild(i);
-        if (child == palette)
+    std::vector<AppViewControl*> detached;
+    for (uint32_t i = 0; i < GetChildrenCount();) {
+        auto* control = dynamic_cast<AppViewControl*>(GetChild(i));
+        if (!control || GetChild(i) == palette) {
+            ++i;
             continue;
+        }
         RemoveChildAt(int(i));
-        delete child;
+        detached.push_back(control);
     }
     selection.clear();
     hitControl = nullptr;
+    return detached;
 }
 
 bool AppViewLayoutEditorLayer::LoadOrSave(const std::string& name) {
     if (!IsPlainFileName(name)) {
         LayoutTrace("layout editor: \"%s\" is not a plain file name of the game's directory; nothing %s\n",
                     name.c_str(), loadMode ? "read" : "written");
+        lastFailure = "Not a plain file name";
         return false;
+    }
+    const std::string fileName = name + ".dlg";
+    if (loadMode) {
+        if (std::FILE* probe = std::fopen(fileName.c_str(), "r")) {
+            std::fclose(probe);
+        } else {
+            // The layout being edited stays as it is.
+            LayoutTrace("layout editor: no %s to read; the layout is kept\n", fileName.c_str());
+            lastFailure = "No file " + fileName;
+            return false;
+        }
     }
     // Neither written nor destroyed: the palette stays out meanwhile.
     const bool paletteShown = palette != nullptr;
     if (paletteShown)
         RemoveChild(palette);
-    baseName = name;
-    DialogParser parser(this, name + ".dlg");
+    DialogParser parser(this, fileName);
     bool done;
     if (!loadMode) {
         done = parser.Write() && parser.WriteHeader();
     } else {
-        DeleteAllControls();
+        // The edited controls step aside while the file is read, and come
+        // back if it cannot be read whole: a bad file costs no work.
+        std::vector<AppViewControl*> kept = DetachAllControls();
         done = parser.Parse();
-        nextId = parser.GetNextId();
+        if (done) {
+            for (AppViewControl* control : kept) delete control;
+            nextId = parser.GetNextId();
+        } else {
+            for (AppViewControl* control : kept)
+                if (!AttachControl(control)) {
+                    LayoutTrace("layout editor: control %u could not come back\n", control->GetID());
+                    delete control;
+                }
+        }
     }
     if (paletteShown)
         AddChild(palette);
-    if (!done)
-        LayoutTrace("layout editor: %s of %s.dlg failed\n", loadMode ? "the read" : "the write", name.c_str());
+    if (done) {
+        baseName = name;
+        lastFailure.clear();
+    } else {
+        LayoutTrace("layout editor: %s of %s failed\n", loadMode ? "the read" : "the write", fileName.c_str());
+        lastFailure = (loadMode ? "Cannot read " : "Cannot write ") + fileName;
+    }
     return done;
 }
 

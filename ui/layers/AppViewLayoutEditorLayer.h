@@ -39,8 +39,12 @@ public:
 
     // Loads (loadMode) or writes `name`.dlg and its header `name`.h. False,
     // traced, for a name that is not a plain file name, or when the layout
-    // cannot be read or written (the header is then not written either).
+    // cannot be read or written (the header is then not written either);
+    // a load that fails leaves the edited layout and the last name as they were.
     bool LoadOrSave(const std::string& name);
+    // Why the last load or save failed, in a few words for the name box's
+    // page; empty after one that worked.
+    const std::string& GetLastFailure() const { return lastFailure; }
     // A name of letters, digits, '_', '-' and inner dots, at most 64 long.
     static bool IsPlainFileName(const std::string& name);
 
@@ -76,11 +80,14 @@ private:
     void PickHandle();
     void ResizeTo(double x, double y);
     void CheckDrag();
-    void DeleteAllControls();
+    // Takes every edited control off the dialog (the palette stays), in
+    // child order, without deleting them.
+    std::vector<AppViewControl*> DetachAllControls();
     void DrawPaletteLabels() const;
     void Outline(const AppNormalizedRect& r, int pixels, unsigned red, unsigned green, unsigned blue) const;
 
     std::string baseName;
+    std::string lastFailure;
     bool previewMode = false;
     bool loadMode = true;
     bool buttonDown = false, moving = false, resizing = false, bandSelecting = false;
