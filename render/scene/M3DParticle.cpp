@@ -285,6 +285,8 @@ void M3DParticleBehaviour::RequestRestart() {
     restartRequests += 1;
 }
 
+uint32_t M3DParticleBehaviour::GetRestartRequests() { return restartRequests; }
+
 M3DParticleBehaviour::M3DParticleBehaviour(const ObjectRenderRecord* record, const RenderTypeInfo* def)
     : M3DBehaviour(def), requestSeen(restartRequests) {
     if (record) {

@@ -96,6 +96,8 @@ public:
     // restarts; every other fetches its description again at its next draw,
     // so no behaviour keeps a description of the load before.
     static void RequestRestart();
+    // How many restarts were requested in the program's life.
+    static uint32_t GetRestartRequests();
 
     bool IsLayerActive(uint32_t layer) const;
     // The layer's names; empty when the layer (or the description) is gone.

@@ -19,6 +19,7 @@
 #include "foundation/input/AppUserInputBindings.h"
 #include "foundation/input/InputCodes.h"
 #include "platform/sys/Clock.h"
+#include "render/scene/M3DParticle.h"
 #include "tests/fakes/Recording2DProjector.h"
 #include "tests/fakes/TempDirectory.h"
 #include "tests/render/RecordingDeviceFixture.h"
@@ -550,6 +551,15 @@ TEST_F(GameLayersTest, TwoPressesOfOneKeyInASlowFrameActOnce) {
     Frame();
     EXPECT_EQ((std::vector<int>{1, 2}), Stack());
     EXPECT_EQ((std::vector<int>{SIM_MSG_PAUSE}), simMessages);
+}
+
+TEST_F(GameLayersTest, TheFireReloadKeyTellsTheFireEffectsToReadTheirDescriptionsAgain) {
+    Start();
+    const uint32_t before = M3DParticleBehaviour::GetRestartRequests();
+    Key(GIE_UPDATEFIRE);
+    EXPECT_EQ(before + 1, M3DParticleBehaviour::GetRestartRequests());
+    Key(GIE_UPDATEFIRE, false);
+    EXPECT_EQ(before + 1, M3DParticleBehaviour::GetRestartRequests()) << "a release reloads nothing";
 }
 
 TEST_F(GameLayersTest, TheSystemLayersKeys) {

@@ -10,6 +10,7 @@
 #include "foundation/input/AppUserInputBindings.h"
 #include "foundation/input/InputCodes.h"
 #include "objects/FireDatabase.h"
+#include "render/scene/M3DParticle.h"
 #include "ui/core/AppManager.h"
 #include "ui/core/AppOverlay.h"
 #include "ui/views/AppSpaceRegionView.h"
@@ -288,6 +289,8 @@ void AppViewCombatLayer::HandleEvent(AppEvent* event) {
         if (press) {
             TheFireDatabase().ReleaseDatabase();
             TheFireDatabase().LoadDatabase();
+            // The fire effects on screen fetch the new descriptions.
+            M3DParticleBehaviour::RequestRestart();
         }
         break;
     case GIE_PAUSE:
