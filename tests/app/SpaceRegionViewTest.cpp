@@ -6,11 +6,15 @@
 
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 
 #include "app/ScreenManager.h"
 #include "app/ScreenOverlay.h"
+#include "render/model/M3DDM.h"
+#include "render/model/M3DModel.h"
+#include "render/model/M3DModelResource.h"
 #include "render/scene/M3DSceneList.h"
 #include "render/space/M3DBackground.h"
 #include "render/space/M3DHyperSpace.h"
@@ -268,6 +272,35 @@ TEST_F(SpaceRegionViewTest, ARegionShowsItsSkyAndHyperspaceItsOwnLook) {
     manager->GetRootView()->SendEvent(&restored, APPVIEW_MAX);
     Show(first);
     EXPECT_EQ(54, view->GetBackground()->GetRegion());
+}
+
+// The simulation's heads-up table reaches the model store as the game
+// starts: the marked types are asked of the store before the first frame.
+TEST_F(SpaceRegionViewTest, TheHeadsUpTableHasTheStoreReadItsModelsBeforeTheFirstFrame) {
+    struct Table {
+        uint8_t present[M3DModelResource::NUMBER_OF_EXACT_TYPES][M3DModelResource::PRELOAD_SUBTYPES];
+    };
+    static_assert(sizeof(Table) == 28400);
+    auto table = std::make_unique<Table>();
+    std::memset(table.get(), 0, sizeof(Table));
+    table->present[1][0] = 1;
+    ASSERT_EQ(store.get(), ModelResource());
+    ASSERT_NE(nullptr, store->GetDetailModel(1));
+    ASSERT_NE(nullptr, store->GetDetailModel(2));
+    M3DModel* marked = store->GetDetailModel(1)->GetModel(0);
+    M3DModel* unmarked = store->GetDetailModel(2)->GetModel(0);
+    ASSERT_FALSE(marked->IsReadRequested());
+
+    // A table of another size is refused whole.
+    manager->PostMessage(APP_MSG_HEADS_UP, NewMessageBlock(table.get()), int(sizeof(Table)) - 1, 1);
+    manager->ProcessEvents();
+    EXPECT_FALSE(marked->IsReadRequested());
+
+    manager->PostMessage(APP_MSG_HEADS_UP, NewMessageBlock(table.get()), int(sizeof(Table)), 1);
+    manager->ProcessEvents();
+    EXPECT_EQ(0, manager->FramesRendered());
+    EXPECT_TRUE(marked->IsReadRequested() || marked->GetLocation() == m3dmMemory);
+    EXPECT_FALSE(unmarked->IsReadRequested());
 }
 
 TEST_F(SpaceRegionViewTest, NothingIsDrawnBeforeThePlayersRegionHasAScene) {

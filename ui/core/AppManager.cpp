@@ -144,7 +144,19 @@ void AppManager::PostBindings(const InputBindingTable& table) {
         overlay->PostBindings(table);
 }
 
-void AppManager::PreloadModels(const void*, int) {}
+void AppManager::PreloadModels(const void* table, int size) {
+    using Table = uint8_t[M3DModelResource::NUMBER_OF_EXACT_TYPES][M3DModelResource::PRELOAD_SUBTYPES];
+    // The table is the simulation's: one byte for every type and sub-type.
+    if (!table || size != int(sizeof(Table))) {
+        Trace(TRACE_ALWAYS, "APP: a heads-up table of %d bytes, not %d; nothing preloaded\n", size,
+              int(sizeof(Table)));
+        return;
+    }
+    M3DModelResource* store = ModelResource();
+    if (!store)
+        return; // tools and tests without a model store
+    store->PreloadTypes(*static_cast<const Table*>(table));
+}
 
 void AppManager::ProcessEvents() {
     ASSERT(rootView);

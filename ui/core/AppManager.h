@@ -115,7 +115,9 @@ public:
 
     // The input thread's table, handed on through the overlay.
     virtual void PostBindings(const InputBindingTable& table);
-    // The models of a heads-up table (the shell's model store loads them).
+    // The models of a heads-up table: the model store queues the reads of
+    // every marked type and sub-type, so that they are in memory before the
+    // game's first frame needs them. A table of another size is refused.
     virtual void PreloadModels(const void* table, int size);
 
     AppOverlay* GetScreenManager() const { return overlay; }
