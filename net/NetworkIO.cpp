@@ -86,7 +86,9 @@ public:
         CMessage* msg = nullptr;
         if (!Object() || !::ReceiveMsg(&msg, FALSE) || !msg)
             return false;
-        message->from = msg->FromPlayerId();
+        // A system message comes from the library itself and has no sender
+        // player; only the others are asked for one.
+        message->from = 0;
         message->subject = 0;
         message->bytes.assign(msg->GetBuffer(), msg->GetBuffer() + msg->GetLength());
         if (msg->IsSystemMessage()) {
@@ -98,6 +100,7 @@ public:
                 message->kind = Message::OTHER_SYSTEM;
             }
         } else {
+            message->from = msg->FromPlayerId();
             message->kind = msg->IsChatMessage() ? Message::CHAT : Message::GAME;
         }
         delete msg;
