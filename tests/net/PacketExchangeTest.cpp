@@ -461,4 +461,77 @@ TEST(NetworkIO, AnIdListThatContradictsTheTableOrIsNotWholeRecordsIsRefused) {
     EXPECT_EQ(2, layer.CurrentPlayerCount());
 }
 
+TEST(NetworkIO, OnlyTheHostsIdListsNumberAJoinerAndNoTwoIdsShareANumber) {
+    using List = std::vector<netframe::IdRecord>;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<DPID, List>> before; // (sender, list) ahead of the host's full list
+    };
+    const Case cases[] = {
+        {"a list from a member who is not the host", {{12, {{0, 12}, {1, 5}, {3, 9}}}}},
+        {"two ids share a number", {{5, {{0, 5}, {1, 12}, {1, 9}}}}},
+        {"one id has two numbers", {{5, {{0, 5}, {1, 9}, {2, 9}}}}},
+        {"a number another id holds", {{5, {{0, 5}, {1, 12}}}, {5, {{0, 5}, {1, 9}}}}},
+    };
+    for (const Case& c : cases) {
+        LoopbackHub hub;
+        hub.Add(5, "host");
+        LoopbackHub::Member& me = hub.Add(9, "me");
+        hub.Add(12, "other");
+        Qev_NetworkIO_JIP layer(me);
+        auto deliver = [&](DPID from, const List& list) {
+            NetworkTransport::Message m;
+            m.from = from;
+            const std::vector<uint8_t> bytes = netframe::WriteIdList(list);
+            m.bytes = netframe::Frame(netframe::CURRENT_IDLIST_MSG, bytes.data(), bytes.size());
+            me.Deliver(m);
+        };
+        for (const auto& [from, list] : c.before)
+            deliver(from, list);
+        deliver(5, {{0, 5}, {1, 12}, {2, 9}});
+        ASSERT_TRUE(layer.StartJoinTable(5000)) << c.name;
+        EXPECT_EQ(2, layer.LocalPlayerNum()) << c.name;
+        EXPECT_EQ(0, layer.NumberOf(5)) << c.name;
+        EXPECT_EQ(1, layer.NumberOf(12)) << c.name;
+        EXPECT_EQ(3, layer.CurrentPlayerCount()) << c.name;
+        ASSERT_NO_THROW(layer.JoinInProgress()) << c.name;
+        EXPECT_STREQ("other", layer.PlayerName(1)) << c.name;
+        EXPECT_EQ(2, layer.LocalPlayerNum()) << c.name;
+        layer.EndGame();
+    }
+}
+
+TEST(NetworkIO, OnlyTheHostLeadsTheHandshake) {
+    LoopbackHub hub;
+    LoopbackHub::Member& host = hub.Add(1, "host");
+    LoopbackHub::Member& other = hub.Add(2, "other");
+    LoopbackHub::Member& me = hub.Add(3, "me");
+    Qev_NetworkIO_NoJIP layer(me);
+    layer.StartGame();
+    auto deliver = [&](DPID from, uint8_t code) {
+        uint8_t bytes[40] = {code};
+        NetworkTransport::Message m;
+        m.from = from;
+        m.bytes = netframe::Frame(netframe::PACKET_MSG, bytes, sizeof bytes);
+        me.Deliver(m);
+    };
+    enum { QUERYING = 1, RESPONDING = 2, PROCEED = 3 };
+    // Another player's query and go-ahead are not obeyed: nothing answered,
+    // and the handshake runs out.
+    deliver(other.Id(), QUERYING);
+    deliver(other.Id(), PROCEED);
+    EXPECT_FALSE(layer.Handshake(200));
+    EXPECT_EQ(0u, other.Queued());
+    // The host's are.
+    deliver(host.Id(), QUERYING);
+    deliver(host.Id(), PROCEED);
+    EXPECT_TRUE(layer.Handshake(5000));
+    NetworkTransport::Message answer;
+    ASSERT_TRUE(host.Receive(&answer));
+    EXPECT_EQ(me.Id(), answer.from);
+    ASSERT_EQ(44u, answer.bytes.size());
+    EXPECT_EQ(RESPONDING, answer.bytes[4]);
+    layer.EndGame();
+}
+
 } // namespace
