@@ -331,10 +331,23 @@ BOOL RoundMessenger::ProcessIncoming() {
         const uint8_t* b = pMessage->GetBuffer();
         const int32_t type = (len >= 4 && !pMessage->IsSystemMessage()) ? ReadI32(b) : -1;
         if (type == GAMEACTION_MSG) {
-            if (len >= 8 && ReadI32(b + 4) < lRoundToProcess)
+            const int64_t round = len >= 8 ? ReadI32(b + 4) : 0;
+            if (len >= 8 && round < lRoundToProcess) {
                 delete pMessage;
-            else
+            } else if (round > int64_t(lRoundToProcess) + kMaxRoundsAhead) {
+                // No player gets further ahead than that: it sends a round
+                // only once it holds everyone's previous one, ours included.
+                // What lies beyond would only pile up.
+                ++m_stats.aheadDrops;
+                uint32_t held = 0;
+                if (m_dropTraces.Allow(plat::TimeGetTime(), &held))
+                    dplay::Trace("RoundMessenger: dropped a game action message of round %d while reading round %d "
+                                 "(%u more not shown)\n",
+                                 int(round), int(lRoundToProcess), held);
+                delete pMessage;
+            } else {
                 StoreAction(pMessage);
+            }
         } else if (type == RESENDREQUEST_MSG) {
             int32_t round = 0;
             uint8_t num = 0;

@@ -14,6 +14,7 @@
 
 #include "ensemMgr/EnsemTypes.h"
 #include "ensemMgr/Message.h"
+#include "platform/sys/RateLimit.h"
 
 class Qev_MultiPlayer;
 
@@ -25,6 +26,9 @@ constexpr int kMaxGameActionMsgSize = kGameActionPayloadSize + kGameActionHeader
 constexpr int kMaxMsgsPerRound = 254;
 // A resend request for every message of the round.
 constexpr uint8_t kResendWholeRound = 255;
+// How many rounds beyond the one being read a received message may be: a
+// player runs at most one round ahead of the others.
+constexpr int kMaxRoundsAhead = 2;
 
 namespace ensem {
 
@@ -66,6 +70,8 @@ public:
         uint32_t badChecksumDrops = 0;
         // Ours: messages dropped because their layout did not hold.
         uint32_t malformedDrops = 0;
+        // Messages of rounds further ahead than any player can be.
+        uint32_t aheadDrops = 0;
     };
 
     RoundMessenger() = default;
@@ -85,6 +91,8 @@ public:
     virtual void GetStats(int* iSubMsgCount, int* iTotalByteCount) const;
 
     const Stats& Statistics() const { return m_stats; }
+    // Game-action messages stored for the round being read and later ones.
+    size_t StoredActionCount() const { return m_inActionMsgArray.size(); }
 
 private:
     struct SubMessage {
@@ -123,6 +131,8 @@ private:
     size_t m_iInSubMsgArrayIndex = 0;
     bool m_bProgressSet = false;
     uint32_t m_lastProgressMs = 0;
+    // Trace lines of messages dropped for their round: a few a period.
+    plat::RateLimit m_dropTraces{8, 10000};
 };
 
 // The library's one round messenger: made on first use (and initialised with

@@ -86,7 +86,9 @@ public:
         CMessage* msg = nullptr;
         if (!Object() || !::ReceiveMsg(&msg, FALSE) || !msg)
             return false;
-        message->from = msg->FromPlayerId();
+        // A system message comes from the library itself and has no sender
+        // player; only the others are asked for one.
+        message->from = 0;
         message->subject = 0;
         message->bytes.assign(msg->GetBuffer(), msg->GetBuffer() + msg->GetLength());
         if (msg->IsSystemMessage()) {
@@ -98,6 +100,7 @@ public:
                 message->kind = Message::OTHER_SYSTEM;
             }
         } else {
+            message->from = msg->FromPlayerId();
             message->kind = msg->IsChatMessage() ? Message::CHAT : Message::GAME;
         }
         delete msg;
@@ -419,7 +422,7 @@ bool Qev_NetworkIO::GetData(std::vector<uint8_t>* payload, int* playerNum, Netwo
             continue;
         }
         if (wire == netframe::CURRENT_IDLIST_MSG) {
-            HandleIdList(body, bodySize);
+            HandleIdList(body, bodySize, msg.from);
             continue;
         }
         if (from < 0) {
@@ -497,13 +500,26 @@ bool Qev_NetworkIO::Handshake(uint32_t timeoutMs) {
             plat::SleepMs(1);
             continue;
         }
+        // Only the host (the lowest number still in the game) leads the
+        // handshake; another player's query or go-ahead is not obeyed.
+        if (from != HostNumber()) {
+            Trace(TRACE_SYSTEM, "handshake: code %d from player %d ignored: not the host\n", payload[0], from);
+            continue;
+        }
         if (payload[0] == QUERYING) {
             code[0] = RESPONDING;
-            SendTo(code, SIZE, 0, PacketType);
+            SendTo(code, SIZE, from, PacketType);
         } else if (payload[0] == PROCEED) {
             return true;
         }
     }
+}
+
+int Qev_NetworkIO::HostNumber() const {
+    for (int i = 0; i < MAX_PLAYERS; ++i)
+        if (playerInGame[i])
+            return i;
+    return -1;
 }
 
 // --- Qev_NetworkIO_NoJIP ------------------------------------------------------------
@@ -524,7 +540,7 @@ void Qev_NetworkIO_NoJIP::HandlePlayerAdded(DPID id) {
     Trace(TRACE_ALWAYS, "*** got bizarre join id %u: a player entered the session during the game; ignored\n", id);
 }
 
-void Qev_NetworkIO_NoJIP::HandleIdList(const uint8_t*, size_t) {
+void Qev_NetworkIO_NoJIP::HandleIdList(const uint8_t*, size_t, DPID) {
     Trace(TRACE_SYSTEM, "Received Id List message when no JIP allowed! Ignored\n");
 }
 
@@ -653,7 +669,17 @@ void Qev_NetworkIO_JIP::SendIdList() {
     SendGuaranteedToAll(list.data(), int(list.size()), IdListType);
 }
 
-void Qev_NetworkIO_JIP::HandleIdList(const uint8_t* buffer, size_t size) {
+DPID Qev_NetworkIO_JIP::SessionHostId() {
+    // The library hands out ids in order from the host's own, and when the
+    // host goes the lowest id takes over: the host holds the lowest id.
+    DPID lowest = transport.LocalPlayer().id;
+    for (const NetworkTransport::Player& p : transport.RemotePlayers())
+        if (p.id != 0 && (lowest == 0 || p.id < lowest))
+            lowest = p.id;
+    return lowest;
+}
+
+void Qev_NetworkIO_JIP::HandleIdList(const uint8_t* buffer, size_t size, DPID from) {
     std::vector<netframe::IdRecord> records;
     if (!netframe::ReadIdList(buffer, size, &records)) {
         Trace(TRACE_SYSTEM, "id list of %zu bytes dropped: not whole 5-byte records of players 0..15\n", size);
@@ -665,12 +691,31 @@ void Qev_NetworkIO_JIP::HandleIdList(const uint8_t* buffer, size_t size) {
         Trace(TRACE_SYSTEM, "id list ignored outside a join\n");
         return;
     }
+    // Only the host numbers players.
+    const DPID host = SessionHostId();
+    if (from != host) {
+        Trace(TRACE_SYSTEM, "id list from id %u dropped: only the host's (id %u) count\n", from, host);
+        return;
+    }
+    for (size_t i = 0; i < records.size(); ++i)
+        for (size_t j = i + 1; j < records.size(); ++j)
+            if (records[i].playerNum == records[j].playerNum || records[i].dpid == records[j].dpid) {
+                Trace(TRACE_SYSTEM, "id list dropped: ids %u and %u share number %d or an id has two\n",
+                      records[i].dpid, records[j].dpid, records[j].playerNum);
+                return;
+            }
     for (const netframe::IdRecord& r : records) {
         int index = -1;
         if (FindDpid(r.dpid, &index) && (playerArray[index].state & 2) && playerArray[index].playerNum != r.playerNum) {
             Trace(TRACE_SYSTEM, "id list gives id %u another number; dropped\n", r.dpid);
             return;
         }
+        for (const JoinEntry& e : playerArray)
+            if ((e.state & 2) && e.playerNum == r.playerNum && e.dpid != r.dpid) {
+                Trace(TRACE_SYSTEM, "id list gives id %u the number %d of id %u; dropped\n", r.dpid, r.playerNum,
+                      e.dpid);
+                return;
+            }
     }
     for (const netframe::IdRecord& r : records)
         SetPlayerId(r.dpid, r.playerNum);

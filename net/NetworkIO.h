@@ -168,7 +168,8 @@ public:
 
 protected:
     virtual void HandlePlayerAdded(DPID id) = 0;
-    virtual void HandleIdList(const uint8_t* buffer, size_t size) = 0;
+    // `from`: the id of the list's sender.
+    virtual void HandleIdList(const uint8_t* buffer, size_t size, DPID from) = 0;
     virtual void HandleQueryHost() = 0;
 
     void AddPlayer(DPID id, const std::string& name, int playerNum);
@@ -179,6 +180,8 @@ protected:
     void CountWindow();
     void Send(const uint8_t* buffer, int size, NetworkDataType type, int playerNum, bool all, bool guaranteed);
     int Fill(int* players, bool wantParticipant, bool wantObserver);
+    // The lowest number still in the game, the host's; -1 when none.
+    int HostNumber() const;
 
     NetworkTransport& transport;
     int localPlayerNum = -1;
@@ -205,7 +208,7 @@ public:
 
 protected:
     void HandlePlayerAdded(DPID id) override;
-    void HandleIdList(const uint8_t* buffer, size_t size) override;
+    void HandleIdList(const uint8_t* buffer, size_t size, DPID from) override;
     void HandleQueryHost() override;
 };
 
@@ -229,7 +232,7 @@ public:
 
 protected:
     void HandlePlayerAdded(DPID id) override;
-    void HandleIdList(const uint8_t* buffer, size_t size) override;
+    void HandleIdList(const uint8_t* buffer, size_t size, DPID from) override;
     void HandleQueryHost() override;
 
 private:
@@ -242,6 +245,8 @@ private:
     bool FindDpid(DPID id, int* index) const;
     bool FindEmptySlot(int* index) const;
     void SetPlayerId(DPID id, int player);
+    // The session's host: the member with the lowest id.
+    DPID SessionHostId();
     void SendIdList();
 
     bool joinInProgressAllowed = false;

@@ -88,6 +88,7 @@ void SinglePacketIOPeerToPeer::SendCycle(int nullCycleCount) {
     ASSERT(nullCycleCount >= 0);
     ASSERT(askingResend.empty());
     StoreAndSend(WriteMetapacket(nullCycleCount, *messageToAll), transmissionCounter);
+    sentCycles = std::max(sentCycles, messageToAll->CycleNum() + nullCycleCount + 1);
     submitQuitMessage = submitObserverMessage = false;
     messageToAll.reset();
     for (auto& p : playerMessages)
@@ -145,6 +146,7 @@ int SinglePacketIOPeerToPeer::SendFastForward(int beginCycle, int count) {
     for (int k = 1; k < count; ++k)
         writer.Data(nullptr, 0, false, 0, true, uint16_t((beginCycle + k) & 0xFFFF));
     StoreAndSend(writer.Finish(), transmissionCounter);
+    sentCycles = std::max(sentCycles, beginCycle + count);
     return transmissionCounter++;
 }
 
@@ -174,21 +176,30 @@ bool SinglePacketIOPeerToPeer::ParseMetapacket(const uint8_t* data, size_t size,
         return false;
     }
     const int local = network.LocalPlayerNum();
+    // The numbers are widened against copies of the sender's extenders: they
+    // move on, and the transmission counts as received, only when the whole
+    // metapacket is kept. Numbers further ahead of this program than an
+    // honest peer can be are refused, so that no run of metapackets walks an
+    // extender away from the game.
+    Vsizenum transWidener = transExtender[sender];
+    Vsizenum cycleWidener = cycleExtender[sender];
+    const int reach = sentCycles + MaxLead;
     std::vector<Stored> parsed;
     std::vector<std::pair<int, int>> asked;
     int transNum = 0;
+    bool transmissionSeen = false;
     int cycle = -1;
     bool quit = false, observer = false;
     for (const metapacket::Section& s : sections) {
         if (s.hasTransmission) {
-            if (!transExtender[sender].ConvertToFull(s.transmission, &transNum)) {
+            if (!transWidener.ConvertToFull(s.transmission, &transNum) || transNum > reach) {
                 Trace(TRACE_SYSTEM, "metapacket from player %d dropped: transmission number out of reach\n", sender);
                 malformed += 1;
                 return false;
             }
-            tracker.Record(transNum, sender, RealTime().GetTime());
+            transmissionSeen = true;
         }
-        if (s.hasCycle && !cycleExtender[sender].ConvertToFull(s.cycle, &cycle)) {
+        if (s.hasCycle && (!cycleWidener.ConvertToFull(s.cycle, &cycle) || cycle > reach)) {
             Trace(TRACE_SYSTEM, "metapacket from player %d dropped: cycle out of reach\n", sender);
             malformed += 1;
             return false;
@@ -228,10 +239,21 @@ bool SinglePacketIOPeerToPeer::ParseMetapacket(const uint8_t* data, size_t size,
             break;
         }
     }
-    if (int(received.size() + parsed.size()) > MaxReceivedPackets) {
+    // One sender may fill only its share of the store, so that a flood of
+    // one player's metapackets leaves room for the others'. What is refused
+    // here is not recorded and so is asked for again when it is due.
+    int held = 0;
+    for (const Stored& p : received)
+        held += p.packet->GetPlayer() == sender ? 1 : 0;
+    if (int(received.size() + parsed.size()) > MaxReceivedPackets ||
+        held + int(parsed.size()) > MaxReceivedPerSender) {
         Trace(TRACE_SYSTEM, "received store full: metapacket from player %d dropped\n", sender);
         return false;
     }
+    transExtender[sender] = transWidener;
+    cycleExtender[sender] = cycleWidener;
+    if (transmissionSeen)
+        tracker.Record(transNum, sender, RealTime().GetTime());
     for (Stored& p : parsed)
         received.push_back(std::move(p));
     for (const auto& a : asked)
@@ -266,6 +288,7 @@ bool SinglePacketIOPeerToPeer::Receive(std::unique_ptr<PlayerPacket>* packet, in
 
 void SinglePacketIOPeerToPeer::Reset() {
     transmissionCounter = 0;
+    sentCycles = 0;
     messageToAll.reset();
     for (auto& p : playerMessages)
         p.reset();

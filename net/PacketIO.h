@@ -57,6 +57,15 @@ public:
     static constexpr int MaxReceivedPackets = 1000;
     static constexpr int MaxResendSize = 100;
     static constexpr int MaxPlayers = 16;
+    // The share of the received store one sender may fill: more than the
+    // sections of one metapacket (at most 255), less than a third of it.
+    static constexpr int MaxReceivedPerSender = 256;
+    // How far beyond the cycles this program has sent a peer's cycle and
+    // transmission numbers may lie. Lock-step keeps an honest peer within the
+    // cycle delay plus one fast forward (under 128 cycles) of them; and what
+    // a forged metapacket may move an extender on by stays far below a
+    // 4096-block, so honest numbers never end two blocks away.
+    static constexpr int MaxLead = 1024;
 
     // `universeCount` bounds the resend list as the game's players do.
     SinglePacketIOPeerToPeer(NetworkIO& network, int universeCount);
@@ -81,6 +90,8 @@ public:
     bool ParseMetapacket(const uint8_t* data, size_t size, int sender, std::vector<std::pair<int, int>>* resends);
 
     int TransmissionCounter() const { return transmissionCounter; }
+    // One past the newest cycle this program has sent.
+    int SentCycles() const { return sentCycles; }
     int StoredCount() const { return int(received.size()); }
     int MalformedCount() const { return malformed; }
     const ReceivedTracker& Tracker() const { return tracker; }
@@ -99,6 +110,7 @@ private:
     int universeCount;
     SentHistory history;
     int transmissionCounter = 0;
+    int sentCycles = 0;
     std::unique_ptr<PlayerPacket> messageToAll;
     std::unique_ptr<PlayerPacket> playerMessages[MaxPlayers];
     Vsizenum transExtender[MaxPlayers];

@@ -23,13 +23,14 @@ bool Vsizenum::ConvertToFull(int partial, int* full) {
         *full = fullNumHiBits | v;
     } else if (lastNybble != 0 && n == lastNybble - 0x1000) {
         *full = fullNumHiBits | v;
-    } else if (lastNybble == 0xF000 && n == 0) {
+    } else if (lastNybble == 0xF000 && n == 0 && fullNumHiBits < MaxHiBits) {
         lastNybble = 0;
         fullNumHiBits += 0x10000;
         *full = fullNumHiBits | v;
     } else if (lastNybble == 0 && n == 0xF000 && fullNumHiBits > 0) {
         *full = (fullNumHiBits - 0x10000) | v;
     } else {
+        // Two blocks away, or a wrap past the largest number an int holds.
         DebugTrace("ConvertToFull failed! partial 0x%04x, last block 0x%04x\n", unsigned(v), unsigned(lastNybble));
         return false;
     }
@@ -81,19 +82,20 @@ void SentHistory::Reset() {
 // --- ReceivedTracker ----------------------------------------------------------
 
 void ReceivedTracker::Reset() {
-    first = 0;
-    for (auto& row : array)
-        for (Entry& e : row)
-            e = Entry();
     for (int p = 0; p < MaxPlayers; ++p) {
+        first[p] = 0;
+        for (int r = 0; r < MaxArraySize; ++r)
+            array[r][p] = Entry();
         lastReceiveTime[p] = 0;
         lastTransNum[p] = -1;
     }
 }
 
 int ReceivedTracker::StateOf(int transNum, int player) const {
-    const int r = transNum - first;
-    if (r < 0 || r >= MaxArraySize || player < 0 || player >= MaxPlayers)
+    if (player < 0 || player >= MaxPlayers)
+        return NOTHING;
+    const int r = transNum - first[player];
+    if (r < 0 || r >= MaxArraySize)
         return NOTHING;
     return array[r][player].state;
 }
@@ -104,61 +106,58 @@ void ReceivedTracker::Record(int transNum, int playerNum, uint32_t now) {
     if (lastTransNum[playerNum] != -1 && lastTransNum[playerNum] >= transNum)
         DebugTrace("***  Out of order: last %d now: %d\n", lastTransNum[playerNum], transNum);
     lastTransNum[playerNum] = transNum;
-    if (transNum < first) {
+    const int firstOfPlayer = first[playerNum];
+    if (transNum < firstOfPlayer) {
         DebugTrace("<- Received message too old to record, ignored\n");
         return;
     }
-    if (transNum >= first + MaxArraySize - 1) {
-        // A number far ahead scrolls everything out; the scroll keeps its
-        // offset within what a transmission number can be.
-        const std::vector<int> none;
-        Scroll(transNum - (first + MaxArraySize - 1) + 1, none);
-    }
-    const int r = transNum - first;
+    // A number far ahead moves only its sender's window: the others' due
+    // transmissions stay where they can still be asked for.
+    if (transNum >= firstOfPlayer + MaxArraySize - 1)
+        Scroll(playerNum, transNum - (firstOfPlayer + MaxArraySize - 1) + 1, false);
+    const int r = transNum - first[playerNum];
     ASSERT(r >= 0 && r < MaxArraySize);
     array[r][playerNum].state = RECEIVED;
     array[r][playerNum].time = now;
     lastReceiveTime[playerNum] = now;
 }
 
-void ReceivedTracker::Scroll(int offset, const std::vector<int>& participants) {
+void ReceivedTracker::Scroll(int player, int offset, bool participant) {
     ASSERT(offset > 0);
+    ASSERT(player >= 0 && player < MaxPlayers);
     const int leaving = std::min(offset, MaxArraySize);
-    bool traced = false;
-    for (int r = 0; r < leaving && !traced; ++r)
-        for (int p : participants)
-            if (array[r][p].state != RECEIVED) {
-                DebugTrace("Scrolling away unreceived data!\n");
-                traced = true;
-                break;
-            }
+    for (int r = 0; r < leaving && participant; ++r)
+        if (array[r][player].state != RECEIVED) {
+            DebugTrace("Scrolling away unreceived data!\n");
+            break;
+        }
     const int kept = std::max(MaxArraySize - offset, 0);
     for (int r = 0; r < kept; ++r)
-        for (int p = 0; p < MaxPlayers; ++p)
-            array[r][p] = array[r + offset][p];
+        array[r][player] = array[r + offset][player];
     for (int r = kept; r < MaxArraySize; ++r)
-        for (int p = 0; p < MaxPlayers; ++p)
-            array[r][p] = Entry();
-    first += offset;
+        array[r][player] = Entry();
+    first[player] += offset;
 }
 
 std::vector<ReceivedTracker::Request> ReceivedTracker::BuildResendRequests(int gameCycle, int delay, uint32_t now,
                                                                           const std::vector<int>& participants) {
     std::vector<Request> requests;
-    bool lastRowUsed = false;
-    for (int p = 0; p < MaxPlayers; ++p)
-        lastRowUsed |= array[MaxArraySize - 1][p].state != NOTHING;
-    if (lastRowUsed)
-        Scroll(1, participants);
-    int lastIndex = gameCycle - first - delay;
-    if (lastIndex >= MaxArraySize) {
-        Scroll(lastIndex - (MaxArraySize - 2), participants);
-        lastIndex = gameCycle - first - delay;
-    }
-    ASSERT(lastIndex < MaxArraySize);
-    if (lastIndex < 0)
-        return requests;
     for (int p : participants) {
+        if (p < 0 || p >= MaxPlayers)
+            continue;
+        if (array[MaxArraySize - 1][p].state != NOTHING)
+            Scroll(p, 1, true);
+        ASSERT(array[MaxArraySize - 1][p].state == NOTHING);
+        int lastIndex = gameCycle - first[p] - delay;
+        if (lastIndex >= MaxArraySize) {
+            Scroll(p, lastIndex - (MaxArraySize - 2), true);
+            lastIndex = gameCycle - first[p] - delay;
+        }
+        ASSERT(lastIndex < MaxArraySize);
+        // A window ahead of the due number (its sender's numbers ran ahead)
+        // asks that sender for nothing until the game catches up.
+        if (lastIndex < 0)
+            continue;
         Entry& e = array[lastIndex][p];
         bool ask = false;
         if (e.state == NOTHING) {
@@ -174,8 +173,8 @@ std::vector<ReceivedTracker::Request> ReceivedTracker::BuildResendRequests(int g
         if (ask && int(requests.size()) < MaxRequests) {
             e.state = REQUESTED;
             e.time = now;
-            requests.push_back({first + lastIndex, p});
-            DebugTrace("I'm Reqesting: %d  player: %d\n", first + lastIndex, p);
+            requests.push_back({first[p] + lastIndex, p});
+            DebugTrace("I'm Reqesting: %d  player: %d\n", first[p] + lastIndex, p);
         }
     }
     return requests;

@@ -18,6 +18,10 @@ public:
     // a stall of minutes; the caller drops what carried it.
     bool ConvertToFull(int partial, int* full);
 
+    // The highest multiple of 65536 a widened number may start from, so that
+    // no number a peer sends widens past what an int holds.
+    static constexpr int MaxHiBits = 0x7FFF0000;
+
     int HiBits() const { return fullNumHiBits; }
     int LastNybble() const { return lastNybble; }
 
@@ -45,7 +49,9 @@ private:
     int transmitNumOffset = 0;
 };
 
-// Receive states of each player's transmissions.
+// Receive states of each player's transmissions. Each player has a window of
+// its own, so that numbers far ahead from one sender cannot move the others'
+// due transmissions out of reach of a resend request.
 class ReceivedTracker {
 public:
     static constexpr int MaxArraySize = 200;
@@ -63,15 +69,15 @@ public:
     ReceivedTracker() { Reset(); }
     void Reset();
     void Record(int transNum, int playerNum, uint32_t now);
-    // `participants`: the players that still take part.
-    void Scroll(int offset, const std::vector<int>& participants);
+    // Moves `player`'s window on; `participant` traces rows it loses unreceived.
+    void Scroll(int player, int offset, bool participant);
     // The transmissions to ask for again at local game cycle `gameCycle` with
     // the cycle delay `delay`: every player sends one per cycle from cycle 0
     // on, so transmission t carries its packet of cycle t.
     std::vector<Request> BuildResendRequests(int gameCycle, int delay, uint32_t now,
                                              const std::vector<int>& participants);
 
-    int First() const { return first; }
+    int First(int player) const { return first[player]; }
     int StateOf(int transNum, int player) const;
     int LastTransmission(int player) const { return lastTransNum[player]; }
 
@@ -80,7 +86,7 @@ private:
         int state = NOTHING;
         uint32_t time = 0;
     };
-    int first = 0;
+    int first[MaxPlayers] = {};
     Entry array[MaxArraySize][MaxPlayers];
     uint32_t lastReceiveTime[MaxPlayers] = {};
     int lastTransNum[MaxPlayers] = {};

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/dplay/Diagnostics.h"
+#include "platform/sys/Clock.h"
 #include "platform/sys/Event.h"
 
 namespace dplay {
@@ -229,14 +230,13 @@ void Session::ServiceScanSockets() {
             if (n == 0)
                 break;
             if (n < 0) {
-                Trace("dplay: dropped a scan datagram from %s: unreadable or too long\n", AddressText(from).c_str());
+                TraceScanDrop(AddressText(from).c_str(), "unreadable or too long");
                 continue;
             }
             ScanPacket query;
             const char* why = nullptr;
             if (!DecodeScan(buffer, size_t(n), &query, &why) || query.reply) {
-                Trace("dplay: dropped a scan datagram from %s: %s\n", AddressText(from).c_str(),
-                      why ? why : "an answer where a question belongs");
+                TraceScanDrop(AddressText(from).c_str(), why ? why : "an answer where a question belongs");
                 continue;
             }
             if (!open_ || !isHost_ || !host_ || !(query.application == desc_.application))
@@ -259,14 +259,13 @@ void Session::ServiceScanSockets() {
             if (n == 0)
                 break;
             if (n < 0) {
-                Trace("dplay: dropped a scan datagram from %s: unreadable or too long\n", AddressText(from).c_str());
+                TraceScanDrop(AddressText(from).c_str(), "unreadable or too long");
                 continue;
             }
             ScanPacket reply;
             const char* why = nullptr;
             if (!DecodeScan(buffer, size_t(n), &reply, &why) || !reply.reply) {
-                Trace("dplay: dropped a scan datagram from %s: %s\n", AddressText(from).c_str(),
-                      why ? why : "a question where an answer belongs");
+                TraceScanDrop(AddressText(from).c_str(), why ? why : "a question where an answer belongs");
                 continue;
             }
             if (reply.token != scanToken_ || !(reply.application == scanApplication_))
@@ -285,6 +284,17 @@ void Session::ServiceScanSockets() {
             }
         }
     }
+}
+
+void Session::TraceScanDrop(const char* from, const char* why) {
+    // Anyone on the network can send to the scan port: a flood of junk
+    // writes a few lines a period, and the count of the rest.
+    uint32_t held = 0;
+    if (!scanDropTraces_.Allow(plat::TimeGetTime(), &held))
+        return;
+    if (held > 0)
+        Trace("dplay: %u more scan datagrams dropped and not shown\n", held);
+    Trace("dplay: dropped a scan datagram from %s: %s\n", from, why);
 }
 
 Error Session::EnumSessions(const Guid& application, std::vector<ScannedSession>* out) {

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "platform/dplay/Wire.h"
+#include "platform/sys/RateLimit.h"
 
 namespace plat {
 class Event;
@@ -42,6 +43,10 @@ struct _ENetPeer;
 struct _ENetEvent;
 
 namespace dplay {
+
+// Dropped scan datagrams are traced this many times a period, then counted.
+constexpr uint32_t kScanDropTraceBurst = 8;
+constexpr uint32_t kScanDropTracePeriodMs = 10000;
 
 // Results of the layer's operations.
 enum class Error : int {
@@ -201,6 +206,7 @@ private:
     bool OpenHost(bool listen);
     void SetPeerTimeouts(::_ENetPeer* peer);
     void Drop(const char* from, const char* why);
+    void TraceScanDrop(const char* from, const char* why);
     static int Intercept(::_ENetHost* host, ::_ENetEvent* event);
 
     struct Player {
@@ -230,6 +236,8 @@ private:
         std::chrono::steady_clock::time_point heard;
     };
     std::vector<Scanned> scanned_;
+    // Trace lines of dropped scan datagrams: a few per period.
+    plat::RateLimit scanDropTraces_{kScanDropTraceBurst, kScanDropTracePeriodMs};
 
     bool open_ = false;
     bool isHost_ = false;

@@ -338,6 +338,44 @@ TEST_F(RoundMessengerTest, MalformedMessagesAreDropped) {
     EXPECT_TRUE(recorder.Checks().empty());
 }
 
+// A game-action message of `round`, number 1 of 1, with one sub-message.
+std::vector<uint8_t> ActionOf(int32_t round, const std::string& sub) {
+    std::vector<uint8_t> payload(4 + sub.size());
+    payload[0] = uint8_t(sub.size());
+    std::memcpy(&payload[4], sub.data(), sub.size());
+    std::vector<uint8_t> b(20 + payload.size(), 0);
+    b[0] = GAMEACTION_MSG;
+    for (int i = 0; i < 4; ++i)
+        b[4 + i] = uint8_t(uint32_t(round) >> (8 * i));
+    b[8] = 1;
+    b[9] = 1;
+    b[12] = uint8_t(payload.size());
+    std::memcpy(&b[17], payload.data(), payload.size());
+    b[16] = ensem::RoundChecksum(&b[17], payload.size());
+    return b;
+}
+
+TEST_F(RoundMessengerTest, MessagesOfRoundsNoPlayerCanHaveReachedAreNotKept) {
+    Make({1, 2});
+    rms[1]->SendRound();
+    // Player 1 is one round ahead (it holds round 0 and has sent round 1);
+    // a flood of later rounds is dropped.
+    hub->ends[1]->Push(1, ActionOf(1, "y"));
+    for (int32_t round = 3; round < 1003; ++round)
+        hub->ends[1]->Push(1, ActionOf(round, "z"));
+    hub->ends[1]->Push(1, ActionOf(0, "x"));
+    ASSERT_TRUE(rms[1]->ProcessIncoming());
+    EXPECT_EQ(1000u, rms[1]->Statistics().aheadDrops);
+    EXPECT_EQ(3u, rms[1]->StoredActionCount()); // round 0 of both, round 1 of player 1
+    EXPECT_EQ(ReadRound(*rms[1]), (std::vector<Received>{{1, "x"}}));
+    // The round ahead is read when its turn comes.
+    rms[1]->SendRound();
+    ASSERT_TRUE(rms[1]->ProcessIncoming());
+    EXPECT_EQ(ReadRound(*rms[1]), (std::vector<Received>{{1, "y"}}));
+    EXPECT_LE(recorder.CountTraces("dropped a game action message of round"), 8u);
+    EXPECT_TRUE(recorder.Checks().empty());
+}
+
 TEST_F(RoundMessengerTest, DuplicatesOldRoundsAndOtherTrafficAreSorted) {
     Make({1, 2});
     for (int round = 0; round < 3; ++round) {

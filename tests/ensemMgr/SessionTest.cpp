@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/dplay/Session.h"
+#include "platform/sys/Clock.h"
 #include "platform/sys/Event.h"
 #include "tests/ensemMgr/SessionTestSupport.h"
 
@@ -331,6 +332,41 @@ TEST_F(SessionLoopback, MalformedShortAndOversizedDatagramsAreDropped) {
     EXPECT_FALSE(host_->Receive(&in) == Error::Ok);
     enet_peer_reset(peer);
     enet_host_destroy(rogue);
+}
+
+TEST_F(SessionLoopback, AFloodOfJunkAtTheScanPortWritesAFewLinesAPeriod) {
+    plat::ScopedManualClock clock(5000);
+    Recorder recorder;
+    StartSession(0);
+    ENetSocket junk = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+    ASSERT_GE(junk, 0);
+    ENetAddress scan{};
+    enet_address_set_host_ip(&scan, "127.0.0.1");
+    scan.port = config_.scanPort;
+    uint8_t noise[3] = {0xAB, 0xAB, 0xAB};
+    auto flood = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            ENetBuffer b{noise, sizeof noise};
+            enet_socket_send(junk, &scan, &b, 1);
+        }
+    };
+    flood(60);
+    // A real scan is answered after the junk: all of it has been read.
+    auto scanner = Open();
+    dplay::ScannedSession found;
+    ASSERT_TRUE(ScanFor(*scanner, TestApplication(), "melee", &found));
+    EXPECT_EQ(size_t(dplay::kScanDropTraceBurst), recorder.CountTraces("dplay: dropped a scan datagram"));
+    // The next period's first line tells how many were held back.
+    clock->Advance(dplay::kScanDropTracePeriodMs);
+    flood(1);
+    ASSERT_TRUE(WaitFor([&] { return recorder.CountTraces("more scan datagrams dropped") == 1; }));
+    EXPECT_EQ(size_t(dplay::kScanDropTraceBurst) + 1, recorder.CountTraces("dplay: dropped a scan datagram"));
+    for (const std::string& line : recorder.Traces()) {
+        if (line.find("more scan datagrams dropped") != std::string::npos) {
+            EXPECT_EQ(0u, line.find("dplay: 52 more")) << line;
+        }
+    }
+    enet_socket_destroy(junk);
 }
 
 TEST(SessionWire, EveryPacketKindReadsBackAsWritten) {

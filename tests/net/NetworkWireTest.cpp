@@ -3,6 +3,7 @@
 // history of sent metapackets and the tracker of received ones.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,27 @@ TEST(Vsizenum, WidensWithinOneBlockEitherWayAndRefusesFurther) {
     EXPECT_FALSE(fresh.ConvertToFull(0xF000, &full));
 }
 
+TEST(Vsizenum, NoRunOfNumbersWidensPastWhatAnIntHolds) {
+    // A number one block ahead each time: the extender climbs to the top and
+    // then refuses the next wrap instead of turning negative.
+    Vsizenum v;
+    int full = 0, highest = 0, refused = 0;
+    for (int i = 1; i <= 0x90000; ++i) {
+        if (!v.ConvertToFull((i & 0xF) << 12, &full)) {
+            refused += 1;
+            continue;
+        }
+        ASSERT_GE(full, 0) << i;
+        highest = std::max(highest, full);
+    }
+    EXPECT_EQ(0x7FFFF000, highest);
+    EXPECT_GT(refused, 0);
+    EXPECT_EQ(Vsizenum::MaxHiBits, v.HiBits());
+    // One block behind the top still widens.
+    ASSERT_TRUE(v.ConvertToFull(0xE123, &full));
+    EXPECT_EQ(0x7FFFE123, full);
+}
+
 TEST(SentHistory, KeepsTheLastHundredTransmissions) {
     SentHistory h;
     const uint8_t b = 1;
@@ -184,7 +206,7 @@ TEST(SentHistory, KeepsTheLastHundredTransmissions) {
 TEST(ReceivedTracker, ScrollsOutOfItsLastRowAndAsksForALostDueTransmission) {
     ReceivedTracker t;
     t.Record(199, 0, 0);
-    EXPECT_EQ(1, t.First());
+    EXPECT_EQ(1, t.First(0));
     EXPECT_EQ(ReceivedTracker::RECEIVED, t.StateOf(199, 0));
 
     ReceivedTracker r;
@@ -201,6 +223,23 @@ TEST(ReceivedTracker, ScrollsOutOfItsLastRowAndAsksForALostDueTransmission) {
     EXPECT_EQ(1u, r.BuildResendRequests(10, 8, 6001, participants).size());
     r.Record(2, 1, 6100);
     EXPECT_TRUE(r.BuildResendRequests(10, 8, 9000, participants).empty());
+}
+
+TEST(ReceivedTracker, OneSendersNumbersFarAheadMoveOnlyItsOwnWindow) {
+    ReceivedTracker r;
+    const std::vector<int> participants{1, 2};
+    r.Record(0, 1, 0);
+    r.Record(1, 1, 0);
+    r.Record(3, 1, 0);
+    for (int t : {0, 1, 2, 3})
+        r.Record(t, 2, 0);
+    r.Record(1000000, 2, 0);
+    EXPECT_EQ(0, r.First(1));
+    EXPECT_EQ(1000000 - 198, r.First(2));
+    const auto asked = r.BuildResendRequests(10, 8, 5000, participants);
+    ASSERT_EQ(1u, asked.size());
+    EXPECT_EQ(2, asked[0].transNum);
+    EXPECT_EQ(1, asked[0].player);
 }
 
 TEST(ReceivedTracker, AnArrivalAfterALaterOneIsStillRecorded) {

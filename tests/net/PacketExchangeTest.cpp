@@ -5,6 +5,7 @@
 // and the network layer numbers, sorts and holds its traffic as it must.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -198,6 +199,128 @@ TEST(PacketIO, MalformedMetapacketsFromAPeerAreDroppedAndCounted) {
     EXPECT_EQ(1u, resends.size());
 }
 
+// A metapacket of `sender` whose data sections carry the cycles given (no
+// payload), the first under transmission number `trans` when it is >= 0.
+std::vector<uint8_t> CyclesOf(int sender, int trans, const std::vector<int>& cycles) {
+    metapacket::Writer w(sender);
+    for (size_t k = 0; k < cycles.size(); ++k)
+        w.Data(nullptr, 0, k == 0 && trans >= 0, uint16_t(trans & 0xFFFF), true, uint16_t(cycles[k] & 0xFFFF));
+    return w.Finish();
+}
+
+bool Feed(SinglePacketIOPeerToPeer& io, int sender, const std::vector<uint8_t>& bytes) {
+    std::vector<std::pair<int, int>> resends;
+    return io.ParseMetapacket(bytes.data(), bytes.size(), sender, &resends);
+}
+
+TEST(PacketIO, NoRunOfMetapacketsWalksAnExtenderPastTheGame) {
+    LoopbackGame game(2);
+    SinglePacketIOPeerToPeer& io = game.exchanges[0]->Messenger().IO();
+    const int peer = game.Number(1);
+    // Each section one 4096-block beyond the last: 2,100 such metapackets
+    // would carry a widened number past what an int holds.
+    int block = 0;
+    for (int m = 0; m < 2100; ++m) {
+        std::vector<int> cycles;
+        for (int k = 0; k < 255; ++k)
+            cycles.push_back(++block * 0x1000);
+        const std::vector<uint8_t> bytes = CyclesOf(peer, m * 0x1000, cycles);
+        ASSERT_NO_THROW(EXPECT_FALSE(Feed(io, peer, bytes))) << "metapacket " << m;
+    }
+    EXPECT_EQ(2100, io.MalformedCount());
+    // The peer's honest packets are taken as before.
+    const uint8_t bytes[] = {4, 5, 6};
+    metapacket::Writer honest(peer);
+    honest.Data(bytes, 3, true, 0, true, 0);
+    const std::vector<uint8_t> packet = honest.Finish();
+    EXPECT_TRUE(Feed(io, peer, packet));
+    EXPECT_EQ(1, io.StoredCount());
+    EXPECT_EQ(ReceivedTracker::RECEIVED, io.Tracker().StateOf(0, peer));
+    // Within reach of the game a peer's numbers still widen, but no further.
+    EXPECT_TRUE(Feed(io, peer, CyclesOf(peer, 900, {900})));
+    EXPECT_FALSE(Feed(io, peer, CyclesOf(peer, 0x1000, {0x1000})));
+    EXPECT_EQ(2, io.StoredCount());
+}
+
+TEST(PacketIO, APeersNumbersFarAheadLeaveTheOthersResendsAlone) {
+    LoopbackGame game(3);
+    SinglePacketIOPeerToPeer& io = game.exchanges[0]->Messenger().IO();
+    const int ahead = game.Number(1), honest = game.Number(2);
+    for (int t : {0, 1, 2, 3})
+        ASSERT_TRUE(Feed(io, ahead, CyclesOf(ahead, t, {t})));
+    // The honest player's transmission 2 is lost; 3 came.
+    for (int t : {0, 1, 3})
+        ASSERT_TRUE(Feed(io, honest, CyclesOf(honest, t, {t})));
+    // The other jumps ahead (within what its extender takes).
+    ASSERT_TRUE(Feed(io, ahead, CyclesOf(ahead, 900, {900})));
+    // At cycle 10 with the delay 8, transmission 2 is due: asked for.
+    io.SendResendRequests(10, kDelay);
+    EXPECT_EQ(ReceivedTracker::REQUESTED, io.Tracker().StateOf(2, honest));
+    EXPECT_EQ(0, io.Tracker().First(honest));
+    TheNetworkStats().TakeResendRequestCount();
+}
+
+TEST(PacketIO, ARefusedMetapacketIsNotRecordedAndIsAskedForAgain) {
+    struct Case {
+        const char* name;
+        int players;
+        // Feeds what comes before the honest player's transmission 0.
+        std::function<void(LoopbackGame&, SinglePacketIOPeerToPeer&)> before;
+        // Its transmission 0 as sent (or forged in its name).
+        std::function<std::vector<uint8_t>(int honest)> first;
+    };
+    auto flood = [](LoopbackGame& game, SinglePacketIOPeerToPeer& io, const std::vector<int>& sizes) {
+        for (size_t f = 0; f < sizes.size(); ++f) {
+            const int sender = game.Number(int(f) + 1);
+            std::vector<int> cycles;
+            for (int k = 0; k < sizes[f]; ++k)
+                cycles.push_back(k);
+            ASSERT_TRUE(Feed(io, sender, CyclesOf(sender, 0, cycles)));
+        }
+    };
+    const Case cases[] = {
+        {"cycle two blocks away", 2, [](LoopbackGame&, SinglePacketIOPeerToPeer&) {},
+         [](int honest) { return CyclesOf(honest, 0, {0x3000}); }},
+        {"store full", 6, [&](LoopbackGame& g, SinglePacketIOPeerToPeer& io) { flood(g, io, {255, 255, 255, 235}); },
+         [](int honest) { return CyclesOf(honest, 0, {0}); }},
+    };
+    for (const Case& c : cases) {
+        LoopbackGame game(c.players);
+        SinglePacketIOPeerToPeer& io = game.exchanges[0]->Messenger().IO();
+        const int honest = game.Number(c.players - 1);
+        c.before(game, io);
+        EXPECT_FALSE(Feed(io, honest, c.first(honest))) << c.name;
+        EXPECT_EQ(ReceivedTracker::NOTHING, io.Tracker().StateOf(0, honest)) << c.name;
+        // The store is read empty; the next transmission comes; the lost one
+        // is asked for once it is due.
+        std::unique_ptr<PlayerPacket> packet;
+        int trans = 0;
+        bool optional = false;
+        while (io.Receive(&packet, &trans, &optional)) {
+        }
+        ASSERT_TRUE(Feed(io, honest, CyclesOf(honest, 1, {1}))) << c.name;
+        io.SendResendRequests(kDelay, kDelay);
+        EXPECT_EQ(ReceivedTracker::REQUESTED, io.Tracker().StateOf(0, honest)) << c.name;
+        TheNetworkStats().TakeResendRequestCount();
+    }
+}
+
+TEST(PacketIO, AFloodingPlayerFillsOnlyItsShareOfTheStore) {
+    LoopbackGame game(3);
+    SinglePacketIOPeerToPeer& io = game.exchanges[0]->Messenger().IO();
+    const int flooder = game.Number(1), honest = game.Number(2);
+    std::vector<int> cycles;
+    for (int k = 0; k < 200; ++k)
+        cycles.push_back(k);
+    int kept = 0;
+    for (int m = 0; m < 10; ++m)
+        kept += Feed(io, flooder, CyclesOf(flooder, m, cycles)) ? 1 : 0;
+    EXPECT_EQ(1, kept);
+    ASSERT_TRUE(Feed(io, honest, CyclesOf(honest, 0, {0})));
+    EXPECT_EQ(ReceivedTracker::RECEIVED, io.Tracker().StateOf(0, honest));
+    EXPECT_EQ(201, io.StoredCount());
+}
+
 TEST(NetworkIO, NumbersPlayersByTheRankOfTheirIdsComparedUnsigned) {
     LoopbackHub hub;
     hub.Add(0x80000001u, "late");
@@ -336,6 +459,79 @@ TEST(NetworkIO, AnIdListThatContradictsTheTableOrIsNotWholeRecordsIsRefused) {
     layer.GetData(&payload, &from, MessengerType);
     EXPECT_EQ(1, layer.NumberOf(9));
     EXPECT_EQ(2, layer.CurrentPlayerCount());
+}
+
+TEST(NetworkIO, OnlyTheHostsIdListsNumberAJoinerAndNoTwoIdsShareANumber) {
+    using List = std::vector<netframe::IdRecord>;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<DPID, List>> before; // (sender, list) ahead of the host's full list
+    };
+    const Case cases[] = {
+        {"a list from a member who is not the host", {{12, {{0, 12}, {1, 5}, {3, 9}}}}},
+        {"two ids share a number", {{5, {{0, 5}, {1, 12}, {1, 9}}}}},
+        {"one id has two numbers", {{5, {{0, 5}, {1, 9}, {2, 9}}}}},
+        {"a number another id holds", {{5, {{0, 5}, {1, 12}}}, {5, {{0, 5}, {1, 9}}}}},
+    };
+    for (const Case& c : cases) {
+        LoopbackHub hub;
+        hub.Add(5, "host");
+        LoopbackHub::Member& me = hub.Add(9, "me");
+        hub.Add(12, "other");
+        Qev_NetworkIO_JIP layer(me);
+        auto deliver = [&](DPID from, const List& list) {
+            NetworkTransport::Message m;
+            m.from = from;
+            const std::vector<uint8_t> bytes = netframe::WriteIdList(list);
+            m.bytes = netframe::Frame(netframe::CURRENT_IDLIST_MSG, bytes.data(), bytes.size());
+            me.Deliver(m);
+        };
+        for (const auto& [from, list] : c.before)
+            deliver(from, list);
+        deliver(5, {{0, 5}, {1, 12}, {2, 9}});
+        ASSERT_TRUE(layer.StartJoinTable(5000)) << c.name;
+        EXPECT_EQ(2, layer.LocalPlayerNum()) << c.name;
+        EXPECT_EQ(0, layer.NumberOf(5)) << c.name;
+        EXPECT_EQ(1, layer.NumberOf(12)) << c.name;
+        EXPECT_EQ(3, layer.CurrentPlayerCount()) << c.name;
+        ASSERT_NO_THROW(layer.JoinInProgress()) << c.name;
+        EXPECT_STREQ("other", layer.PlayerName(1)) << c.name;
+        EXPECT_EQ(2, layer.LocalPlayerNum()) << c.name;
+        layer.EndGame();
+    }
+}
+
+TEST(NetworkIO, OnlyTheHostLeadsTheHandshake) {
+    LoopbackHub hub;
+    LoopbackHub::Member& host = hub.Add(1, "host");
+    LoopbackHub::Member& other = hub.Add(2, "other");
+    LoopbackHub::Member& me = hub.Add(3, "me");
+    Qev_NetworkIO_NoJIP layer(me);
+    layer.StartGame();
+    auto deliver = [&](DPID from, uint8_t code) {
+        uint8_t bytes[40] = {code};
+        NetworkTransport::Message m;
+        m.from = from;
+        m.bytes = netframe::Frame(netframe::PACKET_MSG, bytes, sizeof bytes);
+        me.Deliver(m);
+    };
+    enum { QUERYING = 1, RESPONDING = 2, PROCEED = 3 };
+    // Another player's query and go-ahead are not obeyed: nothing answered,
+    // and the handshake runs out.
+    deliver(other.Id(), QUERYING);
+    deliver(other.Id(), PROCEED);
+    EXPECT_FALSE(layer.Handshake(200));
+    EXPECT_EQ(0u, other.Queued());
+    // The host's are.
+    deliver(host.Id(), QUERYING);
+    deliver(host.Id(), PROCEED);
+    EXPECT_TRUE(layer.Handshake(5000));
+    NetworkTransport::Message answer;
+    ASSERT_TRUE(host.Receive(&answer));
+    EXPECT_EQ(me.Id(), answer.from);
+    ASSERT_EQ(44u, answer.bytes.size());
+    EXPECT_EQ(RESPONDING, answer.bytes[4]);
+    layer.EndGame();
 }
 
 } // namespace
