@@ -7,7 +7,9 @@
 // before committing them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "app/FontManager.h"
 #include "render/projectors/Projector2DDX.h"
@@ -24,6 +26,9 @@
 #include "ui/core/AppManager.h"
 #include "foundation/ThreadLibrary.h"
 #include "ui/layers/AppViewLayoutEditorLayer.h"
+#include "ui/views/AppTextViews.h"
+#include "render/draw/M3DLinesDX.h"
+#include "render/scene/M3DRenderState.h"
 
 namespace {
 
@@ -106,6 +111,44 @@ TEST_F(DialogPictureTest, EveryDrawingControlOnABlackDialog) {
     dialog.Render(); // the list makes its scroller on the first draw
     dialog.Render();
     ExpectMatchesKeptPicture(ReadSurface(projector2D.GetBackSurface()), "ui/golden", "dialog_controls");
+}
+
+// A label's colour says how strongly it covers what lies under it: the
+// cockpit's faint title (alpha 50) lets a grey ground show through its
+// glyphs, an opaque label covers it. The red channel's highest value over
+// each label tells them apart.
+TEST_F(DialogPictureTest, AFaintLabelLetsTheGroundShowThroughAndAnOpaqueOneCoversIt) {
+    Projector2DDX& projector2D = *renderer->projector2D;
+    renderer->projector3D->SetViewport(0, 0, 640, 480);
+    ASSERT_TRUE(renderer->projector3D->BeginScene());
+    {
+        M3DRenderState plain(RS_NO_TEXTURES);
+        M3DLinesDX::FillRect(0, 0, 640, 480, 128, 128, 128, 255);
+    }
+    AppStringView faint("Tech Alpha", 0.01, 0.1, 0, ColorRGBA(236, 0, 46, 50), 0.05);
+    AppStringView solid("Tech Alpha", 0.01, 0.5, 0, ColorRGBA(236, 0, 46, 255), 0.05);
+    faint.Render();
+    solid.Render();
+    ASSERT_TRUE(renderer->projector3D->EndScene());
+    const RgbImage picture = ReadSurface(projector2D.GetBackSurface());
+    const uint32_t ground = picture.At(600, 400);
+    auto reddest = [&](int top) {
+        int most = 0, coloured = 0;
+        for (int y = top; y < top + 30; ++y)
+            for (int x = 0; x < 320; ++x) {
+                const uint32_t p = picture.At(x, y);
+                most = std::max(most, int(p >> 16 & 0xFF));
+                coloured += p != ground;
+            }
+        return std::pair{most, coloured};
+    };
+    const auto [faintRed, faintPixels] = reddest(48);
+    const auto [solidRed, solidPixels] = reddest(240);
+    EXPECT_GT(solidPixels, 100) << "the opaque label is drawn";
+    EXPECT_GT(solidRed, 220) << "and covers the ground";
+    EXPECT_GT(faintPixels, 100) << "the faint label is drawn";
+    EXPECT_LT(faintRed, 160) << "a fifth of its red over the grey";
+    EXPECT_GT(faintRed, int(ground >> 16));
 }
 
 // The palette's nine buttons and the bitmap button and scroller it places
