@@ -39,6 +39,27 @@ void WriteNameTable(const std::filesystem::path& directory, const char* fileName
         throw std::runtime_error("cannot write " + (directory / fileName).string());
 }
 
+// The names of object types, at their exact types; the cockpit names a
+// target by them. Types without a name here have an empty one.
+void WriteObjectNames(const std::filesystem::path& directory) {
+    constexpr int JUMP_GATE = 58;
+    StringTable table;
+    const Pair first[] = {{"Fighter", "small ship"}, {"Station", "base"}, {"Asteroid", "rock"}};
+    for (const Pair& p : first) {
+        table.keys.emplace_back(p.key);
+        table.values.emplace_back(p.value);
+    }
+    while (table.keys.size() <= size_t(JUMP_GATE)) {
+        table.keys.emplace_back();
+        table.values.emplace_back();
+    }
+    table.keys[JUMP_GATE] = "Jump Gate";
+    table.tableSize = uint32_t(table.keys.size());
+    std::filesystem::create_directories(directory);
+    if (!table.Save(directory.string(), "objects.sdb"))
+        throw std::runtime_error("cannot write " + (directory / "objects.sdb").string());
+}
+
 } // namespace
 
 std::vector<SampleSubTypeTable> SampleSubTypeTables() { return {{1, "Fighter"}}; }
@@ -51,7 +72,7 @@ void WriteStringTables(const std::filesystem::path& dir) {
     // The sound look-up tables: each sound's name at its number.
     WriteNameTable(dir, "sd2look.sdb", Sound2DNames());
     WriteNameTable(dir, "sd3look.sdb", Sound3DNames());
-    WriteTable(dir, "objects.sdb", {{"Fighter", "small ship"}, {"Station", "base"}, {"Asteroid", "rock"}});
+    WriteObjectNames(dir);
     WriteTable(dir, "test.sdb", {{"Alpha", "1"}, {"Beta", "2"}});
     // Sub-type tables: one per object type with more than one sub-type.
     WriteTable(dir, "Fighter.sdb", {{"Fighter Mk I", ""}, {"Fighter Mk II", ""}});
