@@ -29,6 +29,7 @@
 #include "render/scene/M3DSceneList.h"
 #include "ui/core/AppManager.h"
 #include "ui/views/AppSpaceRegionView.h"
+#include "ui/views/AppViewCockpit.h"
 #include "platform/sys/Clock.h"
 #include "world/LocationThing.h"
 #include "world/ObjectDatabase.h"
@@ -91,31 +92,16 @@ PacketView Read(RiffDataBuffer& packet) {
     return view;
 }
 
-class GateJourneyTest : public MeleeDisplayFixture {
+class GateJourneyTest : public MeleeViewFixture {
 protected:
     void SetUp() override {
-        MeleeDisplayFixture::SetUp();
+        MeleeViewFixture::SetUp();
         PlayerNotices::Clear();
-        manager = std::make_unique<AppManager>(nullptr);
-        view = std::make_unique<AppSpaceRegionView>();
-        view->SetCameraMode(AppSpaceRegionView::REAR);
     }
     void TearDown() override {
-        view.reset();
-        manager.reset();
         PlayerNotices::Clear();
-        MeleeDisplayFixture::TearDown();
+        MeleeViewFixture::TearDown();
     }
-    RgbImage Draw() {
-        projector2D->GetBackSurface()->ColorFill(nullptr, 0);
-        EXPECT_TRUE(projector3D->BeginScene());
-        view->Draw();
-        EXPECT_TRUE(projector3D->EndScene());
-        return ReadSurface(projector2D->GetBackSurface());
-    }
-
-    std::unique_ptr<AppManager> manager;
-    std::unique_ptr<AppSpaceRegionView> view;
 };
 
 TEST_F(GateJourneyTest, ThePlayerFindsTheGateAndFliesThroughItIntoHyperspaceWithinAMinute) {
@@ -176,6 +162,9 @@ TEST_F(GateJourneyTest, ThePlayerFindsTheGateAndFliesThroughItIntoHyperspaceWith
     ASSERT_TRUE(run());
     EXPECT_EQ("JumpGate activated.", Read(packet).notice);
     EXPECT_EQ("JumpGate activated.", manager->GetNotice());
+    AppViewCockpit cockpit;
+    cockpit.UpdateTexts();
+    EXPECT_STREQ("JumpGate activated.", cockpit.GetNoticeText()) << "the cockpit shows it";
 
     // The way in: from the start towards +z onto the vortex's axis, which
     // runs along x through its point; there the fighter is in the mouth.

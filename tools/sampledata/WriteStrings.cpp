@@ -14,16 +14,20 @@ struct Pair {
     const char* value;
 };
 
+void Save(const std::filesystem::path& directory, const char* fileName, StringTable& table) {
+    table.tableSize = uint32_t(table.keys.size());
+    std::filesystem::create_directories(directory);
+    if (!table.Save(directory.string(), fileName))
+        throw std::runtime_error("cannot write " + (directory / fileName).string());
+}
+
 void WriteTable(const std::filesystem::path& directory, const char* fileName, std::initializer_list<Pair> pairs) {
     StringTable table;
     for (const Pair& p : pairs) {
         table.keys.emplace_back(p.key);
         table.values.emplace_back(p.value);
     }
-    table.tableSize = uint32_t(pairs.size());
-    std::filesystem::create_directories(directory);
-    if (!table.Save(directory.string(), fileName))
-        throw std::runtime_error("cannot write " + (directory / fileName).string());
+    Save(directory, fileName, table);
 }
 
 // A table of names without values.
@@ -33,10 +37,7 @@ void WriteNameTable(const std::filesystem::path& directory, const char* fileName
         table.keys.push_back(name);
         table.values.emplace_back();
     }
-    table.tableSize = uint32_t(names.size());
-    std::filesystem::create_directories(directory);
-    if (!table.Save(directory.string(), fileName))
-        throw std::runtime_error("cannot write " + (directory / fileName).string());
+    Save(directory, fileName, table);
 }
 
 // The names of object types, at their exact types; the cockpit names a
@@ -54,10 +55,7 @@ void WriteObjectNames(const std::filesystem::path& directory) {
         table.values.emplace_back();
     }
     table.keys[JUMP_GATE] = "Jump Gate";
-    table.tableSize = uint32_t(table.keys.size());
-    std::filesystem::create_directories(directory);
-    if (!table.Save(directory.string(), "objects.sdb"))
-        throw std::runtime_error("cannot write " + (directory / "objects.sdb").string());
+    Save(directory, "objects.sdb", table);
 }
 
 } // namespace
