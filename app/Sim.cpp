@@ -31,6 +31,7 @@
 #include "platform/sys/Files.h"
 #include "platform/sys/Thread.h"
 #include "sim/Multiverse.h"
+#include "sim/PlayerNotices.h"
 #include "sim/PlayerUniverse.h"
 #include "sim/SimulationHooks.h"
 #include "sim/WorldChecksums.h"
@@ -605,6 +606,13 @@ void Sim::FillFramePacket(Multiverse& world, RiffDataBuffer* data) {
         if (world.WritePlayerShipData(&cockpit)) {
             data->BeginWriteChunk(CHUNK_COCKPIT);
             data->WriteData(&cockpit, sizeof cockpit);
+            data->EndWriteChunk();
+        }
+        std::string notice;
+        if (PlayerNotices::Current(TheCurrentUniverse().GameCycle(), &notice)) {
+            data->BeginWriteChunk(CHUNK_NOTICE);
+            data->Write(uint32_t(notice.size()), 4);
+            data->WriteData(notice.data(), unsigned(notice.size()));
             data->EndWriteChunk();
         }
         world.ClearCurrentUniverse();

@@ -6,6 +6,7 @@
 //
 // Order in a filled packet: CHUNK_OBSERVER; whatever the multiverse's extra
 // data adds; CHUNK_REGION; CHUNK_COCKPIT when the observed thing is a ship;
+// CHUNK_NOTICE while the simulation has a fresh notice for the player;
 // CHUNK_REGION_SUMMARIES. A packet committed without a frame holds no chunk.
 // Every value inside a chunk is one DataBuffer item.
 enum FramePacketChunk {
@@ -43,6 +44,11 @@ enum FramePacketChunk {
     // observed thing is a Ship. Writer: Sim::FillFramePacket with
     // Multiverse::WritePlayerShipData. Reader: AppManager::ProcessPacket.
     CHUNK_COCKPIT = 22,
+    // A notice for the local player (PlayerNotices): its length (u32, at
+    // most 63), then that many characters, while it is fresh. Writer:
+    // Sim::FillFramePacket. Reader: AppManager::ProcessPacket (the cockpit
+    // shows it).
+    CHUNK_NOTICE = 23,
 };
 
 // The object id observed when there is no local player.

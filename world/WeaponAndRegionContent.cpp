@@ -140,6 +140,14 @@ constexpr int NO_GATE[] = {0,  2,  3,  4,  25,  29,  30,  33,  37,  43,  51,  67
                            101, 107, 115, 123, 124, 125, 126, 127, 129, 140, 146, 147, 148, 149, 165, 166};
 // Regions without a planet.
 constexpr int NO_PLANET[] = {0, 6, 28, 47, 52, 65, 66, 71, 78, 97, 103, 106, 113, 121, 141, 144, 165, 166, 170, 171};
+// Where a region's gate opens its vortex (the gate stands just in front of
+// it; the mouth faces +x). The combat start's region has its gate near the
+// player's start, off the fleets' way, so that a player can fly through it
+// within the first minute: from the start a short way towards +z, then in
+// along -x.
+constexpr double GATE_POSITION[3] = {-20000, 0, 10000};
+constexpr int COMBAT_START_REGION = 54;
+constexpr double COMBAT_START_GATE_POSITION[3] = {-17000, 0, 5500};
 // Regions that keep the default background.
 constexpr int DEFAULT_BACKGROUND[] = {47, 71};
 
@@ -188,7 +196,8 @@ std::string SpaceRegionBackgroundName(int region) {
 
 void FillSpaceRegionContent(int region, SpaceRegionDefinition& def) {
     def.SetNebulaName(SpaceRegionBackgroundName(region).c_str());
-    def.jumpGatePosition = {-20000, 0, 10000};
+    const double* gate = region == COMBAT_START_REGION ? COMBAT_START_GATE_POSITION : GATE_POSITION;
+    def.jumpGatePosition = {gate[0], gate[1], gate[2]};
     def.hasJumpGate = !Listed(NO_GATE, region);
     if (Listed(NO_PLANET, region))
         return;

@@ -9,6 +9,7 @@
 #include "net/Messenger.h"
 #include "objects/controllers/HumanLimitedController.h"
 #include "sim/Multiverse.h"
+#include "sim/PlayerNotices.h"
 #include "sim/PlayerUniverse.h"
 #include "sim/SendableActions.h"
 #include "sound/SfxManager.h"
@@ -112,32 +113,26 @@ bool HumanFighterController::IsTargetable(LocationThing* thing) {
 
 void HumanFighterController::ReportGateActivation(int result) {
     const bool inHyperspace = GetPhysicalOwner()->GetSpaceRegionId() == 0;
+    const char* text = nullptr;
     switch (result) {
-    case JUMPGATE_ACTIVATED:
-        Trace(TRACE_SIM, "JumpGate activated.\n");
-        break;
-    case JUMPGATE_IS_OPENING:
-        Trace(TRACE_SIM, "JumpGate is opening.\n");
-        break;
-    case JUMPGATE_IS_OPEN:
-        Trace(TRACE_SIM, "JumpGate is open.\n");
-        break;
-    case JUMPGATE_IS_RECHARGING:
-        Trace(TRACE_SIM, "JumpGate is recharging.\n");
-        break;
-    case JUMPGATE_NONE:
-        Trace(TRACE_SIM, inHyperspace ? "No jump gate in destination region!\n" : "What jump gate!?\n");
-        break;
-    case JUMPGATE_TOO_FAR:
-        Trace(TRACE_SIM, inHyperspace ? "To far from beacon!\n" : "To far from gate!\n");
-        break;
-    case JUMPGATE_NO_BEACON:
-        Trace(TRACE_SIM, "No available beacon.\n");
-        break;
+    case JUMPGATE_ACTIVATED: text = "JumpGate activated.\n"; break;
+    case JUMPGATE_IS_OPENING: text = "JumpGate is opening.\n"; break;
+    case JUMPGATE_IS_OPEN: text = "JumpGate is open.\n"; break;
+    case JUMPGATE_IS_RECHARGING: text = "JumpGate is recharging.\n"; break;
+    case JUMPGATE_NONE: text = inHyperspace ? "No jump gate in destination region!\n" : "What jump gate!?\n"; break;
+    case JUMPGATE_TOO_FAR: text = inHyperspace ? "To far from beacon!\n" : "To far from gate!\n"; break;
+    case JUMPGATE_NO_BEACON: text = "No available beacon.\n"; break;
     default:
         Assert(__FILE__, __LINE__, nullptr, "Unknown gate activation return value!", true);
-        break;
+        return;
     }
+    Trace(TRACE_SIM, "%s", text);
+    // The player who pressed the key reads it on the screen; the programs
+    // that fly this ship for another player only trace it.
+    ObjId flown;
+    if (&TheCurrentUniverse() == &TheLocalUniverse() && TheLocalPlayer().GetPlayerShipId(&flown) &&
+        flown == GetOwnerId())
+        PlayerNotices::Say(text, TheCurrentUniverse().GameCycle());
 }
 
 void HumanFighterController::ProcessUserInput(const GenericInputEvent* event) {

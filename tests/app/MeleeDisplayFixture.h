@@ -11,7 +11,10 @@
 #include "render/scene/M3DBehaviours.h"
 #include "render/scene/RenderTypeInfo.h"
 #include "tests/fakes/WholeGame.h"
+#include "tests/platform/RasterImage.h"
 #include "tests/render/SampleModelScene.h"
+#include "ui/core/AppManager.h"
+#include "ui/views/AppSpaceRegionView.h"
 
 class MeleeDisplayFixture : public SampleModelFixture {
 protected:
@@ -36,4 +39,33 @@ protected:
     std::unique_ptr<plat::ScopedManualClock> clock;
     std::unique_ptr<GameFolder> folder;
     RenderTypeSource previousTypes = nullptr;
+};
+
+// The same with the interface's side: the application manager the frame
+// packets go through and the space-region view that draws the player's
+// region from behind the player's fighter (the rear camera).
+class MeleeViewFixture : public MeleeDisplayFixture {
+protected:
+    void SetUp() override {
+        MeleeDisplayFixture::SetUp();
+        manager = std::make_unique<AppManager>(nullptr);
+        view = std::make_unique<AppSpaceRegionView>();
+        view->SetCameraMode(AppSpaceRegionView::REAR);
+    }
+    void TearDown() override {
+        view.reset();
+        manager.reset();
+        MeleeDisplayFixture::TearDown();
+    }
+
+    RgbImage Draw() {
+        projector2D->GetBackSurface()->ColorFill(nullptr, 0);
+        EXPECT_TRUE(projector3D->BeginScene());
+        view->Draw();
+        EXPECT_TRUE(projector3D->EndScene());
+        return ReadSurface(projector2D->GetBackSurface());
+    }
+
+    std::unique_ptr<AppManager> manager;
+    std::unique_ptr<AppSpaceRegionView> view;
 };

@@ -65,31 +65,7 @@ TEST(MeleePictureFormatTest, RunsComeBackAsTheyWereWritten) {
 // at the fighters it launches (the start heading looks into empty space).
 constexpr int CAPITAL_SHIP = 28;
 
-class MeleeFramesTest : public MeleeDisplayFixture {
-protected:
-    void SetUp() override {
-        MeleeDisplayFixture::SetUp();
-        manager = std::make_unique<AppManager>(nullptr);
-        view = std::make_unique<AppSpaceRegionView>();
-        view->SetCameraMode(AppSpaceRegionView::REAR);
-    }
-    void TearDown() override {
-        view.reset();
-        manager.reset();
-        MeleeDisplayFixture::TearDown();
-    }
-
-    RgbImage Draw() {
-        projector2D->GetBackSurface()->ColorFill(nullptr, 0);
-        EXPECT_TRUE(projector3D->BeginScene());
-        view->Draw();
-        EXPECT_TRUE(projector3D->EndScene());
-        return ReadSurface(projector2D->GetBackSurface());
-    }
-
-    std::unique_ptr<AppManager> manager;
-    std::unique_ptr<AppSpaceRegionView> view;
-};
+class MeleeFramesTest : public MeleeViewFixture {};
 
 TEST_F(MeleeFramesTest, TheSampleMeleeLooksAsItDidAtCycles50And120And200) {
     WholeGame game(1);

@@ -214,12 +214,26 @@ void WholeGame::SteerTowards(int exactType) {
             target = thing;
     }
     melee->ClearCurrentUniverse();
-    Axis(GIE_THROTTLE, 1.0);
-    if (!ship || !target)
+    if (!ship || !target) {
+        Axis(GIE_THROTTLE, 1.0);
         return;
-    // The target's place in the ship's frame; the sticks turn by its angle off the nose.
+    }
+    SteerTowardsPoint(target->GetTransform()[3]);
+}
+
+void WholeGame::SteerTowardsPoint(const Vector3d<double>& point) {
+    melee->SetCurrentUniverse(melee->LocalPlayerNum());
+    ObjId shipId;
+    LocationThing* ship = nullptr;
+    if (MeridanePlayer* player = TheLocalPlayerPtr(); player && player->GetPlayerShipId(&shipId))
+        melee->LocalUniverse().GetPointer(shipId, &ship);
+    melee->ClearCurrentUniverse();
+    Axis(GIE_THROTTLE, 1.0);
+    if (!ship)
+        return;
+    // The point's place in the ship's frame; the sticks turn by its angle off the nose.
     const QevDoubleMatrix& at = ship->GetTransform();
-    const Vector3d<double> d = target->GetTransform()[3] - at[3];
+    const Vector3d<double> d = point - at[3];
     auto along = [&d](const Vector3d<double>& axis) { return d.x * axis.x + d.y * axis.y + d.z * axis.z; };
     const double x = along(at[0]), y = along(at[1]), z = along(at[2]);
     Axis(GIE_YAW, std::clamp(1.5 * std::atan2(x, z), -1.0, 1.0));

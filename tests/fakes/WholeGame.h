@@ -34,6 +34,7 @@
 
 #include "foundation/ApplicationSettings.h"
 #include "foundation/GenericInputEvent.h"
+#include "foundation/Vector3d.h"
 #include "tests/fakes/TempDirectory.h"
 
 class DataBuffer;
@@ -94,6 +95,9 @@ public:
     // player's ship is: full throttle, turning towards the first thing of the
     // exact type in the ship's start region (the harness's fighter region).
     void SteerTowards(int exactType);
+    // The same towards a point of the region the local player's ship is in
+    // (nothing but the throttle when it has no ship).
+    void SteerTowardsPoint(const Vector3d<double>& point);
 
     // One cycle of the simulation thread; false when it had to wait.
     bool RunCycle();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/Multiverse.h"
+#include "sim/PlayerNotices.h"
 #include "sim/SendableActions.h"
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/fakes/LoopbackExchange.h"
@@ -235,6 +236,30 @@ TEST_F(HumanFighterControllerTest, TheJumpKeyAsksTheRegionsGate) {
     game.Press(GIE_OPENJUMPPOINT);
     ASSERT_EQ(1u, game.Outgoing().size());
     EXPECT_EQ(JUMPGATE_ACTIVATE_ACTION_TYPE, game.Outgoing()[0]->GetType());
+}
+
+// What the jump key answers is said on the player's screen as well as in
+// the trace: no gate, a gate out of reach, a gate that opens.
+TEST_F(HumanFighterControllerTest, TheJumpKeysAnswerIsThePlayersNotice) {
+    PlayerNotices::Clear();
+    std::string notice;
+    game.Press(GIE_OPENJUMPPOINT);
+    game.Press(GIE_OPENJUMPPOINT, false);
+    ASSERT_TRUE(PlayerNotices::Current(game.Universe().GameCycle(), &notice));
+    EXPECT_EQ("What jump gate!?", notice);
+    auto* gate = game.Make<TestGate>(ControllerGame::GATE, Vector3d<double>(0, 0, 20000));
+    game.SetRegionGate(ControllerGame::REGION, gate->GetId());
+    game.Press(GIE_OPENJUMPPOINT);
+    game.Press(GIE_OPENJUMPPOINT, false);
+    ASSERT_TRUE(PlayerNotices::Current(game.Universe().GameCycle(), &notice));
+    EXPECT_EQ("To far from gate!", notice);
+    gate->SetPosition(Vector3d<double>(0, 0, 500));
+    game.Press(GIE_OPENJUMPPOINT);
+    ASSERT_TRUE(PlayerNotices::Current(game.Universe().GameCycle(), &notice));
+    EXPECT_EQ("JumpGate activated.", notice);
+    EXPECT_FALSE(PlayerNotices::Current(game.Universe().GameCycle() + PlayerNotices::SHOWN_CYCLES, &notice))
+        << "a notice is shown for a while";
+    PlayerNotices::Clear();
 }
 
 TEST_F(HumanFighterControllerTest, SwitchingShipsLaysAFighterControllerOnTheTarget) {

@@ -156,6 +156,35 @@ TEST_F(AppManagerTest, TheCockpitRecordAndTheWorldArtAreTakenAsWritten) {
     EXPECT_EQ(28, manager->GetCockpitInfo().targetType) << "the cockpit record stays";
 }
 
+// The simulation's notice to the player: taken as written while a packet
+// carries it, gone with the first packet without it; a length beyond what
+// the simulation writes, or beyond the chunk, is not read.
+TEST_F(AppManagerTest, TheNoticeIsTakenForOnePacketAndALengthBeyondItsBoundIsNotRead) {
+    const std::string longest(AppManager::MAX_NOTICE_LENGTH, 'x');
+    struct Case {
+        uint32_t length;
+        std::string text;
+        std::string expected;
+    } cases[] = {
+        {17, "To far from gate!", "To far from gate!"},
+        {uint32_t(longest.size()), longest, longest},
+        {AppManager::MAX_NOTICE_LENGTH + 1, longest + "y", ""},
+        {40, "short", ""}, // the length runs past the chunk: the packet's rest is dropped
+    };
+    for (const Case& c : cases) {
+        RiffDataBuffer packet;
+        packet.BeginWriteChunk(CHUNK_NOTICE);
+        packet.Write(c.length, 4);
+        packet.WriteData(c.text.data(), unsigned(c.text.size()));
+        packet.EndWriteChunk();
+        manager->ProcessPacket(&packet);
+        EXPECT_EQ(c.expected, manager->GetNotice()) << c.text;
+        RiffDataBuffer empty;
+        manager->ProcessPacket(&empty);
+        EXPECT_EQ("", manager->GetNotice()) << "the notice lasts one packet";
+    }
+}
+
 TEST_F(AppManagerTest, AChunkThatDoesNotReadAsWrittenDropsThatPacketOnly) {
     RiffDataBuffer packet;
     packet.BeginWriteChunk(CHUNK_COCKPIT);

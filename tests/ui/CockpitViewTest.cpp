@@ -212,9 +212,10 @@ TEST_F(ScreenRects, TheCockpitBuildsItsTreeAndRebuildsItsMarkersFromTheEvents) {
     EXPECT_EQ(cockpit.GetChild(0), cockpit.GetCockpitHUD());
     EXPECT_EQ(cockpit.GetChild(1), cockpit.GetInstrumentHUD());
     EXPECT_EQ(cockpit.GetChild(3), cockpit.GetOscilloscope());
-    // Panels, the player's model, radar, four texts, two gauges, crosshair, label.
+    // Panels, the player's model, radar, four texts, two gauges, crosshair,
+    // label, the simulation's notice.
     AppViewHUD* instruments = cockpit.GetInstrumentHUD();
-    EXPECT_EQ(instruments->GetChildrenCount(), 12u);
+    EXPECT_EQ(instruments->GetChildrenCount(), 13u);
     EXPECT_EQ(instruments->GetChild(2), cockpit.GetInertialView());
     EXPECT_EQ(cockpit.GetInertialView()->GetOverrideLevel(), 3);
     EXPECT_EQ(instruments->GetChild(3), cockpit.GetRadarView());

@@ -1,11 +1,15 @@
-// A dialog with one control of each kind that draws, on the software device
-// at 640x480 with the sample game's fonts, compared with the picture kept in
-// golden/. To take a new one after an intended change:
+// A dialog with one control of each kind that draws, and the layout editor
+// with its palette and the controls it places, on the software device at
+// 640x480 with the sample game's fonts and control pictures, compared with
+// the pictures kept in golden/. To take new ones after an intended change:
 //   MERIDANE_UPDATE_GOLDENS=1 build/ui_tests --gtest_filter='DialogPictureTest.*'
-// and look at build/golden-out/dialog_controls.png before committing it.
+// and look at build/golden-out/dialog_controls.png and layout_editor.png
+// before committing them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "app/FontManager.h"
 #include "render/projectors/Projector2DDX.h"
@@ -19,6 +23,12 @@
 #include "ui/dialogs/AppCtrlEdit.h"
 #include "ui/dialogs/AppCtrlList.h"
 #include "ui/dialogs/AppCtrlStatic.h"
+#include "ui/core/AppManager.h"
+#include "foundation/ThreadLibrary.h"
+#include "ui/layers/AppViewLayoutEditorLayer.h"
+#include "ui/views/AppTextViews.h"
+#include "render/draw/M3DLinesDX.h"
+#include "render/scene/M3DRenderState.h"
 
 namespace {
 
@@ -76,6 +86,7 @@ protected:
                 for (int pitch : sampledata::SampleFontPitches())
                     sampledata::WriteFont(pack, game / "fonts", "Tavrin" + std::to_string(pitch), "DejaVuSans.ttf",
                                           pitch);
+                sampledata::WriteControlPictures(pack);
             });
         FontManager& fonts = renderer->LoadFonts();
         ASSERT_TRUE(fonts.Problems().empty()) << fonts.Problems()[0];
@@ -100,6 +111,83 @@ TEST_F(DialogPictureTest, EveryDrawingControlOnABlackDialog) {
     dialog.Render(); // the list makes its scroller on the first draw
     dialog.Render();
     ExpectMatchesKeptPicture(ReadSurface(projector2D.GetBackSurface()), "ui/golden", "dialog_controls");
+}
+
+// A label's colour says how strongly it covers what lies under it: the
+// cockpit's faint title (alpha 50) lets a grey ground show through its
+// glyphs, an opaque label covers it. The red channel's highest value over
+// each label tells them apart.
+TEST_F(DialogPictureTest, AFaintLabelLetsTheGroundShowThroughAndAnOpaqueOneCoversIt) {
+    Projector2DDX& projector2D = *renderer->projector2D;
+    renderer->projector3D->SetViewport(0, 0, 640, 480);
+    ASSERT_TRUE(renderer->projector3D->BeginScene());
+    {
+        M3DRenderState plain(RS_NO_TEXTURES);
+        M3DLinesDX::FillRect(0, 0, 640, 480, 128, 128, 128, 255);
+    }
+    AppStringView faint("Tech Alpha", 0.01, 0.1, 0, ColorRGBA(236, 0, 46, 50), 0.05);
+    AppStringView solid("Tech Alpha", 0.01, 0.5, 0, ColorRGBA(236, 0, 46, 255), 0.05);
+    faint.Render();
+    solid.Render();
+    ASSERT_TRUE(renderer->projector3D->EndScene());
+    const RgbImage picture = ReadSurface(projector2D.GetBackSurface());
+    const uint32_t ground = picture.At(600, 400);
+    auto reddest = [&](int top) {
+        int most = 0, coloured = 0;
+        for (int y = top; y < top + 30; ++y)
+            for (int x = 0; x < 320; ++x) {
+                const uint32_t p = picture.At(x, y);
+                most = std::max(most, int(p >> 16 & 0xFF));
+                coloured += p != ground;
+            }
+        return std::pair{most, coloured};
+    };
+    const auto [faintRed, faintPixels] = reddest(48);
+    const auto [solidRed, solidPixels] = reddest(240);
+    EXPECT_GT(solidPixels, 100) << "the opaque label is drawn";
+    EXPECT_GT(solidRed, 220) << "and covers the ground";
+    EXPECT_GT(faintPixels, 100) << "the faint label is drawn";
+    EXPECT_LT(faintRed, 160) << "a fifth of its red over the grey";
+    EXPECT_GT(faintRed, int(ground >> 16));
+}
+
+// The palette's nine buttons and the bitmap button and scroller it places
+// show the sample pictures, and the editor writes no label over a cell that
+// has its picture.
+TEST_F(DialogPictureTest, TheLayoutEditorShowsThePalettesPicturesAndThoseOfTheControlsItPlaces) {
+    if (TheThreadLibrary().GetThreadID(THREAD_APP) == 0)
+        TheThreadLibrary().RegisterAppThread();
+    // The manager keeps the screen's rectangles itself while it lives.
+    AppNormalizedRect::ReleaseRectStack();
+    struct Restore {
+        ~Restore() { AppNormalizedRect::InitRectStack(640, 480, 0, 0, 100); }
+    } restore;
+    AppManager manager(nullptr); // the editor shows the mouse cursor through it
+    Projector2DDX& projector2D = *renderer->projector2D;
+    projector2D.GetBackSurface()->ColorFill(nullptr, 0);
+    renderer->projector3D->SetViewport(0, 0, 640, 480);
+    AppViewLayoutEditorLayer editor;
+    if (!editor.GetPalette())
+        editor.TogglePalette();
+    AppCtrlToolbar* palette = editor.GetPalette();
+    ASSERT_NE(nullptr, palette);
+    ASSERT_EQ(9u, palette->GetChildrenCount());
+    for (uint32_t i = 0; i < palette->GetChildrenCount(); ++i) {
+        auto* button = dynamic_cast<AppCtrlBitmapButton*>(palette->GetChild(i));
+        ASSERT_NE(nullptr, button);
+        EXPECT_TRUE(button->HasPictures()) << button->GetImageUp() << " and " << button->GetImageDown();
+    }
+    auto* placed = dynamic_cast<AppCtrlBitmapButton*>(editor.CreateFromPalette(0));
+    ASSERT_NE(nullptr, placed);
+    EXPECT_TRUE(placed->HasPictures());
+    auto* scroller = dynamic_cast<AppCtrlScroller*>(editor.CreateFromPalette(1));
+    ASSERT_NE(nullptr, scroller);
+    ASSERT_EQ(3u, scroller->GetChildrenCount());
+    for (uint32_t i = 0; i < scroller->GetChildrenCount(); ++i)
+        EXPECT_TRUE(dynamic_cast<AppCtrlBitmapButton*>(scroller->GetChild(i))->HasPictures()) << "part " << i;
+    scroller->SetRect(AppNormalizedRect(0.6, 0.3, 0.65, 0.8));
+    editor.Render();
+    ExpectMatchesKeptPicture(ReadSurface(projector2D.GetBackSurface()), "ui/golden", "layout_editor");
 }
 
 } // namespace

@@ -21,6 +21,7 @@ void WriteGameDirectory(const fs::path& game, const fs::path& gamedata) {
     WriteModels(pack);
     WriteSpaceArt(pack);
     WriteCockpits(pack);
+    WriteControlPictures(pack);
     WriteStringTables(game / "data");
     WriteRegionTables(game / "data", game / "mod");
     WriteCollisionModels(game / "collide", game / "mod");

@@ -72,6 +72,13 @@ void WriteSpaceArt(ResourcePack& pack);
 // damage outlines, lock symbols and the strip gauges' "CPI0414.bmp".
 void WriteCockpits(ResourcePack& pack);
 
+// The dialog controls' pictures (WriteControlPictures.cpp): for each of the
+// layout editor's palette names "<name>.bmp" and its pressed "<name>dep.bmp",
+// and the scroller's "scrollbutton.bmp", "scrollbuttondwn.bmp" and
+// "scrollthumb.bmp".
+std::vector<std::string> SamplePaletteNames();
+void WriteControlPictures(ResourcePack& pack);
+
 // The fire and explosion descriptions (WriteFires.cpp): "FIR*.txt" and
 // "EXP*.txt" files whose applies-to lists name the generator's model codes.
 void WriteFireDescriptions(const std::filesystem::path& fireDirectory);

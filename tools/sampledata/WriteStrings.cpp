@@ -14,16 +14,20 @@ struct Pair {
     const char* value;
 };
 
+void Save(const std::filesystem::path& directory, const char* fileName, StringTable& table) {
+    table.tableSize = uint32_t(table.keys.size());
+    std::filesystem::create_directories(directory);
+    if (!table.Save(directory.string(), fileName))
+        throw std::runtime_error("cannot write " + (directory / fileName).string());
+}
+
 void WriteTable(const std::filesystem::path& directory, const char* fileName, std::initializer_list<Pair> pairs) {
     StringTable table;
     for (const Pair& p : pairs) {
         table.keys.emplace_back(p.key);
         table.values.emplace_back(p.value);
     }
-    table.tableSize = uint32_t(pairs.size());
-    std::filesystem::create_directories(directory);
-    if (!table.Save(directory.string(), fileName))
-        throw std::runtime_error("cannot write " + (directory / fileName).string());
+    Save(directory, fileName, table);
 }
 
 // A table of names without values.
@@ -33,10 +37,25 @@ void WriteNameTable(const std::filesystem::path& directory, const char* fileName
         table.keys.push_back(name);
         table.values.emplace_back();
     }
-    table.tableSize = uint32_t(names.size());
-    std::filesystem::create_directories(directory);
-    if (!table.Save(directory.string(), fileName))
-        throw std::runtime_error("cannot write " + (directory / fileName).string());
+    Save(directory, fileName, table);
+}
+
+// The names of object types, at their exact types; the cockpit names a
+// target by them. Types without a name here have an empty one.
+void WriteObjectNames(const std::filesystem::path& directory) {
+    constexpr int JUMP_GATE = 58;
+    StringTable table;
+    const Pair first[] = {{"Fighter", "small ship"}, {"Station", "base"}, {"Asteroid", "rock"}};
+    for (const Pair& p : first) {
+        table.keys.emplace_back(p.key);
+        table.values.emplace_back(p.value);
+    }
+    while (table.keys.size() <= size_t(JUMP_GATE)) {
+        table.keys.emplace_back();
+        table.values.emplace_back();
+    }
+    table.keys[JUMP_GATE] = "Jump Gate";
+    Save(directory, "objects.sdb", table);
 }
 
 } // namespace
@@ -51,7 +70,7 @@ void WriteStringTables(const std::filesystem::path& dir) {
     // The sound look-up tables: each sound's name at its number.
     WriteNameTable(dir, "sd2look.sdb", Sound2DNames());
     WriteNameTable(dir, "sd3look.sdb", Sound3DNames());
-    WriteTable(dir, "objects.sdb", {{"Fighter", "small ship"}, {"Station", "base"}, {"Asteroid", "rock"}});
+    WriteObjectNames(dir);
     WriteTable(dir, "test.sdb", {{"Alpha", "1"}, {"Beta", "2"}});
     // Sub-type tables: one per object type with more than one sub-type.
     WriteTable(dir, "Fighter.sdb", {{"Fighter Mk I", ""}, {"Fighter Mk II", ""}});

@@ -185,6 +185,10 @@ void AppManager::ProcessPacket(RiffDataBuffer* os) {
             std::memcpy(&cockpitInfo, os->ReadData(sizeof cockpitInfo), sizeof cockpitInfo);
             os->EndReadChunk();
         }
+        notice.clear();
+        os->ResetRead();
+        if (os->FindFirstChunk(CHUNK_NOTICE))
+            ReadNotice(os);
         worldLines.clear();
         worldSpheres.clear();
         worldArt->DeleteChildren();
@@ -202,6 +206,19 @@ void AppManager::ProcessPacket(RiffDataBuffer* os) {
     packetSeen = true;
     newFrame = true;
     packetsProcessed += 1;
+}
+
+void AppManager::ReadNotice(RiffDataBuffer* os) {
+    os->BeginReadChunk(CHUNK_NOTICE);
+    uint32_t length = 0;
+    os->Read(length);
+    if (length > MAX_NOTICE_LENGTH) {
+        Trace(TRACE_APP, "frame packet notice of %u characters ignored\n", length);
+    } else {
+        const auto* text = static_cast<const char*>(os->ReadData(length));
+        notice.assign(text, length);
+    }
+    os->EndReadChunk();
 }
 
 void AppManager::ReadRegions(RiffDataBuffer* os) {

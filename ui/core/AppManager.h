@@ -9,6 +9,7 @@
 // screenshots on request. Main thread only, but for PostMessage.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "foundation/CockpitInfo.h"
@@ -123,6 +124,10 @@ public:
     AppOverlay* GetScreenManager() const { return overlay; }
     AppRootView* GetRootView() const { return rootView; }
     CockpitInfo& GetCockpitInfo() { return cockpitInfo; }
+    // The simulation's notice to the player in the last frame packet; empty
+    // when it carried none.
+    const std::string& GetNotice() const { return notice; }
+    static constexpr uint32_t MAX_NOTICE_LENGTH = 63;
     int GetPlayerSpaceRegion() const { return playerSpaceRegionID; }
     ObjId GetObserverShipId() const { return observerShipId; }
     bool IsNewFrame() const { return newFrame; }
@@ -165,6 +170,8 @@ public:
 
 private:
     void ReadRegions(RiffDataBuffer* os);
+    // A notice longer than the simulation writes is left out.
+    void ReadNotice(RiffDataBuffer* os);
     void ReadRegion(RiffDataBuffer* os);
     void ReadWorldArt(RiffDataBuffer* os);
     void UpdateCameraPath();
@@ -184,6 +191,7 @@ private:
     std::unique_ptr<M3DWorldSpaceArt> worldArt; // the same marks, drawn in the scene
     std::unique_ptr<M3DModel> sphereModel;
     CockpitInfo cockpitInfo;
+    std::string notice;
     struct Player {
         char name[PLAYER_NAME_SIZE] = {};
         int32_t score[2] = {};

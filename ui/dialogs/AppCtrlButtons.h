@@ -76,6 +76,8 @@ public:
     uint32_t GetRotation() const { return rotation; }
     const std::string& GetImageUp() const { return imageUp; }
     const std::string& GetImageDown() const { return imageDown; }
+    // Whether both images were found, so that the button draws a picture.
+    bool HasPictures() const { return textureUp && textureDown; }
 
 protected:
     M3DTexture* textureUp = nullptr;

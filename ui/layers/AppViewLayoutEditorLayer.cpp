@@ -33,8 +33,8 @@ bool Shift(const KeyModifiers& m) { return m.leftShift || m.rightShift; }
 const std::vector<std::string> kPaletteNames = {"pushbutton", "scrollbar", "branches", "checkbox", "edit",
                                                 "frame",      "listbox",   "radiobutton", "text"};
 
-// What each palette button makes, written over its cell: the sample data
-// has no pictures for them.
+// What each palette button makes, written over its cell when a game
+// directory has no picture for it.
 const char* const kPaletteLabels[] = {"bitmap", "scroller", "line", "(none)", "edit",
                                       "frame",  "list",     "button", "text"};
 
@@ -538,6 +538,9 @@ void AppViewLayoutEditorLayer::DrawPaletteLabels() const {
     const double w = AppNormalizedRect::GetScreenWidth(), h = AppNormalizedRect::GetScreenHeight();
     const uint32_t pixels = uint32_t(std::max(8.0, h / 40));
     for (uint32_t i = 0; i < palette->GetChildrenCount() && i < std::size(kPaletteLabels); ++i) {
+        const auto* button = dynamic_cast<const AppCtrlBitmapButton*>(palette->GetChild(i));
+        if (button && button->HasPictures())
+            continue;
         const AppNormalizedRect c = palette->GetChild(i)->GetRect();
         const AppNormalizedRect cell(p.left + c.left * p.Width(), p.top + c.top * p.Height(),
                                      p.left + c.right * p.Width(), p.top + c.bottom * p.Height());

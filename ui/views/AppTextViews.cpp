@@ -26,7 +26,19 @@ void AppStringView::Draw() {
         return;
     float l, t, r, b;
     rect.GetScreenRect(&l, &t, &r, &b);
+    // The glyphs are the font texture's alpha. Left to itself the texture's
+    // alpha would stand for the colour's too, and a faint label (the
+    // cockpit's title) would draw as solid as any other: a colour that is
+    // not opaque multiplies the texture's alpha instead.
+    plat::Device3D* device = TheProjector3DDX()->GetD3DDevice();
+    uint32_t previous = 0;
+    const bool faint = colour.a < 255 && device &&
+                       device->GetRenderState(plat::RenderState::TextureMapBlend, previous) == plat::Result::Ok;
+    if (faint)
+        device->SetRenderState(plat::RenderState::TextureMapBlend, uint32_t(plat::TexBlend::ModulateAlpha));
     M3DLinesDX::DrawText(text, l, t, colour.r, colour.g, colour.b, colour.a, fontStyle, PitchOf(size));
+    if (faint)
+        device->SetRenderState(plat::RenderState::TextureMapBlend, previous);
 }
 
 AppTextView::AppTextView(const AppNormalizedRect& r, const char* const* lines, int numberOfLines, int fontStyle,

@@ -193,6 +193,8 @@ void AppViewCockpit::CreateImages() {
     cockpitHUD->AddChild(crosshair);
     const AppNormalizedRect labelRect(0.83, 0.02, 0.98, 0.06);
     instrumentHUD->AddChild(new AppViewInertialFlight(labelRect));
+    // The simulation's notice, below the crosshair where the player looks.
+    instrumentHUD->AddChild(new AppStringView(noticeText, 0.39, 0.64, 0, ColorRGBA(255, 200, 60, 255), 0.03));
     cockpitHUD->AddChild(new AppViewInertialFlight(labelRect));
     AddChild(new AppViewImage("dem0101.bmp", AppNormalizedRect(0, 0, 0.1, 0.133)));
     oscilloscope = new AppViewOscilliscope(AppNormalizedRect(0.4, 0, 0.6, 0.1));
@@ -335,6 +337,7 @@ void AppViewCockpit::UpdateTexts() {
     const CockpitInfo& info = manager->GetCockpitInfo();
     // The renderer's instruments read the same record.
     SetHudCockpitInfo(info);
+    std::snprintf(noticeText, sizeof noticeText, "%s", manager->GetNotice().c_str());
     if (!inertialView->GetComponent()) {
         statusText[0] = targetNameText[0] = targetDistanceText[0] = targetedText[0] = '\0';
         return;

@@ -93,6 +93,8 @@ public:
     const char* GetTargetNameText() const { return targetNameText; }
     const char* GetTargetDistanceText() const { return targetDistanceText; }
     const char* GetTargetedText() const { return targetedText; }
+    // The simulation's notice of the last frame (why a jump was refused ...).
+    const char* GetNoticeText() const { return noticeText; }
     AppViewGroup* GetSelections() const { return selections.get(); }
     AppViewHUD* GetInstrumentHUD() const { return instrumentHUD; }
     AppViewHUD* GetCockpitHUD() const { return cockpitHUD; }
@@ -142,6 +144,7 @@ private:
     char targetNameText[NAME_SIZE] = "";
     char targetDistanceText[TEXT_SIZE] = "";
     char targetedText[TEXT_SIZE] = "";
+    char noticeText[64] = "";
     char* titleText = nullptr;
     void (*previousSink)(int, M3DRenderableComponent*) = nullptr;
 };
