@@ -22,10 +22,7 @@ bool PushChecked(AIStrategy* strategy, int taskType, const AITaskData& record, c
 
 // The first ship of another squadron than the owner's in the all-nearby
 // list, by the list's order; null when there is none. With otherSidesOnly,
-// ships of the owner's side are passed over too, and so are people's ships in
-// a network game: a shot decides its strike in its own player's universe, so
-// a computer ship's hit on another player's ship lands at another point of
-// that player's history in each universe, and the programs' copies part.
+// ships of the owner's side are passed over too.
 const ObjId* FirstOfAnotherSquadron(AIPhysicalController* controller, bool* listEmpty, bool otherSidesOnly = false) {
     const NearbyList* all = controller->GetAllNearby();
     *listEmpty = all == nullptr || all->IsEmpty();
@@ -33,7 +30,6 @@ const ObjId* FirstOfAnotherSquadron(AIPhysicalController* controller, bool* list
         return nullptr;
     const auto* owner = dynamic_cast<const Ship*>(controller->GetOwner());
     PlayerUniverse& universe = TheCurrentUniverse();
-    const bool networked = TheMultiverse().IsNetworked();
     for (uint16_t i = all->GetFirst(); i != 0; i = all->GetNext(i)) {
         const NearbyInfo& entry = all->GetItem(i);
         AbstractThing* otherThing = nullptr;
@@ -44,8 +40,7 @@ const ObjId* FirstOfAnotherSquadron(AIPhysicalController* controller, bool* list
         const auto* other = dynamic_cast<const Ship*>(otherThing);
         if (!owner || !other)
             continue;
-        if (otherSidesOnly && (other->GetRaceType() == owner->GetRaceType() ||
-                               (networked && other->IsFlownByPlayer())))
+        if (otherSidesOnly && other->GetRaceType() == owner->GetRaceType())
             continue;
         if (other->GetSquadronId() != owner->GetSquadronId())
             return &entry.id;
