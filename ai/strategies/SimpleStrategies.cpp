@@ -22,7 +22,10 @@ bool PushChecked(AIStrategy* strategy, int taskType, const AITaskData& record, c
 
 // The first ship of another squadron than the owner's in the all-nearby
 // list, by the list's order; null when there is none. With otherSidesOnly,
-// ships of the owner's side are passed over too.
+// ships of the owner's side are passed over too, and so are people's ships in
+// a network game: a shot decides its strike in its own player's universe, so
+// a computer ship's hit on another player's ship lands at another point of
+// that player's history in each universe, and the programs' copies part.
 const ObjId* FirstOfAnotherSquadron(AIPhysicalController* controller, bool* listEmpty, bool otherSidesOnly = false) {
     const NearbyList* all = controller->GetAllNearby();
     *listEmpty = all == nullptr || all->IsEmpty();
@@ -30,6 +33,7 @@ const ObjId* FirstOfAnotherSquadron(AIPhysicalController* controller, bool* list
         return nullptr;
     const auto* owner = dynamic_cast<const Ship*>(controller->GetOwner());
     PlayerUniverse& universe = TheCurrentUniverse();
+    const bool networked = TheMultiverse().IsNetworked();
     for (uint16_t i = all->GetFirst(); i != 0; i = all->GetNext(i)) {
         const NearbyInfo& entry = all->GetItem(i);
         AbstractThing* otherThing = nullptr;
@@ -40,7 +44,8 @@ const ObjId* FirstOfAnotherSquadron(AIPhysicalController* controller, bool* list
         const auto* other = dynamic_cast<const Ship*>(otherThing);
         if (!owner || !other)
             continue;
-        if (otherSidesOnly && other->GetRaceType() == owner->GetRaceType())
+        if (otherSidesOnly && (other->GetRaceType() == owner->GetRaceType() ||
+                               (networked && other->IsFlownByPlayer())))
             continue;
         if (other->GetSquadronId() != owner->GetSquadronId())
             return &entry.id;

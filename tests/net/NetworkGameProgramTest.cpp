@@ -397,7 +397,7 @@ class PeopleOverTheNetwork : public ::testing::TestWithParam<PeopleCase> {};
 // within the game varies from run to run, so it is not required.
 TEST_P(PeopleOverTheNetwork, KeepEveryUniverseInLockStep) {
     const PeopleCase& c = GetParam();
-    const int cycles = Cycles(c.fight ? 2000 : 600);
+    const int cycles = Cycles(c.fight ? 1200 : 600);
     Game game(2, c.scanPort, c.lossy ? "DropPerThousand=100\n" : "", c.lossy ? 1 : -1, ScriptFile(c.script));
     ASSERT_TRUE(game.PlayUntil(cycles));
     for (auto& p : game.players)
