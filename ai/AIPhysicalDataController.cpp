@@ -10,6 +10,7 @@
 #include "foundation/AssertAs.h"
 #include "foundation/DataBuffer.h"
 #include "foundation/Trace.h"
+#include "net/Messenger.h"
 #include "sim/GameEvent.h"
 #include "sim/Multiverse.h"
 #include "sim/PhysicalActions.h"
@@ -61,6 +62,36 @@ T* TakeOldest(Table<T*>& queue) {
     T* entry = queue.GetItem(index);
     queue.Remove(index);
     return entry;
+}
+
+// Tells the target that the owner locked on it or let go, once: from the
+// universe the owner belongs to, as every universe runs every list.
+void TellTarget(PhysicalController& data, const ObjId& target, bool taken) {
+    if (!Messenger::InstancePtr() || !TheCurrentUniversePtr() || !data.GetOwnerId().IsCurrentUniverse())
+        return;
+    GameEventActionInfo info(INTERNAL_GAME_EVENT_ACTION_TYPE, data.GetOwnerId(), target, new TargetLockEvent(taken));
+    TheMessenger().SendAction(ObjectDatabase::CreateAction(INTERNAL_GAME_EVENT_ACTION_TYPE, info));
+}
+
+void ReleaseTarget(PhysicalController& data, const ObjId& target) {
+    if (target == nullId || data.GetCurrentTarget() != target)
+        return;
+    data.SetCurrentTarget(nullId, &data);
+    data.SetLockedTarget(nullId, &data);
+    data.SetTargetRange(0.0, &data);
+    TellTarget(data, target, false);
+}
+
+void TakeTarget(PhysicalController& data, const ObjId& target) {
+    LocationThing* thing = nullptr;
+    if (target == nullId || !TheCurrentUniverse().GetPointer(target, &thing) || !thing)
+        return;
+    const ObjId previous = data.GetCurrentTarget();
+    if (previous != nullId && previous != target)
+        ReleaseTarget(data, previous);
+    data.SetCurrentTarget(target, &data);
+    data.SetTargetRange(thing->DistanceToExtent(data.GetPhysicalOwner()->GetPosition()), &data);
+    TellTarget(data, target, true);
 }
 
 } // namespace
@@ -176,8 +207,24 @@ void AIPhysicalDataController::WriteData(DataBuffer* buffer) const {
 // ---- Events and the queues. ----
 
 void AIPhysicalDataController::HandleGameEvent(GameEvent* event, const ObjId& senderId) {
+    // Laid over a data controller (a remote person's stand-in), it keeps no
+    // data of its own: the one below answers, as under the person's own
+    // controller in the person's program.
+    if (GetDataController() != this) {
+        PhysicalController::HandleGameEvent(event, senderId);
+        return;
+    }
     if (event && event->GetType() == TARGET_LOCK_EVENT_TYPE) {
         HandleTargetLockEvent(static_cast<TargetLockEvent*>(event), senderId);
+        return;
+    }
+    // A person's target, in every universe alike.
+    if (event && event->GetType() == TARGET_CHANGE_EVENT_TYPE) {
+        const auto* change = static_cast<const TargetChangeEvent*>(event);
+        if (change->IsAcquired())
+            TakeTarget(*this, change->GetTargetId());
+        else
+            ReleaseTarget(*this, change->GetTargetId());
         return;
     }
     PhysicalController::HandleGameEvent(event, senderId);

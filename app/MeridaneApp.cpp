@@ -34,6 +34,7 @@
 #include "render/projectors/RendererAbstractFactory.h"
 #include "render/projectors/RendererServices.h"
 #include "sim/CombatTally.h"
+#include "sim/LockStepCheck.h"
 #include "sim/TurretShotTally.h"
 #include "foundation/input/InputCodes.h"
 #include "ui/core/AppManager.h"
@@ -280,9 +281,15 @@ int MeridaneApp::Run() {
          seconds, ApplicationSettings::ModeName(settings.GetApplicationMode()), Sim::GetCycle(), packetsProcessed, framesDrawn, Sim::GetObjectCountAtEnd(),
          computer.shots, computer.hits, computer.destroyed, TurretShotTally::Shots(),
          shuttingDownAfterAssert ? "shut down after an assertion" : "shut down in order");
+    if (const CombatTally::Count& people = CombatTally::People(); people.hits > 0)
+        Dump("people's ships: %d hits taken, %d destroyed; %d of the hits from people's ships\n", people.hits,
+             people.destroyed, CombatTally::PeopleByPeople().hits);
     const int code = ExitInstance();
     // The shutdown after an assertion is orderly, but the run failed: say so
     // to whoever started the program, as the reporter does when it ends it.
+    // So is a network game whose programs' worlds parted.
+    if (!shuttingDownAfterAssert && LockStepCheck::Parted())
+        return LockStepCheck::EXIT_CODE;
     return shuttingDownAfterAssert ? kExitAfterAssertion : code;
 }
 

@@ -30,6 +30,7 @@
 #include "platform/sys/Clock.h"
 #include "platform/sys/Files.h"
 #include "platform/sys/Thread.h"
+#include "sim/LockStepCheck.h"
 #include "sim/Multiverse.h"
 #include "sim/PlayerNotices.h"
 #include "sim/PlayerUniverse.h"
@@ -292,6 +293,16 @@ void Sim::RunPhases(int slack, int* busy, GameSimPacket* packet, bool* packetHel
     clock.Start();
     world.Process();
     phaseTimes.process = clock.ElapsedMs();
+    if (LockStepCheck::NoticeDue()) {
+        // The others learn of the parting through the cycle's packet; a
+        // game of one program has nobody to tell, and cannot go on.
+        if (!world.IsNetworked())
+            FATAL_ERROR("Mis-Match\n");
+        world.SelectLocalUniverse();
+        TheMessenger().SendExternalAction(LockStepCheck::MakeNotice(world.LocalPlayerNum()));
+        world.ClearCurrentUniverse();
+        LockStepCheck::NoticeSent();
+    }
     clock.Start();
     TheWavManager().UpdateStreams();
     TheMusicAI()->Update();
@@ -303,7 +314,8 @@ void Sim::RunPhases(int slack, int* busy, GameSimPacket* packet, bool* packetHel
     if (saveRequested)
         SaveGame(nullptr);
 
-    if (!world.MustWait()) {
+    // Another program found its world parted: this one cannot go on either.
+    if (!world.MustWait() && !LockStepCheck::NoticeHeard()) {
         phaseStart = plat::TimeGetTime();
         clock.Start();
         world.Update();
@@ -330,9 +342,13 @@ void Sim::RunPhases(int slack, int* busy, GameSimPacket* packet, bool* packetHel
         // The session lost a player, or the time is up: the game cannot go on.
         const bool playerGone = ActionExchange::Installed() &&
                                 ActionExchange::Installed()->RemotePlayerCount() != TheMessenger().UniverseCount() - 1;
-        const char* why = playerGone ? "a player has left" : "the time is up";
+        const bool parted = LockStepCheck::Parted();
+        const char* why = parted ? "the programs' worlds parted" : playerGone ? "a player has left" : "the time is up";
         Trace(TRACE_ALWAYS, "SIM: the network game stops at cycle %d (%s)\n", TheLocalUniverse().GameCycle(), why);
         DebugTrace("SIM: the network game stops at cycle %d: %s\n", TheLocalUniverse().GameCycle(), why);
+        if (parted)
+            std::fprintf(stderr, "meridane: the network game stops at cycle %d: %s: %s\n",
+                         TheLocalUniverse().GameCycle(), why, LockStepCheck::Why().c_str());
         networkGameOver = true;
         TheLocalUniverse().PostPlayerRecords();
         PostMessage(SIM_MSG_PAUSE, 0, 0, 0);
@@ -489,6 +505,7 @@ void Sim::NewGame(int numPlayers, int localPlayerNum, int config) {
     // The game's time limit comes with its start (a restored game keeps its own).
     melee->Start(config);
     WorldChecksums::StartGame();
+    LockStepCheck::Reset();
     SetRandomSeed(18781);
     PauseSound();
 }

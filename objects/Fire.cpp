@@ -4,6 +4,7 @@
 
 #include "foundation/AssertAs.h"
 #include "foundation/DataBuffer.h"
+#include "foundation/Trace.h"
 #include "foundation/Geometry.h"
 #include "foundation/RandomNumberGenerator.h"
 #include "objects/EffectActions.h"
@@ -85,14 +86,18 @@ AbstractThing* Fire::CreateFromInitialState(const InitialState* info) const {
     ASSERT_AS(dynamic_cast<const FireInitialState*>(info), "dynamic_cast<const FireInitialState*>(info)");
     const FireInitialState& state = *static_cast<const FireInitialState*>(info);
     ASSERT(!state.ownerId.IsNull());
+    AbstractThing* owner = nullptr;
+    if (state.attachToOwner &&
+        (!TheCurrentUniverse().GetPointer(state.ownerId, &owner) || !dynamic_cast<PhysicalThing*>(owner))) {
+        // The thing it was to burn on went before it (a hit that finished
+        // it in the same cycle): in every universe alike, no fire.
+        Trace(TRACE_SIM, "Fire for %d: the thing is gone, no fire\n", state.ownerId.Value());
+        return nullptr;
+    }
     Fire* fire = new Fire(&state);
     fire->ApplyDefinition();
-    if (state.attachToOwner) {
-        AbstractThing* owner = nullptr;
-        ASSERT(TheCurrentUniverse().GetPointer(state.ownerId, &owner));
-        ASSERT(dynamic_cast<PhysicalThing*>(owner));
+    if (state.attachToOwner)
         static_cast<PhysicalThing*>(owner)->AddComponent(fire);
-    }
     return fire;
 }
 

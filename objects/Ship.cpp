@@ -20,6 +20,7 @@
 #include "sim/Action.h"
 #include "sim/Multiverse.h"
 #include "sim/ObjectActions.h"
+#include "sim/PlayerShips.h"
 #include "sim/PlayerUniverse.h"
 #include "sim/SendableActions.h"
 #include "world/MeridanePlayer.h"
@@ -187,7 +188,9 @@ void Ship::Kill(int how) {
     }
     // Every universe keeps its own score table: the killer's player scores
     // when a player's ship killed another player's ship.
-    if (flownByPlayer && TheMultiverse().IsPlayerShip(killerId))
+    // Asked of the universe, not of this program's player: every program
+    // must score alike.
+    if (flownByPlayer && IsAPlayersShip(universe, killerId))
         universe.GetPlayer(killerId.GetPlayerNum()).RecordKill(GetId().GetPlayerNum());
     if (own && !GetSuperiorId().IsNull())
         SendDeathReport();

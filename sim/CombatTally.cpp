@@ -8,18 +8,26 @@
 
 std::array<CombatTally::Count, CombatTally::SIDES> CombatTally::sides{};
 
-int CombatTally::ComputerSide(const ObjId& id) {
+CombatTally::Count CombatTally::people{};
+CombatTally::Count CombatTally::peopleByPeople{};
+
+LocationThing* CombatTally::LocalShip(const ObjId& id) {
     if (id == nullId || !TheMultiversePtr() || !TheMultiversePtr()->HasCurrentUniverse())
-        return -1;
+        return nullptr;
     PlayerUniverse& universe = TheCurrentUniverse();
     LocationThing* thing = nullptr;
     if (!universe.IsLocal() || !universe.GetPointer(id, &thing) || !thing)
-        return -1;
+        return nullptr;
     if (auto* physical = dynamic_cast<PhysicalThing*>(thing))
         if (PhysicalThing* root = physical->GetRootObject())
             thing = root;
-    const BaseController* pilot = thing->GetMyController();
-    if (thing->GetDefinitionClass() != SHIP_GENERIC_TYPE || !pilot || !pilot->IsAI())
+    return thing->GetDefinitionClass() == SHIP_GENERIC_TYPE ? thing : nullptr;
+}
+
+int CombatTally::ComputerSide(const ObjId& id) {
+    LocationThing* thing = LocalShip(id);
+    const BaseController* pilot = thing ? thing->GetMyController() : nullptr;
+    if (!pilot || !pilot->IsAI())
         return -1;
     const int faction = thing->GetFaction();
     return faction >= 0 && faction < SIDES ? faction : -1;
@@ -39,6 +47,23 @@ void CombatTally::NoteHit(const ObjId& attackerId, bool destroyed) {
         sides[size_t(side)].destroyed += 1;
 }
 
+bool CombatTally::IsPersonsShip(const ObjId& id) {
+    LocationThing* thing = LocalShip(id);
+    const BaseController* pilot = thing ? thing->GetMyController() : nullptr;
+    return pilot && !pilot->IsAI();
+}
+
+void CombatTally::NoteHitOn(const ObjId& hitId, const ObjId& attackerId, bool destroyed) {
+    if (!IsPersonsShip(hitId))
+        return;
+    for (Count* count : {&people, IsPersonsShip(attackerId) ? &peopleByPeople : nullptr})
+        if (count) {
+            count->hits += 1;
+            if (destroyed)
+                count->destroyed += 1;
+        }
+}
+
 CombatTally::Count CombatTally::Total() {
     Count total;
     for (const Count& c : sides) {
@@ -54,4 +79,8 @@ const CombatTally::Count& CombatTally::Side(int faction) {
     return faction >= 0 && faction < SIDES ? sides[size_t(faction)] : none;
 }
 
-void CombatTally::Reset() { sides.fill(Count{}); }
+void CombatTally::Reset() {
+    sides.fill(Count{});
+    people = Count{};
+    peopleByPeople = Count{};
+}

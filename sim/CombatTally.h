@@ -9,6 +9,8 @@
 
 #include "world/ObjId.h"
 
+class LocationThing;
+
 struct CombatTally {
     struct Count {
         int shots = 0;
@@ -22,6 +24,13 @@ struct CombatTally {
     // A hit by the attacker landed; destroyed when it finished its target.
     static void NoteHit(const ObjId& attackerId, bool destroyed);
 
+    // A hit by the attacker landed on the thing; counted when it is a
+    // person's ship (hits taken, and destroyed when it finished it): from
+    // anyone, and from people's ships alone.
+    static void NoteHitOn(const ObjId& hitId, const ObjId& attackerId, bool destroyed);
+    static const Count& People() { return people; }
+    static const Count& PeopleByPeople() { return peopleByPeople; }
+
     static Count Total();
     static const Count& Side(int faction);
     // A new program run starts from nothing.
@@ -31,5 +40,10 @@ private:
     // The side of the computer ship behind the id, or -1 when the id names
     // no computer ship of the local universe.
     static int ComputerSide(const ObjId& id);
+    // The ship of the local universe behind the id (the root of a part).
+    static LocationThing* LocalShip(const ObjId& id);
     static std::array<Count, SIDES> sides;
+    static bool IsPersonsShip(const ObjId& id);
+    static Count people;
+    static Count peopleByPeople;
 };

@@ -27,8 +27,10 @@ void DrawIdIfMissing(InitialState& state) {
 void BuildThing(InitialState* state) {
     const ObjectDefinition* def = ObjectDatabase::GetObjectDefinition(state->exactType);
     ASSERT_AS(def != nullptr, "def != NULL");
-    ASSERT_AS(ObjectDatabase::CreateClassInstance(def->objectClass, state),
-              "ObjectDatabase::CreateClassInstance(def->objectClass, initialState)");
+    // A class may refuse a record whose thing cannot be made any more (a
+    // fire on a thing that went in the same cycle): nothing is made.
+    if (!ObjectDatabase::CreateClassInstance(def->objectClass, state))
+        Trace(TRACE_SIM, "Creation of a thing of type %d refused by its class\n", state->exactType);
 }
 
 } // namespace

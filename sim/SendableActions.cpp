@@ -12,6 +12,7 @@
 #include "objects/JumpGate.h"
 #include "objects/ShipBay.h"
 #include "sim/ActionRecordError.h"
+#include "sim/LockStepCheck.h"
 #include "sim/Multiverse.h"
 #include "sim/PlayerUniverse.h"
 #include "sim/WeaponControls.h"
@@ -296,9 +297,13 @@ VerifyObjectAction::VerifyObjectAction(const VerifyObjectInfo& info)
     : SendableAction(info), objectId(info.thing->GetId()), checksum(TransformChecksum(info.thing)) {}
 
 VerifyObjectAction::VerifyObjectAction(DataBuffer* buffer) : SendableAction(buffer) {
-    objectId = ReadNumber(buffer);
+    // No object is named by the notice of parted worlds.
+    uint16_t number = 0;
+    buffer->Read(number);
+    objectId = number == 0 ? nullId : ObjId(number);
     buffer->Read(checksum);
 }
+
 
 Action* VerifyObjectAction::Create(const ActionInfo& info) const {
     const auto* record = dynamic_cast<const VerifyObjectInfo*>(&info);
@@ -315,6 +320,18 @@ void VerifyObjectAction::Write(DataBuffer* buffer) const {
 
 bool VerifyObjectAction::Execute(PlayerUniverse* universe) {
     ASSERT(universe != NULL);
+    if (objectId.IsNull()) {
+        if (int(checksum) != TheMultiverse().LocalPlayerNum())
+            LockStepCheck::HeardNotice(int(checksum), universe->GetPlayerNum(), universe->GameCycle());
+        return true;
+    }
+    // The checksum is of the thing's place in the universe of its owner, and
+    // only there is it the same: elsewhere the owner's actions come later, and
+    // a hit decided by another player's universe lands at another point of
+    // the thing's history. So each program checks its copy of the owner's
+    // universe against the owner's program.
+    if (objectId.GetPlayerNum() != universe->GetPlayerNum())
+        return true;
     LocationThing* thing = nullptr;
     if (!FindLocated(universe, objectId, &thing))
         return false;
@@ -322,7 +339,8 @@ bool VerifyObjectAction::Execute(PlayerUniverse* universe) {
         return true;
     if (TransformChecksum(thing) != checksum) {
         DebugTrace("Mismatch num %d cycle %d\n", universe->GetPlayerNum(), universe->GameCycle());
-        FATAL_ERROR("Mis-Match\n");
+        // The game ends in order on every program (LockStepCheck), not here.
+        LockStepCheck::FoundParting(universe->GetPlayerNum(), universe->GameCycle(), int(objectId.Value()));
     }
     return true;
 }

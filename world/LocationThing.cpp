@@ -144,7 +144,9 @@ LocationThing::LocationThing(DataBuffer* buffer) : AbstractThing(buffer) {
 }
 
 LocationThing::~LocationThing() {
-    if (PhysicalController* controller = GetPhysicalController()) controller->ClearTarget();
+    // The data controller lets go, whoever flies the ship: a person's own
+    // controller would only ask for it, and only in the person's program.
+    if (PhysicalController* controller = GetPhysicalController()) controller->Data()->ClearTarget();
     while (GetPhysicalController()) DeleteController();
     delete nearbyObjects;
 }
@@ -155,9 +157,12 @@ void LocationThing::Write(DataBuffer* buffer) const {
     buffer->Write(raceType, 4);
     if (WritingWorldStateOnly()) {
         // Whether the inverse transform is cached depends on what this
-        // program drew, not on the world.
+        // program drew, not on the world; the target and selection marks
+        // are what this program's player sees.
         BitFlags shared = locationFlags;
         shared.Clear(LOCATION_INVERSE_VALID);
+        shared.Clear(LOCATION_TARGETED);
+        shared.Clear(LOCATION_SELECTED);
         shared.Write(buffer);
     } else {
         locationFlags.Write(buffer);

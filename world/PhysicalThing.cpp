@@ -355,6 +355,7 @@ void PhysicalThing::ApplyHit(const ObjId& attackerId, float damage, unsigned cha
     }
     const bool finished = damagePoints <= 0.0 && !TestFlag2();
     CombatTally::NoteHit(attackerId, finished);
+    CombatTally::NoteHitOn(GetId(), attackerId, finished);
     if (finished) Kill(int(attackerId.Word()));
 }
 

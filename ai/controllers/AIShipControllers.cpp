@@ -278,6 +278,12 @@ AINullController::~AINullController() {
         universe.RemovePlayerShip(GetOwnerId());
 }
 
+void AINullController::UpdateData() {
+    PhysicalController* data = GetDataController();
+    if (data != this)
+        data->UpdateData();
+}
+
 void AINullController::ProcessUserInput(const GenericInputEvent* /*input*/) { ASSERT_AS(false, "false"); }
 
 bool AINullController::SelectStrategy() {

@@ -93,6 +93,9 @@ public:
     // person's controller outermost: the world checksums of both programs
     // leave the ship's pilot out alike.
     bool IsAI() const override { return false; }
+    // The data controller below keeps the ship's data, and is kept up to
+    // date as under the person's own controller.
+    void UpdateData() override;
     void ProcessUserInput(const GenericInputEvent* input) override;
     void BeginUserInput() override {}
     void EndUserInput() override {}

@@ -246,9 +246,12 @@ void HumanInput::Apply(HumanPhysicalController& controller) {
         controller.SetHelm(helm);
         helm.ClearChanged();
     }
+    // The pick leaves as the target events (the held target let go first);
+    // the ship takes it when they run.
     if (controller.AllowedToTarget() && targetingData.ModifiedThisCycle()) {
-        controller.ClearTarget();
-        controller.SetTarget(targetingData.currentTarget, 0.0);
-        controller.SetTargetRange(targetingData.currentTargetRange);
+        if (targetingData.currentTarget == nullId)
+            controller.ClearTarget();
+        else
+            controller.SetTarget(targetingData.currentTarget, targetingData.currentTargetRange);
     }
 }

@@ -9,6 +9,7 @@
 #include "net/Messenger.h"
 #include "sim/GameEvent.h"
 #include "sim/Multiverse.h"
+#include "sim/PlayerShips.h"
 #include "sim/PlayerUniverse.h"
 #include "world/LocationThing.h"
 #include "world/MeridanePlayer.h"
@@ -27,7 +28,7 @@ bool HumanModeAccepts(HumanPhysicalController& controller, int mode, LocationThi
         if (thing->GetGeneralType() != FIGHTER_GENERAL_TYPE)
             return false;
     } else if (mode & HumanInput::MODE_PLAYERS) {
-        if (!TheMultiverse().IsPlayerShip(thing->GetId()))
+        if (!IsAPlayersShip(TheCurrentUniverse(), thing->GetId()))
             return false;
     } else if (mode & HumanInput::MODE_CAPITAL) {
         if (thing->GetGeneralType() != CAPITAL_GENERAL_TYPE)
@@ -38,13 +39,6 @@ bool HumanModeAccepts(HumanPhysicalController& controller, int mode, LocationThi
 
 bool HandleHumanGameEvent(HumanPhysicalController& controller, GameEvent* event, const ObjId& senderId) {
     switch (event->GetType()) {
-    case TARGET_CHANGE_EVENT_TYPE: {
-        const auto* change = static_cast<const TargetChangeEvent*>(event);
-        GameEventActionInfo info(INTERNAL_GAME_EVENT_ACTION_TYPE, controller.GetOwnerId(), change->GetTargetId(),
-                                 new TargetLockEvent(change->IsAcquired()));
-        TheMessenger().SendAction(ObjectDatabase::CreateAction(INTERNAL_GAME_EVENT_ACTION_TYPE, info));
-        return true;
-    }
     case NOTIFY_GAME_EVENT_TYPE: {
         const int value = static_cast<const NotifyGameEvent*>(event)->GetNotification();
         const char* text = value >= 0 ? StringDatabase::GetString(1, unsigned(value)) : nullptr;

@@ -41,6 +41,7 @@ private:
 
 // The targeting filter of the human controllers' modes, over the base one.
 bool HumanModeAccepts(HumanPhysicalController& controller, int mode, LocationThing* thing);
-// A person's ship heard of its own target change: every universe tells the
-// target it is locked on or released (the events of the human controllers).
+// The events a person's controller answers itself (notices); the target
+// change goes on to the data controller, which takes or lets go of the
+// target in every universe alike.
 bool HandleHumanGameEvent(HumanPhysicalController& controller, GameEvent* event, const ObjId& senderId);

@@ -13,6 +13,7 @@
 #include "sim/Multiverse.h"
 #include "sim/PlayerUniverse.h"
 #include "sim/SendableActions.h"
+#include "sim/SpaceRegion.h"
 #include "world/MoveableThing.h"
 #include "world/ObjectDatabase.h"
 #include "world/ObjectTypes.h"
@@ -155,8 +156,15 @@ void PhysicalController::SetTarget(const ObjId& target, double distance) {
         ClearTarget();
         return;
     }
-    if (IsHuman())
+    // A person's target is taken where the target event runs, by the data
+    // controller, in every universe of every program alike: here it is only
+    // asked for. The mark is what this program shows; the world checksum
+    // leaves it out.
+    if (IsHuman()) {
         thing->MarkTargeted();
+        PostTargetEvent(target, true);
+        return;
+    }
     const int type = thing->GetExactType();
     Trace(0, "Targeting %s at distance %f\n", ObjectDatabase::HasObjectName(type) ? ObjectDatabase::GetObjectName(type) : "?",
           distance);
@@ -174,11 +182,17 @@ void PhysicalController::ClearTarget() {
     // A ship that ends with its game (no universe current) only forgets.
     LocationThing* thing = nullptr;
     PlayerUniverse* universe = TheCurrentUniversePtr();
-    if (universe && universe->GetPointer(current, &thing) && thing) {
-        PostTargetEvent(current, false);
-        if (IsHuman())
+    const bool found = universe && universe->GetPointer(current, &thing) && thing;
+    if (IsHuman()) {
+        // Let go where the event runs, as the take.
+        if (found) {
+            PostTargetEvent(current, false);
             thing->UnmarkTargeted();
+        }
+        return;
     }
+    if (found)
+        PostTargetEvent(current, false);
     data->SetCurrentTarget(nullId, this);
     data->SetLockedTarget(nullId, this);
     data->SetTargetRange(0.0, this);
@@ -236,7 +250,45 @@ void RememberPick(const ObjId& lastPick) {
     TargetCycleMemory::previous[1] = lastPick;
 }
 
+// The things of the owner's region within the radius of its position, nearest
+// first (an equal distance keeps the region's order), read without a trace:
+// no sweep, no nearby cache, no visit marks.
+unsigned ListWithoutTrace(PhysicalThing* owner, double radius, NearbyList* list) {
+    list->RemoveAll();
+    const Vector3d<double> position = owner->GetPosition();
+    for (LocationThing* thing : TheCurrentUniverse().GetSpaceRegion(owner->GetSpaceRegionId()).Members()) {
+        if (thing == owner)
+            continue;
+        const double distance = thing->DistanceToExtent(position);
+        if (distance > radius)
+            continue;
+        const NearbyInfo info(thing->GetId(), distance);
+        uint16_t at = list->GetFirst();
+        while (at != 0 && list->GetItem(at).distance <= distance)
+            at = list->GetNext(at);
+        if (at != 0)
+            list->AddBefore(at, info);
+        else
+            list->AddToEnd(info);
+    }
+    return list->GetCount();
+}
+
+// The things a pick chooses from: the owner's nearby list, or for a person a
+// list read without a trace in the world. A person's pick is this program's
+// alone (only its result travels, as the target event): it must leave the
+// world as it found it, or the programs' copies of the universe part.
+unsigned FindPickCandidates(PhysicalController& picker, NearbyList** list) {
+    PhysicalThing* owner = picker.GetPhysicalOwner();
+    if (!picker.IsHuman())
+        return owner->FindNearbyObjects(PhysicalController::TARGET_SEARCH_RADIUS, list);
+    static NearbyList picks(16);
+    *list = &picks;
+    return ListWithoutTrace(owner, PhysicalController::TARGET_SEARCH_RADIUS, &picks);
+}
+
 } // namespace
+
 
 bool PhysicalController::TargetNext(ObjId& result, double& resultDistance, bool fromCurrent) {
     double start = 0.0;
@@ -246,7 +298,7 @@ bool PhysicalController::TargetNext(ObjId& result, double& resultDistance, bool 
         exclude = Data()->GetCurrentTarget();
     }
     NearbyList* list = nullptr;
-    const unsigned count = GetPhysicalOwner()->FindNearbyObjects(TARGET_SEARCH_RADIUS, &list);
+    const unsigned count = FindPickCandidates(*this, &list);
     if (count == 0 || !list) {
         Trace(0, "No Targets\n");
         result = nullId;
@@ -282,7 +334,7 @@ bool PhysicalController::TargetPrevious(ObjId& result, double& resultDistance, b
         exclude = Data()->GetCurrentTarget();
     }
     NearbyList* list = nullptr;
-    const unsigned count = GetPhysicalOwner()->FindNearbyObjects(TARGET_SEARCH_RADIUS, &list);
+    const unsigned count = FindPickCandidates(*this, &list);
     if (count == 0 || !list) {
         Trace(0, "No Targets\n");
         result = nullId;
@@ -318,7 +370,7 @@ bool PhysicalController::TargetPrevious(ObjId& result, double& resultDistance, b
 bool PhysicalController::TargetFront(ObjId& result) {
     PhysicalThing* owner = GetPhysicalOwner();
     NearbyList* list = nullptr;
-    const unsigned count = owner->FindNearbyObjects(TARGET_SEARCH_RADIUS, &list);
+    const unsigned count = FindPickCandidates(*this, &list);
     if (count == 0 || !list) {
         Trace(0, "No Targets\n");
         return false;

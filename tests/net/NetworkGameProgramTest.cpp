@@ -22,7 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/GenericInputEvent.h"
+#include "foundation/GenericInputEventId.h"
 #include "tests/app/ProgramRunSupport.h"
+#include "tests/fakes/CaseName.h"
 #include "tests/fakes/TempDirectory.h"
 
 namespace {
@@ -64,15 +67,19 @@ Checksums ReadChecksums(const std::string& path) {
 
 class Player {
 public:
+    // With a script, the program plays it as its input ("file1.rec"), so
+    // that the events take the road of real keys.
     Player(const std::string& game, int index, bool host, int numPlayers, uint16_t scanPort,
-           const std::string& sessionExtra)
+           const std::string& sessionExtra, const std::string& script = "")
         : index(index) {
         CopyGameDirectory(dir.Path());
         dir.Write("Meridane.ini", "[Multiplayer]\r\nHost=" + std::to_string(host ? 1 : 0) +
                                       "\r\nNumPlayers=" + std::to_string(numPlayers) + "\r\nGameName=" + game +
                                       "\r\nPlayerName=Pilot" + std::to_string(index) +
                                       "\r\n[Application]\r\nMode=AutoStart\r\nShowSettingsDialog=0\r\n"
-                                      "SplashScreen=0\r\n");
+                                      "SplashScreen=0\r\n" + (script.empty() ? "" : "PlaybackAllInput=1\r\n"));
+        if (!script.empty())
+            dir.Write("file1.rec", script);
         dir.Write("ENSEMMGR.INI", "[DPLAY]\nScanPort=" + std::to_string(scanPort) +
                                       "\nScanAddress=127.255.255.255\nPlayerTimeout=1500\n" + sessionExtra);
         pid = fork();
@@ -94,6 +101,7 @@ public:
 
     Checksums Sums() const { return ReadChecksums(dir / "sums.txt"); }
     std::string Output() const { return ReadWholeFile(dir / "out.txt"); }
+    std::string DumpFile() const { return ReadWholeFile(dir / "dump/dump.log"); }
     // The lowest cycle every universe has completed; -1 before the game.
     int CompletedCycle(int universes) const {
         const Checksums sums = Sums();
@@ -150,11 +158,13 @@ struct Game {
     std::vector<std::unique_ptr<Player>> players;
     int universes = 0;
 
-    Game(int numPlayers, int test, const std::string& dropExtra = "", int droppingPlayer = -1) : universes(numPlayers) {
+    Game(int numPlayers, int test, const std::string& dropExtra = "", int droppingPlayer = -1,
+         const std::string& script = "")
+        : universes(numPlayers) {
         const std::string name = "nwtest-" + std::to_string(getpid()) + "-" + std::to_string(test);
         for (int i = 0; i < numPlayers; ++i)
             players.push_back(std::make_unique<Player>(name, i, i == 0, numPlayers, ScanPortFor(test),
-                                                       i == droppingPlayer ? dropExtra : ""));
+                                                       i == droppingPlayer ? dropExtra : "", script));
     }
 
     // Polls until every program's universes have all completed `cycles`.
@@ -280,5 +290,144 @@ TEST(NetworkGame, AProgramThatQuitsIsReportedGoneAndTheOthersEndInOrder) {
     game.CompareAll(&difference, cycles);
     EXPECT_EQ("", difference);
 }
+
+// ---- People flying, fighting and pressing every key over the network. ----
+
+enum class Script { FlyAndFire, EveryTargetKey, Fight, ComputersAttack };
+
+// One tick of input: the events of a frame of "file1.rec".
+struct Tick {
+    std::vector<GenericInputEvent> events;
+    void Key(int gie, bool pressed) {
+        GenericInputEvent event;
+        event.gie = gie;
+        event.value.pressed = pressed ? 1 : 0;
+        events.push_back(event);
+    }
+};
+
+// The input of every tick. Keys pressed before the game starts are dropped,
+// and the lobby lasts a while: the script repeats a period of 120 ticks, and
+// what must hold (throttle, guns) is pressed again in every period.
+std::string ScriptFile(Script script) {
+    static const int kTargetKeys[] = {GIE_TARGETNEXT,    GIE_TARGETPLAYERS,     GIE_TARGETPREVIOUS,
+                                      GIE_TARGETFRONT,   GIE_TARGETTARGETING,   GIE_TARGETLOCK,
+                                      GIE_SELECTCURRENTTARGET, GIE_CLEARSELECTIONS, GIE_CHANGETARGETINGMODE,
+                                      GIE_MATCH_SPEED,   GIE_TARGETNEXT,        GIE_CAMERAREAR,
+                                      GIE_CAMERAFRONT,   GIE_TARGETVIEW,        GIE_NEXTPRIMARYWEAPON,
+                                      GIE_NEXTSECONDARYWEAPON, GIE_SECONDARYGUN, GIE_DEACTIVATETHRUSTERS,
+                                      GIE_DEACTIVATETHRUSTERS};
+    constexpr int kKeys = int(sizeof kTargetKeys / sizeof kTargetKeys[0]);
+    std::string file;
+    for (int frame = 0; frame < 20000; ++frame) {
+        Tick tick;
+        const int p = frame % 120;
+        // In the fights the people wait at the start for their attackers.
+        const bool flies = script == Script::FlyAndFire || script == Script::EveryTargetKey;
+        if (flies && p == 0)
+            tick.Key(GIE_THROTTLE_UP, true);
+        if (flies && p == 1)
+            tick.Key(GIE_THROTTLE_UP, false);
+        if (script != Script::ComputersAttack && p == 2)
+            tick.Key(GIE_PRIMARYGUN, true);
+        if (script == Script::FlyAndFire || script == Script::EveryTargetKey) {
+            // Weaving: left, up, right, down and rolling.
+            const int turns[][2] = {{10, GIE_YAW_LEFT}, {30, GIE_PITCH_UP}, {50, GIE_YAW_RIGHT},
+                                    {70, GIE_PITCH_DOWN}, {70, GIE_ROLL_LEFT}};
+            for (const auto& turn : turns) {
+                if (p == turn[0])
+                    tick.Key(turn[1], true);
+                if (p == turn[0] + 20)
+                    tick.Key(turn[1], false);
+            }
+        }
+        if (script == Script::EveryTargetKey) {
+            const int key = kTargetKeys[(frame / 7) % kKeys];
+            if (frame % 7 == 3)
+                tick.Key(key, true);
+            if (frame % 7 == 5)
+                tick.Key(key, false);
+        }
+        if (script == Script::Fight) {
+            // Each takes the other's ship as target and sweeps the sky with
+            // its guns, turning in place.
+            if (p == 5)
+                tick.Key(GIE_TARGETPLAYERS, true);
+            if (p == 6)
+                tick.Key(GIE_TARGETPLAYERS, false);
+            if (p == 10)
+                tick.Key(GIE_YAW_LEFT, true);
+            if (p == 10 + 60 * ((frame / 120) % 2))
+                tick.Key((frame / 120) % 4 < 2 ? GIE_PITCH_UP : GIE_PITCH_DOWN, true);
+            if (p == 100)
+                tick.Key(GIE_PITCH_UP, false), tick.Key(GIE_PITCH_DOWN, false);
+        }
+        const uint32_t count = uint32_t(tick.events.size());
+        const uint32_t size = 4 + 32 * count;
+        file.append(reinterpret_cast<const char*>(&size), 4);
+        file.append(reinterpret_cast<const char*>(&count), 4);
+        for (const GenericInputEvent& event : tick.events)
+            file.append(reinterpret_cast<const char*>(&event), sizeof event);
+    }
+    return file;
+}
+
+struct PeopleCase {
+    const char* name;
+    Script script;
+    bool lossy;   // program 1 drops a tenth of its datagrams
+    bool fight;   // a fight: longer, and the hits on people's ships are told
+    int scanPort; // which of this process's scan ports (4 .. 7)
+};
+
+void PrintTo(const PeopleCase& c, std::ostream* os) { PrintAsOneWord(c.name, os); }
+
+// The hits people's ships took, as the program's summary gives them.
+int PeopleHits(const std::string& dump) {
+    const size_t at = dump.rfind("people's ships: ");
+    return at == std::string::npos ? 0 : std::atoi(dump.c_str() + at + 16);
+}
+
+class PeopleOverTheNetwork : public ::testing::TestWithParam<PeopleCase> {};
+
+// Two programs, each playing its script: every universe they both hold has
+// one checksum at every cycle, no check finds the worlds parted, both end in
+// order. In the fights the hits people's ships took are told (the test
+// property "people_hits"): whether the computers' fighters reach the people
+// within the game varies from run to run, so it is not required.
+TEST_P(PeopleOverTheNetwork, KeepEveryUniverseInLockStep) {
+    const PeopleCase& c = GetParam();
+    const int cycles = Cycles(c.fight ? 1200 : 600);
+    Game game(2, c.scanPort, c.lossy ? "DropPerThousand=100\n" : "", c.lossy ? 1 : -1, ScriptFile(c.script));
+    ASSERT_TRUE(game.PlayUntil(cycles));
+    for (auto& p : game.players)
+        p->Stop();
+    std::string difference;
+    EXPECT_GE(game.CompareAll(&difference, cycles), 2 * cycles);
+    EXPECT_EQ("", difference);
+    int hits = 0;
+    for (auto& p : game.players) {
+        const std::string out = p->Output();
+        EXPECT_EQ(std::string::npos, out.find("Mis-Match")) << out.substr(0, 5000);
+        EXPECT_EQ(std::string::npos, out.find("LOCKSTEP")) << out.substr(0, 5000);
+        EXPECT_TRUE(WIFEXITED(p->ExitStatus()) && WEXITSTATUS(p->ExitStatus()) == 0) << out.substr(0, 5000);
+        hits = std::max(hits, PeopleHits(p->DumpFile()));
+    }
+    if (c.fight)
+        RecordProperty("people_hits", hits);
+}
+
+const PeopleCase kPeopleCases[] = {
+    {"fly and fire", Script::FlyAndFire, false, false, 4},
+    {"every target key", Script::EveryTargetKey, false, false, 5},
+    {"two people fight", Script::Fight, false, true, 6},
+    {"computers attack a person", Script::ComputersAttack, false, true, 7},
+    {"fly and fire, lossy", Script::FlyAndFire, true, false, 4},
+    {"every target key, lossy", Script::EveryTargetKey, true, false, 5},
+    {"two people fight, lossy", Script::Fight, true, true, 6},
+    {"computers attack a person, lossy", Script::ComputersAttack, true, true, 7},
+};
+
+INSTANTIATE_TEST_SUITE_P(Scripts, PeopleOverTheNetwork, ::testing::ValuesIn(kPeopleCases));
 
 } // namespace

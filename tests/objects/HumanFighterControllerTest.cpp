@@ -197,8 +197,9 @@ TEST_F(HumanFighterControllerTest, ATargetChangeOfTheShipLocksOrReleasesTheTarge
     FakeDataController* otherPilot = dynamic_cast<FakeDataController*>(other->GetMyController());
     game.Press(GIE_TARGETNEXT);
     game.RunCycle(); // the pick is applied and the change sent
+    EXPECT_EQ(nullId, data->GetCurrentTarget()) << "taken where the change runs";
+    game.RunCycle(); // the change runs: the ship takes the target and locks on it
     EXPECT_EQ(other->GetId(), data->GetCurrentTarget());
-    game.RunCycle(); // the change runs: the ship's controller locks the target
     game.RunCycle(); // the lock runs
     EXPECT_TRUE(otherPilot->GetTargetLockList().Contains(ship->GetId()));
     game.Select();
@@ -217,6 +218,9 @@ TEST_F(HumanFighterControllerTest, TheDieKeyDestroysTheTargetOnlyWithDeveloperKe
     EXPECT_TRUE(LoggedRuns().empty()) << "no target, no destroy";
     game.Select();
     human->SetTarget(other->GetId(), 100.0);
+    for (int c = 0; c < 2 && data->GetCurrentTarget() != other->GetId(); ++c)
+        game.RunCycle(); // the target change runs
+    ASSERT_EQ(other->GetId(), data->GetCurrentTarget());
     game.Press(GIE_DIEKEY);
     game.RunCycle();
     // An action of the simulation, run in the next cycle; it never travels.
@@ -265,13 +269,19 @@ TEST_F(HumanFighterControllerTest, TheJumpKeysAnswerIsThePlayersNotice) {
 TEST_F(HumanFighterControllerTest, SwitchingShipsLaysAFighterControllerOnTheTarget) {
     TestShip* other = game.MakePiloted(Vector3d<double>(0, 0, 100));
     TestShip* empty = game.Make(ControllerGame::SHIP, Vector3d<double>(0, 0, 200));
-    game.Select();
-    human->SetTarget(empty->GetId(), 200.0);
+    // The target is taken where its change runs.
+    auto target = [&](TestShip* thing) {
+        game.Select();
+        human->SetTarget(thing->GetId(), 100.0);
+        for (int c = 0; c < 2 && data->GetCurrentTarget() != thing->GetId(); ++c)
+            game.RunCycle();
+        ASSERT_EQ(thing->GetId(), data->GetCurrentTarget());
+    };
+    target(empty);
     game.Press(GIE_SWITCHSHIPS);
     EXPECT_EQ(human, ship->GetMyController()) << "a target without a controller cannot be flown";
     game.RunCycle();
-    game.Select();
-    human->SetTarget(other->GetId(), 100.0);
+    target(other);
     game.Press(GIE_SWITCHSHIPS);
     EXPECT_EQ(data, ship->GetMyController());
     EXPECT_NE(nullptr, dynamic_cast<HumanFighterController*>(other->GetMyController()));

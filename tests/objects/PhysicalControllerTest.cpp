@@ -113,19 +113,22 @@ TEST_F(PhysicalControllerTest, ACopyForAnotherOwnerMayAlwaysSteerAndTarget) {
     EXPECT_NE(physical->GetInner(), nullptr);
 }
 
+// A person's controller only asks: the target events travel to every
+// program, and the ship takes or lets go of the target where they run.
 TEST_F(PhysicalControllerTest, TakingTheHeldTargetAgainReleasesItFirstAndANullTargetChangesNothing) {
     HumanFighterController* human = TakeOver();
     TestShip* other = game.Make(ControllerGame::SHIP, Vector3d<double>(0, 0, 100));
     game.Select();
     human->SetTarget(other->GetId(), 100.0);
     EXPECT_TRUE(other->IsTargeted());
+    EXPECT_EQ(nullId, data->GetCurrentTarget()) << "asked for, not taken";
+    data->targeting.currentTarget = other->GetId(); // as when the event has run
     human->SetTarget(other->GetId(), 120.0);
     human->SetTarget(nullId, 5.0);
     const int id = other->GetId().Value();
     EXPECT_EQ((std::vector<int>{id, -id, id}), Events());
-    EXPECT_EQ(120.0, data->GetTargetRange());
     human->ClearTarget();
-    EXPECT_EQ(nullId, data->GetCurrentTarget());
+    EXPECT_EQ((std::vector<int>{id, -id, id, -id}), Events());
     EXPECT_FALSE(other->IsTargeted());
 }
 

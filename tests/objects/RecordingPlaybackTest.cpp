@@ -185,11 +185,13 @@ TEST_F(RecordingPlaybackTest, TheRecordedTargetIsTakenOnceAndNoTargetClearsIt) {
                 n += static_cast<TargetChangeEvent*>(e->gameEvent)->IsAcquired() ? 1 : 0;
         return n;
     };
+    // The ship takes and lets go where the changes run, a cycle later.
     game.RunCycle();
-    EXPECT_EQ(ships[2]->GetId(), data->GetCurrentTarget());
     EXPECT_EQ(1, takes());
     game.RunCycle();
+    EXPECT_EQ(ships[2]->GetId(), data->GetCurrentTarget());
     EXPECT_EQ(0, takes()) << "the target held already";
+    game.RunCycle();
     game.RunCycle();
     EXPECT_EQ(nullId, data->GetCurrentTarget());
     EXPECT_EQ(std::vector<int>{SIM_MSG_RESET}, ControllerGame::posted);

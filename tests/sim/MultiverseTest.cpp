@@ -10,6 +10,7 @@
 #include "world/ObjectDatabase.h"
 #include "foundation/InputReceivers.h"
 #include "sim/Multiverse.h"
+#include "sim/PlayerShips.h"
 #include "sim/PlayerUniverse.h"
 #include "sim/WorldChecksums.h"
 #include "tests/fakes/AssertionCatcher.h"
@@ -255,4 +256,23 @@ TEST(MultiverseTest, TheChecksumLogHasALinePerUniverseAndCompletedCycle) {
     ASSERT_EQ(size_t(D + 2 + 2), lines.size());
     EXPECT_EQ(0u, lines[0].find("universe 0 cycle 0 checksum "));
     EXPECT_EQ(0u, lines[D + 1].find("universe 1 cycle 0 checksum "));
+}
+
+// A universe knows every player's ship, whichever player is local: programs
+// whose local players differ score a kill of one person by another alike.
+TEST(MultiverseTest, AUniverseKnowsEveryPlayersShipWhicheverPlayerIsLocal) {
+    for (int local = 0; local < 2; ++local) {
+        MeleeGame game(2, local);
+        const ObjId ship0 = ObjId::FromWord(4), ship1 = ObjId::FromWord(5u | (1u << 16));
+        for (int u = 0; u < 2; ++u) {
+            game.Universe(u).GetPlayer(0).SetPlayerShipId(ship0);
+            game.Universe(u).GetPlayer(1).SetPlayerShipId(ship1);
+        }
+        for (int u = 0; u < 2; ++u) {
+            EXPECT_TRUE(IsAPlayersShip(game.Universe(u), ship0)) << local << u;
+            EXPECT_TRUE(IsAPlayersShip(game.Universe(u), ship1)) << local << u;
+            EXPECT_FALSE(IsAPlayersShip(game.Universe(u), ObjId::FromWord(6))) << local << u;
+            EXPECT_FALSE(IsAPlayersShip(game.Universe(u), nullId)) << local << u;
+        }
+    }
 }
