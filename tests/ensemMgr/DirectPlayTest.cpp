@@ -178,13 +178,20 @@ TEST_F(EnsemLibrary, ARemotePlayersRecordOutlivesItsPlayerUntilTheSessionIsLeft)
 
     EXPECT_TRUE(member->LeaveGame());
     ASSERT_TRUE(WaitFor([&] { return host->RemotePlayerCount() == 0; }));
+    // The receive thread makes the next player's record (where a freed one
+    // would be reused first).
+    auto next = Member("bob");
+    ASSERT_NE(nullptr, next);
+    ASSERT_TRUE(WaitFor([&] { return host->RemotePlayerCount() == 1; }));
     ASSERT_NE(nullptr, held);
     EXPECT_EQ(ann, held->DpId());
     EXPECT_STREQ("ann", held->GetName());
     ASSERT_EQ(1u, copies.size());
     EXPECT_EQ(ann, copies[0].DpId());
     EXPECT_STREQ("ann", copies[0].GetName());
-    EXPECT_TRUE(host->RemotePlayerRecords().empty());
+    ASSERT_EQ(1u, host->RemotePlayerRecords().size());
+    EXPECT_STREQ("bob", host->RemotePlayerRecords()[0].GetName());
+    next->LeaveGame();
     host->DetachSession();
 }
 
