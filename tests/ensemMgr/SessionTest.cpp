@@ -55,6 +55,18 @@ protected:
         }
     }
 
+    // Links a machine of the test's own to the host's link by hand, without
+    // a session layer, so that it can send anything; null when it cannot.
+    ENetPeer* LinkByHand(ENetHost* machine, ENetAddress* link) {
+        enet_address_set_host_ip(link, "127.0.0.1");
+        link->port = host_->LinkPort();
+        ENetPeer* peer = enet_host_connect(machine, link, 2, 0);
+        ENetEvent event;
+        const bool linked = WaitFor(
+            [&] { return enet_host_service(machine, &event, 1) > 0 && event.type == ENET_EVENT_TYPE_CONNECT; });
+        return linked ? peer : nullptr;
+    }
+
     // Takes messages until one that is not a system message, skipping none.
     static bool Next(dplay::Session& s, dplay::Incoming* out, uint32_t ms = 3000) {
         return WaitFor([&] { return s.Receive(out) == Error::Ok; }, ms);
@@ -269,11 +281,9 @@ TEST_F(SessionLoopback, MalformedShortAndOversizedDatagramsAreDropped) {
     ENetHost* rogue = enet_host_create(nullptr, 1, 2, 0, 0);
     ASSERT_NE(nullptr, rogue);
     ENetAddress link{};
-    enet_address_set_host_ip(&link, "127.0.0.1");
-    link.port = host_->LinkPort();
-    ENetPeer* peer = enet_host_connect(rogue, &link, 2, 0);
+    ENetPeer* peer = LinkByHand(rogue, &link);
+    ASSERT_NE(nullptr, peer);
     ENetEvent event;
-    ASSERT_TRUE(WaitFor([&] { return enet_host_service(rogue, &event, 1) > 0 && event.type == ENET_EVENT_TYPE_CONNECT; }));
 
     auto send = [&](std::vector<uint8_t> bytes) {
         ENetPacket* p = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
@@ -350,11 +360,9 @@ TEST_F(SessionLoopback, ALinkLeftClosingByAForgedDisconnectEndsAfterThePlayerTim
     ENetHost* machine = enet_host_create(nullptr, 1, 2, 0, 0);
     ASSERT_NE(nullptr, machine);
     ENetAddress link{};
-    enet_address_set_host_ip(&link, "127.0.0.1");
-    link.port = host_->LinkPort();
-    ENetPeer* peer = enet_host_connect(machine, &link, 2, 0);
+    ENetPeer* peer = LinkByHand(machine, &link);
+    ASSERT_NE(nullptr, peer);
     ENetEvent event;
-    ASSERT_TRUE(WaitFor([&] { return enet_host_service(machine, &event, 1) > 0 && event.type == ENET_EVENT_TYPE_CONNECT; }));
     auto send = [&](const dplay::Packet& packet) {
         const auto bytes = dplay::EncodePacket(packet);
         enet_peer_send(peer, 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
