@@ -100,9 +100,6 @@ public:
     // The name of an error as the library's reports give it.
     static const char* ErrorName(dplay::Error error);
 
-    // How long a silent player is kept (the PlayerTimeout setting), in ms.
-    int PlayerTimeoutMs() const { return int(LayerConfig().peerTimeoutMs); }
-
     // How many messages wait in the queue (for tests).
     size_t QueuedCount();
     // The session layer under this transport (for tests), null before Init.

@@ -122,8 +122,6 @@ bool MatchMaker::JoinGame(const char* playerName, const char* sessionName) {
     return false;
 }
 
-int MatchMaker::PlayerTimeoutMs() const { return dplay ? dplay->PlayerTimeoutMs() : 0; }
-
 int MatchMaker::GetPlayerCount() { return dplay ? dplay->RemotePlayerCount() : 0; }
 
 std::vector<SessionPlayer> MatchMaker::RemotePlayers() {

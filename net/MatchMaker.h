@@ -60,9 +60,6 @@ public:
     void EndGame();
     void LeaveSession();
 
-    // How long the session keeps a silent player, in ms (0 when closed).
-    int PlayerTimeoutMs() const;
-
     // The messages dropped for coming from the wrong sender (tests).
     int RefusedCount() const { return refused; }
     // The configuration message's 8 bytes.

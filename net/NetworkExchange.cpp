@@ -58,12 +58,6 @@ bool NetworkExchange::ReceivePacket(int player, int cycle, std::vector<unsigned 
         }
         if ((waitLimitMs && RealTime().GetTime() - begin > waitLimitMs) || stopWaiting)
             return false;
-        if (silenceLimitMs && RealTime().GetTime() - begin > silenceLimitMs &&
-            network.TimeSinceHeardFrom(player) > int(silenceLimitMs)) {
-            Trace(TRACE_SYSTEM, "Player %d has sent nothing for %d ms: not waiting for its cycle %d\n", player,
-                  network.TimeSinceHeardFrom(player), cycle);
-            return false;
-        }
         if (WavManager::Instance())
             TheWavManager().UpdateStreams();
         Trace(0, "Waiting for %d, player: %d\n", cycle, player);

@@ -36,11 +36,6 @@ public:
     void SetWaitHook(std::function<void()> hook) { waitHook = std::move(hook); }
     // Gives up waiting after this long (0: never, as in the game).
     void SetWaitLimit(uint32_t ms) { waitLimitMs = ms; }
-    // Gives up waiting for a player who has sent nothing for this long
-    // while this program waited at least as long (0: never). The game sets
-    // the session's player timeout: a program that stopped sending, though
-    // its machine still answers, ends the game as a player gone would.
-    void SetSilenceLimit(uint32_t ms) { silenceLimitMs = ms; }
     // Ends every wait at once, for good (the program is ending); any thread.
     static void StopWaiting() { stopWaiting = true; }
     static void AllowWaiting() { stopWaiting = false; }
@@ -61,7 +56,6 @@ private:
     std::function<int()> remoteCounter;
     std::function<void()> waitHook;
     uint32_t waitLimitMs = 0;
-    uint32_t silenceLimitMs = 0;
     uint32_t lastTrace = 0;
     static std::atomic<bool> stopWaiting;
 };

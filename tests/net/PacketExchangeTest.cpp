@@ -136,31 +136,6 @@ TEST(PacketExchange, APlayerWhoLeavesEndsTheWaitForItAtOnce) {
     EXPECT_FALSE(game.layers[0]->IsInGame(game.Number(2)));
 }
 
-// A program that stops sending while its machine still answers keeps its
-// place in the session: the others give up waiting for it once it has been
-// silent for the session's player timeout, long before any other limit.
-TEST(PacketExchange, APlayerSilentForThePlayerTimeoutEndsTheWaitForIt) {
-    LoopbackGame game(3);
-    for (int cycle = 0; cycle < 30; ++cycle)
-        ASSERT_TRUE(game.Cycle(cycle));
-    NetworkExchange& waiting = *game.exchanges[0];
-    waiting.SetSilenceLimit(1500);
-    // Player 2's program stalls: it no longer reads the network either (the
-    // wait hook leaves out a program whose count is off), so it answers no
-    // resend request.
-    game.exchanges[2]->SetRemoteCounter([] { return 0; });
-    const uint32_t begin = RealTime().GetTime();
-    std::vector<uint8_t> got;
-    // Player 2's packet of a cycle it never sent; it is still in the session.
-    EXPECT_FALSE(waiting.ReceivePacket(game.Number(2), 30, &got));
-    EXPECT_EQ(2, waiting.RemotePlayerCount());
-    const uint32_t waited = RealTime().GetTime() - begin;
-    EXPECT_GE(waited, 1500u);
-    EXPECT_LT(waited, 5000u) << "the wait ran to its overall limit";
-    // A player who sends is waited for as before.
-    EXPECT_TRUE(waiting.ReceivePacket(game.Number(1), 29, &got));
-}
-
 TEST(PacketMessenger, KeepsTheFirstCopyOfAPacketAndDropsWhatBreaksTheOrder) {
     LoopbackGame game(2);
     PacketMessengerMultiPlayer& pm = game.exchanges[0]->Messenger();

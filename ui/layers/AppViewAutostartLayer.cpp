@@ -1,6 +1,5 @@
 #include "ui/layers/AppViewAutostartLayer.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -277,9 +276,6 @@ void AppViewAutostartLayer::StartNetworkGame() {
     // game is a network one.
     ActionExchange::Install(nullptr);
     gameExchange = std::make_unique<NetworkExchange>(network, numPlayers, Messenger::CYCLE_DELAY);
-    // A player silent for the session's timeout ends the game, never a wait
-    // without end.
-    gameExchange->SetSilenceLimit(uint32_t(std::max(0, TheMatchMaker().PlayerTimeoutMs())));
     ActionExchange::Install(gameExchange.get());
     Trace(TRACE_SYSTEM, "posting INITGAME event (localplayer=%d)\n", local);
     if (InputReceivers::HasSimPoster()) {
