@@ -315,7 +315,7 @@ bool MultiverseMelee::MustWait() {
         // delay behind, still hold its packets to the end: they play on to
         // the same last cycle, so that every program ends alike and for the
         // time. A packet that does not come stops them all the same.
-        const bool lastCycles = timeLimitActive && LocalUniverse().GameCycle() > timeLimitCycles;
+        const bool lastCycles = timeLimitActive && LocalUniverse().GameCycle() >= timeLimitCycles;
         if (exchange->RemotePlayerCount() != UniverseCount() - 1 && !lastCycles)
             return true;
     }

@@ -166,9 +166,11 @@ TEST(MultiverseTest, APlayerGoneInTheLastCyclesOfATimedGameLeavesTheOthersToPlay
         bool timeUp, missed;
     };
     const Case cases[] = {
-        {"gone after the limit, every packet here", T + 1, T + D, T + D + 1, true, false},
+        // The first to stop needed this one's packet of cycle T - 1: this
+        // one may be at cycle T, no further, when it sees the other gone.
+        {"gone at the limit, every packet here", T, T + D, T + D + 1, true, false},
         {"gone after the limit, a packet missing", T + 1, T - 5, T + D - 3, false, true},
-        {"gone before the limit", T - 10, T + D, T - 10, false, false},
+        {"gone before the limit", T - 1, T + D, T - 1, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
