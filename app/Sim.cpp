@@ -24,7 +24,6 @@
 #include "foundation/ThreadLibrary.h"
 #include "foundation/ThreadQueue.h"
 #include "foundation/Trace.h"
-#include "net/ActionExchange.h"
 #include "net/Messenger.h"
 #include "objects/controllers/BaseController.h"
 #include "platform/sys/Clock.h"
@@ -339,11 +338,15 @@ void Sim::RunPhases(int slack, int* busy, GameSimPacket* packet, bool* packetHel
         phaseTimes.finish = clock.ElapsedMs();
         *busy += int(plat::TimeGetTime() - phaseStart);
     } else if (world.IsNetworked()) {
-        // The session lost a player, or the time is up: the game cannot go on.
-        const bool playerGone = ActionExchange::Installed() &&
-                                ActionExchange::Installed()->RemotePlayerCount() != TheMessenger().UniverseCount() - 1;
+        // The programs parted, the time is up, or the session lost a player:
+        // the game cannot go on. A player who stopped at the time limit first
+        // and left is no reason of its own: every program of a timed game ends
+        // for the time.
+        auto* melee = dynamic_cast<MultiverseMelee*>(&world);
+        const bool timeUp = melee && melee->IsTimeLimitActive() &&
+                            melee->TimeLimitCycles() + TheMessenger().GetCycleDelay() < TheLocalUniverse().GameCycle();
         const bool parted = LockStepCheck::Parted();
-        const char* why = parted ? "the programs' worlds parted" : playerGone ? "a player has left" : "the time is up";
+        const char* why = parted ? "the programs' worlds parted" : timeUp ? "the time is up" : "a player has left";
         Trace(TRACE_ALWAYS, "SIM: the network game stops at cycle %d (%s)\n", TheLocalUniverse().GameCycle(), why);
         DebugTrace("SIM: the network game stops at cycle %d: %s\n", TheLocalUniverse().GameCycle(), why);
         if (parted)

@@ -484,6 +484,9 @@ void Qev_DirectPlay::DeleteRemotePlayers() {
     for (SessionPlayer* p : m_remotePlayerArray)
         delete p;
     m_remotePlayerArray.clear();
+    for (SessionPlayer* p : m_goneRemotePlayers)
+        delete p;
+    m_goneRemotePlayers.clear();
 }
 
 void Qev_DirectPlay::DeleteQueue() {
@@ -1048,7 +1051,9 @@ void Qev_DirectPlay::HandleSystemMessage(CMessage& message, const dplay::Incomin
         if (it == m_remotePlayerArray.end()) {
             Trace("Qev_DirectPlay - no player %u was recorded\n", in.player.id);
         } else {
-            delete *it;
+            // The program may still hold the record (GetRemotePlayer): it
+            // is kept until the session is left.
+            m_goneRemotePlayers.push_back(*it);
             m_remotePlayerArray.erase(it);
             m_pAttachedSession->SetCurrentPlayers(std::clamp(in.currentPlayers, 0, 16));
         }

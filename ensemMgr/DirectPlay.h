@@ -133,6 +133,8 @@ private:
     std::vector<ServiceProvider*> m_serviceProviderArray;
     std::vector<Session*> m_sessionArray;
     std::vector<SessionPlayer*> m_remotePlayerArray;
+    // Records of players who left while attached, freed with the others.
+    std::vector<SessionPlayer*> m_goneRemotePlayers;
     Session* m_pAttachedSession = nullptr;
     SessionPlayer* m_pLocalPlayer = nullptr;
     std::atomic<bool> m_bStopReceive{false};

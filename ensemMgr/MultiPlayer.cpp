@@ -126,3 +126,13 @@ void SessionPlayer::SetReady(BOOL fIsReady) {
     ENSEM_CHECK_OR(fIsReady == TRUE || fIsReady == FALSE, );
     m_fIsReady = fIsReady;
 }
+
+std::vector<SessionPlayer> Qev_MultiPlayer::RemotePlayerRecords() {
+    std::lock_guard<plat::CriticalSection> lock(m_critSection);
+    std::vector<SessionPlayer> copies;
+    const int n = RemotePlayerCount();
+    for (int i = 0; i < n; ++i)
+        if (SessionPlayer* p = GetRemotePlayer(i))
+            copies.push_back(*p);
+    return copies;
+}

@@ -92,7 +92,12 @@ public:
     virtual SessionPlayer* GetLocalPlayer() = 0;
     virtual BOOL PlayerIsHost() = 0;
     virtual int RemotePlayerCount() = 0;
+    // The record stays valid until the session is left, even when the
+    // player leaves meanwhile; RemotePlayerRecords gives copies instead.
     virtual SessionPlayer* GetRemotePlayer(int i) = 0;
+    // Copies of the remote players' records, taken together under the lock:
+    // the receive thread may add or remove players between two calls.
+    virtual std::vector<SessionPlayer> RemotePlayerRecords();
     virtual const char* GetPlayerName(DPID id) = 0;
     virtual int GetLatency() = 0;
     virtual BOOL LeaveGame() = 0;

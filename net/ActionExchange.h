@@ -17,10 +17,17 @@ public:
     virtual bool ReceivePacket(int player, int cycle, std::vector<unsigned char>* packet) = 0;
     // The players of the session other than this program's.
     virtual int RemotePlayerCount() const = 0;
+    // A due packet of another player never came (the player left before
+    // sending it): the universes cannot stay alike from that cycle on.
+    bool MissedPacket() const { return missedPacket; }
+    void NoteMissedPacket() { missedPacket = true; }
 
     // The exchange of the network game; null outside one.
     static void Install(ActionExchange* exchange);
     static ActionExchange* Installed();
+
+private:
+    bool missedPacket = false;
 };
 
 // True while a network game's exchange exists.

@@ -1,5 +1,6 @@
 #include "net/MatchMaker.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -10,6 +11,8 @@
 #include "net/NetworkIO.h"
 
 namespace {
+// The session layer's bounds on a session's players.
+constexpr int MIN_SESSION_PLAYERS = 2;
 constexpr int MAX_SESSION_PLAYERS = 8;
 std::unique_ptr<MatchMaker> theMatchMaker;
 } // namespace
@@ -21,6 +24,8 @@ MatchMaker& TheMatchMaker() {
 }
 
 void DestroyMatchMaker() { theMatchMaker.reset(); }
+
+MatchMaker* ExistingMatchMaker() { return theMatchMaker.get(); }
 
 MatchMaker::MatchMaker() {
     if (!InitEnsemMgr(ENSEM_DIRECTPLAY)) {
@@ -83,15 +88,19 @@ std::vector<std::string> MatchMaker::GetSessionNames() {
     return names;
 }
 
-bool MatchMaker::HostGame(const char* playerName, const char* sessionName) {
+bool MatchMaker::HostGame(const char* playerName, const char* sessionName, int players) {
     ASSERT(!gameInProgress);
     if (!dplay)
         return false;
-    if (!dplay->CreateNewSession(sessionName, MAX_SESSION_PLAYERS, playerName, FALSE, nullptr)) {
+    // Room for the game's players only: a program that comes when they are
+    // all there is refused by the session, never counted in.
+    const int room = std::clamp(players, MIN_SESSION_PLAYERS, MAX_SESSION_PLAYERS);
+    if (!dplay->CreateNewSession(sessionName, room, playerName, FALSE, nullptr)) {
         DebugTrace("CreateNewSession() failed\n");
         return false;
     }
     hosting = true;
+    closed = false;
     return true;
 }
 
@@ -115,9 +124,16 @@ bool MatchMaker::JoinGame(const char* playerName, const char* sessionName) {
 
 int MatchMaker::GetPlayerCount() { return dplay ? dplay->RemotePlayerCount() : 0; }
 
-const char* MatchMaker::GetPlayerName(int index) {
-    SessionPlayer* player = dplay ? dplay->GetRemotePlayer(index) : nullptr;
-    return player && player->GetName() ? player->GetName() : "";
+std::vector<SessionPlayer> MatchMaker::RemotePlayers() {
+    return dplay ? dplay->RemotePlayerRecords() : std::vector<SessionPlayer>();
+}
+
+std::string MatchMaker::GetPlayerName(int index) {
+    const std::vector<SessionPlayer> players = RemotePlayers();
+    if (index < 0 || index >= int(players.size()))
+        return "";
+    const char* name = players[size_t(index)].GetName();
+    return name ? name : "";
 }
 
 std::vector<unsigned char> MatchMaker::ConfigBytes(int value) {
@@ -133,16 +149,13 @@ void MatchMaker::SendConfig(int value) {
     if (!host)
         return;
     const std::vector<unsigned char> bytes = ConfigBytes(value);
-    for (int i = 0; i < dplay->RemotePlayerCount(); ++i) {
-        SessionPlayer* player = dplay->GetRemotePlayer(i);
-        if (!player)
-            continue;
+    for (const SessionPlayer& player : RemotePlayers()) {
         CMessage msg;
         ASSERT_MSG(msg.Create(host->DpId(), bytes.data(), int(bytes.size())),
                    "msg.Create( hostPlayer->DpId(), buf, bufLen )");
         Trace(0, "host sending config info...");
         // Each lobby message is sent once: it must not be lost.
-        dplay->SendGuaranteedMsgToPlayer(&msg, player->DpId());
+        dplay->SendGuaranteedMsgToPlayer(&msg, player.DpId());
     }
 }
 
@@ -166,23 +179,24 @@ void MatchMaker::StartGame() {
     if (!local)
         return;
     // No one enters a game that has started.
-    if (hosting)
-        dplay->SetGameNoJoin();
-    for (int i = 0; i < dplay->RemotePlayerCount(); ++i) {
-        SessionPlayer* player = dplay->GetRemotePlayer(i);
-        if (!player)
-            continue;
+    CloseSession();
+    for (const SessionPlayer& player : RemotePlayers()) {
         CMessage msg;
         ASSERT_MSG(msg.CreateStartMsg(local->DpId()), "msg.CreateStartMsg(localPlayer->DpId())");
-        dplay->SendGuaranteedMsgToPlayer(&msg, player->DpId());
+        dplay->SendGuaranteedMsgToPlayer(&msg, player.DpId());
     }
 }
 
+void MatchMaker::CloseSession() {
+    if (!dplay || !hosting || closed)
+        return;
+    closed = dplay->SetGameNoJoin() == TRUE;
+}
+
 bool MatchMaker::FromMember(unsigned id) {
-    for (int i = 0; i < dplay->RemotePlayerCount(); ++i)
-        if (SessionPlayer* p = dplay->GetRemotePlayer(i))
-            if (p->DpId() == id)
-                return true;
+    for (const SessionPlayer& p : RemotePlayers())
+        if (p.DpId() == id)
+            return true;
     return false;
 }
 
@@ -193,10 +207,9 @@ bool MatchMaker::FromHost(unsigned id) {
     SessionPlayer* local = dplay->GetLocalPlayer();
     if (local && local->DpId() < id)
         return false;
-    for (int i = 0; i < dplay->RemotePlayerCount(); ++i)
-        if (SessionPlayer* p = dplay->GetRemotePlayer(i))
-            if (p->DpId() < id)
-                return false;
+    for (const SessionPlayer& p : RemotePlayers())
+        if (p.DpId() < id)
+            return false;
     return true;
 }
 
@@ -225,10 +238,6 @@ void MatchMaker::ProcessMessages() {
                 continue;
             }
             dplay->SetPlayerReady(from, TRUE);
-            for (int i = 0; i < dplay->RemotePlayerCount(); ++i)
-                if (SessionPlayer* p = dplay->GetRemotePlayer(i))
-                    if (p->DpId() == from)
-                        p->SetReady(TRUE);
         } else if (owned->GetLength() >= 8) {
             const unsigned char* b = owned->GetBuffer();
             int32_t word0 = 0, word1 = 0;
@@ -260,11 +269,11 @@ void MatchMaker::EndGame() {
     if (TheNetwork().GameInProgress())
         TheNetwork().EndGame();
     dplay->DetachSession();
-    hosting = joining = startReceived = configReceived = gameInProgress = false;
+    hosting = joining = startReceived = configReceived = gameInProgress = closed = false;
 }
 
 void MatchMaker::LeaveSession() {
     if (dplay)
         dplay->DetachSession();
-    hosting = joining = false;
+    hosting = joining = closed = false;
 }

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "ensemMgr/MultiPlayer.h"
+
 class Qev_DirectPlay;
 
 class MatchMaker {
@@ -30,16 +32,21 @@ public:
     int ScanSessions();
     const char* GetSessionName(int index);
     std::vector<std::string> GetSessionNames();
-    bool HostGame(const char* playerName, const char* sessionName);
+    // A session with room for `players` (the local one included; the
+    // session layer takes 2 to 8).
+    bool HostGame(const char* playerName, const char* sessionName, int players);
     // False when no scanned session of that name could be joined.
     bool JoinGame(const char* playerName, const char* sessionName);
     int GetPlayerCount();
-    const char* GetPlayerName(int index);
+    std::string GetPlayerName(int index);
     void SendConfig(int value);
     bool ConfigReceived() const { return configReceived; }
     int GetConfig() const { return config; }
     void SendReady();
     bool AllPlayersReady();
+    // The host closes the session to newcomers: once the game's players are
+    // all there, a later program is refused rather than counted in.
+    void CloseSession();
     // The host's start signal to every other player; the host also closes
     // the session to newcomers.
     void StartGame();
@@ -59,6 +66,9 @@ public:
     static std::vector<unsigned char> ConfigBytes(int value);
 
 private:
+    // Copies of the session's other players (the library's receive thread
+    // removes a record when its player leaves).
+    std::vector<SessionPlayer> RemotePlayers();
     bool FromHost(unsigned id);
     bool FromMember(unsigned id);
 
@@ -68,11 +78,14 @@ private:
     bool gameInProgress = false;
     bool startReceived = false;
     bool configReceived = false;
+    bool closed = false;
     int config = -1;
     int refused = 0;
     Qev_DirectPlay* dplay = nullptr;
 };
 
 MatchMaker& TheMatchMaker();
+// The match maker when one has been made, else null (it is never made here).
+MatchMaker* ExistingMatchMaker();
 // Ends the program's match maker (at exit, or between tests).
 void DestroyMatchMaker();

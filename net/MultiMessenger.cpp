@@ -229,6 +229,7 @@ void MultiMessenger::ExchangeCycle() {
         std::vector<unsigned char> bytes;
         if (!exchange->ReceivePacket(player, dueCycle - 1, &bytes)) {
             Trace(TRACE_SIM, "No packet of player %d for cycle %d\n", player, dueCycle - 1);
+            exchange->NoteMissedPacket();
             continue;
         }
         DataBuffer packet(bytes.data(), unsigned(bytes.size()));

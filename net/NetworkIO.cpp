@@ -51,10 +51,10 @@ public:
         Qev_MultiPlayer* dp = Object();
         if (!dp)
             return players;
-        const int n = dp->RemotePlayerCount();
-        for (int i = 0; i < n; ++i)
-            if (SessionPlayer* r = dp->GetRemotePlayer(i))
-                players.push_back({r->DpId(), r->GetName() ? r->GetName() : ""});
+        // Copies: the library's receive thread removes the record of a
+        // player who leaves.
+        for (const SessionPlayer& r : dp->RemotePlayerRecords())
+            players.push_back({r.DpId(), r.GetName() ? r.GetName() : ""});
         return players;
     }
 

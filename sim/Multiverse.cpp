@@ -308,7 +308,15 @@ void MultiverseMelee::Finish() {
 bool MultiverseMelee::MustWait() {
     if (IsNetworked()) {
         const ActionExchange* exchange = ActionExchange::Installed();
-        if (!exchange || exchange->RemotePlayerCount() != UniverseCount() - 1)
+        if (!exchange || exchange->MissedPacket())
+            return true;
+        // In the last cycles of a timed game the program that reached the
+        // limit first stops and leaves while the others, up to the cycle
+        // delay behind, still hold its packets to the end: they play on to
+        // the same last cycle, so that every program ends alike and for the
+        // time. A packet that does not come stops them all the same.
+        const bool lastCycles = timeLimitActive && LocalUniverse().GameCycle() >= timeLimitCycles;
+        if (exchange->RemotePlayerCount() != UniverseCount() - 1 && !lastCycles)
             return true;
     }
     if (!timeLimitActive)

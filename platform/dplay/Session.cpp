@@ -1,6 +1,7 @@
 #include "platform/dplay/Session.h"
 
 #include <enet/enet.h>
+#include <enet/time.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -214,6 +215,8 @@ void Session::Service() {
         if (host_ && isHost_)
             ExpireMigration();
         if (host_)
+            DropStuckLinks();
+        if (host_)
             enet_host_flush(host_);
         servicing = nullptr;
     }
@@ -424,6 +427,7 @@ Error Session::Join(const Guid& instance, const std::string& password) {
         CloseLocked();
         return Error::NoConnection;
     }
+    hostPeerSince_ = enet_time_get();
     SetPeerTimeouts(hostPeer_);
     joinState_ = JoinState::Connecting;
     open_ = true;
@@ -688,9 +692,40 @@ void Session::Deliver(Incoming&& message) {
 
 void Session::Drop(const char* from, const char* why) { Trace("dplay: dropped a datagram from %s: %s\n", from, why); }
 
+void Session::DropStuckLinks() {
+    const uint32_t now = enet_time_get();
+    // A peer out of the connected state has no ENet timeout of its own: a
+    // disconnect whose acknowledgement is never sent (a forged or mangled
+    // one will do) leaves it waiting for good, and the session would count
+    // its player for ever. Nothing heard for the player timeout ends it.
+    auto stuck = [&](ENetPeer* peer, uint32_t since) {
+        if (peer->state == ENET_PEER_STATE_CONNECTED)
+            return false;
+        uint32_t heard = since;
+        if (peer->lastReceiveTime != 0 && ENET_TIME_GREATER(peer->lastReceiveTime, heard))
+            heard = peer->lastReceiveTime;
+        return ENET_TIME_DIFFERENCE(now, heard) > config_.peerTimeoutMs;
+    };
+    std::vector<ENetPeer*> gone;
+    if (isHost_) {
+        for (const auto& [peer, link] : links_)
+            if (stuck(peer, link.since))
+                gone.push_back(peer);
+    } else if (hostPeer_ && joinState_ == JoinState::Welcomed && stuck(hostPeer_, hostPeerSince_)) {
+        gone.push_back(hostPeer_);
+    }
+    for (ENetPeer* peer : gone) {
+        Trace("dplay: nothing heard from %s for %u ms while its link was closing: it is gone\n",
+              AddressText(peer->address).c_str(), unsigned(config_.peerTimeoutMs));
+        enet_peer_reset(peer);
+        HandleDisconnect(peer);
+    }
+}
+
 void Session::HandleConnect(ENetPeer* peer) {
     if (isHost_) {
         links_[peer] = Link{};
+        links_[peer].since = enet_time_get();
         SetPeerTimeouts(peer);
         return;
     }
@@ -756,6 +791,7 @@ void Session::Migrate() {
         LoseSession();
         return;
     }
+    hostPeerSince_ = enet_time_get();
     SetPeerTimeouts(hostPeer_);
     Trace("dplay: the host left; linking to player %u, the new host\n", hostPlayer_);
 }

@@ -202,6 +202,9 @@ private:
     void BecomeHost();
     void OpenAnswerSocket();
     void ExpireMigration();
+    // Ends the links whose peers ENet left outside the connected state
+    // without a word for the player timeout.
+    void DropStuckLinks();
     void CloseLocked();
     bool OpenHost(bool listen);
     void SetPeerTimeouts(::_ENetPeer* peer);
@@ -216,6 +219,7 @@ private:
     struct Link {
         bool welcomed = false;
         PlayerId player = 0;
+        uint32_t since = 0; // ENet time the link was made
     };
     enum class JoinState { None, Connecting, Welcomed, Refused, Failed };
 
@@ -245,6 +249,7 @@ private:
     std::map<PlayerId, Player> players_;
     std::map< ::_ENetPeer*, Link> links_;
     ::_ENetPeer* hostPeer_ = nullptr;
+    uint32_t hostPeerSince_ = 0; // ENet time the link to the host was begun
     PlayerId hostPlayer_ = 0; // member: the host's player
     bool awaitingRejoins_ = false;
     std::chrono::steady_clock::time_point rejoinDeadline_;

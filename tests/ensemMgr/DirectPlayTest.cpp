@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ensemMgr/EnsemMgrApp.h"
 #include "tests/ensemMgr/EnsemFixture.h"
@@ -160,6 +161,38 @@ TEST_F(EnsemLibrary, AMemberThatLeavesIsGoneForTheHost) {
     delete m;
     EXPECT_EQ(0, host->RemotePlayerCount());
     EXPECT_EQ(0u, recorder.CountTraces("dropped"));
+}
+
+// The receive thread takes a player who leaves out of the list at any time:
+// a record the program took before stays readable until the session is
+// left, and copies taken together never change under it.
+TEST_F(EnsemLibrary, ARemotePlayersRecordOutlivesItsPlayerUntilTheSessionIsLeft) {
+    Qev_DirectPlay* host = Host();
+    ASSERT_NE(nullptr, host);
+    auto member = Member("ann");
+    ASSERT_NE(nullptr, member);
+    const DPID ann = member->GetLocalPlayer()->DpId();
+    ASSERT_TRUE(WaitFor([&] { return host->RemotePlayerCount() == 1; }));
+    SessionPlayer* held = host->GetRemotePlayer(0);
+    const std::vector<SessionPlayer> copies = host->RemotePlayerRecords();
+
+    EXPECT_TRUE(member->LeaveGame());
+    ASSERT_TRUE(WaitFor([&] { return host->RemotePlayerCount() == 0; }));
+    // The receive thread makes the next player's record (where a freed one
+    // would be reused first).
+    auto next = Member("bob");
+    ASSERT_NE(nullptr, next);
+    ASSERT_TRUE(WaitFor([&] { return host->RemotePlayerCount() == 1; }));
+    ASSERT_NE(nullptr, held);
+    EXPECT_EQ(ann, held->DpId());
+    EXPECT_STREQ("ann", held->GetName());
+    ASSERT_EQ(1u, copies.size());
+    EXPECT_EQ(ann, copies[0].DpId());
+    EXPECT_STREQ("ann", copies[0].GetName());
+    ASSERT_EQ(1u, host->RemotePlayerRecords().size());
+    EXPECT_STREQ("bob", host->RemotePlayerRecords()[0].GetName());
+    next->LeaveGame();
+    host->DetachSession();
 }
 
 TEST_F(EnsemLibrary, OnlyTheHostClosesTheSession) {

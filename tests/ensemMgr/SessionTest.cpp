@@ -56,6 +56,18 @@ protected:
         }
     }
 
+    // Links a machine of the test's own to the host's link by hand, without
+    // a session layer, so that it can send anything; null when it cannot.
+    ENetPeer* LinkByHand(ENetHost* machine, ENetAddress* link) {
+        enet_address_set_host_ip(link, "127.0.0.1");
+        link->port = host_->LinkPort();
+        ENetPeer* peer = enet_host_connect(machine, link, 2, 0);
+        ENetEvent event;
+        const bool linked = WaitFor(
+            [&] { return enet_host_service(machine, &event, 1) > 0 && event.type == ENET_EVENT_TYPE_CONNECT; });
+        return linked ? peer : nullptr;
+    }
+
     // Takes messages until one that is not a system message, skipping none.
     static bool Next(dplay::Session& s, dplay::Incoming* out, uint32_t ms = 3000) {
         return WaitFor([&] { return s.Receive(out) == Error::Ok; }, ms);
@@ -270,11 +282,9 @@ TEST_F(SessionLoopback, MalformedShortAndOversizedDatagramsAreDropped) {
     ENetHost* rogue = enet_host_create(nullptr, 1, 2, 0, 0);
     ASSERT_NE(nullptr, rogue);
     ENetAddress link{};
-    enet_address_set_host_ip(&link, "127.0.0.1");
-    link.port = host_->LinkPort();
-    ENetPeer* peer = enet_host_connect(rogue, &link, 2, 0);
+    ENetPeer* peer = LinkByHand(rogue, &link);
+    ASSERT_NE(nullptr, peer);
     ENetEvent event;
-    ASSERT_TRUE(WaitFor([&] { return enet_host_service(rogue, &event, 1) > 0 && event.type == ENET_EVENT_TYPE_CONNECT; }));
 
     auto send = [&](std::vector<uint8_t> bytes) {
         ENetPacket* p = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
@@ -367,6 +377,77 @@ TEST_F(SessionLoopback, AFloodOfJunkAtTheScanPortWritesAFewLinesAPeriod) {
         }
     }
     enet_socket_destroy(junk);
+}
+
+// A member's link whose disconnect was forged (a copy of its traffic
+// changed so that no acknowledgement is owed) waits in ENet's closing state,
+// which ENet never times out: the host counted the player for good and a
+// game waited for it without end. Nothing heard for the player timeout ends
+// the link, and every member hears that its player is gone.
+TEST_F(SessionLoopback, ALinkLeftClosingByAForgedDisconnectEndsAfterThePlayerTimeout) {
+    Recorder recorder;
+    StartSession(1);
+    dplay::Incoming in;
+    ASSERT_TRUE(Next(*host_, &in));
+    dplay::SessionDesc desc;
+    ASSERT_EQ(Error::Ok, host_->GetSessionDesc(&desc));
+
+    // A machine that joins by hand, so that its datagrams can be copied.
+    ENetHost* machine = enet_host_create(nullptr, 1, 2, 0, 0);
+    ASSERT_NE(nullptr, machine);
+    ENetAddress link{};
+    ENetPeer* peer = LinkByHand(machine, &link);
+    ASSERT_NE(nullptr, peer);
+    ENetEvent event;
+    auto send = [&](const dplay::Packet& packet) {
+        const auto bytes = dplay::EncodePacket(packet);
+        enet_peer_send(peer, 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
+        enet_host_flush(machine);
+    };
+    dplay::Packet hello;
+    hello.kind = dplay::PacketKind::Hello;
+    hello.instance = desc.instance;
+    send(hello);
+    dplay::Packet create;
+    create.kind = dplay::PacketKind::CreatePlayer;
+    create.player.name = "forged";
+    create.player.data = {0, 0, 0, 0};
+    send(create);
+    ASSERT_TRUE(WaitFor([&] {
+        while (enet_host_service(machine, &event, 0) > 0)
+            if (event.type == ENET_EVENT_TYPE_RECEIVE)
+                enet_packet_destroy(event.packet);
+        return host_->Receive(&in) == Error::Ok;
+    }));
+    ASSERT_EQ(dplay::SystemKind::PlayerAdded, in.system);
+    const dplay::PlayerId forged = in.player.id;
+
+    // Its own header (peer and session numbers), then a reliable disconnect
+    // without the sent time that an acknowledgement needs.
+    const uint16_t header =
+        uint16_t(peer->outgoingPeerID | (uint16_t(peer->outgoingSessionID) << ENET_PROTOCOL_HEADER_SESSION_SHIFT));
+    uint8_t datagram[] = {uint8_t(header >> 8), uint8_t(header),
+                          uint8_t(ENET_PROTOCOL_COMMAND_DISCONNECT) | uint8_t(ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE), 0, 0, 1,
+                          0, 0, 0, 0};
+    ENetBuffer buffer{datagram, sizeof datagram};
+    ASSERT_EQ(int(sizeof datagram), enet_socket_send(machine->socket, &link, &buffer, 1));
+    // The machine then leaves as a program would; the host cannot hear it.
+    enet_host_service(machine, &event, 50);
+    enet_peer_disconnect_now(peer, 0);
+    enet_host_destroy(machine);
+
+    for (dplay::Session* s : {host_.get(), members_[0].get()}) {
+        bool gone = false;
+        ASSERT_TRUE(WaitFor([&] {
+            while (s->Receive(&in) == Error::Ok)
+                gone |= in.system == dplay::SystemKind::PlayerGone && in.player.id == forged;
+            return gone;
+        }, 4 * config_.peerTimeoutMs)) << (s == host_.get() ? "host" : "member");
+    }
+    std::vector<dplay::PlayerInfo> players;
+    ASSERT_EQ(Error::Ok, host_->EnumPlayers(&players));
+    EXPECT_EQ(1u, players.size());
+    EXPECT_EQ(1u, recorder.CountTraces("while its link was closing"));
 }
 
 TEST(SessionWire, EveryPacketKindReadsBackAsWritten) {

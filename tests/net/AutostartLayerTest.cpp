@@ -1,13 +1,20 @@
 // The auto-start lobby alone, ticked by hand against this process's session
-// library on loopback (no other program): a host of a one-player game
-// chooses a configuration, makes the network game and goes on only once the
-// models are loaded; a client with no host to find keeps looking. A manager
-// exists (the lobby names the players to it) but runs no frame.
+// library on loopback (the other players, where there are any, are session
+// layers of this process): a host of a one-player game chooses a
+// configuration, makes the network game and goes on only once the models
+// are loaded; a client with no host to find keeps looking; a program that
+// comes when the game's players are all there is refused; the end-game
+// screen hands back to a lobby that can host again. A manager exists (the
+// lobby names the players to it) but runs no frame.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "ensemMgr/DirectPlay.h"
 #include "ensemMgr/EnsemMgr.h"
@@ -16,20 +23,44 @@
 #include "net/ActionExchange.h"
 #include "net/MatchMaker.h"
 #include "net/NetworkIO.h"
+#include "platform/dplay/Session.h"
+#include "render/draw/FontDescriptor.h"
+#include "render/projectors/RendererServices.h"
 #include "tests/fakes/TempDirectory.h"
 #include "ui/core/AppEvent.h"
 #include "ui/core/AppManager.h"
 #include "ui/core/AppOverlay.h"
 #include "ui/layers/AppViewAutostartLayer.h"
+#include "ui/layers/AppViewEndGameLayer.h"
 
 namespace {
+
+// The end-game screen sizes its button's text: one font of the shell's.
+class OneFont : public RendererServices {
+public:
+    OneFont() : desc(16, 10, ' ', 'z', 256) {
+        for (char c = ' '; c <= 'z'; ++c)
+            desc.SetCharRect(c, 0, 0, 8, 16, 0);
+        font = FontInfo{16, &desc, nullptr};
+        previous = SetRendererServices(this);
+    }
+    ~OneFont() override { SetRendererServices(previous); }
+    std::string ImageFileName(int) override { return ""; }
+    void SetScreenMapping(int, int) override {}
+    FontInfo* GetFontInfo(int, int) override { return &font; }
+
+private:
+    FontDescriptor desc;
+    FontInfo font;
+    RendererServices* previous = nullptr;
+};
 
 class AutostartLayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // Below the ephemeral ports, which another socket may hold, and apart
         // from the whole-game tests' ports.
-        const uint16_t port = uint16_t(28000 + (getpid() % 2000) * 2);
+        port = uint16_t(28000 + (getpid() % 2000) * 2);
         dir.Write("ENSEMMGR.INI", "[DPLAY]\nScanPort=" + std::to_string(port) +
                                       "\nScanAddress=127.255.255.255\nPlayerTimeout=1500\n");
         if (const char* before = std::getenv("MERIDANE_ENSEMMGR_INI"))
@@ -46,7 +77,7 @@ protected:
         previousConfig = AppViewAutostartLayer::LastConfig();
         // Sessions of this test program only.
         savedGuid = Qev_DirectPlay::m_appGUID;
-        GUID own = {uint32_t(getpid()), 0x6c6f, 0x6262, {0x79, 0x2d, 0x74, 0x65, 0x73, 0x74, 0x00, 0x09}};
+        own = {uint32_t(getpid()), 0x6c6f, 0x6262, {0x79, 0x2d, 0x74, 0x65, 0x73, 0x74, 0x00, 0x09}};
         SetDPlayGuid(&own);
     }
     void TearDown() override {
@@ -70,6 +101,60 @@ protected:
         layer.HandleEvent(&event);
     }
 
+    // Polls `done` every few milliseconds, up to three seconds.
+    static bool WaitFor(const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+
+    // Another machine's session layer on this loopback, its connection open.
+    std::unique_ptr<dplay::Session> OtherMachine() const {
+        dplay::Config config;
+        config.scanPort = port;
+        config.scanAddresses = {"127.255.255.255"};
+        config.peerTimeoutMs = 1500;
+        config.joinTimeoutMs = 3000;
+        auto machine = std::make_unique<dplay::Session>(config);
+        const auto lan = dplay::EnumConnections().front();
+        EXPECT_EQ(dplay::Error::Ok, machine->InitializeConnection(lan.address.data(), lan.address.size()));
+        return machine;
+    }
+
+    // The lobby's session as another machine's scan finds it.
+    bool Find(dplay::Session& machine, dplay::ScannedSession* found) const {
+        dplay::Guid application;
+        std::memcpy(application.bytes.data(), &own, 16);
+        return WaitFor([&] {
+            std::vector<dplay::ScannedSession> sessions;
+            machine.EnumSessions(application, &sessions);
+            for (const auto& s : sessions)
+                if (s.desc.name == "lobbytest") {
+                    *found = s;
+                    return true;
+                }
+            return false;
+        });
+    }
+
+    // Joins the lobby's session with a player; the layer's answer.
+    dplay::Error Join(dplay::Session& machine, const std::string& name) const {
+        dplay::ScannedSession found;
+        if (!Find(machine, &found))
+            return dplay::Error::NoSessions;
+        const dplay::Error joined = machine.Join(found.desc.instance, "");
+        if (joined != dplay::Error::Ok)
+            return joined;
+        dplay::PlayerId id = 0;
+        return machine.CreatePlayer(name, {0, 0, 0, 0}, nullptr, &id);
+    }
+
+    uint16_t port = 0;
+    GUID own{};
     TempDir dir;
     std::unique_ptr<ApplicationSettings> settings;
     ApplicationSettings* previousSettings = nullptr;
@@ -113,6 +198,79 @@ TEST_F(AutostartLayerTest, AClientWithoutAHostKeepsLooking) {
     EXPECT_STREQ("Looking for Host...", layer.StatusText());
     EXPECT_FALSE(layer.IsInSession());
     EXPECT_EQ(nullptr, ActionExchange::Installed());
+}
+
+// The host's session has room for the game's players only and closes once
+// they are all there: a program that comes later is refused by the session,
+// never counted in (the host would wait for its ready message for ever).
+TEST_F(AutostartLayerTest, AProgramThatComesWhenThePlayersAreAllThereIsRefused) {
+    for (int players : {1, 2}) {
+        SCOPED_TRACE(std::to_string(players) + " players");
+        settings->SetBool(SETTING_Host, true);
+        settings->SetInt(SETTING_NumPlayers, players);
+        auto lobby = std::make_unique<AppViewAutostartLayer>();
+        ASSERT_TRUE(lobby->IsInSession()) << lobby->StatusText();
+        std::unique_ptr<dplay::Session> guest;
+        if (players == 2) {
+            guest = OtherMachine();
+            ASSERT_EQ(dplay::Error::Ok, Join(*guest, "Guest"));
+        }
+        ASSERT_TRUE(WaitFor([&] {
+            lobby->Tick();
+            return lobby->CurrentState() == AppViewAutostartLayer::LOADING;
+        })) << lobby->StatusText();
+
+        auto stray = OtherMachine();
+        EXPECT_NE(dplay::Error::Ok, Join(*stray, "Stray"));
+        lobby->Tick();
+        EXPECT_EQ(players - 1, TheMatchMaker().GetPlayerCount());
+        EXPECT_EQ(AppViewAutostartLayer::LOADING, lobby->CurrentState());
+
+        stray.reset();
+        guest.reset();
+        lobby.reset();
+        if (TheNetwork().GameInProgress())
+            TheNetwork().EndGame();
+        ActionExchange::Install(nullptr);
+        DestroyMatchMaker();
+    }
+}
+
+// The end-game screen ends the network game with the match maker: its OK
+// leads to a lobby that can look for, or host, the next game.
+TEST_F(AutostartLayerTest, TheLobbyOpensAgainAfterTheEndGameScreen) {
+    OneFont font; // the OK buttons size their text
+    settings->SetBool(SETTING_Host, true);
+    settings->SetInt(SETTING_NumPlayers, 1);
+    {
+        AppViewAutostartLayer lobby;
+        lobby.Tick();
+        Send(lobby, APPEVENT_HEADS_UP);
+        for (int i = 0; i < 3; ++i) {
+            Send(lobby, APPEVENT_END_GAME_OK);
+            lobby.Tick();
+        }
+        ASSERT_EQ(AppViewAutostartLayer::STARTING, lobby.CurrentState()) << lobby.StatusText();
+        ASSERT_TRUE(TheMatchMaker().GameInProgress());
+    }
+    {
+        AppViewEndGameLayer end;
+    }
+    EXPECT_FALSE(TheMatchMaker().GameInProgress());
+    EXPECT_FALSE(TheMatchMaker().IsHosting());
+    EXPECT_FALSE(TheNetwork().GameInProgress());
+
+    settings->SetBool(SETTING_Host, false);
+    {
+        AppViewAutostartLayer client;
+        client.Tick();
+        EXPECT_EQ(AppViewAutostartLayer::SCAN_FOR_SESSIONS, client.CurrentState());
+    }
+    settings->SetBool(SETTING_Host, true);
+    AppViewAutostartLayer next;
+    ASSERT_TRUE(next.IsInSession()) << next.StatusText();
+    next.Tick();
+    EXPECT_EQ(AppViewAutostartLayer::LOADING, next.CurrentState());
 }
 
 } // namespace

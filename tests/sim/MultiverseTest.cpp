@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/Constants.h"
+#include "foundation/DataBuffer.h"
 #include "foundation/RiffDataBuffer.h"
 #include "world/ObjectDatabase.h"
 #include "foundation/InputReceivers.h"
@@ -151,6 +152,45 @@ TEST(MultiverseTest, MustWaitWhenANetworkPlayerLeft) {
     EXPECT_FALSE(game.world().MustWait());
     exchange.SetRemotePlayers(0);
     EXPECT_TRUE(game.world().MustWait());
+}
+
+// A timed network game: the program that reaches the limit first stops and
+// leaves while the others, up to the cycle delay behind, hold its packets to
+// the end. They play on to the same last cycle and stop for the time, as it
+// did; a packet that never comes, or a player gone before the last cycles,
+// stops a program at once all the same.
+TEST(MultiverseTest, APlayerGoneInTheLastCyclesOfATimedGameLeavesTheOthersToPlayToTheSameEnd) {
+    constexpr int T = 960; // one minute
+    struct Case {
+        const char* name;
+        int goneAt, lastPacket, stopsAt;
+        bool timeUp, missed;
+    };
+    const Case cases[] = {
+        // The first to stop needed this one's packet of cycle T - 1: this
+        // one may be at cycle T, no further, when it sees the other gone.
+        {"gone at the limit, every packet here", T, T + D, T + D + 1, true, false},
+        {"gone after the limit, a packet missing", T + 1, T - 5, T + D - 3, false, true},
+        {"gone before the limit", T - 1, T + D, T - 1, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackExchange exchange(1);
+        MeleeGame game(2, 0);
+        game.world().SetTimeLimit(1);
+        for (int k = 0; k <= c.lastPacket; ++k)
+            exchange.Deliver(1, k, DataBuffer());
+        while (game.LocalCycle() < T + D + 5) {
+            if (game.LocalCycle() == c.goneAt)
+                exchange.SetRemotePlayers(0);
+            if (!game.RunCycle())
+                break;
+        }
+        EXPECT_EQ(c.stopsAt, game.LocalCycle());
+        EXPECT_TRUE(game.world().MustWait());
+        EXPECT_EQ(c.timeUp, game.world().TimeLimitCycles() + D < game.LocalCycle());
+        EXPECT_EQ(c.missed, exchange.MissedPacket());
+    }
 }
 
 TEST(MultiverseTest, ANullIdIsNoPlayersShipEvenWhenAPlayerHasNone) {

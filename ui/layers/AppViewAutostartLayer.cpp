@@ -97,7 +97,7 @@ AppViewAutostartLayer::AppViewAutostartLayer()
     if (host) {
         const int hostSequence[5] = {HOST_SCAN_FOR_PLAYERS, LOADING, WAIT_FOR_ALL, WAIT_FOR_OK, STARTING};
         std::memcpy(sequence, hostSequence, sizeof sequence);
-        inSession = TheMatchMaker().HostGame(localPlayerNameString, gameNameString);
+        inSession = TheMatchMaker().HostGame(localPlayerNameString, gameNameString, numPlayers);
     } else {
         const int clientSequence[5] = {SCAN_FOR_SESSIONS, CLIENT_SCAN_FOR_PLAYERS, LOADING, WAIT_FOR_START, STARTING};
         std::memcpy(sequence, clientSequence, sizeof sequence);
@@ -158,7 +158,7 @@ void AppViewAutostartLayer::UpdatePlayerList() {
     if (remote >= MAX_PLAYERS)
         remote = MAX_PLAYERS - 1;
     for (int i = 0; i < remote; ++i)
-        CopyName(playerNames[i + 1], NAME_SIZE, TheMatchMaker().GetPlayerName(i));
+        CopyName(playerNames[i + 1], NAME_SIZE, TheMatchMaker().GetPlayerName(i).c_str());
     if (remote < MAX_PLAYERS - 1)
         playerNames[remote + 1][0] = '\0';
 }
@@ -184,7 +184,7 @@ bool AppViewAutostartLayer::RunState(int state) {
     }
     case HOST_SCAN_FOR_PLAYERS: {
         if (!inSession) {
-            inSession = mm.HostGame(localPlayerNameString, gameNameString);
+            inSession = mm.HostGame(localPlayerNameString, gameNameString, numPlayers);
             if (!inSession)
                 return false;
             ShowState();
@@ -192,6 +192,8 @@ bool AppViewAutostartLayer::RunState(int state) {
         UpdatePlayerList();
         if (mm.GetPlayerCount() + 1 != numPlayers)
             return false;
+        // The game's players are fixed now: nobody else comes in.
+        mm.CloseSession();
         int config;
         do {
             seed = seed * 1103515245u + 12345u;

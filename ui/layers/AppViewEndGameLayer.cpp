@@ -8,6 +8,7 @@
 #include "foundation/Assert.h"
 #include "foundation/Trace.h"
 #include "foundation/input/InputCodes.h"
+#include "net/MatchMaker.h"
 #include "render/projectors/Projector3D.h"
 #include "render/scene/M3DRenderState.h"
 #include "ui/core/AppManager.h"
@@ -79,7 +80,11 @@ AppViewEndGameLayer::AppViewEndGameLayer()
                                          APPEVENT_TO_ROOT_2, 0);
     AddChild(okButton);
     okButton->SetHighlighted(true);
-    // The network's match maker hears of the end with the network lobby.
+    // A network game ends here: the network game and the session are left,
+    // so that the lobby after OK can host or join the next one. A program
+    // that never played over the network has no match maker and makes none.
+    if (MatchMaker* matchMaker = ExistingMatchMaker(); matchMaker && matchMaker->GameInProgress())
+        matchMaker->EndGame();
 }
 
 void AppViewEndGameLayer::HandleEvent(AppEvent* event) {
