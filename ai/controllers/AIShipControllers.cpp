@@ -302,8 +302,4 @@ void RegisterShipControllers() {
     Enter<AINullController, REMOTE_FIGHTER_CONTROLLER_CLASS>();
     Enter<AINullController, REMOTE_CAPITAL_CONTROLLER_CLASS>();
     RegisterCapitalShipControllers();
-    // Stand-ins: the capital ships' own pilots take these places when they
-    // are entered first.
-    Enter<AIDoNothingController, AI_CAPITAL_SHIP_CONTROLLER_CLASS>();
-    Enter<AIDoNothingController, AI_DEMO_PATROL_LOOP_CONTROLLER_CLASS>();
 }
