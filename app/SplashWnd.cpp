@@ -31,6 +31,11 @@ bool SplashWnd::LoadBitmapFile(const char* fileName, BmpImage* image) {
     return false;
 }
 
+bool SplashWnd::LoadBitmapResource(int resourceId, BmpImage* /*bitmap*/) {
+    DebugTrace("SplashWnd: no bitmap resource %d (the program carries none; its pictures are files)\n", resourceId);
+    return false;
+}
+
 bool SplashWnd::Show(int screenWidth, int) {
     const std::string file = FileName(screenWidth);
     if (!LoadBitmapFile(file.c_str(), &bitmap)) {

@@ -25,6 +25,11 @@ public:
     bool Show(int screenWidth, int screenHeight);
     // Reads a 24-bit bitmap file; false when it cannot be read.
     static bool LoadBitmapFile(const char* fileName, BmpImage* bitmap);
+    // A bitmap built into the program under its resource id. The program
+    // carries no pictures of its own (they are files of the game directory),
+    // so every id is refused with a trace line and the bitmap is left as it
+    // was.
+    static bool LoadBitmapResource(int resourceId, BmpImage* bitmap);
     // Copies the picture into the window.
     void OnPaint();
     // The self-closing splash's timer message: it goes and deletes itself.

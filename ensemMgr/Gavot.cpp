@@ -209,6 +209,9 @@ BOOL Qev_Gavot::CheckConnectStatus(BOOL* bConnected) {
         ENSEM_CHECK(lpfnTellMePlayerJoined(1, &OnPlayerJoined, 0, 0) == 0);
         ENSEM_CHECK(lpfnTellMeGameMessReceived(1, &OnGameMessage, 0, 0) == 0);
         ENSEM_CHECK(lpfnTellMeSpecialChatReceived(1, &OnSpecialChat, 0, 0) == 0);
+        // Without it a player the service drops would wait on a session
+        // that no longer carries anything.
+        ENSEM_CHECK(lpfnTellMeUserDisconnected(1, &OnLocalPlayerDisconnected, 0, 0) == 0);
         lpfnHideGameChat();
         lpfnHideGatheringPlace();
         *bConnected = TRUE;
@@ -336,6 +339,7 @@ BOOL Qev_Gavot::LeaveGame() {
     ENSEM_CHECK(lpfnTellMePlayerLeftGame(0, nullptr, 0, 0) == 0);
     ENSEM_CHECK(lpfnTellMePlayerJoined(0, nullptr, 0, 0) == 0);
     ENSEM_CHECK(lpfnTellMeUDPReceived(0, nullptr, 0, 0, 0) == 0);
+    ENSEM_CHECK(lpfnTellMeUserDisconnected(0, nullptr, 0, 0) == 0);
     ENSEM_CHECK(lpfnGameClose() != 0);
     lpfnShowGatheringPlace(0);
     return TRUE;
@@ -471,4 +475,18 @@ void Qev_Gavot::OnPlayerLeft(int player) {
     }
     // The service may speak of a player it never announced: nothing to do.
     dplay::Trace("Unexpected condition, exiting player should have been found but was not\n");
+}
+
+void Qev_Gavot::OnLocalPlayerDisconnected(int player) {
+    Qev_Gavot* self = m_pThis;
+    ENSEM_CHECK_OR(self != 0, );
+    Lock lock(self->m_critSection);
+    dplay::Trace("Qev_Gavot - Local Player Disconnected Notification received, player inex = %d!\n", player);
+    std::vector<uint8_t> image(4, 0);
+    PutWord(image, 0, DPSYS_SESSIONLOST);
+    CMessage* m = new CMessage;
+    if (m->CreateSystemMessage(image.data(), int(image.size())))
+        self->Queue(m);
+    else
+        delete m;
 }

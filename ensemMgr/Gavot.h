@@ -53,6 +53,8 @@ private:
     static void OnSpecialChat(const char* text, GavotName name, int value);
     static void OnPlayerJoined();
     static void OnPlayerLeft(int player);
+    // The service dropped this program's player: the session is lost.
+    static void OnLocalPlayerDisconnected(int player);
     static Qev_Gavot* m_pThis;
 
     void BuildPlayerList();
@@ -85,7 +87,8 @@ private:
     PFN_TellMeJoined lpfnTellMePlayerJoined = nullptr;
     PFN_Void lpfnGetNewPlayersIndex = nullptr;
     PFN_ActivateNewPlayerX lpfnActivateNewPlayerX = nullptr;
-    PFN_Void lpfnTellMeUserDisconnected = nullptr, lpfnCheckGameConnectStatus = nullptr, lpfnGameClose = nullptr;
+    PFN_TellMeDisconnected lpfnTellMeUserDisconnected = nullptr;
+    PFN_Void lpfnCheckGameConnectStatus = nullptr, lpfnGameClose = nullptr;
     PFN_Send lpfnSendTCPMessage = nullptr, lpfnSendUDPMessage = nullptr;
     PFN_SendPoint lpfnSendTCPPointMessage = nullptr, lpfnSendUDPPointMessage = nullptr;
     PFN_SetGameState lpfnSetGameState = nullptr;

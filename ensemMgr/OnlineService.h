@@ -46,6 +46,8 @@ using PFN_TellMeUDP = int (*)(int on, GavotMessageFn fn, int, int, int);
 using PFN_TellMeSpecialChat = int (*)(int on, GavotSpecialChatFn fn, int, int);
 using PFN_TellMeJoined = int (*)(int on, GavotJoinedFn fn, int, int);
 using PFN_TellMeLeft = int (*)(int on, GavotLeftFn fn, int, int);
+// The service drops the local player: the callback gets its number.
+using PFN_TellMeDisconnected = int (*)(int on, GavotLeftFn fn, int, int);
 using PFN_Send = int (*)(const void* bytes, int length);
 using PFN_SendPoint = int (*)(int player, const void* bytes, int length);
 using PFN_SetGameState = void (*)(int state, int value);

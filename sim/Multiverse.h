@@ -49,6 +49,12 @@ public:
 // The header of a saved game: the global random seed and the game mode.
 struct GameHeader {
     static constexpr uint32_t DEBUG_GAME = 0;
+    // The header's mode word carries the mode in its low half and the
+    // layout of the save in its high half. Format 0 (the mode word alone)
+    // had no sensing record after each universe; format 1 has.
+    static constexpr uint32_t MODE_MASK = 0xFFFF;
+    static constexpr unsigned FORMAT_SHIFT = 16;
+    static constexpr uint32_t SAVE_FORMAT = 1;
     uint16_t randomSeed = 0;
     uint32_t gameMode = DEBUG_GAME;
 };
@@ -118,9 +124,10 @@ public:
     Vector3d<double> GetStartPosition(int index, int ordinal) const;
 
     // The header every saved game begins with: the global random seed (2
-    // bytes) and the game mode (4 bytes, always DEBUG_GAME).
+    // bytes) and the mode word (4 bytes: DEBUG_GAME and the save format).
     static void WriteGameHeader(DataBuffer* data);
-    // Reads the header without applying it; SavedGameError for another mode.
+    // Reads the header without applying it; SavedGameError for another mode
+    // or another save format.
     static GameHeader ReadGameHeader(DataBuffer* data);
     // One hyperspace beacon for every normal space region, each marking its
     // region's way in from hyperspace; sent from the current universe.

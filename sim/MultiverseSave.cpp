@@ -82,13 +82,22 @@ private:
 void Multiverse::WriteGameHeader(DataBuffer* data) {
     const uint16_t seed = GetRandomSeed();
     data->WriteData(&seed, sizeof seed);
-    data->Write(GameHeader::DEBUG_GAME, 4);
+    data->Write(GameHeader::DEBUG_GAME | GameHeader::SAVE_FORMAT << GameHeader::FORMAT_SHIFT, 4);
 }
 
 GameHeader Multiverse::ReadGameHeader(DataBuffer* data) {
     GameHeader header;
     data->Read(header.randomSeed);
-    data->Read(header.gameMode);
+    uint32_t word = 0;
+    data->Read(word);
+    const uint32_t format = word >> GameHeader::FORMAT_SHIFT;
+    header.gameMode = word & GameHeader::MODE_MASK;
+    // A save of another layout would be read item by item as this one's,
+    // and could go on long before anything refused it.
+    if (format != GameHeader::SAVE_FORMAT)
+        Refuse("saved in format " + std::to_string(format) + "; this program reads format " +
+               std::to_string(GameHeader::SAVE_FORMAT) + " only" +
+               (format < GameHeader::SAVE_FORMAT ? " (the save is from an earlier program)" : ""));
     if (header.gameMode != GameHeader::DEBUG_GAME)
         Refuse("game mode " + std::to_string(header.gameMode) + " (only 0 is saved)");
     return header;

@@ -11,6 +11,7 @@
 #include "objects/controllers/BaseController.h"
 #include "sim/AppNotices.h"
 #include "sim/Multiverse.h"
+#include "sim/SensingRecord.h"
 #include "sim/SimCounters.h"
 #include "sim/SpaceRegion.h"
 #include "sound/Sfx3DManager.h"
@@ -86,6 +87,7 @@ void PlayerUniverse::Read(DataBuffer* buffer) {
         }
         for (int i = 0; i < playerCount; ++i)
             playerArray[i] = std::make_unique<MeridanePlayer>(buffer);
+        ReadSensingRecord(*this, buffer);
     } catch (const std::runtime_error&) {
         // The players come after the things in the record, and the things
         // read so far reach for theirs as they go: the refused universe gets
@@ -159,6 +161,7 @@ void PlayerUniverse::Write(DataBuffer* buffer) const {
         spaceRegionList[i]->Write(buffer);
     for (int i = 0; i < playerCount; ++i)
         playerArray[i]->Write(buffer);
+    WriteSensingRecord(const_cast<PlayerUniverse&>(*this), buffer);
 }
 
 void PlayerUniverse::ResortRegions() {

@@ -126,6 +126,9 @@ public:
     void SweepIfNeeded() { DetectCollisionsIfNeeded(); }
     void SweepExtents() { DetectCollisions(); }
     bool IsSwept() const { return collisionsDetected; }
+    // Put back by a restore with the things' sweep state, so that a region
+    // the saved game had swept answers from that sweep until its next one.
+    void SetSwept(bool swept) { collisionsDetected = swept; }
 
     // The saved form: count, sentinels, id, detection count, members.
     void Write(DataBuffer* buffer) const;

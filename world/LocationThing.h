@@ -264,6 +264,15 @@ public:
     void AppendEnclosing(const ObjId& id);
     void AddEnclosingObject(const ObjId& id) { AppendEnclosing(id); }
     const std::vector<ObjId>& GetEnclosing() const { return enclosing; }
+    // What the last sweep and the queries since left for the queries to
+    // come (the enclosing things, the last answer and its distance), saved
+    // with the game: a restored region that answered afresh from the things'
+    // places at the restore would answer otherwise than the saved game's,
+    // which swept them up to 15 cycles before. Reading replaces it; a count
+    // the buffer cannot hold throws DataBufferError.
+    bool HasSweepState() const;
+    void WriteSweepState(DataBuffer* buffer) const;
+    void ReadSweepState(DataBuffer* buffer);
 
     // ---- Nearby queries. ----
     unsigned FindNearbyObjects(double distance, NearbyList** list);

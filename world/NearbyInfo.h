@@ -14,3 +14,12 @@ struct NearbyInfo {
 };
 
 using NearbyList = Table<NearbyInfo>;
+
+class DataBuffer;
+
+// The saved form of a list: its entry count, then every entry's id word and
+// distance in list order. Reading replaces the list's entries; a count the
+// buffer cannot hold, or one beyond what a table indexes, throws
+// DataBufferError before anything is taken.
+void WriteNearbyList(DataBuffer* buffer, const NearbyList& list);
+void ReadNearbyList(DataBuffer* buffer, NearbyList* list);

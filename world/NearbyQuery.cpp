@@ -4,8 +4,13 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "foundation/AssertAs.h"
+#include "foundation/DataBuffer.h"
 #include "sim/CollisionInfo.h"
 #include "sim/CollisionModel.h"
 #include "sim/Multiverse.h"
@@ -44,11 +49,92 @@ bool IsModelTested(int type) {
 
 uint32_t LocationThing::queryStamp = FIRST_QUERY_STAMP;
 
+// ---- Saved lists. ----
+
+namespace {
+
+// One entry as it is stored: the id word, then the distance.
+constexpr unsigned ENTRY_BYTES = 4 + 8;
+// A table indexes its entries with 16 bits and keeps index 0 for none.
+constexpr uint32_t MAX_SAVED_ENTRIES = 65534;
+
+} // namespace
+
+void WriteNearbyList(DataBuffer* buffer, const NearbyList& list) {
+    const uint32_t count = list.GetSize();
+    buffer->Write(count, 4);
+    if (count == 0)
+        return;
+    std::vector<unsigned char> bytes(count * ENTRY_BYTES);
+    unsigned char* at = bytes.data();
+    for (uint16_t i = list.GetFirst(); i != 0; i = list.GetNext(i), at += ENTRY_BYTES) {
+        const uint32_t word = list.GetItem(i).id.Word();
+        std::memcpy(at, &word, 4);
+        std::memcpy(at + 4, &list.GetItem(i).distance, 8);
+    }
+    buffer->WriteData(bytes.data(), unsigned(bytes.size()));
+}
+
+void ReadNearbyList(DataBuffer* buffer, NearbyList* list) {
+    uint32_t count = 0;
+    buffer->Read(count);
+    const uint32_t remaining = buffer->StoredDataSize() - buffer->DataRead();
+    if (count > MAX_SAVED_ENTRIES || count > remaining / ENTRY_BYTES)
+        throw DataBufferError("a nearby list of " + std::to_string(count) + " entries in " +
+                              std::to_string(remaining) + " bytes");
+    list->RemoveAll();
+    if (count == 0)
+        return;
+    const auto* at = static_cast<const unsigned char*>(buffer->ReadData(count * ENTRY_BYTES));
+    for (uint32_t i = 0; i < count; ++i, at += ENTRY_BYTES) {
+        uint32_t word = 0;
+        double distance = 0.0;
+        std::memcpy(&word, at, 4);
+        std::memcpy(&distance, at + 4, 8);
+        list->AddToEnd(NearbyInfo(ObjId::FromWord(word), distance));
+    }
+}
+
 // ---- The region's sweep and its bookkeeping. ----
 
 void LocationThing::ClearNearbyCache() {
     if (nearbyObjects) nearbyObjects->RemoveAll();
     nearbyCacheDistance = 0.0;
+}
+
+bool LocationThing::HasSweepState() const {
+    return !enclosing.empty() || nearbyCacheDistance != 0.0 || (nearbyObjects && nearbyObjects->GetSize() > 0);
+}
+
+void LocationThing::WriteSweepState(DataBuffer* buffer) const {
+    const uint32_t count = uint32_t(enclosing.size());
+    buffer->Write(count, 4);
+    if (count > 0)
+        buffer->WriteData(enclosing.data(), unsigned(count * sizeof(ObjId)));
+    buffer->WriteData(&nearbyCacheDistance, sizeof nearbyCacheDistance);
+    WriteNearbyList(buffer, nearbyObjects ? *nearbyObjects : NearbyList(INITIAL_LIST_SIZE));
+}
+
+void LocationThing::ReadSweepState(DataBuffer* buffer) {
+    uint32_t count = 0;
+    buffer->Read(count);
+    const uint32_t remaining = buffer->StoredDataSize() - buffer->DataRead();
+    if (count > remaining / sizeof(ObjId))
+        throw DataBufferError("an enclosing list of " + std::to_string(count) + " things in " +
+                              std::to_string(remaining) + " bytes");
+    std::vector<ObjId> read(count);
+    if (count > 0)
+        std::memcpy(read.data(), buffer->ReadData(unsigned(count * sizeof(ObjId))), count * sizeof(ObjId));
+    double distance = 0.0;
+    buffer->Read(distance);
+    if (!(distance >= 0.0 && distance < DBL_MAX))
+        throw DataBufferError("a nearby answer for distance " + std::to_string(distance));
+    auto answer = std::make_unique<NearbyList>(INITIAL_LIST_SIZE);
+    ReadNearbyList(buffer, answer.get());
+    enclosing = std::move(read);
+    nearbyCacheDistance = distance;
+    delete nearbyObjects;
+    nearbyObjects = answer.release();
 }
 
 void LocationThing::AppendEnclosing(const ObjId& id) {

@@ -40,7 +40,9 @@ ShipBehaviorPrototypes::ShipBehaviorPrototypes() {
     for (int type : {9, 10, 11, 12})
         prototypes.push_back(
             std::make_unique<AIFtr4DOFFtrAttack00Behavior>(type, GENERIC_OBJECT_TYPE, FTR_FTR_ATTACK_BEHAVIOR_CATEGORY));
-    for (int type : {13, 14, 15, 16, 17})
+    // Category 14 lists type 15 before type 14: a draw in the category
+    // picks by list order.
+    for (int type : {13, 15, 14, 16, 17})
         doNothing(type);
     prototypes.push_back(std::make_unique<AITestBehavior>(18, GENERIC_OBJECT_TYPE, AI_TEST_BEHAVIOR_CATEGORY));
     prototypes.push_back(

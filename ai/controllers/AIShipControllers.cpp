@@ -72,26 +72,6 @@ void AIFighterController::Write(DataBuffer* buffer) const {
 
 namespace {
 
-// The goals the owner's superior holds for it: its subordinate entry's.
-struct HeldGoals {
-    const SuperiorThing* superior = nullptr;
-    int entry = -1;
-
-    int Count() const { return entry >= 0 ? superior->GetSubordinateNumGoals(entry) : 0; }
-    const Goal* At(int index) const { return superior->GetSubordinateGoal(entry, index); }
-};
-
-HeldGoals GoalsHeldFor(AbstractThing* owner) {
-    HeldGoals held;
-    AbstractThing* above = nullptr;
-    if (!owner || owner->GetSuperiorId() == nullId || !TheCurrentUniverse().GetPointer(owner->GetSuperiorId(), &above))
-        return held;
-    held.superior = dynamic_cast<const SuperiorThing*>(above);
-    if (held.superior)
-        held.entry = held.superior->FindSubordinate(owner->GetId());
-    return held;
-}
-
 // The formation the owner flies in, or null (a superior of another kind is
 // reported and answers as no formation).
 const Formation* FormationOf(AbstractThing* owner) {
@@ -159,10 +139,10 @@ void AIFighterTestController::ProcessReports() {
 bool AIFighterTestController::SelectStrategy() {
     const FighterGoal* goal = nullptr;
     int subType = INVALID_FIGHTER_GOAL;
-    const HeldGoals held = GoalsHeldFor(GetOwner());
-    if (held.Count() > 0) {
-        ASSERT_AS(held.Count() == 1, "GetCurrentNumGoals() == 1");
-        const Goal* myGoal = held.At(0);
+    const int numGoals = GetCurrentNumGoals();
+    if (numGoals > 0) {
+        ASSERT_AS(numGoals == 1, "GetCurrentNumGoals() == 1");
+        const Goal* myGoal = GetCurrentGoal(0);
         ASSERT_AS(myGoal && FIGHTER_GOAL_TYPE == myGoal->GetType(), "FIGHTER_GOAL_TYPE == myGoal->GetType()");
         goal = dynamic_cast<const FighterGoal*>(myGoal);
         ASSERT_AS(goal, "dynamic_cast<const FighterGoal*>(myGoal)");
@@ -328,8 +308,4 @@ void RegisterShipControllers() {
     Enter<AINullController, REMOTE_FIGHTER_CONTROLLER_CLASS>();
     Enter<AINullController, REMOTE_CAPITAL_CONTROLLER_CLASS>();
     RegisterCapitalShipControllers();
-    // Stand-ins: the capital ships' own pilots take these places when they
-    // are entered first.
-    Enter<AIDoNothingController, AI_CAPITAL_SHIP_CONTROLLER_CLASS>();
-    Enter<AIDoNothingController, AI_DEMO_PATROL_LOOP_CONTROLLER_CLASS>();
 }

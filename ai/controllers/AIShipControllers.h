@@ -111,7 +111,6 @@ public:
 };
 
 // Enters the prototypes of the classes above (with the tasks and strategies
-// they use), and stand-ins for the capital ship classes the sample ships
-// name until their own pilots exist; a class already entered keeps its
-// prototype.
+// they use) and the capital ships' and demonstration pilots; a class already
+// entered keeps its prototype.
 void RegisterShipControllers();

@@ -11,31 +11,6 @@
 #include "sim/PlayerUniverse.h"
 #include "world/ObjectDatabase.h"
 #include "world/ObjectTypes.h"
-#include "world/SuperiorThing.h"
-
-namespace {
-
-// The goals the owner's superior holds for it in its subordinate entry.
-struct HeldGoals {
-    const SuperiorThing* superior = nullptr;
-    int entry = -1;
-
-    int Count() const { return entry >= 0 ? superior->GetSubordinateNumGoals(entry) : 0; }
-    const Goal* At(int index) const { return superior->GetSubordinateGoal(entry, index); }
-};
-
-HeldGoals GoalsHeldFor(const AbstractThing* owner) {
-    HeldGoals held;
-    AbstractThing* above = nullptr;
-    if (!owner || owner->GetSuperiorId() == nullId || !TheCurrentUniverse().GetPointer(owner->GetSuperiorId(), &above))
-        return held;
-    held.superior = dynamic_cast<const SuperiorThing*>(above);
-    if (held.superior)
-        held.entry = held.superior->FindSubordinate(owner->GetId());
-    return held;
-}
-
-} // namespace
 
 void AICapitalTestController::ProcessDirectives() {
     while (Directive* directive = NextDirective()) {
@@ -57,10 +32,10 @@ void AICapitalTestController::ProcessReports() {
 bool AICapitalTestController::SelectStrategy() {
     int subType = INVALID_CAPSHIP_GOAL;
     const CapShipGoal* goal = nullptr;
-    const HeldGoals held = GoalsHeldFor(GetOwner());
-    if (held.Count() > 0) {
-        ASSERT_AS(held.Count() == 1, "GetCurrentNumGoals() == 1");
-        const Goal* myGoal = held.At(0);
+    const int numGoals = GetCurrentNumGoals();
+    if (numGoals > 0) {
+        ASSERT_AS(numGoals == 1, "GetCurrentNumGoals() == 1");
+        const Goal* myGoal = GetCurrentGoal(0);
         ASSERT_AS(myGoal && CAPSHIP_GOAL_TYPE == myGoal->GetType(), "CAPSHIP_GOAL_TYPE == myGoal->GetType()");
         goal = dynamic_cast<const CapShipGoal*>(myGoal);
         ASSERT_AS(goal, "dynamic_cast<const CapShipGoal*>(myGoal)");

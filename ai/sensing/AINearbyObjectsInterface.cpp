@@ -2,6 +2,7 @@
 
 #include "ai/AIPhysicalController.h"
 #include "foundation/AssertAs.h"
+#include "foundation/DataBuffer.h"
 #include "foundation/Trace.h"
 #include "objects/Ship.h"
 #include "sim/Multiverse.h"
@@ -25,6 +26,33 @@ bool SameSquadron(const Ship* owner, const Ship* other) {
 void Append(NearbyList& list, const NearbyInfo& entry) { list.AddToEnd(entry); }
 
 } // namespace
+
+bool AINearbyObjectsInterface::IsEmpty() const {
+    if (passStamp != 0)
+        return false;
+    for (const NearbyList& list : lists)
+        if (list.GetSize() > 0)
+            return false;
+    return true;
+}
+
+void AINearbyObjectsInterface::Write(DataBuffer* buffer) const {
+    buffer->Write(passStamp, 4);
+    for (const NearbyList& list : lists)
+        WriteNearbyList(buffer, list);
+}
+
+void AINearbyObjectsInterface::Read(DataBuffer* buffer) {
+    uint32_t stamp = 0;
+    buffer->Read(stamp);
+    NearbyList read[NUMBER_OF_LISTS] = {NearbyList(2), NearbyList(2), NearbyList(2),
+                                        NearbyList(2), NearbyList(2), NearbyList(2)};
+    for (NearbyList& list : read)
+        ReadNearbyList(buffer, &list);
+    passStamp = stamp;
+    for (int i = 0; i < NUMBER_OF_LISTS; ++i)
+        lists[i] = read[i];
+}
 
 bool AINearbyObjectsInterface::TakeNewPass(AIPhysicalController* controller) {
     PhysicalThing* owner = controller->GetPhysicalOwner();

@@ -6,13 +6,17 @@
 // however many behaviours and strategies ask in a cycle, sensing costs at
 // most one query per sweep.
 //
-// Rebuilt at run time from the world, never copied or saved: every program
-// that holds the same world holds the same lists.
+// The lists are as fresh as the region's sweep they were rebuilt on, so they
+// cannot be rebuilt from the world at a later cycle: they are saved with the
+// game (a restored pilot with empty lists, or lists rebuilt from where the
+// things had moved since, chose other targets than the saved game's). A copy
+// of the controller starts empty and out of date.
 #include <cstdint>
 
 #include "world/NearbyInfo.h"
 
 class AIPhysicalController;
+class DataBuffer;
 class Ship;
 
 class AINearbyObjectsInterface {
@@ -60,6 +64,14 @@ public:
 
     // The region sweep count of the last rebuild; 0 before the first.
     uint32_t GetPassStamp() const { return passStamp; }
+
+    // Whether anything would be saved: a stamp or an entry.
+    bool IsEmpty() const;
+    // The saved form: the stamp, then the six lists in order. Reading
+    // replaces both; a damaged list throws DataBufferError and leaves the
+    // lists as they were.
+    void Write(DataBuffer* buffer) const;
+    void Read(DataBuffer* buffer);
 
     // The contact predicates; no ship is a contact of any kind yet.
     static bool IsContactA(const Ship* /*ship*/) { return false; }

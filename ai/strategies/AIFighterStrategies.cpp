@@ -33,8 +33,10 @@ void PushDoNothing(AIStrategy* strategy) {
 bool IsRegion(int region) { return region > INVALID_SPACE_REGION && region < NUMBER_OF_SPACE_REGIONS; }
 
 // The journey to a region's hyperspace beacon that ends on entering the
-// region; false (nothing pushed) when the ship is there already, or when the
-// region is no region or has no beacon to fly to.
+// region; false (nothing pushed) when the ship is there already. A region
+// that is no region was reported when the strategy was made, and a region
+// without a beacon is reported here; after either report nothing is pushed
+// either, and the caller plans as it does in the region itself.
 bool PushJourneyToRegion(AIStrategy* strategy, AIPhysicalController* controller, int destinationRegionId) {
     const LocationThing* owner = controller->GetPhysicalOwner();
     if (!owner || owner->GetSpaceRegionId() == destinationRegionId || !IsRegion(destinationRegionId))

@@ -178,11 +178,14 @@ bool AIPatrolStrategyOf<Self, Data>::SelectTask(AIPhysicalController* controller
     // trace line says so instead.
     if constexpr (Self::REPORTS_PLANNING)
         Trace(TRACE_AI, "AIPatrolCapShipStrategy::SelectTask -> false\n");
-    // A squadron without a route in its region waits: a trace line, and a
-    // do-nothing task in the patrol's place (there is nothing else to push).
+    // A squadron without a route gets a do-nothing task from the route
+    // table itself; a false answer means a squadron the table does not know,
+    // which both the table and this check report. After the reports the
+    // patrol does nothing: the answer left no task type or record to push.
+    ASSERT_AS(assigned && myTaskData,
+              "AssignHardwiredPatrolData(myShip->GetSquadronId(),myShip->GetSpaceRegionId(),myTaskType,&myTaskData)");
     if (!assigned || !myTaskData) {
         delete myTaskData;
-        Trace(TRACE_AI, "AIPatrolStrategy::SelectTask -> no patrol route\n");
         const AIDoNothingTaskData idle;
         this->PushTask(DO_NOTHING_TASK, &idle);
         ASSERT_AS(this->CurrentTask(), "CurrentTask()");

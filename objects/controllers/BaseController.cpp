@@ -10,6 +10,7 @@
 #include "sim/PlayerUniverse.h"
 #include "world/AbstractThing.h"
 #include "world/ObjectDatabase.h"
+#include "world/SuperiorThing.h"
 
 namespace {
 
@@ -137,6 +138,38 @@ void BaseController::SetOwner(const ObjId& id) {
     owner = nullptr;
     if (id != nullId)
         ASSERT(TheCurrentUniverse().GetPointer(id, &owner));
+}
+
+namespace {
+
+// The owner's superior and the owner's entry in its table, or null.
+const SuperiorThing* SuperiorEntryOf(AbstractThing* owner, int* entry) {
+    const AbstractThing* abstractThing = nullptr;
+    if (!owner || !TheCurrentUniverse().GetConstPointer(owner->GetSuperiorId(), &abstractThing) || !abstractThing)
+        return nullptr;
+    const auto* superior = dynamic_cast<const SuperiorThing*>(abstractThing);
+    ASSERT_AS(superior, "dynamic_cast<const SuperiorThing*>(abstractThing)");
+    *entry = owner->GetSubordinateIndex();
+    // An index the table does not hold would read past it.
+    if (!superior || *entry < 0 || *entry >= superior->GetNumSubordinates())
+        return nullptr;
+    return superior;
+}
+
+} // namespace
+
+int BaseController::GetCurrentNumGoals() {
+    int entry = 0;
+    const SuperiorThing* superior = SuperiorEntryOf(GetOwner(), &entry);
+    return superior ? superior->GetSubordinateNumGoals(entry) : 0;
+}
+
+const Goal* BaseController::GetCurrentGoal(int index) {
+    int entry = 0;
+    const SuperiorThing* superior = SuperiorEntryOf(GetOwner(), &entry);
+    if (!superior || index < 0 || index >= superior->GetSubordinateNumGoals(entry))
+        return nullptr;
+    return superior->GetSubordinateGoal(entry, index);
 }
 
 void BaseController::SendDirective(Directive* _directive, const ObjId& _toId) {

@@ -18,6 +18,7 @@ class DataBuffer;
 class Directive;
 class GameEvent;
 struct GenericInputEvent;
+class Goal;
 class PhysicalThing;
 class Report;
 
@@ -126,6 +127,13 @@ public:
     ObjId GetOwnerId() const { return ownerId; }
     // Moves the controller to another owner (the player switching ships).
     void SetOwner(const ObjId& id);
+
+    // The goals the owner's superior holds for the owner: those of the
+    // superior's subordinate entry at the owner's subordinate index. 0 and
+    // null when the owner or its superior is not in the current universe, or
+    // the index lies outside the superior's table.
+    int GetCurrentNumGoals();
+    const Goal* GetCurrentGoal(int index);
 
     // Orders down and reports up the command hierarchy, as actions that run
     // in every universe.

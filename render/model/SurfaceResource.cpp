@@ -13,7 +13,7 @@
 #include "render/model/M3DTextureDX.h"
 #include "render/projectors/Projector3DDX.h"
 
-CompressedSurfaceResource::CompressedSurfaceResource(M3DTexture* t) : AsyncRead(TEXTURE_RES, 0), texture(t) {}
+CompressedSurfaceResource::CompressedSurfaceResource(M3DTexture* t) : M3DResource(TEXTURE_RES, 0), texture(t) {}
 
 CompressedSurfaceResource::~CompressedSurfaceResource() {
     // A read still queued or running must end before the buffer goes.

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "foundation/AsyncRead.h"
+#include "foundation/M3DResource.h"
 #include "platform/surface/PixelFormat.h"
 
 namespace plat {
@@ -28,7 +28,7 @@ struct SurfaceHeader {
 // DXT1 level of that size needs. Null when they fit, else what is wrong.
 const char* CheckSurfaceResource(const uint8_t* bytes, size_t size, SurfaceHeader* out);
 
-class CompressedSurfaceResource : public AsyncRead {
+class CompressedSurfaceResource : public M3DResource {
 public:
     explicit CompressedSurfaceResource(M3DTexture* texture);
     ~CompressedSurfaceResource() override;

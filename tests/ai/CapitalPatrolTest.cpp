@@ -357,6 +357,64 @@ TEST_F(CapitalPatrolTest, TheCapitalTestPilotMapsItsShipsGoalToAStrategy) {
     }
 }
 
+// A pilot reads the goals its superior holds for it from the superior's
+// entry at the ship's own place in the superior's table: one look-up by that
+// place. A place the table does not hold, or no superior, gives no goals.
+TEST_F(CapitalPatrolTest, APilotsGoalsAreThoseOfItsPlaceInItsSuperiorsTable) {
+    world.Pilot(CapitalPatrolWorld::DESTROYER, AI_CAPITAL_TEST_CONTROLLER_CLASS);
+    Ship* first = world.Make(CapitalPatrolWorld::DESTROYER, V(0, 0, 0), 152, HUMANS);
+    Ship* second = world.Make(CapitalPatrolWorld::DESTROYER, V(5000, 0, 0), 153, HUMANS);
+    ASSERT_TRUE(first && second);
+    BaseController* pilot = second->GetMyController();
+    ASSERT_TRUE(pilot);
+    EXPECT_EQ(0, pilot->GetCurrentNumGoals()) << "no superior";
+    EXPECT_EQ(nullptr, pilot->GetCurrentGoal(0));
+
+    CaptainInitialState state;
+    state.exactType = CAPTAIN_EXACT_TYPE;
+    state.objectId = world.Universe().GetExternalId();
+    state.addToUniverse = 1;
+    ObjectDatabase::CreateClassInstance(CAPTAIN_CLASS, &state);
+    AbstractThing* made = nullptr;
+    ASSERT_TRUE(world.Universe().GetPointer(state.objectId, &made));
+    auto* captain = dynamic_cast<SuperiorThing*>(made);
+    ASSERT_TRUE(captain);
+    captain->AddSubordinate(first->GetId());
+    captain->AddSubordinate(second->GetId());
+    ASSERT_EQ(1, second->GetSubordinateIndex());
+    for (int subType : {ATTACK_FACTION_CAPSHIP_GOAL, PATROL_CAPSHIP_GOAL, DO_NOTHING_CAPSHIP_GOAL})
+        captain->AddGoal(new CapShipGoal(CapShipGoalData(subType, CAPSHIP_GOAL_TYPE)));
+    SubordinateEntry firstEntry(first->GetId());
+    firstEntry.AddGoal(0);
+    captain->UpdateSubordinateEntry(firstEntry);
+    SubordinateEntry secondEntry(second->GetId());
+    secondEntry.AddGoal(2);
+    secondEntry.AddGoal(1);
+    captain->UpdateSubordinateEntry(secondEntry);
+
+    struct Case {
+        int place;
+        std::vector<const Goal*> goals;
+    };
+    const Case cases[] = {
+        {1, {captain->GetGoal(2), captain->GetGoal(1)}},
+        {0, {captain->GetGoal(0)}},
+        {2, {}},
+        {-1, {}},
+        {40000, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.place);
+        second->SetSubordinateIndex(c.place);
+        ASSERT_EQ(int(c.goals.size()), pilot->GetCurrentNumGoals());
+        for (int i = 0; i < int(c.goals.size()); ++i)
+            EXPECT_EQ(c.goals[size_t(i)], pilot->GetCurrentGoal(i)) << i;
+        EXPECT_EQ(nullptr, pilot->GetCurrentGoal(int(c.goals.size())));
+        EXPECT_EQ(nullptr, pilot->GetCurrentGoal(-1));
+    }
+    second->SetSubordinateIndex(1);
+}
+
 // Hit by a fighter within its guns' reach, the response-patrol destroyer
 // turns its turrets on the attacker and their guns fire; the shots are
 // counted as turret shots for the run's summary.

@@ -2,11 +2,13 @@
 // pick enemies and shoot at them: every universe of a game computes the same
 // fight. Two universes at equal cycles of the same action history hold the
 // same world; a state saved mid-fight and read back, and a recording and its
-// playback, agree with the first run on every cycle's world checksum.
+// playback, agree with the first run on every cycle's world checksum, also
+// with the command AI and its mission running.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -198,6 +200,57 @@ TEST_F(ComputerPilotsLockStep, TheMissionsRaidersComeOutOfHyperspaceInRegion8) {
         ASSERT_TRUE(game.RunCycle());
     EXPECT_GT(raidersThere(), 0) << "no raider reached region 8 in " << cycle << " cycles";
     EXPECT_LT(cycle, 1000);
+}
+
+// With the command AI and the mission running (the raiders come out in
+// region 8 and fight there from about cycle 1000), a game saved at any cycle
+// goes on as the saved one: whatever its pilots read afterwards (their
+// nearby lists, the regions' sweeps and the things' last nearby answers) is
+// what the saved game held. The saves fall at different phases of the
+// regions' 16-cycle sweep.
+TEST_F(ComputerPilotsLockStep, WithTheMissionRunningAGameSavedAtAnyCycleGoesOnAsTheSavedOne) {
+    constexpr int SAVES[] = {150, 400, 650, 900, 1025, 1150, 1400};
+    constexpr int COMPARED = 300;
+    CommandAIRegistered commandAI;
+    WholeGame game(1);
+    std::vector<std::unique_ptr<DataBuffer>> saves;
+    for (int at : SAVES) {
+        ASSERT_TRUE(game.RunUntil(at));
+        saves.push_back(std::make_unique<DataBuffer>(3000000));
+        ASSERT_EQ(at, game.RunCycleSaving(saves.back().get()));
+    }
+    ASSERT_TRUE(game.RunUntil(SAVES[std::size(SAVES) - 1] + COMPARED));
+    EXPECT_GT(CombatTally::Total().shots, 0);
+    const std::map<int, uint32_t> first = game.ChecksumsByCycle(0);
+
+    for (size_t i = 0; i < std::size(SAVES); ++i) {
+        const size_t mark = game.ChecksumsOf(0).size();
+        ASSERT_TRUE(game.Read(saves[i].get()));
+        ASSERT_EQ(SAVES[i], game.LocalCycle());
+        ASSERT_TRUE(game.RunUntil(SAVES[i] + COMPARED));
+        const std::map<int, uint32_t> again = game.ChecksumsByCycle(0, mark);
+        for (int c = SAVES[i] + 1; c < SAVES[i] + COMPARED; ++c)
+            ASSERT_EQ(first.at(c), again.at(c)) << "saved at " << SAVES[i] << ", cycle " << c;
+    }
+}
+
+// A recording switched on late, with the mission's raiders about to fight,
+// plays back as it was played, cycle for cycle.
+TEST_F(ComputerPilotsLockStep, WithTheMissionRunningARecordingStartedLatePlaysBackAsPlayed) {
+    constexpr int FROM = 899, END = 1250;
+    CommandAIRegistered commandAI;
+    std::map<int, uint32_t> recorded;
+    {
+        WholeGame game(1);
+        ASSERT_TRUE(game.RunUntil(FROM));
+        game.SetRecording(true);
+        ASSERT_TRUE(game.RunUntil(END));
+        recorded = game.ChecksumsByCycle(0);
+    }
+    const std::map<int, uint32_t> replayed = PlayBackRecording(folder, 0, FROM, END);
+    ASSERT_FALSE(replayed.empty()) << "the playback begins where the recording did";
+    for (int c = FROM; c < END; ++c)
+        ASSERT_EQ(recorded.at(c), replayed.at(c)) << "cycle " << c;
 }
 
 } // namespace

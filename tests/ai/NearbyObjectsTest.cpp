@@ -2,8 +2,12 @@
 // capital ship, and that the lists are rebuilt once per sweep of the region.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <utility>
 #include <vector>
 
+#include "ai/sensing/AINearbyObjectsInterface.h"
+#include "foundation/DataBuffer.h"
 #include "sim/SpaceRegion.h"
 #include "tests/ai/AIWorld.h"
 
@@ -130,6 +134,63 @@ TEST_F(NearbyObjectsTest, ACapitalShipKeepsOnlyOtherCapitalShips) {
     EXPECT_EQ(Ids_{mate->GetId()}, Ids(nearby.GetSquadronMates()));
     EXPECT_EQ(Ids_{other->GetId()}, Ids(nearby.GetOthersNearby()));
     (void)fighter;
+}
+
+// A pilot's lists travel in a saved game as they are: the region pass stamp
+// and every entry of the six lists in order. A count the record cannot hold
+// is refused before anything is taken, and the lists stay as they were.
+TEST(NearbyListsRecord, TheListsReadBackAsWrittenAndADamagedCountIsRefused) {
+    AINearbyObjectsInterface written;
+    for (int list = 0; list < AINearbyObjectsInterface::NUMBER_OF_LISTS; ++list)
+        for (int entry = 0; entry < list % 3 + 1; ++entry)
+            written.GetList(AINearbyObjectsInterface::ListIndex(list))
+                .AddToEnd(NearbyInfo(ObjId(100 * list + entry), 10.5 * entry + list));
+    DataBuffer record;
+    record.Write(uint32_t(29), 4);
+    for (int list = 0; list < AINearbyObjectsInterface::NUMBER_OF_LISTS; ++list)
+        WriteNearbyList(&record, written.GetList(AINearbyObjectsInterface::ListIndex(list)));
+    record.Rewind();
+    AINearbyObjectsInterface read;
+    read.Read(&record);
+    EXPECT_EQ(29u, read.GetPassStamp());
+    const auto entries = [](AINearbyObjectsInterface& lists) {
+        std::vector<std::vector<std::pair<uint32_t, double>>> all;
+        for (int list = 0; list < AINearbyObjectsInterface::NUMBER_OF_LISTS; ++list) {
+            all.emplace_back();
+            const NearbyList& l = lists.GetList(AINearbyObjectsInterface::ListIndex(list));
+            for (uint16_t i = l.GetFirst(); i != 0; i = l.GetNext(i))
+                all.back().emplace_back(l.GetItem(i).id.Word(), l.GetItem(i).distance);
+        }
+        return all;
+    };
+    EXPECT_EQ(entries(written), entries(read));
+    DataBuffer again, first;
+    read.Write(&again);
+    first.Write(uint32_t(29), 4);
+    for (int list = 0; list < AINearbyObjectsInterface::NUMBER_OF_LISTS; ++list)
+        WriteNearbyList(&first, written.GetList(AINearbyObjectsInterface::ListIndex(list)));
+    ASSERT_EQ(first.StoredDataSize(), again.StoredDataSize());
+    EXPECT_EQ(0, std::memcmp(first.Data(), again.Data(), first.StoredDataSize()));
+
+    struct Damage {
+        const char* name;
+        uint32_t count;
+        unsigned entryBytes;
+    };
+    for (const Damage& d : {Damage{"count past the table", 70000, 0}, Damage{"count past the bytes", 3, 24},
+                            Damage{"count of every byte", 0xFFFFFFFFu, 12}}) {
+        DataBuffer bad;
+        bad.Write(uint32_t(5), 4);
+        bad.Write(d.count, 4);
+        if (d.entryBytes) {
+            const std::vector<unsigned char> bytes(d.entryBytes, 0);
+            bad.WriteData(bytes.data(), d.entryBytes);
+        }
+        bad.Rewind();
+        EXPECT_THROW(read.Read(&bad), DataBufferError) << d.name;
+        EXPECT_EQ(29u, read.GetPassStamp()) << d.name;
+        EXPECT_EQ(entries(written), entries(read)) << d.name;
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "ai/AIConstants.h"
 #include "ai/behaviors/AIBehaviorDatabase.h"
@@ -224,6 +225,31 @@ TEST_F(ShipBehaviorsTest, EveryTypeHasItsPrototypeAndEachCategoryMakesItsBehavio
         attackTypes.insert(made->GetType());
     }
     EXPECT_TRUE(attackTypes.count(9) || attackTypes.count(12));
+}
+
+// A category's list keeps the order its types were entered in, which a
+// draw in the category goes by: the two do-nothing types of category 14 come
+// as 15 then 14, the four attack types in their own order.
+TEST_F(ShipBehaviorsTest, EachCategoryListsItsTypesInTheirEntryOrder) {
+    struct Case {
+        int category;
+        std::vector<int> types;
+    };
+    const Case cases[] = {
+        {14, {15, 14}},
+        {FTR_FTR_ATTACK_BEHAVIOR_CATEGORY, {9, 10, 11, 12}},
+        {13, {13}},
+        {15, {16}},
+        {DO_NOTHING_BEHAVIOR_CATEGORY, {17}},
+    };
+    for (const Case& c : cases) {
+        // Row 0: the prototypes are entered for every object type.
+        const AIBehaviorList& list = AIBehaviorDatabase::Master().list[0][c.category];
+        std::vector<int> types;
+        for (int node = 0; node < list.NumBehaviors(); ++node)
+            types.push_back(list.behaviorNodes[node].behaviorType);
+        EXPECT_EQ(c.types, types) << "category " << c.category;
+    }
 }
 
 TEST_F(ShipBehaviorsTest, EveryBehavioursRecordReadsBackAsItWasWritten) {

@@ -28,6 +28,22 @@ TEST(SplashWnd, HeadlessThePictureLoadsButNoWindowIsMade) {
     splash.WaitAndHide();
 }
 
+// The program's pictures are files: a bitmap asked for by resource id is
+// refused, whatever the id, and the picture already held stays.
+TEST(SplashWnd, ABitmapResourceIsRefusedAndLeavesThePictureAsItWas) {
+    ScopedTempDirectory dir;
+    sampledata::WriteImages(dir.Path());
+    BmpImage picture;
+    ASSERT_TRUE(SplashWnd::LoadBitmapFile(SplashWnd::FileName(640).c_str(), &picture));
+    const BmpImage before = picture;
+    for (int id : {0, 1, 101, 130, -1}) {
+        EXPECT_FALSE(SplashWnd::LoadBitmapResource(id, &picture)) << id;
+        EXPECT_EQ(before.width, picture.width) << id;
+        EXPECT_EQ(before.height, picture.height) << id;
+        EXPECT_EQ(before.pixels, picture.pixels) << id;
+    }
+}
+
 TEST(SplashWnd, TimerAndHidingBelongToTheirKindOfSplash) {
     ScopedTempDirectory dir;
     sampledata::WriteImages(dir.Path());

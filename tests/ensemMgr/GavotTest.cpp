@@ -32,6 +32,7 @@ protected:
         reset = fake.Function<void (*)(int, int, int)>("FakeGavot_Reset");
         join = fake.Function<void (*)(int, const char*)>("FakeGavot_Join");
         leave = fake.Function<void (*)(int)>("FakeGavot_Leave");
+        dropLocal = fake.Function<void (*)(int)>("FakeGavot_DropLocal");
         addPlayer = fake.Function<void (*)(int, const char*)>("FakeGavot_AddPlayer");
         message = fake.Function<void (*)(int, const void*, int, int)>("FakeGavot_Message");
         chat = fake.Function<void (*)(const char*, const char*, int)>("FakeGavot_SpecialChat");
@@ -70,6 +71,7 @@ protected:
     void (*reset)(int, int, int) = nullptr;
     void (*join)(int, const char*) = nullptr;
     void (*leave)(int) = nullptr;
+    void (*dropLocal)(int) = nullptr;
     void (*addPlayer)(int, const char*) = nullptr;
     void (*message)(int, const void*, int, int) = nullptr;
     void (*chat)(const char*, const char*, int) = nullptr;
@@ -92,7 +94,7 @@ TEST_F(GavotTest, ConnectsAndKnowsThePlayers) {
     ASSERT_EQ(t->RemotePlayerCount(), 2);
     EXPECT_EQ(t->GetRemotePlayer(0)->DpId(), 0u);
     EXPECT_STREQ(t->GetRemotePlayer(1)->GetName(), "moss");
-    EXPECT_EQ(registered(), 5);
+    EXPECT_EQ(registered(), 6);
     uint32_t address = 0;
     EXPECT_TRUE(t->GetHostIPAddress(&address));
     EXPECT_EQ(address, 0x0100007Fu);
@@ -133,6 +135,27 @@ TEST_F(GavotTest, ConnectFailuresGiveTheirReason) {
         }
         recorder.Clear();
     }
+}
+
+// The service dropping this program's player loses the session: the game
+// hears of it as of any lost session. Once the game is left, a late
+// notification reaches nothing.
+TEST_F(GavotTest, TheServiceDroppingTheLocalPlayerLosesTheSession) {
+    addPlayer(1, "wren");
+    auto t = Connected();
+    dropLocal(0);
+    CMessage* m = nullptr;
+    ASSERT_TRUE(t->ReceiveMsg(&m, FALSE));
+    EXPECT_TRUE(m->IsSessionLostMsg());
+    EXPECT_EQ(m->GetLength(), 4);
+    delete m;
+    EXPECT_FALSE(t->ReceiveMsg(&m, FALSE));
+    EXPECT_EQ(recorder.CountTraces("Local Player Disconnected Notification received, player inex = 0"), 1u);
+
+    EXPECT_TRUE(t->LeaveGame());
+    dropLocal(0);
+    EXPECT_FALSE(t->ReceiveMsg(&m, FALSE));
+    EXPECT_TRUE(recorder.Checks().empty());
 }
 
 TEST_F(GavotTest, NotificationsBecomeMessagesAndSendsGoThroughTheService) {

@@ -43,6 +43,7 @@ struct State {
     GavotSpecialChatFn chat = nullptr;
     GavotJoinedFn joined = nullptr;
     GavotLeftFn left = nullptr;
+    GavotLeftFn disconnected = nullptr;
     std::vector<Sent> sent;
     int freed = 0;
     int gameState[2] = {0, 0};
@@ -195,7 +196,10 @@ FAKE_EXPORT int TellMePlayerLeftGame(int on, GavotLeftFn fn, int, int) { s.left 
 FAKE_EXPORT int TellMePlayerJoined(int on, GavotJoinedFn fn, int, int) { s.joined = on ? fn : nullptr; return 0; }
 FAKE_EXPORT int GetNewPlayersIndex() { return s.newPlayer; }
 FAKE_EXPORT int ActivateNewPlayerX(int) { return 0; }
-FAKE_EXPORT int TellMeUserDisconnected() { return 0; }
+FAKE_EXPORT int TellMeUserDisconnected(int on, GavotLeftFn fn, int, int) {
+    s.disconnected = on ? fn : nullptr;
+    return 0;
+}
 FAKE_EXPORT int CheckGameConnectStatus() {
     std::lock_guard<std::mutex> lock(net.mutex);
     if (s.me == 1 && Networked() && s.status == 0)
@@ -236,6 +240,11 @@ FAKE_EXPORT void FakeGavot_Leave(int number) {
     if (s.left)
         s.left(number);
 }
+// The service drops the local player.
+FAKE_EXPORT void FakeGavot_DropLocal(int number) {
+    if (s.disconnected)
+        s.disconnected(number);
+}
 FAKE_EXPORT void FakeGavot_Message(int sender, const void* bytes, int length, int udp) {
     GavotMessageFn fn = udp ? s.udp : s.game;
     if (fn)
@@ -256,4 +265,5 @@ FAKE_EXPORT int FakeGavot_Sent(int i, int* to, int* guaranteed, char* bytes, int
     return int(x.bytes.size());
 }
 FAKE_EXPORT int FakeGavot_Freed() { return s.freed; }
-FAKE_EXPORT int FakeGavot_Registered() { return (s.game != nullptr) + (s.udp != nullptr) + (s.chat != nullptr) + (s.joined != nullptr) + (s.left != nullptr); }
+FAKE_EXPORT int FakeGavot_Registered() { return (s.game != nullptr) + (s.udp != nullptr) + (s.chat != nullptr) + (s.joined != nullptr) + (s.left != nullptr) +
+                                        (s.disconnected != nullptr); }

@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <filesystem>
+#include <type_traits>
+#include <utility>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
 #include "foundation/AsyncLoader.h"
 #include "foundation/FpStream.h"
+#include "foundation/ResourceTypes.h"
 #include "foundation/ThreadLibrary.h"
 #include "platform/sys/Clock.h"
 #include "render/model/ChunkNames.h"
@@ -217,6 +221,21 @@ TEST(SurfaceResourceTest, HeadersAreCheckedBeforeTheirPixelsAreUsed) {
     for (const auto& b : {with(0, 0xEEEEEEEF), with(4, 7), with(8, 64), with(8, 3), with(12, 16),
                           std::vector<uint8_t>(good.begin(), good.end() - 8), std::vector<uint8_t>(8, 0xEE)})
         EXPECT_NE(nullptr, CheckSurfaceResource(b.data(), b.size(), nullptr));
+}
+
+// Both surface readers are renderer resources: texture requests whose one
+// operation beyond a request's answers false for any two values.
+TEST(SurfaceResourceTest, TheSurfaceReadersAreRendererResourcesThatTakeUpNoAdjustment) {
+    static_assert(std::is_base_of_v<M3DResource, CompressedSurfaceResource>);
+    static_assert(std::is_base_of_v<M3DResource, UncompressedSurfaceResource>);
+    CompressedSurfaceResource compressed(nullptr);
+    UncompressedSurfaceResource uncompressed(nullptr);
+    for (M3DResource* resource : {static_cast<M3DResource*>(&compressed), static_cast<M3DResource*>(&uncompressed)}) {
+        EXPECT_EQ(TEXTURE_RES, resource->type);
+        for (const auto& [first, second] : {std::pair{0, 0}, {256, 256}, {-1, 7}, {INT32_MAX, INT32_MIN}})
+            EXPECT_FALSE(resource->Adjust(first, second)) << first << ", " << second;
+        resource->SetDestroying();
+    }
 }
 
 // ---- the store over a game directory ----

@@ -145,6 +145,14 @@ TEST_F(MultiverseSaveTest, ADamagedSaveIsRefusedAndTheGameIsUntouched) {
     std::vector<uint8_t> mode = good;
     mode[10] = 1; // the game mode's low byte
     cases.push_back({"mode", mode});
+    // The mode word's high half is the save's format: a save of an earlier
+    // program (format 0, without the sensing records) or of a later one is
+    // refused by name, not read as this program's layout.
+    for (uint8_t format : {0, 2}) {
+        std::vector<uint8_t> other = good;
+        other[12] = format;
+        cases.push_back({format == 0 ? "format 0" : "format 2", other});
+    }
     // The universe count item follows the header (2 items) and the table.
     const size_t countAt = (4 + 2) + (4 + 4) + (4 + 28400) + (4 + 4) + 4;
     std::vector<uint8_t> players = good;
@@ -170,6 +178,10 @@ TEST_F(MultiverseSaveTest, ADamagedSaveIsRefusedAndTheGameIsUntouched) {
             ADD_FAILURE() << c.name << ": read";
         } catch (const SavedGameError& error) {
             EXPECT_STRNE("", error.what());
+            if (std::string(c.name).rfind("format", 0) == 0) {
+                EXPECT_NE(std::string::npos, std::string(error.what()).find(std::string("saved in ") + c.name))
+                    << error.what();
+            }
         }
         EXPECT_EQ(before, game.Checksums()) << c.name;
         DataBuffer idsAfter, scheduleAfter;

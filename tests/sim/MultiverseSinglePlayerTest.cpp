@@ -256,7 +256,11 @@ TEST_F(SinglePlayerTest, TheSaveHoldsTheGameHeaderFirst) {
     buffer.Read(seed);
     buffer.Read(mode);
     EXPECT_EQ(4321, seed);
-    EXPECT_EQ(0u, mode);
+    // The mode word: the mode (0) in its low half, the save's format in its
+    // high half.
+    EXPECT_EQ(GameHeader::DEBUG_GAME, mode & GameHeader::MODE_MASK);
+    EXPECT_EQ(GameHeader::SAVE_FORMAT, mode >> GameHeader::FORMAT_SHIFT);
+    EXPECT_EQ(1u, GameHeader::SAVE_FORMAT);
 }
 
 // A save is outside input: one that does not read as a game of one player is
