@@ -276,9 +276,10 @@ int MeridaneApp::Run() {
         if (const CombatTally::Count& c = CombatTally::Side(side); c.shots > 0 || c.hits > 0)
             Dump("computer ships of side %d: %d shots, %d hits, %d destroyed\n", side, c.shots, c.hits, c.destroyed);
     const CombatTally::Count computer = CombatTally::Total();
-    Dump("Meridane ran %.1f s in %s mode: %u simulation cycles, %d frame packets, %d frames drawn, %d things in the "
+    Dump("Meridane ran %.1f s in %s mode: %llu simulation cycles, %d frame packets, %d frames drawn, %d things in the "
          "world; computer ships: %d shots, %d hits, %d destroyed; turrets: %d shots; %s\n",
-         seconds, ApplicationSettings::ModeName(settings.GetApplicationMode()), Sim::GetCycle(), packetsProcessed, framesDrawn, Sim::GetObjectCountAtEnd(),
+         seconds, ApplicationSettings::ModeName(settings.GetApplicationMode()),
+         static_cast<unsigned long long>(Sim::GetCyclesSimulated()), packetsProcessed, framesDrawn, Sim::GetObjectCountAtEnd(),
          computer.shots, computer.hits, computer.destroyed, TurretShotTally::Shots(),
          shuttingDownAfterAssert ? "shut down after an assertion" : "shut down in order");
     if (const CombatTally::Count& people = CombatTally::People(); people.hits > 0)

@@ -44,7 +44,7 @@ void MeridaneWin::OnWindowEvent(plat::WindowEvent event) {
         OnClose();
         break;
     case plat::WindowEvent::Exposed:
-        OnEraseBkgnd();
+        OnPaint();
         break;
     }
 }
@@ -65,6 +65,9 @@ bool MeridaneWin::OnEraseBkgnd() {
     plat::EraseWindow(window.get());
     return true;
 }
+
+// The window system lost the window's contents: the last frame goes back.
+void MeridaneWin::OnPaint() { plat::RepaintWindow(window.get()); }
 
 // Closing the window ends the game in order, as quitting from the menus does.
 void MeridaneWin::OnClose() { MeridaneApp::RequestFinish(); }

@@ -39,6 +39,7 @@ public:
     void OnDestroy();
     void OnActivateApp(bool active);
     bool OnEraseBkgnd();
+    void OnPaint();
     void OnClose();
     void OnWindowEvent(plat::WindowEvent event);
 

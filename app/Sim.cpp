@@ -91,6 +91,7 @@ Multiverse* Sim::multiverse = nullptr;
 plat::Window* Sim::mainWindow = nullptr;
 uint32_t Sim::startTime = 0;
 uint32_t Sim::cycle = 0;
+std::atomic<uint64_t> Sim::cyclesSimulated{0};
 uint32_t Sim::lastInputCycle = 0;
 bool Sim::recording = false;
 bool Sim::gameStarted = false;
@@ -120,6 +121,7 @@ Sim::Sim() {
     multiverse = nullptr;
     mainWindow = nullptr;
     cycle = lastInputCycle = 0;
+    cyclesSimulated = 0;
     gameStarted = autoStartRequested = saveRequested = saveTrigger = lastSaveTrigger = recording = false;
     stopRequested = threadRunning = false;
     networkGameOver = false;
@@ -251,8 +253,10 @@ void Sim::RunCycle(int* wait, int* busy, int* slack) {
     bool packetHeld = true;
     if (!paused) {
         cycle += 1;
-        if (gameStarted)
+        if (gameStarted) {
+            cyclesSimulated += 1;
             RunPhases(*slack, busy, packet, &packetHeld);
+        }
     } else if (gameStarted) {
         // The world stands still, but sound and display go on.
         TheWavManager().UpdateStreams();

@@ -68,6 +68,9 @@ public:
 
     // State for the debug overlay and tests.
     static uint32_t GetCycle() { return cycle; }
+    // Cycles that ran a game, over every game of this run (the cycle
+    // counter above starts afresh with each game); the end-of-run summary.
+    static uint64_t GetCyclesSimulated() { return cyclesSimulated; }
     // Things in the local universe when the thread last ended.
     static int GetObjectCountAtEnd() { return objectCountAtEnd; }
     static bool IsGameStarted() { return gameStarted; }
@@ -98,6 +101,7 @@ private:
     static plat::Window* mainWindow;
     static uint32_t startTime;
     static uint32_t cycle;
+    static std::atomic<uint64_t> cyclesSimulated;
     static uint32_t lastInputCycle;
     static bool gameStarted;
     static bool paused;

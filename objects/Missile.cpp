@@ -29,8 +29,9 @@ constexpr int ORDINARY_REGION = 54;
 // its flight would make: a missile turns its path slowly (its sideways
 // drift dies away over a score of cycles), so the whole miss overshoots.
 constexpr double MISS_SHARE = 0.75;
-// A missile brings no sound of its own to its hit.
-constexpr int NO_HIT_SOUND = -1;
+// A missile's hit is heard where it lands: the second, heavier explosion
+// sound (the positional sound type 5).
+constexpr int HIT_SOUND = 5;
 
 void WriteFlag(DataBuffer* buffer, bool value) { buffer->WriteChar(value ? 1 : 0, 1); }
 bool ReadFlag(DataBuffer* buffer) {
@@ -317,7 +318,7 @@ void Missile::CheckCollision(LocationThing* obj, CollisionInfo& info) {
     if (!struck || !GetId().IsCurrentUniverse() || !IsAlive()) return;
     if (struck->IsAlive()) {
         info.SetTime(GetMissileDefinition()->damage);
-        struck->TestCollision(static_cast<unsigned char>(GetId().GetPlayerNum()), ownerId, NO_HIT_SOUND, info);
+        struck->TestCollision(static_cast<unsigned char>(GetId().GetPlayerNum()), ownerId, HIT_SOUND, info);
     }
     Destroy();
 }

@@ -345,7 +345,7 @@ void Projectile::Strike() {
     // The struck thing's response takes the damage from the record's impact
     // value; the impulses stay the projectile's.
     nearestHit->SetTime(double(damage));
-    struck->TestCollision(static_cast<unsigned char>(GetId().GetPlayerNum()), ownerId, NO_HIT_SOUND, *nearestHit);
+    struck->TestCollision(static_cast<unsigned char>(GetId().GetPlayerNum()), ownerId, HIT_SOUND, *nearestHit);
     PostImpactFire(*this, *struck, *nearestHit, nearestHit->GetComponentIdOfSide(0), IMPACT_FIRE_SCALE);
 }
 

@@ -112,8 +112,9 @@ class Projectile : public MoveableThing {
 public:
     // The scale of the fire an impact leaves on the thing struck.
     static constexpr double IMPACT_FIRE_SCALE = 300.0;
-    // A strike makes no hit sound of its own.
-    static constexpr int NO_HIT_SOUND = -1;
+    // A strike is heard where it lands: the first of the explosion sounds
+    // (the positional sound type 4), as a beam's hit is.
+    static constexpr int HIT_SOUND = 4;
 
     explicit Projectile(int classType);
     // A projectile for the record's firing offset of its owner's mount; null

@@ -192,13 +192,15 @@ constexpr int NONE = NO_COLLISION;
 //  type  size                         collision  target  select  damage  one-sided
 const LocationContent LOCATIONS[] = {
     {0,   1.0,                         NONE,      false,  false,  false,  false}, // launch dummy
-    {1,   2.0,                         PATH,      false,  false,  false,  false}, // plasma bolt
-    {2,   1.6,                         PATH,      false,  false,  false,  false}, // quelvar bolt
-    {3,   2.2,                         PATH,      false,  false,  false,  false}, // drovan bolt
-    {4,   2.6,                         PATH,      false,  false,  false,  false}, // stormvane bolt
-    {5,   4.0,                         PATH,      false,  false,  false,  false}, // heavy plasma
-    {6,   2.0,                         PATH,      false,  false,  false,  false}, // raider fighter bolt
-    {7,   3.0,                         PATH,      false,  false,  false,  false}, // raider mothership bolt
+    // A shot's plasma balls are drawn at its size: a bright point beside
+    // the fighter's guns, not a cloud as wide as their spacing.
+    {1,   0.6,                         PATH,      false,  false,  false,  false}, // plasma bolt
+    {2,   0.5,                         PATH,      false,  false,  false,  false}, // quelvar bolt
+    {3,   0.65,                        PATH,      false,  false,  false,  false}, // drovan bolt
+    {4,   0.8,                         PATH,      false,  false,  false,  false}, // stormvane bolt
+    {5,   1.2,                         PATH,      false,  false,  false,  false}, // heavy plasma
+    {6,   0.6,                         PATH,      false,  false,  false,  false}, // raider fighter bolt
+    {7,   0.9,                         PATH,      false,  false,  false,  false}, // raider mothership bolt
     {8,   2.0,                         NONE,      false,  false,  false,  false}, // point
     {9,   2.0,                         PATH,      true,   true,   true,   false}, // missile
     {10,  2.5,                         PATH,      true,   true,   true,   false}, // heavy missile
@@ -582,6 +584,12 @@ const PhysicalContent::SwitchPoints PLAYER_FIGHTER_SWITCH_POINTS = {{2.0f, 1.0f,
                                                                     {0.2461f, 0.1405f, 0.0652f, 0.0f}};
 const PhysicalContent::SwitchPoints DEFAULT_SWITCH_POINTS = {{0.5f, 0.17f, 0.06f, 0.01f, 0.005f},
                                                              {0.5f, 0.17f, 0.06f, 0.01f}};
+// The cannons' shots: exact types 1 to 7.
+constexpr int FIRST_SHOT_TYPE = 1, LAST_SHOT_TYPE = 7;
+// A shot's plasma balls are drawn only at the finer model levels: a shot
+// keeps them over its whole reach, however small it looks.
+const PhysicalContent::SwitchPoints SHOT_SWITCH_POINTS = {{0.5f, 0.17f, 0.0003f, 0.0002f, 0.0001f},
+                                                          {0.5f, 0.17f, 0.06f, 0.01f}};
 
 template <class Row, size_t N>
 const Row* Find(const Row (&rows)[N], int exactType) {
@@ -614,6 +622,8 @@ void ApplyIdentityContent(ObjectDefinition& def) {
 const PhysicalContent* PhysicalTypeContent(int exactType) { return Find(PHYSICALS, exactType); }
 
 const PhysicalContent::SwitchPoints& SwitchPointsOf(int exactType) {
+    if (exactType >= FIRST_SHOT_TYPE && exactType <= LAST_SHOT_TYPE)
+        return SHOT_SWITCH_POINTS;
     return exactType == 34 ? PLAYER_FIGHTER_SWITCH_POINTS : DEFAULT_SWITCH_POINTS;
 }
 

@@ -17,6 +17,7 @@
 #include "world/LocationDefinition.h"
 #include "world/ObjectDatabase.h"
 #include "world/ObjectDefinition.h"
+#include "world/PhysicalDefinition.h"
 
 DatabaseFiles ObjectDatabase::files;
 bool ObjectDatabase::filesKnown = false;
@@ -134,6 +135,22 @@ std::vector<std::string> ObjectDatabase::MissingRegistrations() {
     return lines;
 }
 
+namespace {
+
+// A physical type of several sub-types names them in a table of its own,
+// "<model code>.sdb": the sub-types are the model's looks.
+std::vector<SubTypeTableSource> SubTypeTableSources() {
+    std::vector<SubTypeTableSource> sources;
+    for (int type = 0; type < NUMBER_OF_EXACT_TYPES; ++type) {
+        const auto* def = dynamic_cast<const PhysicalDefinition*>(ObjectDatabase::FindObjectDefinition(type));
+        if (def && def->numSubTypes >= 2 && def->GetModelName() && *def->GetModelName())
+            sources.push_back({type, def->GetModelName()});
+    }
+    return sources;
+}
+
+} // namespace
+
 void ObjectDatabase::LoadDatabase() { LoadDatabase(DatabaseFiles::FromSettings()); }
 
 void ObjectDatabase::LoadDatabase(const DatabaseFiles& databaseFiles) {
@@ -165,8 +182,9 @@ void ObjectDatabase::LoadDatabase(const DatabaseFiles& databaseFiles) {
     ReadHyperspaceBeaconDefinitions();
     PrepareDefinitions();
     TheFireDatabase().LoadDatabase(files.fireFiles, FireDatabase::ModelCodes());
-    StringDatabase::Load(files.dataPath, {});
+    StringDatabase::Load(files.dataPath, SubTypeTableSources());
 }
+
 
 void ObjectDatabase::ReleaseDatabase() {
     Dump("Releasing Object Database\n");

@@ -94,6 +94,10 @@ struct ProjectileContent {
     double coreSize, glowSize; // sizes of the two plasma layers
 };
 
+// The sum of k squared over the launch's boost cycles (0 to 7): the launch
+// boost is 2 x speed over it.
+constexpr double LAUNCH_DIVISOR = 140.0;
+
 // The shots outrun the fastest fighter by far and carry about 1,500 units;
 // a fighter takes a few dozen hits, the heavy bolt is worth several.
 // clang-format off
@@ -118,7 +122,12 @@ void ApplyProjectileContent(MoveableDefinition& def) {
     for (const ProjectileContent& row : PROJECTILES) {
         if (row.exactType != def.exactType)
             continue;
-        shot->speed = row.speed * GAME_CYCLE_TIME;
+        // The definition's speed is the muzzle speed the launch works from:
+        // the shot gains 2 x speed / 140 on each of its eight boost cycles
+        // and flies on at what it gained, 8 x 2 x speed / 140 a cycle. The
+        // table gives that final speed; the definition takes the speed that
+        // reaches it.
+        shot->speed = row.speed * GAME_CYCLE_TIME * LAUNCH_DIVISOR / (2.0 * ProjectileDefinition::BOOST_CYCLES);
         shot->lifetime = static_cast<int32_t>(row.lifetime / GAME_CYCLE_TIME);
         shot->damage = row.damage;
         shot->impactStrength = row.impactStrength;

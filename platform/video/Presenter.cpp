@@ -38,10 +38,25 @@ public:
 // through the renderer the window was made with.
 class SdlPresenter : public Presenter {
 public:
-    explicit SdlPresenter(Window* window) : window_(window->SdlWindow()), renderer_(window->SdlRenderer()) {}
+    explicit SdlPresenter(Window* window)
+        : owner_(window), window_(window->SdlWindow()), renderer_(window->SdlRenderer()) {
+        owner_->SetRepainter([this] { return ShowAgain(); });
+    }
     ~SdlPresenter() override {
+        owner_->SetRepainter(nullptr);
         if (texture_)
             SDL_DestroyTexture(texture_);
+    }
+
+    // The last frame, once more, as it was shown.
+    bool ShowAgain() {
+        if (!renderer_ || !texture_)
+            return false;
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_RenderPresent(renderer_);
+        return true;
     }
 
     void Show(const FrameView& frame, Window*, bool fullScreen, bool waitForRefresh) override {
@@ -102,6 +117,7 @@ private:
         SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
 
+    Window* owner_;
     SDL_Window* window_;
     SDL_Renderer* renderer_;
     SDL_Texture* texture_ = nullptr;

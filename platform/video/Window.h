@@ -41,6 +41,12 @@ public:
     void Show();
     bool IsShown() const { return shown_; }
 
+    // What puts the last frame shown back on the screen (the presenter that
+    // shows the frames sets it); false when there is no frame to show.
+    using Repainter = std::function<bool()>;
+    void SetRepainter(Repainter repainter) { repainter_ = std::move(repainter); }
+    bool Repaint() const { return repainter_ && repainter_(); }
+
     SDL_Window* SdlWindow() const { return sdl_; }
     // What draws into the SDL window: made with it, so that the window can be
     // painted black before the first frame is presented.
@@ -54,6 +60,7 @@ private:
     bool active_ = true;
     bool shown_ = false;
     ActivationHandler onActivation_;
+    Repainter repainter_;
     SDL_Window* sdl_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
 };

@@ -25,6 +25,12 @@ void PumpWindowEvents(Window* window, const std::function<void(WindowEvent)>& ha
                 handle(WindowEvent::CloseRequested);
             else if (e.window.event == SDL_WINDOWEVENT_EXPOSED)
                 handle(WindowEvent::Exposed);
+            else if (e.window.event == SDL_WINDOWEVENT_TAKE_FOCUS)
+                // The window manager offers the focus (its policy: the
+                // pointer came in, or a click): the window takes it, or the
+                // keys would reach it while it never hears that it has the
+                // focus, and it would stay inactive.
+                SDL_SetWindowInputFocus(sdl);
         } else {
             HandleSdlInputEvent(e);
         }
@@ -39,6 +45,11 @@ void EraseWindow(Window* window) {
         SDL_RenderClear(renderer);
         SDL_RenderPresent(renderer);
     }
+}
+
+void RepaintWindow(Window* window) {
+    if (window && !window->Repaint())
+        EraseWindow(window);
 }
 
 void ShowCursor(bool show) {

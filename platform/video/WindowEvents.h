@@ -19,6 +19,11 @@ void PumpWindowEvents(Window* window, const std::function<void(WindowEvent)>& ha
 
 // Fills the window's client area with black.
 void EraseWindow(Window* window);
+// Draws the window's contents again after the window system lost them (a
+// window manager framing it, another window uncovering it): the last frame
+// shown, or black before the first. The game may draw no new frame for a
+// while (it draws none without the focus), so the picture must stay.
+void RepaintWindow(Window* window);
 
 // Shows or hides the mouse pointer over the program's windows.
 void ShowCursor(bool show);

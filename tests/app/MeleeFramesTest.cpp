@@ -24,6 +24,7 @@
 #include <string>
 
 #include "app/Sim.h"
+#include "app/input/InputCodes.h"
 #include "foundation/RiffDataBuffer.h"
 #include "sim/Multiverse.h"
 #include "tests/app/MeleeDisplayFixture.h"
@@ -97,6 +98,54 @@ TEST_F(MeleeFramesTest, TheSampleMeleeLooksAsItDidAtCycles50And120And200) {
         }
     }
     EXPECT_GT(things, 10);
+}
+
+// Bright, bluish-white pixels: the plasma's glow, as the shots show it.
+int GlowPixels(const RgbImage& frame) {
+    int glow = 0;
+    for (size_t i = 0; i < frame.rgb.size(); i += 3)
+        glow += frame.rgb[i + 2] > 200 && frame.rgb[i + 1] > 140;
+    return glow;
+}
+
+// The player fires, seen from the cockpit as in a Combat game: the frame
+// after the trigger and five frames later show the shots as small glows
+// leaving the guns and flying away ahead, not as plates over the view.
+TEST_F(MeleeFramesTest, ThePlayersShotsLeaveTheGunsAsSmallGlowsFlyingAway) {
+    view->SetCameraMode(AppSpaceRegionView::COCKPIT);
+    WholeGame game(1);
+    RiffDataBuffer packet;
+    bool written = false;
+    game.OnFramePacket([&](MultiverseMelee& world) {
+        packet.ResetWrite();
+        Sim::FillFramePacket(world, &packet);
+        written = true;
+    });
+    const auto cycle = [&] {
+        written = false;
+        game.SteerTowards(CAPITAL_SHIP);
+        game.RunCycle();
+        clock->operator*().Advance(Sim::CYCLE_MS);
+        if (written)
+            manager->ProcessPacket(&packet);
+    };
+    for (int c = 0; c < 60; ++c)
+        cycle();
+    const int before = GlowPixels(Draw());
+    game.Press(GIE_PRIMARYGUN);
+    RgbImage first, later;
+    // No frame of the six is covered by a shot: at most a fiftieth of it
+    // glows more than before.
+    for (int frame = 1; frame <= 6; ++frame) {
+        cycle();
+        const RgbImage picture = Draw();
+        EXPECT_LT(GlowPixels(picture) - before, 640 * 480 / 50) << "frame " << frame << ": the shots cover the view";
+        if (frame == 1)
+            first = picture;
+        later = picture;
+    }
+    ExpectMatchesKeptPicture(first, "golden", "player_fires_frame1");
+    ExpectMatchesKeptPicture(later, "golden", "player_fires_frame6");
 }
 
 } // namespace

@@ -324,6 +324,32 @@ TEST_F(SimTest, TheIdleResetOfPlaybackTellsTheInterfaceThatThePlayerLives) {
     EXPECT_NE(std::find(seen.begin(), seen.end(), int(APP_MSG_PLAYER_ALIVE)), seen.end());
 }
 
+// The end-of-run summary counts the cycles of every game the run played, not
+// only the last one's; cycles before the first game and paused ones are none.
+TEST_F(SimTest, TheCyclesSimulatedCountEveryGameOfTheRun) {
+    settings.SetInt(SETTING_MaxResets, 3);
+    StartStepped();
+    for (int i = 0; i < 4; ++i)
+        clock.Step();
+    EXPECT_EQ(0u, Sim::GetCyclesSimulated()) << "no game yet";
+    StartGame();
+    ASSERT_TRUE(clock.StepUntil([] { return Sim::GetCycle() >= 20; }));
+    const uint64_t firstGame = Sim::GetCyclesSimulated();
+    EXPECT_GE(firstGame, 15u);
+    Post(SIM_MSG_RESET);
+    ASSERT_TRUE(clock.StepUntil([] { return Sim::GetResetCount() == 1; }));
+    ASSERT_TRUE(clock.StepUntil([] { return Sim::IsGameStarted() && Sim::GetCycle() >= 10; }));
+    EXPECT_GE(Sim::GetCyclesSimulated(), firstGame + 9);
+    EXPECT_GT(Sim::GetCyclesSimulated(), uint64_t(Sim::GetCycle()) + 10);
+
+    Post(SIM_MSG_PAUSE);
+    ASSERT_TRUE(clock.StepUntil(Sim::IsPaused));
+    const uint64_t paused = Sim::GetCyclesSimulated();
+    for (int i = 0; i < 5; ++i)
+        clock.Step();
+    EXPECT_EQ(paused, Sim::GetCyclesSimulated());
+}
+
 TEST_F(SimTest, MaxResetsZeroKeepsTheCountAtZero) {
     StartStepped();
     Post(SIM_MSG_RESET);

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -101,6 +102,41 @@ private:
     std::string display_;
 };
 
+// A window manager on the display, whose focus follows the pointer as
+// twm's does by default; it places new windows itself (no outline for the
+// player to drop) and is ended with the test.
+class PointerFocusWindowManager {
+public:
+    PointerFocusWindowManager(const std::string& display, const std::filesystem::path& directory) {
+        const std::filesystem::path rc = directory / "twmrc";
+        std::FILE* f = std::fopen(rc.c_str(), "w");
+        if (!f)
+            return;
+        // The server's own font only: a virtual server may have no others.
+        std::fputs("RandomPlacement\nUsePPosition \"on\"\nNoGrabServer\nTitleFont \"fixed\"\n"
+                   "ResizeFont \"fixed\"\nMenuFont \"fixed\"\nIconFont \"fixed\"\nIconManagerFont \"fixed\"\n",
+                   f);
+        std::fclose(f);
+        pid_ = fork();
+        if (pid_ == 0) {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+            execlp("twm", "twm", "-display", display.c_str(), "-f", rc.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~PointerFocusWindowManager() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
 // Starts the game in the working directory under the display, its output
 // (with the debug trace) in out.txt.
 pid_t StartGame(const std::string& display) {
@@ -147,6 +183,19 @@ Window FindWindow(::Display* x, const std::string& title) {
     return found;
 }
 
+// The pointer to a point of the window in its own 0..1 units, as a player
+// moves it there.
+void PointerTo(::Display* x, Window window, double fx, double fy) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(x, window, &a))
+        return;
+    int rx = 0, ry = 0;
+    Window child = 0;
+    XTranslateCoordinates(x, window, DefaultRootWindow(x), int(fx * a.width), int(fy * a.height), &rx, &ry, &child);
+    XTestFakeMotionEvent(x, -1, rx, ry, CurrentTime);
+    XSync(x, False);
+}
+
 // Of the window's pixels, the share that are black.
 double BlackShare(::Display* x, Window window) {
     XWindowAttributes a;
@@ -178,6 +227,32 @@ std::vector<unsigned long> PictureLeftOfTheCounters(::Display* x, Window window)
         for (int px = 0; px < width; ++px) pixels.push_back(XGetPixel(image, px, y) & 0xFFFFFF);
     XDestroyImage(image);
     return pixels;
+}
+
+// The window's whole picture, or empty when it cannot be read.
+std::vector<unsigned long> Picture(::Display* x, Window window) {
+    std::vector<unsigned long> pixels;
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(x, window, &a) || a.map_state != IsViewable)
+        return pixels;
+    XImage* image = XGetImage(x, window, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+    if (!image)
+        return pixels;
+    for (int y = 0; y < a.height; ++y)
+        for (int px = 0; px < a.width; ++px) pixels.push_back(XGetPixel(image, px, y) & 0xFFFFFF);
+    XDestroyImage(image);
+    return pixels;
+}
+
+// The window sits in a frame of a window manager's, not on the root.
+bool Framed(::Display* x, Window window) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(x, window, &root, &parent, &children, &count))
+        return false;
+    if (children)
+        XFree(children);
+    return parent != 0 && parent != root;
 }
 
 // The share of pixels that differ between two pictures of the same size (1 when they cannot be compared).
@@ -484,6 +559,45 @@ TEST_F(XvfbInput, ThePauseKeyStopsThePictureAndResumesIt) {
 
     Tap(x, XK_Escape);
     EXPECT_TRUE(UntilPrinted("ExitInstance()", 30)) << Out();
+}
+
+// Under a window manager whose focus follows the pointer (twm), started
+// while the game runs: the window keeps its picture when the manager takes
+// it into a frame, and each time the pointer comes back into it after
+// leaving, the game draws again and takes keys again.
+TEST_F(XvfbInput, UnderAWindowManagerThePictureAndTheKeysComeBackWithTheFocus) {
+    if (!OnPath("twm"))
+        GTEST_SKIP() << "twm is not installed (scripts/install-deps installs it): "
+                        "the game under a window manager is not tested";
+    StartServer();
+    Launch(kCombat);
+    ASSERT_TRUE(UntilPrinted("APP: input bindings in force", 60)) << Out();
+    const Window window = GameWindow();
+    ASSERT_NE(0u, window);
+    ASSERT_TRUE(Until([&] { return BlackShare(x, window) >= 0 && BlackShare(x, window) < 0.5; }, 60));
+    // The whole window, counters and all: it changes with every frame drawn.
+    const auto drawing = [&] {
+        const std::vector<unsigned long> first = Picture(x, window);
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        return !first.empty() && ChangedShare(first, Picture(x, window)) > 0;
+    };
+
+    PointerFocusWindowManager manager(server->Display(), dir->Path());
+    EXPECT_TRUE(Until([&] { return Framed(x, window); }, 30)) << "the window manager did not take the window";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_LT(BlackShare(x, window), 0.5) << "the picture went black when the window manager came";
+
+    for (int round = 1; round <= 2; ++round) {
+        PointerTo(x, window, 0.5, 0.5);
+        EXPECT_TRUE(Until(drawing, 30)) << "no frames with the pointer back in, round " << round << "\n" << Out();
+        XWarpPointer(x, None, DefaultRootWindow(x), 0, 0, 0, 0, 1023, 767);
+        XSync(x, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    }
+    PointerTo(x, window, 0.5, 0.5);
+    EXPECT_TRUE(TapUntilPrinted(XK_F5, "Combat GIE_CAMERAFRONT")) << Out();
+    EXPECT_TRUE(TapUntilPrinted(XK_Escape, "ExitInstance()")) << Out();
+    EXPECT_TRUE(AwaitEnd()) << Out();
 }
 
 // Full screen at the screen's own size on a bare X server (no window manager

@@ -38,7 +38,12 @@ TEST_F(SampleGameDirectoryTest, LoadsThroughTheLoaderAndTheStringTables) {
     StringDatabase::Load((dir.Path() / "data").string(), sources);
     for (unsigned i = 0; i < StringDatabase::MAX_ARRAY_TYPES; ++i)
         EXPECT_GT(StringDatabase::stringTableArray[i].tableSize, 0u) << StringDatabase::StringArrayFiles[i];
-    EXPECT_STREQ("Fighter Mk I", StringDatabase::GetSubTypeString(sources[0].exactType, 0));
+    // Every sample table is read: the sub-types of each type have their names.
+    ASSERT_FALSE(sources.empty());
+    for (const SubTypeTableSource& source : sources)
+        EXPECT_EQ(sampledata::SampleSubTypeNames(source.exactType)[0],
+                  StringDatabase::GetSubTypeString(source.exactType, 0))
+            << source.name;
     StringDatabase::Release();
 
     StringLib strings; // "strings.txt" in the working directory, the game directory

@@ -28,7 +28,9 @@ protected:
     ~StringDatabaseTest() override { StringDatabase::Release(); }
 
     void Save(const StringTable& table, const char* name) { ASSERT_TRUE(table.Save(dir.Path().string(), name)); }
-    void Load() { StringDatabase::Load(dir.Path().string(), {{1, "Fighter"}, {2, "Missing"}}); }
+    // The player's fighter's sub-type table (named by its model code), and
+    // one that no file has.
+    void Load() { StringDatabase::Load(dir.Path().string(), {{34, "vft01"}, {2, "Missing"}}); }
 
     ScopedTempDirectory dir;
 };
@@ -43,14 +45,14 @@ TEST_F(StringDatabaseTest, AnswersByIndexByNameAndBySubType) {
     index = 99;
     EXPECT_FALSE(StringDatabase::FindString(0, "Deneb", &index));
     EXPECT_EQ(99u, index);
-    EXPECT_STREQ("Fighter Mk II", StringDatabase::GetSubTypeString(1, 1));
+    EXPECT_STREQ("Skyvane Mk II", StringDatabase::GetSubTypeString(34, 1));
     EXPECT_ASSERTION(StringDatabase::GetSubTypeString(2, 0), "subTypeTableIndex[et] != 0"); // no file: silent
-    EXPECT_ASSERTION(StringDatabase::GetSubTypeString(1, 2), "static_cast<unsigned int>(st) < theTable->tableSize");
+    EXPECT_ASSERTION(StringDatabase::GetSubTypeString(34, 5), "static_cast<unsigned int>(st) < theTable->tableSize");
     EXPECT_ASSERTION(StringDatabase::GetString(7, 0), "arrayIndex < MAX_ARRAY_TYPES");
     EXPECT_ASSERTION(StringDatabase::GetString(0, 3), "stringIndex < stringTableArray[arrayIndex].tableSize");
     EXPECT_ASSERTION(StringDatabase::FindString(0, nullptr, &index), "string");
     StringDatabase::Release();
-    EXPECT_ASSERTION(StringDatabase::GetSubTypeString(1, 0), "subTypeTableIndex[et] != 0");
+    EXPECT_ASSERTION(StringDatabase::GetSubTypeString(34, 0), "subTypeTableIndex[et] != 0");
 }
 
 TEST_F(StringDatabaseTest, TheFirstOfKeysEqualUpToCaseWins) {
@@ -110,9 +112,9 @@ TEST_F(StringDatabaseTest, ABadTableFailsClearlyAndStaysEmpty) {
 }
 
 TEST_F(StringDatabaseTest, TablesAreFoundIgnoringCase) {
-    std::filesystem::rename(dir.Path() / "Fighter.sdb", dir.Path() / "FIGHTER.SDB");
+    std::filesystem::rename(dir.Path() / "vft01.sdb", dir.Path() / "VFT01.SDB");
     Load();
-    EXPECT_STREQ("Fighter Mk I", StringDatabase::GetSubTypeString(1, 0));
+    EXPECT_STREQ("Skyvane Mk I", StringDatabase::GetSubTypeString(34, 0));
 }
 
 class StringLibTest : public ::testing::Test {

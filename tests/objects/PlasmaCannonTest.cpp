@@ -394,7 +394,9 @@ TEST_F(CannonTest, TheCreationRecordIsWrittenWhole) {
 
 TEST_F(CannonTest, TheGeneratorGivesTheShotsTheirFlight) {
     ApplyProjectileContent(shotDef);
-    EXPECT_DOUBLE_EQ(560.0 / 16.0, shotDef.speed) << "per cycle";
+    // The table's 560 a second is the speed the shot flies on at once its
+    // launch is over: eight cycles of 2 x speed / 140 each.
+    EXPECT_DOUBLE_EQ(560.0 / 16.0, ProjectileDefinition::BOOST_CYCLES * 2.0 * shotDef.speed / 140.0) << "per cycle";
     EXPECT_EQ(48, shotDef.lifetime);
     EXPECT_GT(shotDef.damage, 0);
     EXPECT_GT(shotDef.plasmaLayers[1].size, shotDef.plasmaLayers[0].size);

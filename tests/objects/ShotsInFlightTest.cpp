@@ -195,6 +195,36 @@ TEST(ShotsInFlight, AHeldTriggerFiresShotsThatStrikeTheNearestThingInEveryUniver
     EXPECT_EQ(600, cannon->GetEnergyLevel()) << "recharged once the trigger was released";
 }
 
+// Each strike is heard once, in the local universe, where it lands: the
+// shot's hit sound at a point on the struck hull's near face, in its region.
+TEST(ShotsInFlight, EveryStrikeIsHeardWhereItLands) {
+    struct Heard {
+        int sound, region;
+        V where;
+    };
+    static std::vector<Heard> heard;
+    heard.clear();
+    const auto previous = ObjectCollideAction::SetHitSoundPlayer(
+        [](PlayerUniverse&, int sound, int region, const V& where) { heard.push_back({sound, region, where}); });
+    {
+        Duel duel;
+        duel.Trigger(duel.ship, true);
+        duel.RunCycles(20);
+        duel.Trigger(duel.ship, false);
+        duel.RunCycles(90);
+        const int strikes = int(std::lround((1000.0 - duel.In(0, duel.near)->GetDamagePoints()) / 25.0));
+        EXPECT_GT(strikes, 0);
+        ASSERT_EQ(size_t(strikes), heard.size()) << "one sound per strike, in one universe";
+        for (const Heard& h : heard) {
+            EXPECT_EQ(Projectile::HIT_SOUND, h.sound);
+            EXPECT_EQ(REGION, h.region);
+            EXPECT_NEAR(0.0, h.where.x, 3.0);
+            EXPECT_NEAR(40.0, h.where.z, 6.0) << "at the near target";
+        }
+    }
+    ObjectCollideAction::SetHitSoundPlayer(previous);
+}
+
 TEST(ShotsInFlight, TwoRunsOfTheSameFightComputeTheSameWorlds) {
     auto play = [](int holdCycles) {
         Duel duel;

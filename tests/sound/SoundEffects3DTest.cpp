@@ -24,6 +24,10 @@
 #include "tests/sound/RecordingWavManager.h"
 #include "world/LocationThing.h"
 #include "world/MeridanePlayer.h"
+#include "world/MoveableThing.h"
+#include "world/ObjectTypes.h"
+#include "sim/SpaceRegion.h"
+#include "world/PhysicalThing.h"
 
 namespace {
 
@@ -427,3 +431,55 @@ TEST_F(Sfx3DTest, AGameWithSoundComputesWhatAGameWithoutComputes) {
     WavManager::Destroy();
     EXPECT_EQ(heard, run());
 }
+
+// A strike of the player's guns is heard: the fighter, put before a capital
+// ship of its region and facing it, fires; each cycle the manager chooses
+// what is heard, and the shots' strikes on the hull come to voices of the
+// explosion sound they name, on top of the guns' own.
+TEST_F(Sfx3DTest, ThePlayersStrikesAreHeardInTheCyclesMix) {
+    auto* fighter = dynamic_cast<PhysicalThing*>(ship);
+    ASSERT_NE(nullptr, fighter);
+    PhysicalThing* target = nullptr;
+    for (LocationThing* thing : game->Universe(0).GetSpaceRegion(ship->GetSpaceRegionId()).Members())
+        if (auto* p = dynamic_cast<PhysicalThing*>(thing);
+            p && p != fighter && p->GetGeneralType() == CAPITAL_GENERAL_TYPE && !target)
+            target = p;
+    ASSERT_NE(nullptr, target);
+    // Half a ship's length off its centre plus 150, ahead of the fighter.
+    const Vector3d<double> at = target->GetPosition();
+    const double off = target->GetScaledSize() * 0.5 + 150.0;
+    QevDoubleMatrix& m = fighter->TransformMatrix();
+    m = QevDoubleMatrix();
+    m.SetTranslation(at - Vector3d<double>(0, 0, off));
+    fighter->SetPosition(at - Vector3d<double>(0, 0, off));
+    if (auto* moving = dynamic_cast<MoveableThing*>(fighter))
+        moving->SetLinearVelocity(Vector3d<double>(0, 0, 0));
+    fighter->Move();
+
+    const auto heardExplosions = [&] {
+        int n = 0;
+        for (const auto& [id, w] : waves->waves)
+            n += w.file == dir / "t4.wav" && w.starts > 0 ? 1 : 0;
+        return n;
+    };
+    const auto heardGuns = [&] {
+        int n = 0;
+        for (const auto& [id, w] : waves->waves)
+            n += w.file == dir / "t0.wav" && w.starts > 0 ? 1 : 0;
+        return n;
+    };
+    for (int c = 0; c < 60 && heardExplosions() == 0; ++c) {
+        game->World().SetCurrentUniverse(0);
+        fighter->SetPrimaryFiring(true);
+        // Moved by hand: the lock-step check of its place, computed before
+        // the move, is not to be made.
+        fighter->SetChanged();
+        game->World().ClearCurrentUniverse();
+        game->RunCycle();
+        game->Universe(0).SoundManager().Update();
+        Advance(62);
+    }
+    EXPECT_GT(heardGuns(), 0) << "the guns fired";
+    EXPECT_GT(heardExplosions(), 0) << "no strike was heard";
+}
+

@@ -133,6 +133,42 @@ TEST_F(ViewerLayerTest, EveryTypeOfTheListIsBuiltAndTheListWrapsBothWays) {
     EXPECT_EQ(131, v.GetExactType());
 }
 
+// The name panel names what is shown from the game's name tables: every
+// type of the list by its display name, every sub-type by its own.
+TEST_F(ViewerLayerTest, TheNamePanelNamesEveryTypeAndSubTypeOfTheList) {
+    AppViewViewerLayer& v = Viewer();
+    for (int i = 0; i < AppViewViewerLayer::MODEL_COUNT; ++i) {
+        const int type = AppViewViewerLayer::VIEWER_MODEL_LIST[i];
+        SCOPED_TRACE(type);
+        if (i > 0 && type == HYPERSPACE_VORTEX_EXACT_TYPE) {
+            EXPECT_ANY_THROW(v.NextModel(true)); // it asks the running simulation
+            continue;
+        }
+        if (i > 0)
+            v.NextModel(true);
+        Tick(10);
+        ASSERT_TRUE(ObjectDatabase::HasObjectName(type));
+        const std::string name = ObjectDatabase::GetObjectName(type);
+        EXPECT_FALSE(name.empty());
+        EXPECT_EQ("Model: " + name, std::string(v.GetNameLine(0)));
+        const int subTypes = dynamic_cast<const PhysicalDefinition*>(ObjectDef(type))->numSubTypes;
+        for (int k = 0; k < subTypes; ++k) {
+            const char* skin = ObjectDatabase::FindObjectSubTypeName(type, k);
+            ASSERT_NE(nullptr, skin) << "sub-type " << k;
+            EXPECT_LT(std::string(skin).size(), 30u) << "the cockpit's target line holds 29 characters";
+        }
+    }
+    // The sub-type line follows the skin steps.
+    while (v.GetExactType() != 34)
+        v.NextModel(true);
+    Tick(10);
+    EXPECT_STREQ("Skin: Skyvane Mk I", v.GetNameLine(1));
+    Send(GIE_VIEWER_SKINMODETOGGLE);
+    Send(GIE_VIEWER_NEXTMODEL);
+    Tick(10);
+    EXPECT_STREQ("Skin: Skyvane Mk II", v.GetNameLine(1));
+}
+
 TEST_F(ViewerLayerTest, SkinModeStepsThroughTheSubTypesAndWraps) {
     AppViewViewerLayer& v = Viewer();
     const int count = dynamic_cast<const PhysicalDefinition*>(ObjectDef(14))->numSubTypes;

@@ -34,6 +34,10 @@ struct SampleSubTypeTable {
     const char* name;
 };
 std::vector<SampleSubTypeTable> SampleSubTypeTables();
+// The display name of every exact type, at its type number, and the names
+// of a type's sub-types (empty for a type that is not physical).
+std::vector<std::string> SampleObjectNames();
+std::vector<std::string> SampleSubTypeNames(int exactType);
 
 // The bitmap fonts (WriteFonts.cpp): for each style keyword a DejaVu face at
 // each sample pitch. Descriptors "<keyword><pitch>.fd" go to the font

@@ -1,9 +1,13 @@
 // The string tables: names of regions, game events, damage sections, sound
 // looks and object types, and the sub-type names of object types.
+#include <iterator>
 #include <stdexcept>
+#include <string>
 
 #include "foundation/StringDatabase.h"
 #include "tools/sampledata/SampleData.h"
+#include "world/GeneratedContent.h"
+#include "world/ObjectTypes.h"
 
 namespace sampledata {
 
@@ -40,27 +44,79 @@ void WriteNameTable(const std::filesystem::path& directory, const char* fileName
     Save(directory, fileName, table);
 }
 
-// The names of object types, at their exact types; the cockpit names a
-// target by them. Types without a name here have an empty one.
-void WriteObjectNames(const std::filesystem::path& directory) {
-    constexpr int JUMP_GATE = 58;
-    StringTable table;
-    const Pair first[] = {{"Fighter", "small ship"}, {"Station", "base"}, {"Asteroid", "rock"}};
-    for (const Pair& p : first) {
-        table.keys.emplace_back(p.key);
-        table.values.emplace_back(p.value);
-    }
-    while (table.keys.size() <= size_t(JUMP_GATE)) {
-        table.keys.emplace_back();
-        table.values.emplace_back();
-    }
-    table.keys[JUMP_GATE] = "Jump Gate";
-    Save(directory, "objects.sdb", table);
+// The display names of the exact types, at their type numbers: the model
+// viewer's "Model:" line and the cockpit's target line show them. Each fits
+// the cockpit's target text (29 characters) with a sub-type's mark after it.
+// clang-format off
+const char* const kObjectNames[] = {
+    "Launch Dummy", "Plasma Bolt", "Quelvar Bolt", "Drovan Bolt", "Stormvane Bolt",                 // 0
+    "Heavy Plasma Bolt", "Raider Bolt", "Raider Heavy Bolt", "Nav Point", "Missile",                // 5
+    "Heavy Missile", "Energy Beam", "Heavy Beam Emitter", "Beam Emitter", "Meridane Station",       // 10
+    "Meridane Cylinder", "Upper Bay Door", "Lower Bay Door", "Left Service Hatch",                  // 15
+    "Right Service Hatch", "Upper Hangar Door", "Lower Hangar Door", "Carrier", "Carrier Turret",   // 19
+    "Carrier Flak Turret", "Carrier Aft Turret", "Carrier Keel Turret", "Turret Guns", "Destroyer", // 24
+    "Destroyer Bridge", "Destroyer Turret", "Destroyer Turret Guns", "Heavy Turret",                // 29
+    "Heavy Turret Guns", "Skyvane", "Skyvane Escape Pod", "Skyvane Hull", "Skyvane Missile",        // 33
+    "Skyvane Missile Rack", "Kestrel", "Freighter", "Cruiser", "Orbital Station",                   // 38
+    "Orbital Station Ring", "Trade Station", "Trade Station Ring", "Research Station",              // 43
+    "Research Station Ring", "Tug", "Defence Platform", "Platform Turret", "Platform Flak Turret",  // 47
+    "Platform Heavy Turret", "Hornet", "Battleship", "Battleship Turret", "Frigate",                // 52
+    "Frigate Bridge", "Jump Gate", "Bulk Freighter", "Tanker", "Mining Station",                    // 57
+    "Mining Station Ring", "Shipyard", "Depot", "Hyperspace Vortex", "Courier", "Shuttle",          // 62
+    "Repair Tug", "Salvage Tug", "Armed Transport", "Transport Cargo Pod", "Gunboat Transport",     // 68
+    "Transport Engine Pod", "Planet", "Explosion", "Large Explosion", "Dreadnought", "Lancer",      // 73
+    "Wasp", "Fortress Platform", "Monitor", "Command Ship", "Escort Carrier", "Picket",             // 79
+    "Heavy Cruiser", "Harrier", "Liner", "Bastion Platform", "Bastion Turret", "Falcon",            // 85
+    "Ore Carrier", "Light Cruiser", "Assault Ship", "Viper", "Drone", "Raider", "Corvette",         // 91
+    "Outer Hangar Door", "Inner Hangar Door", "Mothership", "Spectre", "Siege Ship",                // 98
+    "Container Ship", "Colony Ship", "Talon", "Battlecruiser", "Corsair", "Tender", "Marauder",     // 103
+    "Warden", "Bulwark", "Survey Tug", "Shrike", "Lance", "Gunship", "Sentinel", "Vanguard",        // 110
+    "Hyperspace Beacon", "Double Door", "Bay", "Flagship", "Flagship Bridge",                       // 118
+    "Flagship Engine Block", "Flagship Hangar", "Strike Carrier", "Pathfinder", "Interdictor",      // 123
+    "Heavy Frigate", "Passenger Ship", "Hospital Ship", "Prison Ship", "Squadron", "Formation",     // 128
+    "Wreckage", "Container", "Fire", "Faction", "Battle Group", "Task Group", "Captain", "Story",   // 134
+};
+// clang-format on
+static_assert(std::size(kObjectNames) == NUMBER_OF_EXACT_TYPES);
+
+// The planet's type: its sub-types are its looks.
+constexpr int PLANET_TYPE = 74;
+
+// A sub-type is a mark of its type; the planets are worlds of their own,
+// named from two syllables (13 by 13: one for each of the planet's looks).
+std::string SubTypeName(int exactType, int subType) {
+    static const char* const marks[] = {"Mk I", "Mk II", "Mk III", "Mk IV", "Mk V", "Mk VI", "Mk VII", "Mk VIII"};
+    static const char* const first[] = {"Ar", "Bel", "Cor", "Dra", "El", "Fen", "Gal",
+                                        "Hal", "Ior", "Kar", "Lum", "Mor", "Nes"};
+    static const char* const second[] = {"a", "is", "on", "us", "ar", "eth", "ia", "or", "une", "ax", "ea", "im", "os"};
+    if (exactType == PLANET_TYPE)
+        return std::string(first[(subType / 13) % 13]) + second[subType % 13];
+    const std::string name = kObjectNames[exactType];
+    if (subType >= 0 && subType < int(std::size(marks)))
+        return name + " " + marks[subType];
+    return name + " " + std::to_string(subType + 1);
 }
 
 } // namespace
 
-std::vector<SampleSubTypeTable> SampleSubTypeTables() { return {{1, "Fighter"}}; }
+// Every physical type of more than one sub-type has a table, named after the
+// type's model code, as the object database asks for it.
+std::vector<SampleSubTypeTable> SampleSubTypeTables() {
+    std::vector<SampleSubTypeTable> tables;
+    for (int type = 0; type < NUMBER_OF_EXACT_TYPES; ++type)
+        if (const PhysicalContent* content = PhysicalTypeContent(type); content && content->numSubTypes > 1)
+            tables.push_back({type, content->modelCode});
+    return tables;
+}
+
+std::vector<std::string> SampleObjectNames() { return {std::begin(kObjectNames), std::end(kObjectNames)}; }
+
+std::vector<std::string> SampleSubTypeNames(int exactType) {
+    std::vector<std::string> names;
+    const PhysicalContent* content = PhysicalTypeContent(exactType);
+    for (int k = 0; content && k < content->numSubTypes; ++k) names.push_back(SubTypeName(exactType, k));
+    return names;
+}
 
 void WriteStringTables(const std::filesystem::path& dir) {
     // In the order of StringDatabase::StringArrayFiles.
@@ -70,10 +126,11 @@ void WriteStringTables(const std::filesystem::path& dir) {
     // The sound look-up tables: each sound's name at its number.
     WriteNameTable(dir, "sd2look.sdb", Sound2DNames());
     WriteNameTable(dir, "sd3look.sdb", Sound3DNames());
-    WriteObjectNames(dir);
+    WriteNameTable(dir, "objects.sdb", SampleObjectNames());
     WriteTable(dir, "test.sdb", {{"Alpha", "1"}, {"Beta", "2"}});
     // Sub-type tables: one per object type with more than one sub-type.
-    WriteTable(dir, "Fighter.sdb", {{"Fighter Mk I", ""}, {"Fighter Mk II", ""}});
+    for (const SampleSubTypeTable& table : SampleSubTypeTables())
+        WriteNameTable(dir, (std::string(table.name) + ".sdb").c_str(), SampleSubTypeNames(table.exactType));
 }
 
 } // namespace sampledata

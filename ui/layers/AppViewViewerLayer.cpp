@@ -596,7 +596,11 @@ void AppViewViewerLayer::UpdatePanelText() {
     line(21, "%s %d", "Texture Level:", textureLevel);
     line(22, "%s %s", "Nebula:", RegionName(modelViewer->GetRegion()));
     std::snprintf(nameLines[0], LINE_SIZE, "%s %s", "Model:", ObjectName(exactType));
-    std::snprintf(nameLines[1], LINE_SIZE, "%s %d", "Skin:", skinIndex);
+    // A sub-type without a name (a type without its table) shows its number.
+    if (const char* skin = ObjectDatabase::FindObjectSubTypeName(exactType, skinIndex))
+        std::snprintf(nameLines[1], LINE_SIZE, "%s %s", "Skin:", skin);
+    else
+        std::snprintf(nameLines[1], LINE_SIZE, "%s %d", "Skin:", skinIndex);
 }
 
 void AppViewViewerLayer::Update() {
