@@ -254,8 +254,9 @@ const std::vector<Record>& FreePart() {
 // region's jump gate: the player's fighter is the nearest ship of another
 // side to each of them (the first human formation, just ahead of the start,
 // is a little farther), so they come for it at once.
-// The Quelvar of region 120 stand on the human wing's left there, 2800 to
-// 5000 units off it, nearer to it than their own capital ships are.
+// The Quelvar of region 120 stand ahead of the human wing there, 2800 to
+// 5000 units off it and nearer to each of its fighters than any Quelvar
+// capital ship, facing the way it faces.
 const V START_RAIDER_WING_SHIFT{-8000, 1900, -3000};
 const V QUELVAR_WING_SHIFT{0, 0, -5000};
 const std::vector<Record>& LatePart() {
