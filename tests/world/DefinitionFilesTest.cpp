@@ -427,6 +427,24 @@ TEST(SampleHyperspaceNetwork, LinksGoBothWaysAndEveryRouteArrives) {
     }
 }
 
+// The mission sends the human formation that waits in the combat start's
+// region 54 to region 8: the two beacons stand side by side in hyperspace,
+// linked, so the journey takes minutes.
+TEST(SampleHyperspaceNetwork, TheStartRegionsBeaconStandsBesideTheMissionRegions) {
+    static SampleNetwork network;
+    constexpr int START = 54, MISSION = 8;
+    const Vector3d<double> apart = network.beacons[START].position - network.beacons[MISSION].position;
+    EXPECT_LT(apart.Length() * HyperspaceBeaconDefinition::HYPERSPACE_SCALING_CONSTANT, 20000.0);
+    EXPECT_GT(apart.Length(), 0.0);
+    const auto linked = [&](int from, int to) {
+        const HyperspaceBeaconDefinition& b = network.beacons[from];
+        return std::find(b.links, b.links + b.numberOfLinks, to) != b.links + b.numberOfLinks;
+    };
+    EXPECT_TRUE(linked(START, MISSION));
+    EXPECT_TRUE(linked(MISSION, START));
+    EXPECT_DOUBLE_EQ(apart.Length(), network.distances[START][MISSION]);
+}
+
 TEST(BeaconFile, BadRecordsAreRefusedWithTheirReason) {
     static SampleNetwork network;
     struct Case {

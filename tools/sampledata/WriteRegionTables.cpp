@@ -27,6 +27,12 @@ static_assert(COLUMNS * ROWS == NUMBER_OF_SPACE_REGIONS - 1);
 
 int RegionAt(int column, int row) { return 1 + row * COLUMNS + column; }
 
+// The region of the combat start and where its beacon stands from the
+// mission region's, in units of the hyperspace scale: 15000 units off, on
+// the side away from the raiders' waiting point.
+constexpr int START_REGION = 54;
+const Vector3d<double> START_REGION_BEACON_OFFSET(0.08, 0.0, 0.06);
+
 } // namespace
 
 void BuildHyperspaceNetwork(HyperspaceBeaconDefinition (&beacons)[NUMBER_OF_SPACE_REGIONS],
@@ -61,6 +67,14 @@ void BuildHyperspaceNetwork(HyperspaceBeaconDefinition (&beacons)[NUMBER_OF_SPAC
     const Vector3d<double> shift = missionBeacon - beacons[RAIDER_BEACON_REGION].position;
     for (int i = 1; i < NUMBER_OF_SPACE_REGIONS; ++i)
         beacons[i].position = beacons[i].position + shift;
+
+    // The combat start's region stands beside the mission's region in
+    // hyperspace, linked to it, so that the mission's first human formation,
+    // which waits in the start region, reaches the region it is sent to
+    // within minutes rather than hours; it keeps its links across the grid.
+    beacons[START_REGION].position = beacons[RAIDER_BEACON_REGION].position + START_REGION_BEACON_OFFSET;
+    beacons[START_REGION].links[beacons[START_REGION].numberOfLinks++] = RAIDER_BEACON_REGION;
+    beacons[RAIDER_BEACON_REGION].links[beacons[RAIDER_BEACON_REGION].numberOfLinks++] = START_REGION;
 
     // Shortest paths (Dijkstra from every region), the link lengths being
     // the distances between the beacons.
