@@ -37,7 +37,7 @@ bool HumanModeAccepts(HumanPhysicalController& controller, int mode, LocationThi
     return controller.HumanPhysicalController::IsTargetable(thing);
 }
 
-bool HandleHumanGameEvent(HumanPhysicalController& controller, GameEvent* event, const ObjId& senderId) {
+bool HandleHumanGameEvent(HumanPhysicalController& /*controller*/, GameEvent* event, const ObjId& senderId) {
     switch (event->GetType()) {
     case NOTIFY_GAME_EVENT_TYPE: {
         const int value = static_cast<const NotifyGameEvent*>(event)->GetNotification();
