@@ -141,17 +141,24 @@ TEST_F(GateJourneyTest, ThePlayerFindsTheGateAndFliesThroughItIntoHyperspaceWith
     ASSERT_NE(nullptr, gate);
 
     // The target key finds the gate among the region's things; the cockpit
-    // record then names its type and distance, and the gate has a name.
+    // record then names its type and distance, and the gate has a name. A
+    // pick travels as an action, so the ship holds it once the action's cycle
+    // has come; each press waits for that before the next.
     LocationThing* target = nullptr;
+    auto currentTarget = [&] {
+        LocationThing* held = nullptr;
+        game.World().SelectLocalUniverse();
+        PlayersShip(game)->GetCurrentTargetObject(&held);
+        game.World().ClearCurrentUniverse();
+        return held;
+    };
     for (int press = 0; press < 80 && target != gate; ++press) {
+        const LocationThing* before = currentTarget();
         game.Press(GIE_TARGETNEXT);
         ASSERT_TRUE(run());
         game.Press(GIE_TARGETNEXT, false);
-        ASSERT_TRUE(run());
-        target = nullptr;
-        game.World().SelectLocalUniverse();
-        PlayersShip(game)->GetCurrentTargetObject(&target);
-        game.World().ClearCurrentUniverse();
+        for (int wait = 0; wait < 16 && (target = currentTarget()) == before; ++wait)
+            ASSERT_TRUE(run());
     }
     ASSERT_EQ(gate, target) << "the target key never picked the gate";
     ASSERT_TRUE(run());

@@ -8,6 +8,7 @@
 #include "foundation/DataBuffer.h"
 #include "net/Messenger.h"
 #include "objects/controllers/PhysicalController.h"
+#include "tests/fakes/PersonsTargetChange.h"
 #include "sim/GameEvent.h"
 #include "sim/Multiverse.h"
 #include "sim/PlayerUniverse.h"
@@ -44,25 +45,8 @@ public:
     // A person's target change: taken or let go here, the target told from
     // the owner's universe, as the computer pilot's data controller does.
     void HandleGameEvent(GameEvent* event, const ObjId& senderId) override {
-        if (event->GetType() == TARGET_CHANGE_EVENT_TYPE) {
-            const auto* change = static_cast<TargetChangeEvent*>(event);
-            const ObjId target = change->GetTargetId();
-            LocationThing* thing = nullptr;
-            if (change->IsAcquired() && TheCurrentUniverse().GetPointer(target, &thing) && thing) {
-                SetCurrentTarget(target, this);
-                SetTargetRange(thing->DistanceToExtent(GetPhysicalOwner()->GetPosition()), this);
-            } else if (change->IsAcquired() || GetCurrentTarget() != target) {
-                return;
-            } else {
-                SetCurrentTarget(nullId, this);
-            }
-            if (GetOwnerId().IsCurrentUniverse()) {
-                GameEventActionInfo info(INTERNAL_GAME_EVENT_ACTION_TYPE, GetOwnerId(), target,
-                                         new TargetLockEvent(change->IsAcquired()));
-                TheMessenger().SendAction(ObjectDatabase::CreateAction(INTERNAL_GAME_EVENT_ACTION_TYPE, info));
-            }
+        if (TakePersonsTargetChange(*this, event))
             return;
-        }
         if (event->GetType() != TARGET_LOCK_EVENT_TYPE) return;
         const uint16_t at = lockers.Find(senderId);
         if (static_cast<TargetLockEvent*>(event)->IsLocked()) {

@@ -1,4 +1,5 @@
 #include "tests/fakes/RecordPilot.h"
+#include "tests/fakes/PersonsTargetChange.h"
 
 #include <deque>
 
@@ -53,6 +54,8 @@ BaseController* RecordPilot::CreateFor(AbstractThing* owner, DataBuffer* buffer)
 }
 
 void RecordPilot::HandleGameEvent(GameEvent* event, const ObjId& senderId) {
+    if (TakePersonsTargetChange(*this, event))
+        return;
     if (event->GetType() != TARGET_LOCK_EVENT_TYPE)
         return;
     const uint16_t at = lockers.Find(senderId);
