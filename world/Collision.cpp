@@ -148,6 +148,9 @@ void LocationThing::SegmentHitsModelTree(LocationThing* a, LocationThing* b, Col
     const int type = b->GetCollisionType();
     if (type != OBB_COLLISION && type != POLYGON_COLLISION && type != POLYGON_POLYGON_COLLISION) return;
     CollisionInfo& scratch = ScratchRecord();
+    // A segment's hit names the struck side's section only: nothing of an
+    // earlier test may ride along into the pair's record.
+    scratch.Clear();
     scratch.SetSide(swapFlag ? 0 : 1);
     Vector3d<double> start = a->GetPosition();
     Vector3d<double> end = a->GetNextPosition();
@@ -355,8 +358,12 @@ void LocationThing::TestCollisions() {
     CollisionInfo& record = SpaceRegion::PassRecord();
     for (LocationThing* b = xAxisNext; b->GetLeftExtent().x <= rightX; b = b->xAxisNext) {
         SimCounters::numAxisTests += 1;
-        record.SetComponentId(0, nullId);
-        record.SetComponentId(1, nullId);
+        // The record is shared by every pair of every universe, and a test
+        // fills only what its kind knows (a model against a model names the
+        // first side's section alone): each pair starts from a blank record,
+        // or a hit would carry what the pair before it left, in whichever
+        // universe that pair was, and the programs would part.
+        record.Clear();
         const int typeB = b->GetCollisionType();
         LocationThing* first = typeA < typeB ? b : this;
         LocationThing* second = first == this ? b : this;

@@ -33,7 +33,6 @@ const ObjId* FirstOfAnotherSquadron(AIPhysicalController* controller, bool* list
         return nullptr;
     const auto* owner = dynamic_cast<const Ship*>(controller->GetOwner());
     PlayerUniverse& universe = TheCurrentUniverse();
-    const bool networked = TheMultiverse().IsNetworked();
     for (uint16_t i = all->GetFirst(); i != 0; i = all->GetNext(i)) {
         const NearbyInfo& entry = all->GetItem(i);
         AbstractThing* otherThing = nullptr;
@@ -44,8 +43,7 @@ const ObjId* FirstOfAnotherSquadron(AIPhysicalController* controller, bool* list
         const auto* other = dynamic_cast<const Ship*>(otherThing);
         if (!owner || !other)
             continue;
-        if (otherSidesOnly && (other->GetRaceType() == owner->GetRaceType() ||
-                               (networked && other->IsFlownByPlayer())))
+        if (otherSidesOnly && (other->GetRaceType() == owner->GetRaceType()))
             continue;
         if (other->GetSquadronId() != owner->GetSquadronId())
             return &entry.id;

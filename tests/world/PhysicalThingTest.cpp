@@ -411,3 +411,48 @@ TEST_F(PhysicalThingTest, AOneSidedPairPassesOnNothingOfThePairBeforeIt) {
         region.RemoveObject(thing);
     world.ClearPending();
 }
+
+// The pass's record is shared by every pair of every universe, and each
+// program meets its universes' pairs in another order: what a pair sends
+// must not hang on what the record held before it (a model against a model
+// names one side's section only).
+TEST_F(PhysicalThingTest, APairSendsTheSameWhateverThePairBeforeItLeftInTheRecord) {
+    static std::vector<ObjectCollideInfo> sent;
+    class Recorder : public ObjectCollideAction {
+    public:
+        using ObjectCollideAction::ObjectCollideAction;
+        Action* Create(const ActionInfo& info) const override {
+            sent.emplace_back(static_cast<const ObjectCollideInfo&>(info));
+            return ObjectCollideAction::Create(info);
+        }
+    } prototype(OBJECT_COLLIDE_ACTION_TYPE);
+    Hull* a = Make(HULL_TYPE, V(0, 0, 0), V(1, 0, 0));
+    Hull* b = Make(HULL_TYPE, V(3, 0, 0), V(-1, 0, 0));
+    SpaceRegion& region = Universe().GetSpaceRegion(REGION);
+    for (Hull* thing : {a, b}) {
+        thing->Move();
+        region.AddObject(thing);
+    }
+    region.Resort();
+    const int32_t leftovers[] = {0, 46, 56, 77};
+    std::vector<int32_t> first;
+    for (int32_t leftover : leftovers) {
+        SCOPED_TRACE(leftover);
+        CollisionInfo& shared = SpaceRegion::PassRecord();
+        shared.SetCollisionType(0, leftover);
+        shared.SetCollisionType(1, leftover);
+        sent.clear();
+        a->TestCollisions();
+        ASSERT_EQ(2u, sent.size());
+        std::vector<int32_t> sections;
+        for (const ObjectCollideInfo& info : sent)
+            sections.push_back(info.sectionType);
+        if (first.empty())
+            first = sections;
+        EXPECT_EQ(first, sections);
+        world.ClearPending();
+    }
+    for (Hull* thing : {a, b})
+        region.RemoveObject(thing);
+    SpaceRegion::PassRecord().Clear();
+}
