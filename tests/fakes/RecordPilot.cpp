@@ -5,8 +5,14 @@
 #include "foundation/Assert.h"
 #include "foundation/DataBuffer.h"
 #include "net/Messenger.h"
+#include "sim/Action.h"
+#include "sim/ActionInfo.h"
+#include "sim/Multiverse.h"
+#include "sim/PlayerUniverse.h"
 #include "sim/GameEvent.h"
 #include "world/ObjectDatabase.h"
+#include "world/LocationThing.h"
+#include "world/ObjectTypes.h"
 #include "world/PhysicalThing.h"
 
 RecordPilot::RecordPilot(int classType) : PhysicalController(classType) {
@@ -52,7 +58,41 @@ BaseController* RecordPilot::CreateFor(AbstractThing* owner, DataBuffer* buffer)
     return new RecordPilot(owner, buffer);
 }
 
+// Tells the target that the owner locked on it or let go, once: from the
+// universe the owner belongs to.
+void RecordPilot::TellTarget(const ObjId& target, bool taken) {
+    if (!Messenger::InstancePtr() || !TheCurrentUniversePtr() || !GetOwnerId().IsCurrentUniverse())
+        return;
+    GameEventActionInfo info(INTERNAL_GAME_EVENT_ACTION_TYPE, GetOwnerId(), target, new TargetLockEvent(taken));
+    TheMessenger().SendAction(ObjectDatabase::CreateAction(INTERNAL_GAME_EVENT_ACTION_TYPE, info));
+}
+
 void RecordPilot::HandleGameEvent(GameEvent* event, const ObjId& senderId) {
+    // A person's target is taken or let go where the change runs, in every
+    // universe alike, as the computer pilot's data controller does it.
+    if (event->GetType() == TARGET_CHANGE_EVENT_TYPE) {
+        const auto* change = static_cast<const TargetChangeEvent*>(event);
+        const ObjId target = change->GetTargetId();
+        const ObjId held = targeting.currentTarget;
+        LocationThing* thing = nullptr;
+        if (change->IsAcquired()) {
+            if (target == nullId || !TheCurrentUniverse().GetPointer(target, &thing) || !thing)
+                return;
+            if (held != nullId && held != target)
+                TellTarget(held, false);
+            targeting.currentTarget = target;
+            targeting.currentTargetRange = thing->DistanceToExtent(GetPhysicalOwner()->GetPosition());
+            Mirror();
+            TellTarget(target, true);
+        } else if (target != nullId && held == target) {
+            targeting.currentTarget = nullId;
+            targeting.lockedTarget = nullId;
+            targeting.currentTargetRange = 0.0;
+            Mirror();
+            TellTarget(target, false);
+        }
+        return;
+    }
     if (event->GetType() != TARGET_LOCK_EVENT_TYPE)
         return;
     const uint16_t at = lockers.Find(senderId);
