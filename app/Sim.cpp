@@ -507,13 +507,15 @@ void Sim::NewGame(int numPlayers, int localPlayerNum, int config) {
     Sfx2DManager::Create();
     // The messenger accepts 1 .. 15 players, as the multiverse does.
     Messenger::Create(numPlayers);
+    Multiverse::SeedNewGame();
     auto* melee = new MultiverseMelee(numPlayers, localPlayerNum);
     SetMultiverse(melee);
     // The game's time limit comes with its start (a restored game keeps its own).
     melee->Start(config);
     WorldChecksums::StartGame();
     LockStepCheck::Reset();
-    SetRandomSeed(18781);
+    // A restored game's own seed gives way to the game's, as ever.
+    Multiverse::SeedNewGame();
     PauseSound();
 }
 

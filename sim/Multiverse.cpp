@@ -35,6 +35,8 @@ bool HeadsUpTable::IsMarked(int exactType, uint32_t physicalTag) const {
 
 // --- Multiverse ----------------------------------------------------------
 
+void Multiverse::SeedNewGame() { SetRandomSeed(GAME_SEED); }
+
 Multiverse::Multiverse() { InitStartPositions(); }
 
 Multiverse::~Multiverse() {

@@ -66,6 +66,14 @@ public:
     static constexpr int MAX_PLAYERS = 16;
     static constexpr int INVALID_UNIVERSE = -1;
     static constexpr int START_POSITIONS = 50;
+    // The generator seed of every game.
+    static constexpr uint16_t GAME_SEED = 18781;
+
+    // Seeds the game's generator for a new game. It comes before the
+    // multiverse is made: the start positions and the regions' generators
+    // are drawn as they are built, and every program, on its first game or
+    // a later one, must draw them alike.
+    static void SeedNewGame();
 
     Multiverse();
     virtual ~Multiverse();

@@ -105,14 +105,6 @@ protected:
 };
 
 TEST_F(GateJourneyTest, ThePlayerFindsTheGateAndFliesThroughItIntoHyperspaceWithinAMinute) {
-    // The first game a process runs goes differently from every later one
-    // (some state of the simulation is made once per process and outlives
-    // its game), and later ones all go alike: a cycle of a game of its own
-    // first, so that the journey is the same whatever ran before it.
-    {
-        WholeGame warmUp(1);
-        warmUp.RunCycle();
-    }
     WholeGame game(1);
     RiffDataBuffer packet;
     bool written = false;

@@ -13,25 +13,34 @@
 #include "world/ObjectDatabase.h"
 #include "world/PhysicalThing.h"
 
+inline void TellPersonsTarget(PhysicalController& data, const ObjId& target, bool taken) {
+    if (!Messenger::InstancePtr() || !TheCurrentUniversePtr() || !data.GetOwnerId().IsCurrentUniverse())
+        return;
+    GameEventActionInfo info(INTERNAL_GAME_EVENT_ACTION_TYPE, data.GetOwnerId(), target, new TargetLockEvent(taken));
+    TheMessenger().SendAction(ObjectDatabase::CreateAction(INTERNAL_GAME_EVENT_ACTION_TYPE, info));
+}
+
 // True when the event was a person's target change (and was answered).
 inline bool TakePersonsTargetChange(PhysicalController& data, GameEvent* event) {
     if (event->GetType() != TARGET_CHANGE_EVENT_TYPE)
         return false;
     const auto* change = static_cast<TargetChangeEvent*>(event);
     const ObjId target = change->GetTargetId();
+    const ObjId held = data.GetCurrentTarget();
     LocationThing* thing = nullptr;
-    if (change->IsAcquired() && TheCurrentUniverse().GetPointer(target, &thing) && thing) {
+    if (change->IsAcquired()) {
+        if (target == nullId || !TheCurrentUniverse().GetPointer(target, &thing) || !thing)
+            return true;
+        if (held != nullId && held != target)
+            TellPersonsTarget(data, held, false);
         data.SetCurrentTarget(target, &data);
         data.SetTargetRange(thing->DistanceToExtent(data.GetPhysicalOwner()->GetPosition()), &data);
-    } else if (change->IsAcquired() || data.GetCurrentTarget() != target) {
-        return true;
-    } else {
+        TellPersonsTarget(data, target, true);
+    } else if (target != nullId && held == target) {
         data.SetCurrentTarget(nullId, &data);
-    }
-    if (data.GetOwnerId().IsCurrentUniverse()) {
-        GameEventActionInfo info(INTERNAL_GAME_EVENT_ACTION_TYPE, data.GetOwnerId(), target,
-                                 new TargetLockEvent(change->IsAcquired()));
-        TheMessenger().SendAction(ObjectDatabase::CreateAction(INTERNAL_GAME_EVENT_ACTION_TYPE, info));
+        data.SetLockedTarget(nullId, &data);
+        data.SetTargetRange(0.0, &data);
+        TellPersonsTarget(data, target, false);
     }
     return true;
 }

@@ -6,8 +6,14 @@
 #include "foundation/Assert.h"
 #include "foundation/DataBuffer.h"
 #include "net/Messenger.h"
+#include "sim/Action.h"
+#include "sim/ActionInfo.h"
+#include "sim/Multiverse.h"
+#include "sim/PlayerUniverse.h"
 #include "sim/GameEvent.h"
 #include "world/ObjectDatabase.h"
+#include "world/LocationThing.h"
+#include "world/ObjectTypes.h"
 #include "world/PhysicalThing.h"
 
 RecordPilot::RecordPilot(int classType) : PhysicalController(classType) {

@@ -30,7 +30,8 @@ public:
     void PostAction(Action* action) override;
     BaseController* CreateFor(AbstractThing* owner) const override;
     BaseController* CreateFor(AbstractThing* owner, DataBuffer* buffer) const override;
-    // A pilot that locks on the owner, or lets go of it: the lockers' list.
+    // A pilot that locks on the owner, or lets go of it: the lockers' list;
+    // a person's target change: the target taken or let go here.
     void HandleGameEvent(GameEvent* event, const ObjId& senderId) override;
     void PostThink() override {}
 

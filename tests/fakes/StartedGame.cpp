@@ -75,6 +75,7 @@ StartedGame::StartedGame(GameData& /*data*/, int numPlayers, int localPlayer, in
     AbstractThing::ClearSuperiorKeyMap();
     BaseController::ResetSampleSchedule();
     Messenger::Create(numPlayers);
+    Multiverse::SeedNewGame();
     auto* melee = new MultiverseMelee(numPlayers, localPlayer);
     InstallMultiverse(melee);
     try {
@@ -84,7 +85,7 @@ StartedGame::StartedGame(GameData& /*data*/, int numPlayers, int localPlayer, in
         this->~StartedGame();
         throw;
     }
-    SetRandomSeed(18781);
+    Multiverse::SeedNewGame();
 }
 
 StartedGame::~StartedGame() {

@@ -38,9 +38,6 @@
 
 namespace {
 
-// The simulation thread seeds the game's generator with this at every new game.
-constexpr uint16_t GAME_SEED = 18781;
-
 bool recordSwitch = false;
 
 bool IsRecordingHook() { return recordSwitch; }
@@ -105,11 +102,12 @@ WholeGame::WholeGame(int numPlayers, int localPlayer, int startRegion) {
 
     // As the simulation thread builds a new game.
     ::Messenger::Create(numPlayers);
+    Multiverse::SeedNewGame();
     melee = new MultiverseMelee(numPlayers, localPlayer);
     InstallMultiverse(melee);
     melee->Start(startRegion);
     melee->SetTimeLimit(TheApplicationSettings().GetTimeLimit());
-    SetRandomSeed(GAME_SEED);
+    Multiverse::SeedNewGame();
     melee->ClearCurrentUniverse();
     checksumFile = std::tmpfile();
     EXPECT_NE(checksumFile, nullptr);
