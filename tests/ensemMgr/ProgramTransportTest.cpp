@@ -45,6 +45,9 @@ TEST_F(EnsemProgramTransport, NoticesAndGameMessagesComeThroughWithoutAFailedChe
     CMessage game;
     ASSERT_TRUE(game.Create(ann, bytes.data(), int(bytes.size())));
     member->SendGuaranteedMsgToPlayer(&game, LocalPlayerId());
+    // The message is in before the member leaves: a leave on the heels of a
+    // send may part the link before the send went out.
+    ASSERT_TRUE(WaitForQueue(*host, 1));
     ASSERT_TRUE(member->LeaveGame());
     ASSERT_TRUE(WaitForQueue(*host, 2));
     ASSERT_TRUE(transport.Receive(&m));
