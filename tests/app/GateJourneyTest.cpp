@@ -106,13 +106,9 @@ protected:
 
 TEST_F(GateJourneyTest, ThePlayerFindsTheGateAndFliesThroughItIntoHyperspaceWithinAMinute) {
     WholeGame game(1);
-    RiffDataBuffer packet;
-    bool written = false;
-    game.OnFramePacket([&](MultiverseMelee& world) {
-        packet.ResetWrite();
-        Sim::FillFramePacket(world, &packet);
-        written = true;
-    });
+    CaughtFramePacket caught(game);
+    RiffDataBuffer& packet = caught.packet;
+    bool& written = caught.written;
     int cycle = 0;
     // One cycle as the program runs it: the packet, when one is written,
     // goes through the application manager.

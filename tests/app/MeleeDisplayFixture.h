@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "app/GameModelCatalogue.h"
+#include "app/Sim.h"
+#include "foundation/RiffDataBuffer.h"
 #include "platform/sys/Clock.h"
 #include "render/model/M3DModelResource.h"
 #include "render/scene/M3DBehaviours.h"
@@ -69,3 +71,18 @@ protected:
     std::unique_ptr<AppManager> manager;
     std::unique_ptr<AppSpaceRegionView> view;
 };
+
+// The frame packet a whole game writes, as the simulation thread fills it;
+// `written` tells whether the last cycle wrote one.
+struct CaughtFramePacket {
+    explicit CaughtFramePacket(WholeGame& game) {
+        game.OnFramePacket([this](MultiverseMelee& world) {
+            packet.ResetWrite();
+            Sim::FillFramePacket(world, &packet);
+            written = true;
+        });
+    }
+    RiffDataBuffer packet;
+    bool written = false;
+};
+

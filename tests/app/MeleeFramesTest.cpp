@@ -70,13 +70,9 @@ class MeleeFramesTest : public MeleeViewFixture {};
 
 TEST_F(MeleeFramesTest, TheSampleMeleeLooksAsItDidAtCycles50And120And200) {
     WholeGame game(1);
-    RiffDataBuffer packet;
-    bool written = false;
-    game.OnFramePacket([&](MultiverseMelee& world) {
-        packet.ResetWrite();
-        Sim::FillFramePacket(world, &packet);
-        written = true;
-    });
+    CaughtFramePacket caught(game);
+    RiffDataBuffer& packet = caught.packet;
+    bool& written = caught.written;
     int things = 0;
     for (int cycle = 1; cycle <= 200; ++cycle) {
         written = false;
@@ -114,13 +110,9 @@ int GlowPixels(const RgbImage& frame) {
 TEST_F(MeleeFramesTest, ThePlayersShotsLeaveTheGunsAsSmallGlowsFlyingAway) {
     view->SetCameraMode(AppSpaceRegionView::COCKPIT);
     WholeGame game(1);
-    RiffDataBuffer packet;
-    bool written = false;
-    game.OnFramePacket([&](MultiverseMelee& world) {
-        packet.ResetWrite();
-        Sim::FillFramePacket(world, &packet);
-        written = true;
-    });
+    CaughtFramePacket caught(game);
+    RiffDataBuffer& packet = caught.packet;
+    bool& written = caught.written;
     const auto cycle = [&] {
         written = false;
         game.SteerTowards(CAPITAL_SHIP);
