@@ -218,12 +218,13 @@ TEST(PacketIO, NoRunOfMetapacketsWalksAnExtenderPastTheGame) {
     SinglePacketIOPeerToPeer& io = game.exchanges[0]->Messenger().IO();
     const int peer = game.Number(1);
     // Each section one 4096-block beyond the last: 2,100 such metapackets
-    // would carry a widened number past what an int holds.
+    // would carry a widened number past what an int holds. Only the low 16
+    // bits go on the wire, so the block count wraps there.
     int block = 0;
     for (int m = 0; m < 2100; ++m) {
         std::vector<int> cycles;
         for (int k = 0; k < 255; ++k)
-            cycles.push_back(++block * 0x1000);
+            cycles.push_back((++block & 0xF) * 0x1000);
         const std::vector<uint8_t> bytes = CyclesOf(peer, m * 0x1000, cycles);
         ASSERT_NO_THROW(EXPECT_FALSE(Feed(io, peer, bytes))) << "metapacket " << m;
     }
