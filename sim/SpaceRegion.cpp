@@ -382,9 +382,10 @@ std::vector<LocationThing*> SpaceRegion::Members() {
 // ---- The per-cycle passes. ----
 
 void SpaceRegion::Update() {
-    // Pilots think, and the screen draws, only where they belong: an inverse
-    // they fixed since the last pass must not steer this one, or a thing
-    // moves differently in its own universe than in the others.
+    // Pilots think, and the screen draws and the sound plays, only where
+    // they belong: an inverse they fixed, or a component's place they
+    // composed, since the last pass must not steer this one, or a thing moves
+    // differently in its own universe than in the others.
     for (LocationThing* tmp = NextMember(&listsHead); tmp != &listsTail; tmp = NextMember(tmp))
         tmp->ForgetInverseTransforms();
     for (LocationThing* tmp = NextMember(&listsHead); tmp != &listsTail; tmp = NextMember(tmp)) {

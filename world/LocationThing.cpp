@@ -170,7 +170,13 @@ void LocationThing::Write(DataBuffer* buffer) const {
     buffer->Write(previous, 4);
     buffer->Write(next, 4);
     buffer->Write(spaceRegionId, 4);
-    transform.Write(buffer);
+    // A component's world transform is composed from its parent's by the
+    // first reader after the component's update, and some readers are one
+    // program's only (the sound that follows a firing turret in the owner's
+    // universe): it is a cache, not the world. The component's place is its
+    // transform relative to its parent, which its own record holds.
+    if (!WritingWorldStateOnly() || GetRootObjectId() == GetId())
+        transform.Write(buffer);
     buffer->Write(proximityLevel, 4);
     WriteNode(buffer, edgeNodes[LEFT_NODE]);
     WriteNode(buffer, edgeNodes[RIGHT_NODE]);

@@ -129,7 +129,15 @@ void MoveableThing::Write(DataBuffer* buffer) const {
     buffer->Write(lateralSlide, 4);
     buffer->Write(verticalSlide, 4);
     buffer->Write(trigger, 4);
-    moveFlags.Write(buffer);
+    if (WritingWorldStateOnly()) {
+        // Whether a component's world transform is composed yet depends on
+        // who read it since its update (see LocationThing::Write).
+        BitFlags shared = moveFlags;
+        shared.Set(TRANSFORM_VALID, parent == nullptr);
+        shared.Write(buffer);
+    } else {
+        moveFlags.Write(buffer);
+    }
     buffer->WriteData(&thrust, sizeof thrust);
     WriteVectorItem(buffer, turnError);
     for (const AccelerationImpulse* impulse = lastImpulse; impulse; impulse = impulse->GetPrevious())

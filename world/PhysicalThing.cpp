@@ -179,10 +179,16 @@ void PhysicalThing::Update() {
     LocationThing::Update();
 }
 
+// The components' composed world transforms go too: one program's reader
+// (its sound, its screen) may have composed one since the last pass, before
+// its parent was moved outside the motion (a jump, a dock), and this pass must
+// read where the component is now, as the programs that did not read it do.
 void PhysicalThing::ForgetInverseTransforms() {
     LocationThing::ForgetInverseTransforms();
-    for (MoveableThing* component = firstComponent; component; component = component->GetNextComponent())
+    for (MoveableThing* component = firstComponent; component; component = component->GetNextComponent()) {
+        component->ForgetComposedTransform();
         component->ForgetInverseTransforms();
+    }
 }
 
 bool PhysicalThing::GetCurrentTargetObject(LocationThing** target) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include "foundation/Constants.h"
 #include "foundation/DataBuffer.h"
@@ -230,6 +231,58 @@ TEST_F(MoveableThingTest, ACycleCountsEveryMoveableUpdatedAndEveryTransformRecom
     }
     EXPECT_EQ(2, SimCounters::transformUpdateCount); // once each, until the next update
     SimCounters::componentUpdateCount = SimCounters::transformUpdateCount = 0;
+}
+
+// A component's world transform is composed by whoever reads it first after
+// its update, and some readers live in one program only (the sound that
+// follows a firing turret in its owner's universe). Two programs' copies of a
+// universe parted in their checksums over that alone.
+TEST_F(MoveableThingTest, AWorldRecordIsTheSameWhetherOrNotAComponentsPlaceWasReadSinceItsUpdate) {
+    TestMover* parent = Make(OBB_COLLISION, V(100, 0, 0), V(1, 0, 0));
+    parent->SetOrientation(0, 90, 0);
+    TestMover* first = MakeComponent(parent->GetId(), OBB_COLLISION, V(0, 0, 10));
+    TestMover* second = MakeComponent(parent->GetId(), OBB_COLLISION, V(5, 0, 0));
+    parent->SetFirstComponent(first);
+    first->SetNextComponent(second);
+    parent->SetComponentParents();
+    const auto worldRecord = [&] {
+        const AbstractThing::RecordsWithoutControllers worldStateOnly;
+        DataBuffer record;
+        parent->Write(&record);
+        return std::string(reinterpret_cast<const char*>(record.Data()), record.StoredDataSize());
+    };
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        Region().Update();
+        const std::string unread = worldRecord();
+        first->GetPosition(); // one program's reader
+        EXPECT_TRUE(unread == worldRecord()) << "cycle " << cycle;
+        second->GetTransform();
+        EXPECT_TRUE(unread == worldRecord()) << "cycle " << cycle;
+    }
+    // A save still holds the whole thing, cache and all.
+    DataBuffer saved;
+    parent->Write(&saved);
+    const AbstractThing::RecordsWithoutControllers worldStateOnly;
+    DataBuffer world;
+    parent->Write(&world);
+    EXPECT_GT(saved.StoredDataSize(), world.StoredDataSize());
+}
+
+// Read by one program's sound or screen after a cycle, a component keeps that
+// composed place while its parent jumps outside the motion: the next motion
+// pass must not go by it, since the programs that did not read it compose the
+// component from where the parent is now.
+TEST_F(MoveableThingTest, TheMotionPassPlacesAComponentFromWhereItsParentIsNow) {
+    TestMover* parent = Make(OBB_COLLISION, V(100, 0, 0), V(0, 0, 0));
+    TestMover* first = MakeComponent(parent->GetId(), OBB_COLLISION, V(0, 0, 10));
+    parent->SetFirstComponent(first);
+    parent->SetComponentParents();
+    Region().Update();
+    EXPECT_NEAR(100.0, first->GetPosition().x, 1e-9); // one program's reader
+    parent->SetPosition(V(500, 0, 0));                 // a jump, a dock
+    parent->ForgetInverseTransforms();                 // how the motion pass begins
+    EXPECT_NEAR(500.0, first->GetPosition().x, 1e-9);
+    EXPECT_NEAR(10.0, first->GetPosition().z, 1e-9);
 }
 
 TEST_F(MoveableThingTest, TheMoveableFactoriesMakeAndReadMoveableThingsOnly) {
