@@ -424,18 +424,10 @@ const PeopleCase kPeopleCases[] = {
     {"computers attack a person", Script::ComputersAttack, false, true, 7},
     {"fly and fire, lossy", Script::FlyAndFire, true, false, 4},
     {"every target key, lossy", Script::EveryTargetKey, true, false, 5},
+    {"two people fight, lossy", Script::Fight, true, true, 6},
     {"computers attack a person, lossy", Script::ComputersAttack, true, true, 7},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scripts, PeopleOverTheNetwork, ::testing::ValuesIn(kPeopleCases));
-
-// Still open: the two people's fight on a lossy link parted at universe 0
-// cycle 65 in about one run of seven. Kept, disabled, as the reproduction
-// (run it with --gtest_also_run_disabled_tests, several times).
-const PeopleCase kStillParting[] = {
-    {"two people fight, lossy", Script::Fight, true, true, 6},
-};
-
-INSTANTIATE_TEST_SUITE_P(DISABLED_StillParts, PeopleOverTheNetwork, ::testing::ValuesIn(kStillParting));
 
 } // namespace
