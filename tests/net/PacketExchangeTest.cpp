@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/Timer.h"
+#include "foundation/Trace.h"
 #include "net/Metapacket.h"
 #include "net/NetworkExchange.h"
 #include "net/NetworkFraming.h"
@@ -320,6 +321,73 @@ TEST(PacketIO, AFloodingPlayerFillsOnlyItsShareOfTheStore) {
     ASSERT_TRUE(Feed(io, honest, CyclesOf(honest, 0, {0})));
     EXPECT_EQ(ReceivedTracker::RECEIVED, io.Tracker().StateOf(0, honest));
     EXPECT_EQ(201, io.StoredCount());
+}
+
+// The trace lines written since the total was `before`, oldest first.
+std::vector<std::string> TraceLinesSince(int before) {
+    const int added = std::min(GetTotalTraceMsgs() - before, GetNumTraceMsgs());
+    std::vector<std::string> lines;
+    LockTrace();
+    for (int m = added - 1; m >= 0; --m) {
+        const char* text = nullptr;
+        int length = 0, thread = 0;
+        GetTraceMessage(m, &text, &length, &thread);
+        lines.emplace_back(text, size_t(std::max(length, 0)));
+    }
+    UnlockTrace();
+    return lines;
+}
+
+// A peer can send what is refused as fast as it likes: every refusal is
+// counted, but a flood writes a few trace lines a period, and the first line
+// of the next period tells how many were not shown.
+TEST(PeerFlood, WritesAFewTraceLinesAPeriodAndCountsEveryRefusal) {
+    struct Layer {
+        const char* name;
+        uint32_t burst, periodMs;
+        const char* held; // the line of what was not shown, after its count
+        std::function<void(LoopbackGame&, int)> flood;
+        std::function<int(LoopbackGame&)> count;
+    };
+    const Layer layers[] = {
+        {"packet layer", SinglePacketIOPeerToPeer::RefusalTraceBurst, SinglePacketIOPeerToPeer::RefusalTracePeriodMs,
+         " more refused metapackets not shown",
+         [](LoopbackGame& game, int n) {
+             const std::vector<uint8_t> lying{1, uint8_t(0x30 | game.Number(1)), 50, 1, 0, 1, 0, 9};
+             for (int i = 0; i < n; ++i)
+                 EXPECT_FALSE(Feed(game.exchanges[0]->Messenger().IO(), game.Number(1), lying));
+         },
+         [](LoopbackGame& game) { return game.exchanges[0]->Messenger().IO().RefusedCount(); }},
+        {"network layer", Qev_NetworkIO::DropTraceBurst, Qev_NetworkIO::DropTracePeriodMs,
+         " more dropped network messages not shown",
+         [](LoopbackGame& game, int n) {
+             NetworkTransport::Message m;
+             m.from = game.hub.Members()[1]->Id();
+             m.bytes = {12, 0, 0, 0}; // a frame without a payload
+             for (int i = 0; i < n; ++i)
+                 game.hub.Members()[0]->Deliver(m);
+             std::vector<uint8_t> payload;
+             int from = -1;
+             EXPECT_FALSE(game.layers[0]->GetData(&payload, &from, MessengerType));
+         },
+         [](LoopbackGame& game) { return game.layers[0]->DroppedCount(); }},
+    };
+    for (const Layer& layer : layers) {
+        SCOPED_TRACE(layer.name);
+        LoopbackGame game(2);
+        const int before = GetTotalTraceMsgs();
+        layer.flood(game, 1000);
+        EXPECT_EQ(1000, layer.count(game));
+        EXPECT_EQ(int(layer.burst), GetTotalTraceMsgs() - before);
+        // A period on, one more: the count of the held lines, then its own.
+        RealTime().SetTime(int(RealTime().GetTime() + layer.periodMs));
+        const int next = GetTotalTraceMsgs();
+        layer.flood(game, 1);
+        EXPECT_EQ(1001, layer.count(game));
+        const std::vector<std::string> lines = TraceLinesSince(next);
+        ASSERT_EQ(2u, lines.size());
+        EXPECT_EQ(std::to_string(1000 - layer.burst) + layer.held, lines[0]);
+    }
 }
 
 TEST(NetworkIO, NumbersPlayersByTheRankOfTheirIdsComparedUnsigned) {
