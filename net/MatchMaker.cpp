@@ -101,6 +101,11 @@ bool MatchMaker::HostGame(const char* playerName, const char* sessionName, int p
     }
     hosting = true;
     closed = false;
+    // A game of one has all its players at once: the session closes before
+    // the lobby first looks, or a program that joined in that moment would
+    // be counted in and hold the lobby (the session's room is at least 2).
+    if (players <= 1)
+        CloseSession();
     return true;
 }
 
