@@ -6,6 +6,7 @@
 
 #include "ensemMgr/DirectPlay.h"
 #include "ensemMgr/EnsemMgr.h"
+#include "ensemMgr/EnsemMgrApp.h"
 #include "foundation/Assert.h"
 #include "foundation/Trace.h"
 #include "net/NetworkIO.h"
@@ -125,6 +126,11 @@ bool MatchMaker::JoinGame(const char* playerName, const char* sessionName) {
     }
     Trace(TRACE_SYSTEM, "MatchMaker: couldn't find specified session\n");
     return false;
+}
+
+uint32_t MatchMaker::GameSilenceLimitMs() {
+    const int seconds = TheEnsemMgrApp().GetProfileInt("DPLAY", "GameSilenceLimit", DefaultGameSilenceSeconds);
+    return uint32_t(std::clamp(seconds, 0, 3600)) * 1000u;
 }
 
 int MatchMaker::GetPlayerCount() { return dplay ? dplay->RemotePlayerCount() : 0; }

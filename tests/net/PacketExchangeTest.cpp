@@ -22,6 +22,7 @@
 namespace {
 
 constexpr int kDelay = 8;
+constexpr uint32_t kSilenceLimitMs = 5000;
 
 // The timer the packet layer reads is moved on by the waits; put back after.
 class TimerGuard {
@@ -63,6 +64,9 @@ struct LoopbackGame {
             LoopbackHub* h = &hub;
             self->SetRemoteCounter([h, i] { return h->Members()[size_t(i)]->RemotePlayerCount(); });
             self->SetWaitLimit(20000);
+            // Far above the resend requests' repeat, as in the game: every
+            // lossy exchange of these tests recovers under it.
+            self->SetSilenceLimit(kSilenceLimitMs);
             self->SetWaitHook([this, self] {
                 // The others read their network (and so answer resend
                 // requests) while this one waits; time moves on.
@@ -136,6 +140,30 @@ TEST(PacketExchange, APlayerWhoLeavesEndsTheWaitForItAtOnce) {
     // The layer takes the notice when it next reads: the number is out.
     game.exchanges[0]->Messenger().ReceivePackets();
     EXPECT_FALSE(game.layers[0]->IsInGame(game.Number(2)));
+}
+
+// A program whose game loop hangs while its machine still answers the
+// session (and its network layer still reads) sends nothing new: the wait
+// gives up on it once nothing new has come for the silence limit, instead of
+// waiting for ever. A lossy link does not trip it: each resend is new data
+// (the lossy exchanges of these tests all run under the limit).
+TEST(PacketExchange, AWaitGivesUpOnAPlayerThatSendsNothingNewForTheSilenceLimit) {
+    LoopbackGame game(2);
+    game.hub.Members()[1]->SetDropRate(0.2);
+    for (int cycle = 0; cycle < 60; ++cycle)
+        ASSERT_TRUE(game.Cycle(cycle));
+    NetworkExchange& waiting = *game.exchanges[0];
+    EXPECT_FALSE(waiting.PlayerWentSilent());
+    // Program 1 stops after cycle 59: its cycle 60 never comes.
+    std::vector<uint8_t> got;
+    const uint32_t begin = RealTime().GetTime();
+    EXPECT_FALSE(waiting.ReceivePacket(game.Number(1), 60, &got));
+    const uint32_t waited = RealTime().GetTime() - begin;
+    EXPECT_TRUE(waiting.PlayerWentSilent());
+    EXPECT_EQ(game.Number(1), waiting.SilentPlayer());
+    EXPECT_GT(waited, kSilenceLimitMs);
+    EXPECT_LT(waited, kSilenceLimitMs + 1000) << "the wait went on past the silence limit";
+    EXPECT_EQ(1, waiting.RemotePlayerCount()) << "the player is still in the session";
 }
 
 TEST(PacketMessenger, KeepsTheFirstCopyOfAPacketAndDropsWhatBreaksTheOrder) {

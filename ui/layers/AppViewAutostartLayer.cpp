@@ -285,6 +285,7 @@ void AppViewAutostartLayer::StartNetworkGame() {
     // game is a network one.
     ActionExchange::Install(nullptr);
     gameExchange = std::make_unique<NetworkExchange>(network, numPlayers, Messenger::CYCLE_DELAY);
+    gameExchange->SetSilenceLimit(MatchMaker::GameSilenceLimitMs());
     ActionExchange::Install(gameExchange.get());
     Trace(TRACE_SYSTEM, "posting INITGAME event (localplayer=%d)\n", local);
     if (InputReceivers::HasSimPoster()) {
