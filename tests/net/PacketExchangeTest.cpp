@@ -166,6 +166,30 @@ TEST(PacketExchange, AWaitGivesUpOnAPlayerThatSendsNothingNewForTheSilenceLimit)
     EXPECT_EQ(1, waiting.RemotePlayerCount()) << "the player is still in the session";
 }
 
+// Every metapacket of a player's last cycles is lost, so that no later one
+// tells of the loss (while both programs wait at once, neither sends a new
+// one). A sender from whom nothing at all came for a second is asked for
+// its due transmission all the same: the game goes on, well inside the
+// silence limit.
+TEST(PacketExchange, APlayerWhoseLastMetapacketsWereAllLostIsAskedForThem) {
+    LoopbackGame game(2);
+    for (int cycle = 0; cycle < 30; ++cycle)
+        ASSERT_TRUE(game.Cycle(cycle));
+    game.hub.Members()[1]->SetDropRate(1.0);
+    for (int cycle = 30; cycle < 30 + kDelay; ++cycle)
+        ASSERT_TRUE(game.Cycle(cycle)); // dues 22..29, sent before the loss
+    for (int m = 0; m < 2; ++m)
+        game.exchanges[size_t(m)]->SubmitLocalPacket(game.Number(m), 30 + kDelay,
+                                                     PacketOf(game.Number(m), 30 + kDelay));
+    game.hub.Members()[1]->SetDropRate(0);
+    std::vector<uint8_t> got;
+    const uint32_t begin = RealTime().GetTime();
+    ASSERT_TRUE(game.exchanges[0]->ReceivePacket(game.Number(1), 30, &got));
+    EXPECT_EQ(PacketOf(game.Number(1), 30), got);
+    EXPECT_LT(RealTime().GetTime() - begin, kSilenceLimitMs);
+    EXPECT_FALSE(game.exchanges[0]->PlayerWentSilent());
+}
+
 TEST(PacketMessenger, KeepsTheFirstCopyOfAPacketAndDropsWhatBreaksTheOrder) {
     LoopbackGame game(2);
     PacketMessengerMultiPlayer& pm = game.exchanges[0]->Messenger();
