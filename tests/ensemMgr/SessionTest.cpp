@@ -395,7 +395,8 @@ TEST_F(SessionLoopback, AFloodOfBadDatagramsAtTheLinkWritesAFewLinesAPeriod) {
     const std::vector<uint8_t> unknownKind{42, 1, 2, 3};
     auto flood = [&](int count) {
         for (int i = 0; i < count; ++i)
-            enet_peer_send(peer, 0, enet_packet_create(unknownKind.data(), unknownKind.size(), ENET_PACKET_FLAG_RELIABLE));
+            enet_peer_send(peer, 0,
+                           enet_packet_create(unknownKind.data(), unknownKind.size(), ENET_PACKET_FLAG_RELIABLE));
         enet_host_flush(rogue);
     };
     const uint64_t before = host_->DroppedCount();
