@@ -375,8 +375,9 @@ TEST(PacketIO, AFloodingPlayerFillsOnlyItsShareOfTheStore) {
     EXPECT_EQ(201, io.StoredCount());
 }
 
-// The trace lines written since the total was `before`, oldest first.
-std::vector<std::string> TraceLinesSince(int before) {
+// The lines of dropped traffic traced since the total was `before`, oldest
+// first (the trace's own first line, its filter, is not one of them).
+std::vector<std::string> DropLinesSince(int before) {
     const int added = std::min(GetTotalTraceMsgs() - before, GetNumTraceMsgs());
     std::vector<std::string> lines;
     LockTrace();
@@ -384,7 +385,9 @@ std::vector<std::string> TraceLinesSince(int before) {
         const char* text = nullptr;
         int length = 0, thread = 0;
         GetTraceMessage(m, &text, &length, &thread);
-        lines.emplace_back(text, size_t(std::max(length, 0)));
+        std::string line(text, size_t(std::max(length, 0)));
+        if (line.find(" dropped") != std::string::npos || line.find(" not shown") != std::string::npos)
+            lines.push_back(std::move(line));
     }
     UnlockTrace();
     return lines;
@@ -430,13 +433,13 @@ TEST(PeerFlood, WritesAFewTraceLinesAPeriodAndCountsEveryRefusal) {
         const int before = GetTotalTraceMsgs();
         layer.flood(game, 1000);
         EXPECT_EQ(1000, layer.count(game));
-        EXPECT_EQ(int(layer.burst), GetTotalTraceMsgs() - before);
+        EXPECT_EQ(size_t(layer.burst), DropLinesSince(before).size());
         // A period on, one more: the count of the held lines, then its own.
         RealTime().SetTime(int(RealTime().GetTime() + layer.periodMs));
         const int next = GetTotalTraceMsgs();
         layer.flood(game, 1);
         EXPECT_EQ(1001, layer.count(game));
-        const std::vector<std::string> lines = TraceLinesSince(next);
+        const std::vector<std::string> lines = DropLinesSince(next);
         ASSERT_EQ(2u, lines.size());
         EXPECT_EQ(std::to_string(1000 - layer.burst) + layer.held, lines[0]);
     }
