@@ -24,6 +24,7 @@
 #include "foundation/ThreadLibrary.h"
 #include "foundation/ThreadQueue.h"
 #include "foundation/Trace.h"
+#include "net/ActionExchange.h"
 #include "net/Messenger.h"
 #include "objects/controllers/BaseController.h"
 #include "platform/sys/Clock.h"
@@ -350,7 +351,12 @@ void Sim::RunPhases(int slack, int* busy, GameSimPacket* packet, bool* packetHel
         const bool timeUp = melee && melee->IsTimeLimitActive() &&
                             melee->TimeLimitCycles() + TheMessenger().GetCycleDelay() < TheLocalUniverse().GameCycle();
         const bool parted = LockStepCheck::Parted();
-        const char* why = parted ? "the programs' worlds parted" : timeUp ? "the time is up" : "a player has left";
+        const ActionExchange* exchange = ActionExchange::Installed();
+        const bool silent = exchange && exchange->PlayerWentSilent();
+        const char* why = parted   ? "the programs' worlds parted"
+                          : timeUp ? "the time is up"
+                          : silent ? "a player sent nothing for too long"
+                                   : "a player has left";
         Trace(TRACE_ALWAYS, "SIM: the network game stops at cycle %d (%s)\n", TheLocalUniverse().GameCycle(), why);
         DebugTrace("SIM: the network game stops at cycle %d: %s\n", TheLocalUniverse().GameCycle(), why);
         if (parted)

@@ -21,6 +21,9 @@ public:
     // sending it): the universes cannot stay alike from that cycle on.
     bool MissedPacket() const { return missedPacket; }
     void NoteMissedPacket() { missedPacket = true; }
+    // The wait gave up on a player still in the session that sent nothing
+    // new for too long (its program hangs, or its link carries nothing).
+    virtual bool PlayerWentSilent() const { return false; }
 
     // The exchange of the network game; null outside one.
     static void Install(ActionExchange* exchange);

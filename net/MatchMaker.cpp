@@ -6,6 +6,7 @@
 
 #include "ensemMgr/DirectPlay.h"
 #include "ensemMgr/EnsemMgr.h"
+#include "ensemMgr/EnsemMgrApp.h"
 #include "foundation/Assert.h"
 #include "foundation/Trace.h"
 #include "net/NetworkIO.h"
@@ -101,6 +102,11 @@ bool MatchMaker::HostGame(const char* playerName, const char* sessionName, int p
     }
     hosting = true;
     closed = false;
+    // A game of one has all its players at once: the session closes before
+    // the lobby first looks, or a program that joined in that moment would
+    // be counted in and hold the lobby (the session's room is at least 2).
+    if (players <= 1)
+        CloseSession();
     return true;
 }
 
@@ -120,6 +126,11 @@ bool MatchMaker::JoinGame(const char* playerName, const char* sessionName) {
     }
     Trace(TRACE_SYSTEM, "MatchMaker: couldn't find specified session\n");
     return false;
+}
+
+uint32_t MatchMaker::GameSilenceLimitMs() {
+    const int seconds = TheEnsemMgrApp().GetProfileInt("DPLAY", "GameSilenceLimit", DefaultGameSilenceSeconds);
+    return uint32_t(std::clamp(seconds, 0, 3600)) * 1000u;
 }
 
 int MatchMaker::GetPlayerCount() { return dplay ? dplay->RemotePlayerCount() : 0; }

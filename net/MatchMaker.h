@@ -62,6 +62,12 @@ public:
 
     // The messages dropped for coming from the wrong sender (tests).
     int RefusedCount() const { return refused; }
+    // How long a game waits for a player that sends nothing new before it
+    // gives up on it, in ms: "[DPLAY] GameSilenceLimit" of the session
+    // settings, in seconds (default 60, 0: never). Far above any stall of a
+    // lossy link, whose resends repeat every second.
+    static uint32_t GameSilenceLimitMs();
+    static constexpr int DefaultGameSilenceSeconds = 60;
     // The configuration message's 8 bytes.
     static std::vector<unsigned char> ConfigBytes(int value);
 

@@ -58,6 +58,19 @@ bool NetworkExchange::ReceivePacket(int player, int cycle, std::vector<unsigned 
         }
         if ((waitLimitMs && RealTime().GetTime() - begin > waitLimitMs) || stopWaiting)
             return false;
+        if (silenceLimitMs) {
+            const uint32_t now = RealTime().GetTime();
+            uint32_t since = begin;
+            uint32_t heard = 0;
+            if (packetMessenger->NewPacketTime(player, &heard) && int32_t(heard - since) > 0)
+                since = heard;
+            if (now - since > silenceLimitMs) {
+                Trace(TRACE_ALWAYS, "Player %d sent nothing new for %u s: not waiting for its cycle %d\n", player,
+                      unsigned((now - since) / 1000), cycle);
+                silentPlayer = player;
+                return false;
+            }
+        }
         if (WavManager::Instance())
             TheWavManager().UpdateStreams();
         Trace(0, "Waiting for %d, player: %d\n", cycle, player);

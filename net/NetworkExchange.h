@@ -36,6 +36,18 @@ public:
     void SetWaitHook(std::function<void()> hook) { waitHook = std::move(hook); }
     // Gives up waiting after this long (0: never, as in the game).
     void SetWaitLimit(uint32_t ms) { waitLimitMs = ms; }
+    // Gives up waiting for a player from whom no packet new to this program
+    // (a new cycle, or a lost one that a resend brought) has come for this
+    // long, counted from the start of the wait at the earliest (0: never).
+    // Its machine may still answer the session (a program whose game loop
+    // hangs): the game then ends as for a player gone. On a lossy link both
+    // programs may wait at once, but each resend answer is new data, so only
+    // a stall far longer than the resend requests' repeat trips it.
+    void SetSilenceLimit(uint32_t ms) { silenceLimitMs = ms; }
+    uint32_t SilenceLimit() const { return silenceLimitMs; }
+    bool PlayerWentSilent() const override { return silentPlayer >= 0; }
+    // The player given up for silence; -1 when none.
+    int SilentPlayer() const { return silentPlayer; }
     // Ends every wait at once, for good (the program is ending); any thread.
     static void StopWaiting() { stopWaiting = true; }
     static void AllowWaiting() { stopWaiting = false; }
@@ -56,6 +68,8 @@ private:
     std::function<int()> remoteCounter;
     std::function<void()> waitHook;
     uint32_t waitLimitMs = 0;
+    uint32_t silenceLimitMs = 0;
+    int silentPlayer = -1;
     uint32_t lastTrace = 0;
     static std::atomic<bool> stopWaiting;
 };

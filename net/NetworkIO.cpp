@@ -280,7 +280,8 @@ void Qev_NetworkIO::PlayerQuit(int player) {
     // the local one is traced, not obeyed.
     if (!gameInProgress || player < 0 || player >= MAX_PLAYERS || !playerInGame[player] ||
         player == localPlayerNum) {
-        Trace(TRACE_SYSTEM, "quit notice for player %d ignored\n", player);
+        if (DropMessage())
+            Trace(TRACE_SYSTEM, "quit notice for player %d ignored\n", player);
         return;
     }
     Trace(TRACE_ALWAYS, "Player %d has quit the game\n", player);
@@ -292,7 +293,8 @@ void Qev_NetworkIO::PlayerQuit(int player) {
 void Qev_NetworkIO::PlayerBecomesObserver(int player) {
     if (!gameInProgress || player < 0 || player >= MAX_PLAYERS || !playerInGame[player] ||
         !participantInGame[player]) {
-        Trace(TRACE_SYSTEM, "observer notice for player %d ignored\n", player);
+        if (DropMessage())
+            Trace(TRACE_SYSTEM, "observer notice for player %d ignored\n", player);
         return;
     }
     participantInGame[player] = false;
@@ -413,8 +415,9 @@ bool Qev_NetworkIO::GetData(std::vector<uint8_t>* payload, int* playerNum, Netwo
         const netframe::FrameError error = netframe::Read(msg.bytes.data(), msg.bytes.size(), &wire, &body, &bodySize);
         if (error != netframe::FrameError::None) {
             // A late lobby message, or a peer's garbage.
-            Trace(TRACE_SYSTEM, "network message of %zu bytes dropped (%s)\n", msg.bytes.size(),
-                  error == netframe::FrameError::UnknownType ? "not a game message" : "no payload");
+            if (DropMessage())
+                Trace(TRACE_SYSTEM, "network message of %zu bytes dropped (%s)\n", msg.bytes.size(),
+                      error == netframe::FrameError::UnknownType ? "not a game message" : "no payload");
             continue;
         }
         if (wire == netframe::QUERY_HOST_MSG) {
@@ -437,7 +440,7 @@ bool Qev_NetworkIO::GetData(std::vector<uint8_t>* payload, int* playerNum, Netwo
             return true;
         }
         const NetworkDataType other = wire == netframe::PACKET_MSG ? PacketType : MessengerType;
-        if (!messageList[other].Add(std::move(copy), from))
+        if (!messageList[other].Add(std::move(copy), from) && DropMessage())
             Trace(TRACE_SYSTEM, "holding list %d full: payload of player %d dropped\n", int(other), from);
     }
     return false;
@@ -476,7 +479,8 @@ bool Qev_NetworkIO::Handshake(uint32_t timeoutMs) {
                     continue;
                 }
                 if (payload[0] != RESPONDING) {
-                    Trace(TRACE_SYSTEM, "handshake: code %d from player %d ignored\n", payload[0], from);
+                    if (DropMessage())
+                        Trace(TRACE_SYSTEM, "handshake: code %d from player %d ignored\n", payload[0], from);
                     continue;
                 }
                 answered[from] = true;
@@ -503,7 +507,8 @@ bool Qev_NetworkIO::Handshake(uint32_t timeoutMs) {
         // Only the host (the lowest number still in the game) leads the
         // handshake; another player's query or go-ahead is not obeyed.
         if (from != HostNumber()) {
-            Trace(TRACE_SYSTEM, "handshake: code %d from player %d ignored: not the host\n", payload[0], from);
+            if (DropMessage())
+                Trace(TRACE_SYSTEM, "handshake: code %d from player %d ignored: not the host\n", payload[0], from);
             continue;
         }
         if (payload[0] == QUERYING) {
@@ -513,6 +518,16 @@ bool Qev_NetworkIO::Handshake(uint32_t timeoutMs) {
             return true;
         }
     }
+}
+
+bool Qev_NetworkIO::DropMessage() {
+    dropped += 1;
+    uint32_t held = 0;
+    if (!dropTraces.Allow(Now(), &held))
+        return false;
+    if (held > 0)
+        Trace(TRACE_SYSTEM, "%u more dropped network messages not shown\n", held);
+    return true;
 }
 
 int Qev_NetworkIO::HostNumber() const {
@@ -541,11 +556,13 @@ void Qev_NetworkIO_NoJIP::HandlePlayerAdded(DPID id) {
 }
 
 void Qev_NetworkIO_NoJIP::HandleIdList(const uint8_t*, size_t, DPID) {
-    Trace(TRACE_SYSTEM, "Received Id List message when no JIP allowed! Ignored\n");
+    if (DropMessage())
+        Trace(TRACE_SYSTEM, "Received Id List message when no JIP allowed! Ignored\n");
 }
 
 void Qev_NetworkIO_NoJIP::HandleQueryHost() {
-    Trace(TRACE_SYSTEM, "Received Query host message when no JIP allowed! Ignored\n");
+    if (DropMessage())
+        Trace(TRACE_SYSTEM, "Received Query host message when no JIP allowed! Ignored\n");
 }
 
 // --- Qev_NetworkIO_JIP ----------------------------------------------------------------

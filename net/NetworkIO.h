@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ensemMgr/EnsemTypes.h"
+#include "platform/sys/RateLimit.h"
 
 // What the layer needs of the session library.
 class NetworkTransport {
@@ -165,6 +166,11 @@ public:
     DPID IdOf(int player) const { return dpIdArray[player]; }
     NetworkTransport& Transport() { return transport; }
     int HeldCount(NetworkDataType type) const { return messageList[type].Count(); }
+    // Messages of peers dropped as garbage or out of place, traced or not.
+    int DroppedCount() const { return dropped; }
+    // Those lines are traced this many times a period, then counted.
+    static constexpr uint32_t DropTraceBurst = 8;
+    static constexpr uint32_t DropTracePeriodMs = 10000;
 
 protected:
     virtual void HandlePlayerAdded(DPID id) = 0;
@@ -182,6 +188,8 @@ protected:
     int Fill(int* players, bool wantParticipant, bool wantObserver);
     // The lowest number still in the game, the host's; -1 when none.
     int HostNumber() const;
+    // Counts a dropped message of a peer; true when its line may be traced.
+    bool DropMessage();
 
     NetworkTransport& transport;
     int localPlayerNum = -1;
@@ -196,6 +204,10 @@ protected:
     uint32_t lastHeardTime[MAX_PLAYERS] = {};
     std::unique_ptr<std::string> playerName[MAX_PLAYERS];
     MessageList messageList[MessageTypeCount];
+    // A peer can send what is dropped as fast as it likes: a few lines a
+    // period, and the count of the rest with the next line.
+    int dropped = 0;
+    plat::RateLimit dropTraces{DropTraceBurst, DropTracePeriodMs};
 };
 
 // The variant the program makes: players are fixed when the game starts.

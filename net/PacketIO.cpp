@@ -166,12 +166,23 @@ bool SinglePacketIOPeerToPeer::ResendStoredData(int transNum, int toPlayerNum) {
     return true;
 }
 
+bool SinglePacketIOPeerToPeer::Refuse() {
+    refused += 1;
+    uint32_t held = 0;
+    if (!refusalTraces.Allow(RealTime().GetTime(), &held))
+        return false;
+    if (held > 0)
+        Trace(TRACE_SYSTEM, "%u more refused metapackets not shown\n", held);
+    return true;
+}
+
 bool SinglePacketIOPeerToPeer::ParseMetapacket(const uint8_t* data, size_t size, int sender,
                                                std::vector<std::pair<int, int>>* resends) {
     std::vector<metapacket::Section> sections;
     std::string error;
     if (sender < 0 || sender >= MaxPlayers || !metapacket::Parse(data, size, sender, &sections, &error)) {
-        Trace(TRACE_SYSTEM, "metapacket of %zu bytes from player %d dropped: %s\n", size, sender, error.c_str());
+        if (Refuse())
+            Trace(TRACE_SYSTEM, "metapacket of %zu bytes from player %d dropped: %s\n", size, sender, error.c_str());
         malformed += 1;
         return false;
     }
@@ -193,14 +204,17 @@ bool SinglePacketIOPeerToPeer::ParseMetapacket(const uint8_t* data, size_t size,
     for (const metapacket::Section& s : sections) {
         if (s.hasTransmission) {
             if (!transWidener.ConvertToFull(s.transmission, &transNum) || transNum > reach) {
-                Trace(TRACE_SYSTEM, "metapacket from player %d dropped: transmission number out of reach\n", sender);
+                if (Refuse())
+                    Trace(TRACE_SYSTEM, "metapacket from player %d dropped: transmission number out of reach\n",
+                          sender);
                 malformed += 1;
                 return false;
             }
             transmissionSeen = true;
         }
         if (s.hasCycle && (!cycleWidener.ConvertToFull(s.cycle, &cycle) || cycle > reach)) {
-            Trace(TRACE_SYSTEM, "metapacket from player %d dropped: cycle out of reach\n", sender);
+            if (Refuse())
+                Trace(TRACE_SYSTEM, "metapacket from player %d dropped: cycle out of reach\n", sender);
             malformed += 1;
             return false;
         }
@@ -247,7 +261,8 @@ bool SinglePacketIOPeerToPeer::ParseMetapacket(const uint8_t* data, size_t size,
         held += p.packet->GetPlayer() == sender ? 1 : 0;
     if (int(received.size() + parsed.size()) > MaxReceivedPackets ||
         held + int(parsed.size()) > MaxReceivedPerSender) {
-        Trace(TRACE_SYSTEM, "received store full: metapacket from player %d dropped\n", sender);
+        if (Refuse())
+            Trace(TRACE_SYSTEM, "received store full: metapacket from player %d dropped\n", sender);
         return false;
     }
     transExtender[sender] = transWidener;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "net/ResendTracking.h"
+#include "platform/sys/RateLimit.h"
 
 class NetworkIO;
 
@@ -66,6 +67,9 @@ public:
     // a forged metapacket may move an extender on by stays far below a
     // 4096-block, so honest numbers never end two blocks away.
     static constexpr int MaxLead = 1024;
+    // Refused metapackets are traced this many times a period, then counted.
+    static constexpr uint32_t RefusalTraceBurst = 8;
+    static constexpr uint32_t RefusalTracePeriodMs = 10000;
 
     // `universeCount` bounds the resend list as the game's players do.
     SinglePacketIOPeerToPeer(NetworkIO& network, int universeCount);
@@ -94,6 +98,8 @@ public:
     int SentCycles() const { return sentCycles; }
     int StoredCount() const { return int(received.size()); }
     int MalformedCount() const { return malformed; }
+    // Every metapacket refused, for whatever reason, traced or not.
+    int RefusedCount() const { return refused; }
     const ReceivedTracker& Tracker() const { return tracker; }
     const SentHistory& History() const { return history; }
 
@@ -105,6 +111,8 @@ private:
     };
     std::vector<uint8_t> WriteMetapacket(int nullCycleCount, const PlayerPacket& packet);
     void StoreAndSend(const std::vector<uint8_t>& bytes, int transNum);
+    // Counts a refused metapacket; true when its trace line may be written.
+    bool Refuse();
 
     NetworkIO& network;
     int universeCount;
@@ -121,4 +129,8 @@ private:
     bool submitQuitMessage = false;
     bool submitObserverMessage = false;
     int malformed = 0;
+    int refused = 0;
+    // A peer can send refused metapackets as fast as it likes: their lines
+    // are held to a few a period.
+    plat::RateLimit refusalTraces{RefusalTraceBurst, RefusalTracePeriodMs};
 };

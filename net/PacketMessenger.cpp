@@ -163,6 +163,16 @@ void PacketMessengerMultiPlayer::Store(const PlayerPacket& packet, int transNum,
     }
     e.transNum = transNum;
     e.receiveTime = RealTime().GetTime();
+    newPacketTime[from] = e.receiveTime;
+    newPacketSeen[from] = true;
+}
+
+bool PacketMessengerMultiPlayer::NewPacketTime(int player, uint32_t* time) const {
+    ASSERT(time != NULL);
+    if (player < 0 || player >= MaxPlayers || !newPacketSeen[player])
+        return false;
+    *time = newPacketTime[player];
+    return true;
 }
 
 bool PacketMessengerMultiPlayer::Access(PlayerPacket** packet, int player, int cycle) {
@@ -252,6 +262,8 @@ void PacketMessengerMultiPlayer::Reset() {
     for (auto& row : array)
         for (Entry& e : row)
             e = Entry();
+    for (bool& seen : newPacketSeen)
+        seen = false;
 }
 
 bool PacketMessengerMultiPlayer::GetPacketState(int player, int cycle, bool* result) {

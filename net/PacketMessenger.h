@@ -70,6 +70,9 @@ public:
     void Store(const PlayerPacket& packet, int transNum, bool optional);
     int LocalGameCycle() const { return localGameCycle; }
     SinglePacketIOPeerToPeer& IO() { return *packetIO; }
+    // When a packet of `player` new to this program was last filed (a new
+    // cycle, or a lost one that a resend brought); false before the first.
+    bool NewPacketTime(int player, uint32_t* time) const;
 
 private:
     struct Entry {
@@ -95,4 +98,6 @@ private:
     int localGameCycle = 0;
     // Row r holds game cycle c with c % 100 == r, for c in the window.
     Entry array[MaxMessages][MaxPlayers];
+    uint32_t newPacketTime[MaxPlayers] = {};
+    bool newPacketSeen[MaxPlayers] = {};
 };

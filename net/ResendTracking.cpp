@@ -167,6 +167,12 @@ std::vector<ReceivedTracker::Request> ReceivedTracker::BuildResendRequests(int g
                 for (int r = lastIndex + 1; r < MaxArraySize && !ask; ++r)
                     ask = array[r][p].state == RECEIVED;
             }
+            // Nothing at all from the sender for a while: the due one and
+            // every later one may have been lost, and while the sender waits
+            // for us in turn no later one comes to tell of it. Asking for one
+            // not sent yet costs the sender a look into its history.
+            if (!ask && lastTransNum[p] >= 0 && now - lastReceiveTime[p] > REPEAT_MS)
+                ask = true;
         } else if (e.state == REQUESTED) {
             ask = e.time + REPEAT_MS < now;
         }

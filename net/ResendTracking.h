@@ -73,7 +73,9 @@ public:
     void Scroll(int player, int offset, bool participant);
     // The transmissions to ask for again at local game cycle `gameCycle` with
     // the cycle delay `delay`: every player sends one per cycle from cycle 0
-    // on, so transmission t carries its packet of cycle t.
+    // on, so transmission t carries its packet of cycle t. A missing due one
+    // is asked for once a later one came, or once nothing at all has come
+    // from its sender for REPEAT_MS; then again every REPEAT_MS.
     std::vector<Request> BuildResendRequests(int gameCycle, int delay, uint32_t now,
                                              const std::vector<int>& participants);
 

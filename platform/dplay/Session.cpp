@@ -690,7 +690,22 @@ void Session::Deliver(Incoming&& message) {
         receiveEvent_->Set();
 }
 
-void Session::Drop(const char* from, const char* why) { Trace("dplay: dropped a datagram from %s: %s\n", from, why); }
+void Session::Drop(const char* from, const char* why) {
+    // A linked machine can send bad datagrams as fast as it likes: a flood
+    // writes a few lines a period, and the count of the rest.
+    dropped_ += 1;
+    uint32_t held = 0;
+    if (!linkDropTraces_.Allow(plat::TimeGetTime(), &held))
+        return;
+    if (held > 0)
+        Trace("dplay: %u more datagrams dropped and not shown\n", held);
+    Trace("dplay: dropped a datagram from %s: %s\n", from, why);
+}
+
+uint64_t Session::DroppedCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return dropped_;
+}
 
 void Session::DropStuckLinks() {
     const uint32_t now = enet_time_get();

@@ -47,6 +47,9 @@ namespace dplay {
 // Dropped scan datagrams are traced this many times a period, then counted.
 constexpr uint32_t kScanDropTraceBurst = 8;
 constexpr uint32_t kScanDropTracePeriodMs = 10000;
+// And so are datagrams dropped at the session's link.
+constexpr uint32_t kLinkDropTraceBurst = 8;
+constexpr uint32_t kLinkDropTracePeriodMs = 10000;
 
 // Results of the layer's operations.
 enum class Error : int {
@@ -181,6 +184,8 @@ public:
 
     // The UDP port of the session's link (0 when none): tests aim at it.
     uint16_t LinkPort() const;
+    // Datagrams dropped at the link since the object was made, traced or not.
+    uint64_t DroppedCount() const;
 
 private:
     struct Link;
@@ -242,6 +247,9 @@ private:
     std::vector<Scanned> scanned_;
     // Trace lines of dropped scan datagrams: a few per period.
     plat::RateLimit scanDropTraces_{kScanDropTraceBurst, kScanDropTracePeriodMs};
+    // The same for datagrams at the link, which any machine that links can send.
+    plat::RateLimit linkDropTraces_{kLinkDropTraceBurst, kLinkDropTracePeriodMs};
+    uint64_t dropped_ = 0;
 
     bool open_ = false;
     bool isHost_ = false;

@@ -379,6 +379,52 @@ TEST_F(SessionLoopback, AFloodOfJunkAtTheScanPortWritesAFewLinesAPeriod) {
     enet_socket_destroy(junk);
 }
 
+// A machine linked to the session may send bad datagrams as fast as it
+// likes: each is dropped and counted, but a flood writes a few trace lines a
+// period, and the next line let through tells how many were not shown.
+TEST_F(SessionLoopback, AFloodOfBadDatagramsAtTheLinkWritesAFewLinesAPeriod) {
+    plat::ScopedManualClock clock(5000);
+    Recorder recorder;
+    StartSession(0);
+    ENetHost* rogue = enet_host_create(nullptr, 1, 2, 0, 0);
+    ASSERT_NE(nullptr, rogue);
+    ENetAddress link{};
+    ENetPeer* peer = LinkByHand(rogue, &link);
+    ASSERT_NE(nullptr, peer);
+    ENetEvent event;
+    const std::vector<uint8_t> unknownKind{42, 1, 2, 3};
+    auto flood = [&](int count) {
+        for (int i = 0; i < count; ++i)
+            enet_peer_send(peer, 0,
+                           enet_packet_create(unknownKind.data(), unknownKind.size(), ENET_PACKET_FLAG_RELIABLE));
+        enet_host_flush(rogue);
+    };
+    const uint64_t before = host_->DroppedCount();
+    flood(100);
+    ASSERT_TRUE(WaitFor([&] {
+        enet_host_service(rogue, &event, 0);
+        return host_->DroppedCount() == before + 100;
+    })) << host_->DroppedCount() - before;
+    EXPECT_EQ(size_t(dplay::kLinkDropTraceBurst), recorder.CountTraces("dplay: dropped a datagram"));
+    EXPECT_EQ(0u, recorder.CountTraces("more datagrams dropped"));
+    // The next period's first line tells how many were held back.
+    clock->Advance(dplay::kLinkDropTracePeriodMs);
+    flood(1);
+    ASSERT_TRUE(WaitFor([&] {
+        enet_host_service(rogue, &event, 0);
+        return recorder.CountTraces("more datagrams dropped") == 1;
+    }));
+    EXPECT_EQ(size_t(dplay::kLinkDropTraceBurst) + 1, recorder.CountTraces("dplay: dropped a datagram"));
+    for (const std::string& line : recorder.Traces()) {
+        if (line.find("more datagrams dropped") != std::string::npos) {
+            EXPECT_EQ(0u, line.find("dplay: 92 more")) << line;
+        }
+    }
+    EXPECT_EQ(before + 101, host_->DroppedCount());
+    enet_peer_reset(peer);
+    enet_host_destroy(rogue);
+}
+
 // A member's link whose disconnect was forged (a copy of its traffic
 // changed so that no acknowledgement is owed) waits in ENet's closing state,
 // which ENet never times out: the host counted the player for good and a

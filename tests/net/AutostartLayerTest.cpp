@@ -236,6 +236,48 @@ TEST_F(AutostartLayerTest, AProgramThatComesWhenThePlayersAreAllThereIsRefused) 
     }
 }
 
+// A one-player game has all its players at once: a program that tries to
+// join in the moment after the host made its session, before the lobby first
+// looked, is refused; and one that got in before the session closed (the
+// test opens it again to let one in) makes the host leave that session and
+// host a new one, instead of counting one player too many for good.
+TEST_F(AutostartLayerTest, AStrayThatComesBeforeTheFirstLookDoesNotHoldALobbyOfOne) {
+    for (bool reopened : {false, true}) {
+        SCOPED_TRACE(reopened ? "got in before the session closed" : "comes before the first look");
+        settings->SetBool(SETTING_Host, true);
+        settings->SetInt(SETTING_NumPlayers, 1);
+        auto lobby = std::make_unique<AppViewAutostartLayer>();
+        ASSERT_TRUE(lobby->IsInSession()) << lobby->StatusText();
+        auto stray = OtherMachine();
+        if (reopened) {
+            auto* transport = dynamic_cast<Qev_DirectPlay*>(GetEnsemObject());
+            ASSERT_NE(nullptr, transport);
+            dplay::SessionDesc desc;
+            ASSERT_EQ(dplay::Error::Ok, transport->Layer()->GetSessionDesc(&desc));
+            desc.flags &= ~uint32_t(dplay::kJoinDisabled | dplay::kNewPlayersDisabled | dplay::kPrivate);
+            ASSERT_EQ(dplay::Error::Ok, transport->Layer()->SetSessionDesc(desc));
+            ASSERT_EQ(dplay::Error::Ok, Join(*stray, "Stray"));
+            ASSERT_TRUE(WaitFor([&] { return TheMatchMaker().GetPlayerCount() == 1; }));
+        } else {
+            EXPECT_NE(dplay::Error::Ok, Join(*stray, "Stray"));
+        }
+        ASSERT_TRUE(WaitFor([&] {
+            lobby->Tick();
+            return lobby->CurrentState() == AppViewAutostartLayer::LOADING;
+        })) << lobby->StatusText();
+        EXPECT_EQ(0, TheMatchMaker().GetPlayerCount());
+        int players[NetworkIO::MAX_PLAYERS];
+        EXPECT_EQ(0, TheNetwork().GetPlayersInGame(players));
+
+        stray.reset();
+        lobby.reset();
+        if (TheNetwork().GameInProgress())
+            TheNetwork().EndGame();
+        ActionExchange::Install(nullptr);
+        DestroyMatchMaker();
+    }
+}
+
 // The end-game screen ends the network game with the match maker: its OK
 // leads to a lobby that can look for, or host, the next game.
 TEST_F(AutostartLayerTest, TheLobbyOpensAgainAfterTheEndGameScreen) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/Timer.h"
+#include "foundation/Trace.h"
 #include "net/Metapacket.h"
 #include "net/NetworkExchange.h"
 #include "net/NetworkFraming.h"
@@ -21,6 +22,7 @@
 namespace {
 
 constexpr int kDelay = 8;
+constexpr uint32_t kSilenceLimitMs = 5000;
 
 // The timer the packet layer reads is moved on by the waits; put back after.
 class TimerGuard {
@@ -62,6 +64,9 @@ struct LoopbackGame {
             LoopbackHub* h = &hub;
             self->SetRemoteCounter([h, i] { return h->Members()[size_t(i)]->RemotePlayerCount(); });
             self->SetWaitLimit(20000);
+            // Far above the resend requests' repeat, as in the game: every
+            // lossy exchange of these tests recovers under it.
+            self->SetSilenceLimit(kSilenceLimitMs);
             self->SetWaitHook([this, self] {
                 // The others read their network (and so answer resend
                 // requests) while this one waits; time moves on.
@@ -135,6 +140,54 @@ TEST(PacketExchange, APlayerWhoLeavesEndsTheWaitForItAtOnce) {
     // The layer takes the notice when it next reads: the number is out.
     game.exchanges[0]->Messenger().ReceivePackets();
     EXPECT_FALSE(game.layers[0]->IsInGame(game.Number(2)));
+}
+
+// A program whose game loop hangs while its machine still answers the
+// session (and its network layer still reads) sends nothing new: the wait
+// gives up on it once nothing new has come for the silence limit, instead of
+// waiting for ever. A lossy link does not trip it: each resend is new data
+// (the lossy exchanges of these tests all run under the limit).
+TEST(PacketExchange, AWaitGivesUpOnAPlayerThatSendsNothingNewForTheSilenceLimit) {
+    LoopbackGame game(2);
+    game.hub.Members()[1]->SetDropRate(0.2);
+    for (int cycle = 0; cycle < 60; ++cycle)
+        ASSERT_TRUE(game.Cycle(cycle));
+    NetworkExchange& waiting = *game.exchanges[0];
+    EXPECT_FALSE(waiting.PlayerWentSilent());
+    // Program 1 stops after cycle 59: its cycle 60 never comes.
+    std::vector<uint8_t> got;
+    const uint32_t begin = RealTime().GetTime();
+    EXPECT_FALSE(waiting.ReceivePacket(game.Number(1), 60, &got));
+    const uint32_t waited = RealTime().GetTime() - begin;
+    EXPECT_TRUE(waiting.PlayerWentSilent());
+    EXPECT_EQ(game.Number(1), waiting.SilentPlayer());
+    EXPECT_GT(waited, kSilenceLimitMs);
+    EXPECT_LT(waited, kSilenceLimitMs + 1000) << "the wait went on past the silence limit";
+    EXPECT_EQ(1, waiting.RemotePlayerCount()) << "the player is still in the session";
+}
+
+// Every metapacket of a player's last cycles is lost, so that no later one
+// tells of the loss (while both programs wait at once, neither sends a new
+// one). A sender from whom nothing at all came for a second is asked for
+// its due transmission all the same: the game goes on, well inside the
+// silence limit.
+TEST(PacketExchange, APlayerWhoseLastMetapacketsWereAllLostIsAskedForThem) {
+    LoopbackGame game(2);
+    for (int cycle = 0; cycle < 30; ++cycle)
+        ASSERT_TRUE(game.Cycle(cycle));
+    game.hub.Members()[1]->SetDropRate(1.0);
+    for (int cycle = 30; cycle < 30 + kDelay; ++cycle)
+        ASSERT_TRUE(game.Cycle(cycle)); // dues 22..29, sent before the loss
+    for (int m = 0; m < 2; ++m)
+        game.exchanges[size_t(m)]->SubmitLocalPacket(game.Number(m), 30 + kDelay,
+                                                     PacketOf(game.Number(m), 30 + kDelay));
+    game.hub.Members()[1]->SetDropRate(0);
+    std::vector<uint8_t> got;
+    const uint32_t begin = RealTime().GetTime();
+    ASSERT_TRUE(game.exchanges[0]->ReceivePacket(game.Number(1), 30, &got));
+    EXPECT_EQ(PacketOf(game.Number(1), 30), got);
+    EXPECT_LT(RealTime().GetTime() - begin, kSilenceLimitMs);
+    EXPECT_FALSE(game.exchanges[0]->PlayerWentSilent());
 }
 
 TEST(PacketMessenger, KeepsTheFirstCopyOfAPacketAndDropsWhatBreaksTheOrder) {
@@ -320,6 +373,76 @@ TEST(PacketIO, AFloodingPlayerFillsOnlyItsShareOfTheStore) {
     ASSERT_TRUE(Feed(io, honest, CyclesOf(honest, 0, {0})));
     EXPECT_EQ(ReceivedTracker::RECEIVED, io.Tracker().StateOf(0, honest));
     EXPECT_EQ(201, io.StoredCount());
+}
+
+// The lines of dropped traffic traced since the total was `before`, oldest
+// first (the trace's own first line, its filter, is not one of them).
+std::vector<std::string> DropLinesSince(int before) {
+    const int added = std::min(GetTotalTraceMsgs() - before, GetNumTraceMsgs());
+    std::vector<std::string> lines;
+    LockTrace();
+    for (int m = added - 1; m >= 0; --m) {
+        const char* text = nullptr;
+        int length = 0, thread = 0;
+        GetTraceMessage(m, &text, &length, &thread);
+        std::string line(text, size_t(std::max(length, 0)));
+        if (line.find(" dropped") != std::string::npos || line.find(" not shown") != std::string::npos)
+            lines.push_back(std::move(line));
+    }
+    UnlockTrace();
+    return lines;
+}
+
+// A peer can send what is refused as fast as it likes: every refusal is
+// counted, but a flood writes a few trace lines a period, and the first line
+// of the next period tells how many were not shown.
+TEST(PeerFlood, WritesAFewTraceLinesAPeriodAndCountsEveryRefusal) {
+    struct Layer {
+        const char* name;
+        uint32_t burst, periodMs;
+        const char* held; // the line of what was not shown, after its count
+        std::function<void(LoopbackGame&, int)> flood;
+        std::function<int(LoopbackGame&)> count;
+    };
+    const Layer layers[] = {
+        {"packet layer", SinglePacketIOPeerToPeer::RefusalTraceBurst, SinglePacketIOPeerToPeer::RefusalTracePeriodMs,
+         " more refused metapackets not shown",
+         [](LoopbackGame& game, int n) {
+             const std::vector<uint8_t> lying{1, uint8_t(0x30 | game.Number(1)), 50, 1, 0, 1, 0, 9};
+             for (int i = 0; i < n; ++i)
+                 EXPECT_FALSE(Feed(game.exchanges[0]->Messenger().IO(), game.Number(1), lying));
+         },
+         [](LoopbackGame& game) { return game.exchanges[0]->Messenger().IO().RefusedCount(); }},
+        {"network layer", Qev_NetworkIO::DropTraceBurst, Qev_NetworkIO::DropTracePeriodMs,
+         " more dropped network messages not shown",
+         [](LoopbackGame& game, int n) {
+             NetworkTransport::Message m;
+             m.from = game.hub.Members()[1]->Id();
+             m.bytes = {12, 0, 0, 0}; // a frame without a payload
+             for (int i = 0; i < n; ++i)
+                 game.hub.Members()[0]->Deliver(m);
+             std::vector<uint8_t> payload;
+             int from = -1;
+             EXPECT_FALSE(game.layers[0]->GetData(&payload, &from, MessengerType));
+         },
+         [](LoopbackGame& game) { return game.layers[0]->DroppedCount(); }},
+    };
+    for (const Layer& layer : layers) {
+        SCOPED_TRACE(layer.name);
+        LoopbackGame game(2);
+        const int before = GetTotalTraceMsgs();
+        layer.flood(game, 1000);
+        EXPECT_EQ(1000, layer.count(game));
+        EXPECT_EQ(size_t(layer.burst), DropLinesSince(before).size());
+        // A period on, one more: the count of the held lines, then its own.
+        RealTime().SetTime(int(RealTime().GetTime() + layer.periodMs));
+        const int next = GetTotalTraceMsgs();
+        layer.flood(game, 1);
+        EXPECT_EQ(1001, layer.count(game));
+        const std::vector<std::string> lines = DropLinesSince(next);
+        ASSERT_EQ(2u, lines.size());
+        EXPECT_EQ(std::to_string(1000 - layer.burst) + layer.held, lines[0]);
+    }
 }
 
 TEST(NetworkIO, NumbersPlayersByTheRankOfTheirIdsComparedUnsigned) {

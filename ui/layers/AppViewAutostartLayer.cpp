@@ -190,6 +190,15 @@ bool AppViewAutostartLayer::RunState(int state) {
             ShowState();
         }
         UpdatePlayerList();
+        if (mm.GetPlayerCount() + 1 > numPlayers) {
+            // More came than the game has places for (in the moment before
+            // the session closed): the count would never be right, so this
+            // session is left and a new one hosted.
+            ShowFailure("More players came than the game has; hosting again...");
+            mm.LeaveSession();
+            inSession = false;
+            return false;
+        }
         if (mm.GetPlayerCount() + 1 != numPlayers)
             return false;
         // The game's players are fixed now: nobody else comes in.
@@ -276,6 +285,7 @@ void AppViewAutostartLayer::StartNetworkGame() {
     // game is a network one.
     ActionExchange::Install(nullptr);
     gameExchange = std::make_unique<NetworkExchange>(network, numPlayers, Messenger::CYCLE_DELAY);
+    gameExchange->SetSilenceLimit(MatchMaker::GameSilenceLimitMs());
     ActionExchange::Install(gameExchange.get());
     Trace(TRACE_SYSTEM, "posting INITGAME event (localplayer=%d)\n", local);
     if (InputReceivers::HasSimPoster()) {
