@@ -65,6 +65,16 @@ Checksums ReadChecksums(const std::string& path) {
     return sums;
 }
 
+// A program's output for a failure message: the start (the session and the
+// game's set-up) and the end (why it stopped), so a long trace cannot hide
+// the last lines.
+std::string Excerpt(const std::string& out, size_t head = 4000, size_t tail = 16000) {
+    if (out.size() <= head + tail)
+        return out;
+    return out.substr(0, head) + "\n[... " + std::to_string(out.size() - head - tail) + " characters ...]\n" +
+           out.substr(out.size() - tail);
+}
+
 class Player {
 public:
     // With a script, the program plays it as its input ("file1.rec"), so
@@ -178,7 +188,8 @@ struct Game {
                 Player& p = *players[i];
                 if (!p.Running())
                     return ::testing::AssertionFailure()
-                           << "program " << p.index << " ended early:\n" << p.Output().substr(0, 20000);
+                           << "program " << p.index << " ended early (wait status " << p.ExitStatus() << "):\n"
+                           << Excerpt(p.Output());
                 all &= p.CompletedCycle(universes) >= cycles;
             }
             if (all)
