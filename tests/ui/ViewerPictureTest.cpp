@@ -1,6 +1,7 @@
 // The model viewer as Viewer mode starts it, drawn on the software device at
 // 640x480 with the sample game's definitions, models and fonts: the model is
-// lit by the viewer's own lights without the nebula.
+// lit by the viewer's own lights without the nebula, and the info column's
+// lines lie on the screen.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "platform/sys/Clock.h"
 #include "render/model/M3DModelResource.h"
 #include "render/model/M3DTextureDX.h"
+#include "render/draw/M3DLinesDX.h"
 #include "render/projectors/M3DTextureManagerDX.h"
 #include "render/projectors/Projector2DDX.h"
 #include "render/projectors/Projector3DDX.h"
@@ -30,6 +32,7 @@
 #include "ui/core/AppManager.h"
 #include "ui/core/AppRootView.h"
 #include "ui/layers/AppViewViewerLayer.h"
+#include "ui/views/AppTextViews.h"
 #include "ui/views/AppViewModelViewer.h"
 
 namespace {
@@ -173,6 +176,44 @@ TEST_F(ViewerPictureTest, TheCameraLightShowsTheModelWithoutTheNebula) {
     Press(GIE_VIEWER_CAMERALIGHT);
     const Brightness dark = LitPixels(Frame());
     EXPECT_LT(dark.mean, lit.mean / 2) << "the camera's light is what lit it";
+}
+
+// Every line of the info column and of the name panel lies inside its panel
+// and on the screen, at the panels' own pitch in the game's font, with the
+// longest texts the lines take.
+TEST_F(ViewerPictureTest, ThePanelsLinesFitOnA640By480Screen) {
+    AppViewViewerLayer& v = Viewer();
+    // The widest states: the overrides on, the camera light off, the
+    // secondary light on.
+    Press(GIE_VIEWER_OVERRIDESWITCH);
+    Press(GIE_VIEWER_SECONDARYLIGHT);
+    Press(GIE_VIEWER_HIDE_OBJECT);
+    Frame();
+    const double pitch = AppNormalizedRect::NormalizedToScreenHeight(AppViewViewerLayer::PANEL_LINE_HEIGHT);
+    ASSERT_EQ(640.0, AppNormalizedRect::GetScreenWidth());
+    ASSERT_EQ(480.0, AppNormalizedRect::GetScreenHeight());
+    const struct {
+        AppTextView* panel;
+        int lines;
+        const char* (AppViewViewerLayer::*line)(int) const;
+    } panels[] = {{v.GetInfoPanel(), AppViewViewerLayer::INFO_LINES, &AppViewViewerLayer::GetInfoLine},
+                  {v.GetNamePanel(), AppViewViewerLayer::NAME_LINES, &AppViewViewerLayer::GetNameLine}};
+    for (const auto& p : panels) {
+        ASSERT_NE(nullptr, p.panel);
+        float l, t, r, b;
+        p.panel->GetRect().GetScreenRect(&l, &t, &r, &b);
+        EXPECT_LE(r, 640.0f);
+        EXPECT_LE(b, 480.0f);
+        for (int i = 0; i < p.lines; ++i) {
+            const char* text = (v.*p.line)(i);
+            SCOPED_TRACE(text);
+            double width = 0, height = 0, count = 0;
+            M3DLinesDX::MeasureText(&width, &height, &count, text, 0, uint32_t(pitch));
+            const double top = t + i * pitch;
+            EXPECT_LE(l + width, double(r)) << "inside its panel";
+            EXPECT_LE(top + height, double(b)) << "inside its panel";
+        }
+    }
 }
 
 } // namespace
