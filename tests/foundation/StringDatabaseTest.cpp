@@ -37,10 +37,10 @@ protected:
 
 TEST_F(StringDatabaseTest, AnswersByIndexByNameAndBySubType) {
     Load();
-    EXPECT_STREQ("Vega", StringDatabase::GetString(0, 1));
+    EXPECT_STREQ("Ara Reach", StringDatabase::GetString(0, 1));
     EXPECT_STREQ("Beta", StringDatabase::GetString(6, 1));
     unsigned index = 99;
-    EXPECT_TRUE(StringDatabase::FindString(0, "ALTAIR", &index));
+    EXPECT_TRUE(StringDatabase::FindString(0, "BELON EXPANSE", &index));
     EXPECT_EQ(2u, index);
     index = 99;
     EXPECT_FALSE(StringDatabase::FindString(0, "Deneb", &index));
@@ -49,7 +49,7 @@ TEST_F(StringDatabaseTest, AnswersByIndexByNameAndBySubType) {
     EXPECT_ASSERTION(StringDatabase::GetSubTypeString(2, 0), "subTypeTableIndex[et] != 0"); // no file: silent
     EXPECT_ASSERTION(StringDatabase::GetSubTypeString(34, 5), "static_cast<unsigned int>(st) < theTable->tableSize");
     EXPECT_ASSERTION(StringDatabase::GetString(7, 0), "arrayIndex < MAX_ARRAY_TYPES");
-    EXPECT_ASSERTION(StringDatabase::GetString(0, 3), "stringIndex < stringTableArray[arrayIndex].tableSize");
+    EXPECT_ASSERTION(StringDatabase::GetString(0, 172), "stringIndex < stringTableArray[arrayIndex].tableSize");
     EXPECT_ASSERTION(StringDatabase::FindString(0, nullptr, &index), "string");
     StringDatabase::Release();
     EXPECT_ASSERTION(StringDatabase::GetSubTypeString(34, 0), "subTypeTableIndex[et] != 0");

@@ -16,6 +16,7 @@
 #include "foundation/DataBuffer.h"
 #include "foundation/StringDatabase.h"
 #include "foundation/Timer.h"
+#include "objects/WeaponInfo.h"
 #include "platform/sys/Clock.h"
 #include "sim/PlayerUniverse.h"
 #include "sound/effects/Sfx3DManagerDS.h"
@@ -27,6 +28,8 @@
 #include "world/MoveableThing.h"
 #include "world/ObjectTypes.h"
 #include "sim/SpaceRegion.h"
+#include "world/ObjectDatabase.h"
+#include "world/PhysicalDefinition.h"
 #include "world/PhysicalThing.h"
 
 namespace {
@@ -483,3 +486,67 @@ TEST_F(Sfx3DTest, ThePlayersStrikesAreHeardInTheCyclesMix) {
     EXPECT_GT(heardExplosions(), 0) << "no strike was heard";
 }
 
+
+// A computer ship's strike on the player's own fighter is heard where it
+// lands: an armed ship of the region, put behind the fighter and facing it,
+// fires; the fighter's hull goes down and the strikes' explosion sound gets
+// a voice at full volume, as a sound at the listener does.
+TEST_F(Sfx3DTest, AComputerShipsStrikesOnThePlayersFighterAreHeardAtTheFighter) {
+    auto* fighter = dynamic_cast<PhysicalThing*>(ship);
+    ASSERT_NE(nullptr, fighter);
+    PhysicalThing* attacker = nullptr;
+    for (LocationThing* thing : game->Universe(0).GetSpaceRegion(ship->GetSpaceRegionId()).Members())
+        if (auto* p = dynamic_cast<PhysicalThing*>(thing);
+            p && p != fighter && !attacker && p->GetGeneralType() == FIGHTER_GENERAL_TYPE && p->GetWeaponInfo() &&
+            p->GetWeaponInfo()->GetNumPrimaryWeapons() > 0)
+            attacker = p;
+    ASSERT_NE(nullptr, attacker) << "an armed computer fighter in the player's region";
+    const Vector3d<double> at = fighter->GetPosition();
+    const double behind = fighter->GetScaledSize() + attacker->GetScaledSize() + 60.0;
+    // The guns sit off the centre line (a fighter's on its wings): the first
+    // barrel of the first gun is put in line with the fighter's centre.
+    const auto* definition = dynamic_cast<const PhysicalDefinition*>(ObjectDef(attacker->GetExactType()));
+    ASSERT_NE(nullptr, definition);
+    Vector3d<double> barrel(0, 0, 0);
+    for (const WeaponMount& mount : definition->weaponMounts)
+        if (mount.weaponType != -1) {
+            barrel = mount.OffsetPosition(0);
+            break;
+        }
+    const Vector3d<double> from = at - Vector3d<double>(barrel.x, barrel.y, behind);
+    // Both held still each cycle, the attacker's nose (+z) on the fighter.
+    const auto place = [](PhysicalThing* p, const Vector3d<double>& where) {
+        QevDoubleMatrix& m = p->TransformMatrix();
+        m = QevDoubleMatrix();
+        m.SetTranslation(where);
+        p->SetPosition(where);
+        if (auto* moving = dynamic_cast<MoveableThing*>(p))
+            moving->SetLinearVelocity(Vector3d<double>(0, 0, 0));
+        p->Move();
+    };
+    const double hullBefore = fighter->GetDamagePoints();
+    // Voices of the explosion sound at the type's full volume under the
+    // master volume: the sound stood within its least distance of the listener.
+    const auto heardAtTheFighter = [&] {
+        int n = 0;
+        for (const auto& [id, w] : waves->waves)
+            n += w.file == dir / "t4.wav" && w.starts > 0 && w.volume == TYPE_VOLUME * 50 / 100 ? 1 : 0;
+        return n;
+    };
+    for (int c = 0; c < 80 && (heardAtTheFighter() == 0 || fighter->GetDamagePoints() >= hullBefore); ++c) {
+        game->World().SetCurrentUniverse(0);
+        place(fighter, at);
+        place(attacker, from);
+        attacker->SetPrimaryFiring(true);
+        // Moved by hand: the lock-step check of their places, computed
+        // before the move, is not to be made.
+        fighter->SetChanged();
+        attacker->SetChanged();
+        game->World().ClearCurrentUniverse();
+        game->RunCycle();
+        game->Universe(0).SoundManager().Update();
+        Advance(62);
+    }
+    EXPECT_LT(fighter->GetDamagePoints(), hullBefore) << "the fighter's hull was struck";
+    EXPECT_GT(heardAtTheFighter(), 0) << "no strike was heard at the fighter";
+}

@@ -33,6 +33,7 @@
 #include "world/ObjectDatabase.h"
 #include "world/PhysicalDefinition.h"
 #include "world/SwitchPointsFile.h"
+#include "tools/sampledata/SampleData.h"
 
 namespace {
 
@@ -310,6 +311,9 @@ TEST_F(ViewerLayerTest, RegionStepsNeverShowHyperspace) {
         while (m.GetRegion() != c.from) m.NextRegion();
         c.next ? m.NextRegion() : m.PreviousRegion();
         EXPECT_EQ(c.to, m.GetRegion()) << c.from;
+        // The info column names the region whose nebula is shown.
+        Tick(10);
+        EXPECT_EQ("Nebula: " + sampledata::SampleRegionNames().at(size_t(c.to)), Viewer().GetInfoLine(22));
     }
 }
 

@@ -28,14 +28,19 @@ uint16_t To565(uint32_t rgb) {
 }
 } // namespace
 
+// The facet's normal is (b - a) x (c - a); the corners are stored a, c, b.
+// The device keeps the side whose corners run clockwise on screen, which is
+// the side the normal points away from when they run a, b, c: stored
+// turned round, the side kept is the one the normal points to, the outside
+// of every closed shape made here.
 void MeshData::Triangle(const float a[3], const float b[3], const float c[3]) {
     const float ux = b[0] - a[0], uy = b[1] - a[1], uz = b[2] - a[2];
     const float vx = c[0] - a[0], vy = c[1] - a[1], vz = c[2] - a[2];
     float nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
     const float len = std::sqrt(nx * nx + ny * ny + nz * nz);
     if (len > 0) nx /= len, ny /= len, nz /= len;
-    const float* p[3] = {a, b, c};
-    const float uv[3][2] = {{0, 0}, {1, 0}, {0, 1}};
+    const float* p[3] = {a, c, b};
+    const float uv[3][2] = {{0, 0}, {0, 1}, {1, 0}};
     for (int k = 0; k < 3; ++k) {
         indices.push_back(uint16_t(vertices.size()));
         vertices.push_back({p[k][0], p[k][1], p[k][2], nx, ny, nz, uv[k][0], uv[k][1]});
@@ -49,7 +54,7 @@ void MeshData::Box(float cx, float cy, float cz, float hx, float hy, float hz) {
         c[i][1] = cy + ((i & 2) ? hy : -hy);
         c[i][2] = cz + ((i & 4) ? hz : -hz);
     }
-    // Faces wound clockwise seen from outside (the device culls the others).
+    // Each face's corners in the order that makes its normal point out.
     const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
     for (const auto& f : faces) {
         Triangle(c[f[0]], c[f[1]], c[f[2]]);

@@ -19,7 +19,8 @@ struct MeshVertex {
 struct MeshData {
     std::vector<MeshVertex> vertices;
     std::vector<uint16_t> indices;
-    // Appends a flat-shaded triangle.
+    // Appends a flat-shaded triangle whose normal is (b - a) x (c - a), kept
+    // by the device when seen from the side that normal points to.
     void Triangle(const float a[3], const float b[3], const float c[3]);
     // Appends an axis-aligned box of half-sizes (hx, hy, hz) around (cx, cy, cz).
     void Box(float cx, float cy, float cz, float hx, float hy, float hz);

@@ -37,6 +37,9 @@ std::vector<SampleSubTypeTable> SampleSubTypeTables();
 // The display name of every exact type, at its type number, and the names
 // of a type's sub-types (empty for a type that is not physical).
 std::vector<std::string> SampleObjectNames();
+// The name of every space region, at its number (hyperspace first): the
+// model viewer's "Nebula:" line shows it.
+std::vector<std::string> SampleRegionNames();
 std::vector<std::string> SampleSubTypeNames(int exactType);
 
 // The bitmap fonts (WriteFonts.cpp): for each style keyword a DejaVu face at

@@ -71,10 +71,13 @@ CollisionMesh CollisionMeshOf(const std::vector<FragmentData>& fragments) {
     for (size_t f = 0; f < fragments.size(); ++f)
         for (const BlockData& block : fragments[f].blocks)
             for (size_t i = 0; i + 2 < block.mesh.indices.size(); i += 3) {
+                // The drawn corners run against the facet's outward normal
+                // (the way the device keeps them); the collision face takes
+                // them turned back, so that (b - a) x (c - a) points out of
+                // the hull in both forms.
                 const MeshVertex& a = block.mesh.vertices[block.mesh.indices[i]];
-                const MeshVertex& b = block.mesh.vertices[block.mesh.indices[i + 1]];
-                const MeshVertex& c = block.mesh.vertices[block.mesh.indices[i + 2]];
-                // Both forms keep (b - a) x (c - a) pointing out of the hull.
+                const MeshVertex& b = block.mesh.vertices[block.mesh.indices[i + 2]];
+                const MeshVertex& c = block.mesh.vertices[block.mesh.indices[i + 1]];
                 mesh.faces.push_back({{vertex(a), vertex(b), vertex(c)}, int(f), false});
             }
     return mesh;

@@ -8,6 +8,7 @@
 #include "tools/sampledata/SampleData.h"
 #include "world/GeneratedContent.h"
 #include "world/ObjectTypes.h"
+#include "world/SpaceRegionTables.h"
 
 namespace sampledata {
 
@@ -82,15 +83,17 @@ static_assert(std::size(kObjectNames) == NUMBER_OF_EXACT_TYPES);
 // The planet's type: its sub-types are its looks.
 constexpr int PLANET_TYPE = 74;
 
+// Names of two syllables, 13 by 13.
+const char* const kFirstSyllables[] = {"Ar", "Bel", "Cor", "Dra", "El", "Fen", "Gal",
+                                       "Hal", "Ior", "Kar", "Lum", "Mor", "Nes"};
+const char* const kSecondSyllables[] = {"a", "is", "on", "us", "ar", "eth", "ia", "or", "une", "ax", "ea", "im", "os"};
+
 // A sub-type is a mark of its type; the planets are worlds of their own,
-// named from two syllables (13 by 13: one for each of the planet's looks).
+// named from two syllables (one name for each of the planet's looks).
 std::string SubTypeName(int exactType, int subType) {
     static const char* const marks[] = {"Mk I", "Mk II", "Mk III", "Mk IV", "Mk V", "Mk VI", "Mk VII", "Mk VIII"};
-    static const char* const first[] = {"Ar", "Bel", "Cor", "Dra", "El", "Fen", "Gal",
-                                        "Hal", "Ior", "Kar", "Lum", "Mor", "Nes"};
-    static const char* const second[] = {"a", "is", "on", "us", "ar", "eth", "ia", "or", "une", "ax", "ea", "im", "os"};
     if (exactType == PLANET_TYPE)
-        return std::string(first[(subType / 13) % 13]) + second[subType % 13];
+        return std::string(kFirstSyllables[(subType / 13) % 13]) + kSecondSyllables[subType % 13];
     const std::string name = kObjectNames[exactType];
     if (subType >= 0 && subType < int(std::size(marks)))
         return name + " " + marks[subType];
@@ -109,6 +112,15 @@ std::vector<SampleSubTypeTable> SampleSubTypeTables() {
     return tables;
 }
 
+std::vector<std::string> SampleRegionNames() {
+    static const char* const kinds[] = {"Reach", "Expanse", "Drift", "Deep"};
+    std::vector<std::string> names = {"Hyperspace"};
+    for (int i = 0; i + 1 < NUMBER_OF_SPACE_REGIONS; ++i)
+        names.push_back(std::string(kFirstSyllables[i % 13]) + kSecondSyllables[(i / 13 + 2 * i) % 13] + " " +
+                        kinds[i % 4]);
+    return names;
+}
+
 std::vector<std::string> SampleObjectNames() { return {std::begin(kObjectNames), std::end(kObjectNames)}; }
 
 std::vector<std::string> SampleSubTypeNames(int exactType) {
@@ -120,7 +132,7 @@ std::vector<std::string> SampleSubTypeNames(int exactType) {
 
 void WriteStringTables(const std::filesystem::path& dir) {
     // In the order of StringDatabase::StringArrayFiles.
-    WriteTable(dir, "regions.sdb", {{"Sol", "home system"}, {"Vega", "frontier"}, {"Altair", "border"}});
+    WriteNameTable(dir, "regions.sdb", SampleRegionNames());
     WriteTable(dir, "events.sdb", {{"GameStart", ""}, {"ShipDestroyed", ""}, {"MissionComplete", ""}});
     WriteTable(dir, "dmgsect.sdb", {{"Hull", ""}, {"Engines", ""}, {"Weapons", ""}, {"Shields", ""}});
     // The sound look-up tables: each sound's name at its number.

@@ -42,13 +42,12 @@ const bool registered =
     (AppRootView::SetLayerMaker(APPVIEW_VIEWER, []() -> AppViewLayer* { return new AppViewViewerLayer; }), true);
 
 const ColorRGBA kOrange(244, 157, 0, 255);
-constexpr double PANEL_LINE_HEIGHT = 0.032;
 constexpr double DEGREES_PER_MS = 0.1;
 constexpr int VIEWED_REGION = 54;
 constexpr double SCREEN_FRACTION_HALF_FOV = 18.0; // the game's 36-degree camera
 constexpr int REGION_NAMES_TABLE = 0;
 constexpr uint32_t BACKGROUND_DARK_BLUE = 0xFF000033, BACKGROUND_BLACK = 0xFF000000;
-const AppNormalizedRect kSmallViewer(0.2, 0, 1.0, 0.8);
+const AppNormalizedRect kSmallViewer(AppViewViewerLayer::INFO_COLUMN_WIDTH, 0, 1.0, AppViewViewerLayer::PANE_BOTTOM);
 const AppNormalizedRect kFullScreen(0, 0, 1, 1);
 
 const char* OnOff(bool on) { return on ? "On" : "Off"; }
@@ -89,9 +88,10 @@ AppViewViewerLayer::AppViewViewerLayer()
     CreateViewedObject(true);
     for (char*& line : infoLines) line = new char[LINE_SIZE]();
     for (char*& line : nameLines) line = new char[LINE_SIZE]();
-    infoPanel = new AppTextView(AppNormalizedRect(0, 0, 0.2, 1.0), infoLines, INFO_LINES, 0, kOrange, PANEL_LINE_HEIGHT);
-    namePanel = new AppTextView(AppNormalizedRect(0.2, 0.8, 0.6, 1.0), nameLines, NAME_LINES, 0, kOrange,
+    infoPanel = new AppTextView(AppNormalizedRect(0, 0, INFO_COLUMN_WIDTH, 1.0), infoLines, INFO_LINES, 0, kOrange,
                                 PANEL_LINE_HEIGHT);
+    namePanel = new AppTextView(AppNormalizedRect(INFO_COLUMN_WIDTH, PANE_BOTTOM, 1.0, 1.0), nameLines, NAME_LINES, 0,
+                                kOrange, PANEL_LINE_HEIGHT);
     AddChild(infoPanel);
     AddChild(namePanel);
     for (int gie = GIE_VIEWER_POSXANGLE; gie <= GIE_VIEWER_TOGGLENEBULACOLOR; ++gie) TakeInput(gie);

@@ -25,6 +25,11 @@ public:
     static constexpr int MODEL_COUNT = 110;
     static const int VIEWER_MODEL_LIST[MODEL_COUNT];
     static constexpr int INFO_LINES = 23, NAME_LINES = 2, LINE_SIZE = 60;
+    // The info column on the left, the model pane right of it over the name
+    // panel (normalised): wide enough for the column's longest line at
+    // 640x480 and every larger screen down to a 5:4 one.
+    static constexpr double INFO_COLUMN_WIDTH = 0.3, PANE_BOTTOM = 0.8;
+    static constexpr double PANEL_LINE_HEIGHT = 0.03;
     static constexpr double AXIS_DEAD_ZONE = 0.15;
     static constexpr int MAX_MODEL_LEVEL = 4, MAX_TEXTURE_LEVEL = 3;
 
@@ -63,6 +68,7 @@ public:
     const char* GetInfoLine(int i) const { return infoLines[i]; }
     const char* GetNameLine(int i) const { return nameLines[i]; }
     AppTextView* GetInfoPanel() const { return infoPanel; }
+    AppTextView* GetNamePanel() const { return namePanel; }
 
 private:
     enum { AXIS_X, AXIS_Y, AXIS_Z };
