@@ -254,6 +254,17 @@ TEST_F(Capture, BuffersMixTogetherWithSaturation) {
     EXPECT_EQ(32767, out[10]);
 }
 
+// The byte offset of the first non-zero 16-bit sample, npos if none.
+size_t FirstSoundAt(const std::vector<uint8_t>& bytes) {
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        int16_t sample;
+        std::memcpy(&sample, bytes.data() + i, 2);
+        if (sample != 0)
+            return i;
+    }
+    return std::string::npos;
+}
+
 // The player backend through SDL's disk writer: what the mixer makes is
 // what the driver writes.
 TEST(SdlAudio, TheDiskDriverWritesTheMixedSound) {
@@ -277,14 +288,27 @@ TEST(SdlAudio, TheDiskDriverWritesTheMixedSound) {
         auto b = device->CreateBuffer(0, 4 * 4410, Format(2, 44100, 16));
         Fill(*b, std::vector<int16_t>(2 * 4410, 1234).data(), 4 * 4410);
         b->Play(true);
-        // The driver's thread writes on its own; wait (briefly) for a few blocks.
-        for (int i = 0; i < 400 && plat::ReadWholeFile(file).value_or(std::vector<uint8_t>{}).size() < 16384; ++i)
+        // The driver's thread writes on its own, silence too until the buffer
+        // plays (many blocks of it on a loaded machine): wait (briefly) for a
+        // few blocks of sound.
+        for (int i = 0; i < 1000; ++i) {
+            const auto bytes = plat::ReadWholeFile(file).value_or(std::vector<uint8_t>{});
+            const size_t at = FirstSoundAt(bytes);
+            if (at != std::string::npos && bytes.size() >= at + 8192)
+                break;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     }
     for (Env& e : env) e.had ? (void)setenv(e.name, e.old.c_str(), 1) : (void)unsetenv(e.name);
     const auto bytes = plat::ReadWholeFile(file).value_or(std::vector<uint8_t>{});
-    ASSERT_GE(bytes.size(), 16384u);
-    int16_t sample;
-    std::memcpy(&sample, bytes.data() + 8192, 2);
-    EXPECT_EQ(1234, sample);
+    const size_t at = FirstSoundAt(bytes);
+    ASSERT_NE(std::string::npos, at) << "the driver wrote " << bytes.size() << " bytes of silence only";
+    ASSERT_GE(bytes.size(), at + 8192);
+    int differing = 0;
+    for (size_t i = at; i < at + 8192; i += 2) {
+        int16_t sample;
+        std::memcpy(&sample, bytes.data() + i, 2);
+        differing += sample != 1234;
+    }
+    EXPECT_EQ(0, differing);
 }
