@@ -233,15 +233,11 @@ void ExpectSavesGoOnAsTheOriginal(const std::vector<int>& savedAt) {
     }
 }
 
+// The saves at 1025, 1150 and 1237 fall while a vortex in region 54 watches
+// a mission fighter it takes through at cycle 1278: the vortex's watched
+// ships are saved with it.
 TEST_F(ComputerPilotsLockStep, WithTheMissionRunningAGameSavedAtAnyCycleGoesOnAsTheSavedOne) {
-    ExpectSavesGoOnAsTheOriginal({150, 400, 650, 900, 1400});
-}
-
-// Still open: saved at 1025 or 1150, the game parts from the original at
-// cycle 1278 (and a save at 1237 parted in a projectile's place in its
-// region's list). Kept as the reproduction of what is left to find.
-TEST_F(ComputerPilotsLockStep, DISABLED_WithTheMissionRunningASaveDuringTheRaidersFightGoesOnAsTheSavedOne) {
-    ExpectSavesGoOnAsTheOriginal({1025, 1150, 1237});
+    ExpectSavesGoOnAsTheOriginal({150, 400, 650, 900, 1025, 1150, 1237, 1400});
 }
 
 // A recording switched on late, with the mission's raiders about to fight,
