@@ -244,6 +244,16 @@ TEST_F(ComputerPilotsLockStep, WithTheMissionRunningAGameSavedAtAnyCycleGoesOnAs
     ExpectSavesGoOnAsTheOriginal({150, 400, 650, 900, 1025, 1150, 1237, 1400});
 }
 
+// Still open: actions made while a cycle's actions run (the dead player's
+// countdown to a new fighter, the explosion and death report of a ship
+// destroyed by a collision) are filed for the next cycle, after the point at
+// which the game is saved, and are not saved: the raider wing of the start
+// region destroys the player's fighter at about cycle 204, and a game saved
+// during the countdown that follows never gives the player a new fighter.
+TEST_F(ComputerPilotsLockStep, DISABLED_AGameSavedWhileTheDeadPlayerWaitsForANewFighterGoesOnAsTheSavedOne) {
+    ExpectSavesGoOnAsTheOriginal({210});
+}
+
 // A recording switched on late, with the mission's raiders about to fight,
 // plays back as it was played, cycle for cycle.
 TEST_F(ComputerPilotsLockStep, WithTheMissionRunningARecordingStartedLatePlaysBackAsPlayed) {
