@@ -108,11 +108,17 @@ int AIStrategy::Execute(AIPhysicalController* controller) {
 void AIStrategy::SetTarget(const ObjId& targetId, AIPhysicalController* controller) {
     ASSERT_AS(controller, "controller");
     ASSERT_AS(TheCurrentUniverse().IsValid(targetId), "TheCurrentUniverse().IsValid(targetId)");
+    // A pilot that a controller above forbids to target (a vortex's, while
+    // the ship is in transit) keeps its target as it is; its strategy runs on.
+    if (!controller->AllowedToTarget())
+        return;
     controller->ClearTarget(this);
     controller->SetTarget(this, targetId, 0.0);
 }
 
 void AIStrategy::ClearTarget(AIPhysicalController* controller) {
     ASSERT_AS(controller, "controller");
+    if (!controller->AllowedToTarget())
+        return;
     controller->ClearTarget(this);
 }

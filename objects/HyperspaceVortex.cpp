@@ -145,7 +145,7 @@ HyperspaceVortex::HyperspaceVortex(const HyperspaceVortex& other)
     : PhysicalThing(other), openerId(other.openerId), cloneId(other.cloneId), stateCycles(other.stateCycles),
       jumpers(other.jumpers), vortexState(other.vortexState), vortexRunSound(0), isOrigin(other.isOrigin),
       closeRequested(other.closeRequested), collapsed(other.collapsed), signalStrength{},
-      captureRadius(other.captureRadius), shipsInTransit(other.shipsInTransit) {}
+      captureRadius(other.captureRadius), shipsInTransit(other.shipsInTransit), shipsNearby(other.shipsNearby) {}
 
 HyperspaceVortex::HyperspaceVortex(DataBuffer* buffer)
     : PhysicalThing(buffer), vortexRunSound(0), signalStrength{}, captureRadius(0.0) {
@@ -181,6 +181,19 @@ HyperspaceVortex::HyperspaceVortex(DataBuffer* buffer)
         buffer->Read(id);
         shipsInTransit.push_back(id);
     }
+    uint32_t watched = 0;
+    buffer->Read(watched);
+    const unsigned rest = buffer->StoredDataSize() - buffer->DataRead();
+    const bool watchedFit = watched <= MAX_SHIPS_IN_TRANSIT && watched <= rest / 4;
+    if (buffer->IsChecked() && !watchedFit)
+        throw DataBufferError("a vortex record's watched ships are out of range");
+    ASSERT_AS(watchedFit, "shipsNearby fits its record");
+    shipsNearby.reserve(watched);
+    for (uint32_t i = 0; i < watched; ++i) {
+        ObjId id;
+        buffer->Read(id);
+        shipsNearby.push_back(id);
+    }
 }
 
 void HyperspaceVortex::Write(DataBuffer* buffer) const {
@@ -204,6 +217,12 @@ void HyperspaceVortex::Write(DataBuffer* buffer) const {
     buffer->Write(tableSize, 4);
     buffer->Write(count, 4);
     for (const ObjId& id : shipsInTransit)
+        buffer->Write(id, 4);
+    // The ships it watches were collected while it opened, from where they
+    // were then: they cannot be collected again at a restore, and a vortex
+    // read back without them let a ship it was to take through fly past.
+    buffer->Write(uint32_t(shipsNearby.size()), 4);
+    for (const ObjId& id : shipsNearby)
         buffer->Write(id, 4);
 }
 

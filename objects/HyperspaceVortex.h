@@ -96,7 +96,8 @@ public:
     static constexpr double FORCE_MAGNITUDE = 100.0 / 16.0;
     // How far around an opening vortex the ships are watched.
     static constexpr double WATCH_DISTANCE = 15000.0;
-    // The saved form refuses more ships in transit than a table holds.
+    // The saved form refuses more ships in transit (or watched) than a
+    // table holds.
     static constexpr uint32_t MAX_SHIPS_IN_TRANSIT = 65534;
 
     explicit HyperspaceVortex(int classType);

@@ -158,8 +158,13 @@ Record PlatformRecord(int type, int region, int race, V position, Turns turns) {
 Record WingRecords(int type, int region, int race, uint32_t firstSquadron) {
     return Placed(Kind::WING, type, region, race, {0, 0, 0}, Y(180), firstSquadron);
 }
+// A wing moved by `shift` from its places and turned its own way.
+Record WingRecords(int type, int region, int race, uint32_t firstSquadron, V shift, Turns turns) {
+    return Placed(Kind::WING, type, region, race, shift, turns, firstSquadron);
+}
 
-// Where the six fighters of a wing stand, all turned Y 180.
+// Where the six fighters of a wing stand, all turned Y 180 unless the wing
+// says otherwise, moved by the wing's position.
 const V WING_PLACES[6] = {{-5900, -1300, 1350}, {-3000, -1500, 1300}, {-4500, -1514, -1200},
                           {-4500, -1500, -137}, {-4000, -1500, 809},  {-5000, -1500, 792}};
 
@@ -227,10 +232,36 @@ const std::vector<Record>& FreePart() {
         FighterRecord(79, 141, RAIDER_FACTION, {1100, 54, -4450}, NONE, 39).Under(Plain(3900)).Word(ITHARI_FACTION),
         FighterRecord(79, 141, RAIDER_FACTION, {1004, 200, -4500}, NONE, 39).Under(Plain(3900)).Word(ITHARI_FACTION),
         FighterRecord(79, 141, RAIDER_FACTION, {1100, 350, -4500}, NONE, 39).Under(Plain(3900)).Word(ITHARI_FACTION),
-        CapitalShipRecord(97, 141, RAIDER_FACTION, {1000, 100, 500}),
+        // The raiders' cruiser keeps clear of the Umbrane wing, whose
+        // fighters take the nearest ship of another side: a capital ship
+        // would hold them many of its radii off, beyond their guns' reach,
+        // where the raiders' fighters meet them gun to gun.
+        CapitalShipRecord(97, 141, RAIDER_FACTION, {6000, 100, -9000}),
         WingRecords(94, 141, UMBRANE_FACTION, 132).Word(UMBRANE_FACTION),
         CapitalShipRecord(93, 141, UMBRANE_FACTION, {0, 5000, 10000}, Y(-135), 101).Word(UMBRANE_FACTION),
         CapitalShipRecord(93, 141, UMBRANE_FACTION, {0, -3000, 4000}, Y(90), 130).Word(UMBRANE_FACTION),
+    };
+    return records;
+}
+
+// Wings that come after the hierarchy, so that the records before them keep
+// their numbers. A wing's fighters take the nearest ship of another side and
+// hold a few of its radii off: against a capital ship that is beyond their
+// guns' reach, so each wing here has fighters of another side nearest.
+//
+// The start region's raiders stand 4400 to 7300 units off the players' start
+// (-8000, 400, 1500), behind it and to its left, away from the way to the
+// region's jump gate: the player's fighter is the nearest ship of another
+// side to each of them (the first human formation, just ahead of the start,
+// is a little farther), so they come for it at once.
+// The Quelvar of region 120 stand on the human wing's left there, 2800 to
+// 5000 units off it, nearer to it than their own capital ships are.
+const V START_RAIDER_WING_SHIFT{-8000, 1900, -3000};
+const V QUELVAR_WING_SHIFT{0, 0, -5000};
+const std::vector<Record>& LatePart() {
+    static const std::vector<Record> records = {
+        WingRecords(79, 54, RAIDER_FACTION, 532, START_RAIDER_WING_SHIFT, Y(45)),
+        WingRecords(101, 120, QUELVAR_FACTION, 442, QUELVAR_WING_SHIFT, Y(180)),
     };
     return records;
 }
@@ -384,7 +415,7 @@ void WriteRecord(DataBuffer* buffer, const Record& r) {
         for (int place = 0; place < 6; ++place) {
             Record fighter = r;
             fighter.kind = Kind::FIGHTER;
-            fighter.position = WING_PLACES[place];
+            fighter.position = r.position + WING_PLACES[place];
             WriteShip<FighterInitialState>(buffer, fighter, r.squadron + place);
         }
         return;
@@ -405,6 +436,8 @@ void WriteMeleeLayout(DataBuffer* buffer) {
     for (const Record& r : FreePart())
         WriteRecord(buffer, r);
     for (const Record& r : Hierarchy())
+        WriteRecord(buffer, r);
+    for (const Record& r : LatePart())
         WriteRecord(buffer, r);
     buffer->Write(int32_t(-1), 4);
 }

@@ -27,7 +27,7 @@ constexpr double RAIDER_BEACON_POINT[3] = {-49545.0, -31886.0, 25573.0};
 constexpr int RAIDER_BEACON_REGION = 8;
 
 // The number of records the layout holds.
-constexpr int MELEE_LAYOUT_RECORDS = 133;
+constexpr int MELEE_LAYOUT_RECORDS = 145;
 
 // A key of the command hierarchy: key + rankKey x 100 + faction x 1000.
 // rankKey names the level (8 faction, 7 battle group, 6 task group,

@@ -51,10 +51,11 @@ struct GameHeader {
     static constexpr uint32_t DEBUG_GAME = 0;
     // The header's mode word carries the mode in its low half and the
     // layout of the save in its high half. Format 0 (the mode word alone)
-    // had no sensing record after each universe; format 1 has.
+    // had no sensing record after each universe; format 1 had no ships
+    // watched in a vortex's record; format 2 has both.
     static constexpr uint32_t MODE_MASK = 0xFFFF;
     static constexpr unsigned FORMAT_SHIFT = 16;
-    static constexpr uint32_t SAVE_FORMAT = 1;
+    static constexpr uint32_t SAVE_FORMAT = 2;
     uint16_t randomSeed = 0;
     uint32_t gameMode = DEBUG_GAME;
 };

@@ -49,10 +49,14 @@ VortexController::VortexController(AbstractThing* owner, DataBuffer* buffer) : D
         RefuseRecord(buffer, "transitState >= TRANSIT_SHRINKING && transitState <= TRANSIT_ARRIVED");
 }
 
+// The pilot below is enabled first, as the person's controllers do: a
+// computer pilot allows itself to target when enabled, and one enabled after
+// the ban took a new target in the cycle its ship entered the vortex, over the
+// target let go here (two writers of its target in one cycle).
 void VortexController::Enable() {
+    EnableInner();
     ForbidInnerTargeting();
     ClearTarget();
-    EnableInner();
 }
 
 void VortexController::Write(DataBuffer* buffer) const {

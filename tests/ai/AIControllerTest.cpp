@@ -12,6 +12,7 @@
 #include "command/Goal.h"
 #include "command/Report.h"
 #include "foundation/DataBuffer.h"
+#include "objects/controllers/VortexController.h"
 #include "sim/GameEvent.h"
 #include "tests/ai/AIWorld.h"
 #include "tests/fakes/AssertionCatcher.h"
@@ -177,6 +178,32 @@ TEST_F(AIControllerTest, ALostTargetIsDroppedAndAnotherCanBeTakenInTheSameCycle)
     EXPECT_EQ(near->GetId(), pilot->GetCurrentTarget());
     // The ship's end drops its target: in a cycle of its own.
     Cycle();
+}
+
+// A ship that enters a vortex: the vortex's controller lets go of the target
+// and its pilot may not take another while in transit, though a computer
+// pilot allows itself to target whenever it is enabled (one did, in the cycle
+// its ship entered, and its target record had two writers); its strategy
+// asks in vain and runs on.
+TEST_F(AIControllerTest, APilotWhoseShipIsInAVortexMayNotTarget) {
+    Ship* ship = MakeAIShip(V(0, 0, 0));
+    Ship* first = MakeAIShip(V(0, 0, 300));
+    Ship* second = MakeAIShip(V(0, 0, 600));
+    ScriptPilot* pilot = AIOf(ship);
+    ScriptPilot::strategyType = STATUS_STRATEGY;
+    Think(pilot);
+    ASSERT_NE(nullptr, pilot->CurrentStrategy());
+    pilot->CurrentStrategy()->SetTarget(first->GetId(), pilot);
+    Cycle();
+    ASSERT_EQ(first->GetId(), pilot->GetCurrentTarget());
+
+    const VortexController vortexControllers(VORTEX_CONTROLLER_CLASS);
+    ObjectDatabase::CreateController(VORTEX_CONTROLLER_CLASS, ship);
+    ASSERT_NE(nullptr, dynamic_cast<VortexController*>(ship->GetPhysicalController()));
+    EXPECT_EQ(nullId, pilot->GetCurrentTarget());
+    EXPECT_FALSE(pilot->AllowedToTarget());
+    pilot->CurrentStrategy()->SetTarget(second->GetId(), pilot);
+    EXPECT_EQ(nullId, pilot->GetCurrentTarget());
 }
 
 TEST_F(AIControllerTest, LockersAreListedOnceAndTheThreatQueriesWalkThemInOrder) {

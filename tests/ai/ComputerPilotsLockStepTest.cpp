@@ -28,6 +28,10 @@
 #include "tests/ai/ProgramPilots.h"
 #include "tests/fakes/BehaviorDatabaseSandbox.h"
 #include "tests/fakes/WholeGame.h"
+#include "foundation/ThreadMessageTypes.h"
+#include "objects/Fighter.h"
+#include "objects/Ship.h"
+#include "world/MeridanePlayer.h"
 
 namespace {
 
@@ -233,15 +237,21 @@ void ExpectSavesGoOnAsTheOriginal(const std::vector<int>& savedAt) {
     }
 }
 
+// The saves at 1025, 1150 and 1237 fall while a vortex in region 54 watches
+// a mission fighter it takes through at cycle 1278: the vortex's watched
+// ships are saved with it.
 TEST_F(ComputerPilotsLockStep, WithTheMissionRunningAGameSavedAtAnyCycleGoesOnAsTheSavedOne) {
-    ExpectSavesGoOnAsTheOriginal({150, 400, 650, 900, 1400});
+    ExpectSavesGoOnAsTheOriginal({150, 400, 650, 900, 1025, 1150, 1237, 1400});
 }
 
-// Still open: saved at 1025 or 1150, the game parts from the original at
-// cycle 1278 (and a save at 1237 parted in a projectile's place in its
-// region's list). Kept as the reproduction of what is left to find.
-TEST_F(ComputerPilotsLockStep, DISABLED_WithTheMissionRunningASaveDuringTheRaidersFightGoesOnAsTheSavedOne) {
-    ExpectSavesGoOnAsTheOriginal({1025, 1150, 1237});
+// Still open: actions made while a cycle's actions run (the dead player's
+// countdown to a new fighter, the explosion and death report of a ship
+// destroyed by a collision) are filed for the next cycle, after the point at
+// which the game is saved, and are not saved: the raider wing of the start
+// region destroys the player's fighter at about cycle 204, and a game saved
+// during the countdown that follows never gives the player a new fighter.
+TEST_F(ComputerPilotsLockStep, DISABLED_AGameSavedWhileTheDeadPlayerWaitsForANewFighterGoesOnAsTheSavedOne) {
+    ExpectSavesGoOnAsTheOriginal({210});
 }
 
 // A recording switched on late, with the mission's raiders about to fight,
@@ -263,4 +273,112 @@ TEST_F(ComputerPilotsLockStep, WithTheMissionRunningARecordingStartedLatePlaysBa
         ASSERT_EQ(recorded.at(c), replayed.at(c)) << "cycle " << c;
 }
 
+// The application's notices of the local player's life and death, as the
+// death layer follows them.
+std::vector<int> lifeNotices;
+void RecordLifeNotice(int type, int, int, int) {
+    if (type == APP_MSG_PLAYER_ALIVE || type == APP_MSG_PLAYER_DEAD)
+        lifeNotices.push_back(type);
+}
+
+class SampleCombatGame : public ComputerPilotsLockStep {
+protected:
+    SampleCombatGame() {
+        lifeNotices.clear();
+        MeridanePlayer::SetNoticeTargets(RecordLifeNotice, nullptr);
+        folder.Settings().SetApplicationMode(APPLICATIONMODE_COMBAT);
+    }
+    ~SampleCombatGame() override {
+        MeridanePlayer::SetNoticeTargets(nullptr, nullptr);
+        lifeNotices.clear();
+    }
+
+    // The ship the local player flies, or null between two lives.
+    static Ship* PlayersShip(WholeGame& game) {
+        ObjId id;
+        LocationThing* ship = nullptr;
+        if (game.Universe(0).GetPlayer(0).GetPlayerShipId(&id))
+            game.Universe(0).GetPointer(id, &ship);
+        return dynamic_cast<Ship*>(ship);
+    }
+
+    // The computer's fighters of another side than the player's ship's
+    // whose pilots have that ship as their target.
+    static int FightersAfter(WholeGame& game, const Ship& ship) {
+        int count = 0;
+        game.World().SelectLocalUniverse();
+        for (LocationThing* thing : game.Universe(0).GetSpaceRegion(ship.GetSpaceRegionId()).Members()) {
+            auto* other = dynamic_cast<Fighter*>(thing);
+            if (!other || other == &ship || other->GetRaceType() == ship.GetRaceType() ||
+                !other->GetPhysicalController())
+                continue;
+            count += other->GetPhysicalController()->GetCurrentTarget() == ship.GetId();
+        }
+        game.World().ClearCurrentUniverse();
+        return count;
+    }
+};
+
 } // namespace
+
+// A player who starts a combat game and does nothing meets a fight at once:
+// computer fighters of another side come for the player's fighter within the
+// first minute and destroy it; the player is told of the death and, a few
+// seconds later, flies a new fighter.
+TEST_F(SampleCombatGame, ThePlayersFighterFlownByNoOneIsAttackedDestroyedAndFliesAgain) {
+    constexpr int MINUTE = 60 * 16;
+    constexpr int LIMIT = 4 * MINUTE;
+    CommandAIRegistered commandAI;
+    WholeGame game(1);
+    ASSERT_TRUE(game.RunCycle());
+    Ship* first = PlayersShip(game);
+    ASSERT_NE(nullptr, first);
+    const ObjId firstId = first->GetId();
+    ASSERT_EQ(WholeGame::FIGHTER_REGION, first->GetSpaceRegionId());
+
+    int attackers = 0;
+    int cycle = 1;
+    for (; cycle < MINUTE && attackers == 0; ++cycle) {
+        ASSERT_TRUE(game.RunCycle());
+        ASSERT_EQ(first, PlayersShip(game)) << "destroyed before anyone was seen to attack it";
+        attackers = FightersAfter(game, *first);
+    }
+    EXPECT_GT(attackers, 0) << "no fighter of another side took the player's fighter for its target";
+
+    for (; cycle < LIMIT && lifeNotices.empty(); ++cycle)
+        ASSERT_TRUE(game.RunCycle());
+    ASSERT_EQ(std::vector<int>{APP_MSG_PLAYER_DEAD}, lifeNotices)
+        << "the player's fighter still flies after " << cycle / 16 << " s";
+    EXPECT_EQ(1, game.Universe(0).GetPlayer(0).GetDeaths());
+
+    // A new fighter, a few seconds later.
+    const int died = cycle;
+    const auto flying = [&game, firstId] {
+        const Ship* ship = PlayersShip(game);
+        return ship != nullptr && ship->GetId() != firstId;
+    };
+    for (; cycle < died + 10 * 16 && !flying(); ++cycle)
+        ASSERT_TRUE(game.RunCycle());
+    EXPECT_EQ((std::vector<int>{APP_MSG_PLAYER_DEAD, APP_MSG_PLAYER_ALIVE}), lifeNotices);
+    ASSERT_TRUE(flying()) << "the player flies no new fighter " << (cycle - died) / 16 << " s after the death";
+    EXPECT_TRUE(PlayersShip(game)->IsFlownByPlayer());
+}
+
+// Over the first minute every side whose computer fighters fire scores hits:
+// each wing of the sample game meets fighters of another side before any
+// capital ship, which its pilots would hold many of its radii off, beyond
+// their guns' reach.
+TEST_F(SampleCombatGame, EverySideWhoseFightersFireHitsWithinAMinute) {
+    CommandAIRegistered commandAI;
+    WholeGame game(1);
+    ASSERT_TRUE(game.RunUntil(60 * 16));
+    int firing = 0;
+    for (int side = 0; side < CombatTally::SIDES; ++side) {
+        const CombatTally::Count& count = CombatTally::Side(side);
+        if (count.shots == 0)
+            continue;
+        ++firing;
+        EXPECT_GT(count.hits, 0) << "side " << side << " fired " << count.shots << " shots";
+    }
+    EXPECT_GE(firing, 4) << "the raiders, the Umbrane, the humans and the Quelvar fight";
+}

@@ -217,10 +217,17 @@ TEST_F(HyperspaceVortexTest, ALateCloseStillStopsTheRunSound) {
     EXPECT_EQ(0, origin->GetRunSound());
 }
 
-TEST_F(HyperspaceVortexTest, APairWithAShipInTransitIsSavedWithATableOfTwo) {
+// A vortex is saved with the ships in transit and the ships it watches (those
+// it collected while it opened, from where they were then, and takes through
+// once open), and a copy keeps both: a vortex read back or copied without the
+// watched ships let a ship it was to take through fly past, and the restored
+// game parted from the saved one.
+TEST_F(HyperspaceVortexTest, AVortexIsSavedAndCopiedWithItsShipsInTransitAndTheShipsItWatches) {
     OpenFully();
-    const ObjId ship = Universe().GetInternalId();
-    origin->AddShipInTransit(ship);
+    const ObjId inTransit = Universe().GetInternalId();
+    const ObjId watched = Universe().GetInternalId();
+    origin->AddShipInTransit(inTransit);
+    origin->ShipsNearbyForTests().push_back(watched);
     DataBuffer buffer;
     origin->Write(&buffer);
     buffer.BeginRead();
@@ -228,31 +235,42 @@ TEST_F(HyperspaceVortexTest, APairWithAShipInTransitIsSavedWithATableOfTwo) {
     auto* restored = dynamic_cast<HyperspaceVortex*>(copy.get());
     ASSERT_NE(nullptr, restored);
     EXPECT_TRUE(buffer.IsReadDone());
-    EXPECT_EQ(std::vector<ObjId>{ship}, restored->ShipsInTransit());
+    EXPECT_EQ(std::vector<ObjId>{inTransit}, restored->ShipsInTransit());
+    EXPECT_EQ(std::vector<ObjId>{watched}, restored->ShipsNearby());
     EXPECT_EQ(origin->GetCaptureRadius(), restored->GetCaptureRadius());
     EXPECT_EQ(HyperspaceVortex::VORTEX_OPEN, restored->GetVortexState());
-    EXPECT_TRUE(restored->ShipsNearby().empty());
-    // Items 11 and 12, the table size and the count, come before the one
-    // id (each item is its 4-byte size tag, then its bytes).
+    // Items 11 and 12, the table size (2 at least) and the count, come
+    // before the one id in transit, then the watched ships' count and id
+    // (each item is its 4-byte size tag, then its bytes).
     const unsigned end = buffer.StoredDataSize();
-    EXPECT_EQ(2u, buffer.PeekAt(end - 24));
+    EXPECT_EQ(2u, buffer.PeekAt(end - 40));
+    EXPECT_EQ(1u, buffer.PeekAt(end - 32));
     EXPECT_EQ(1u, buffer.PeekAt(end - 16));
+
+    std::unique_ptr<AbstractThing> clone(origin->Clone());
+    auto* cloned = dynamic_cast<HyperspaceVortex*>(clone.get());
+    ASSERT_NE(nullptr, cloned);
+    EXPECT_EQ(std::vector<ObjId>{inTransit}, cloned->ShipsInTransit());
+    EXPECT_EQ(std::vector<ObjId>{watched}, cloned->ShipsNearby());
 }
 
-// The saved count of ships in transit is checked against what the record
-// holds before anything is read.
+// The saved counts of ships in transit and of watched ships are checked
+// against what the record holds before anything is read.
 TEST_F(HyperspaceVortexTest, ASavedVortexWithMoreShipsThanItHoldsIsRefused) {
-    for (uint32_t count : {2u, 70000u, 0xFFFFFFFFu}) {
-        DataBuffer buffer;
-        origin->AddShipInTransit(Universe().GetInternalId());
-        origin->Write(&buffer);
-        origin->RemoveShipInTransit(origin->ShipsInTransit().back());
-        buffer.WriteUIntAt(buffer.StoredDataSize() - 16, count);
-        buffer.BeginRead();
-        buffer.SetChecked(true);
-        EXPECT_THROW(std::unique_ptr<AbstractThing>(ObjectDatabase::ReadClassInstance(&buffer)), DataBufferError)
-            << count;
-    }
+    // From the record's end: the watched count (no id follows), the last id
+    // in transit, the count in transit.
+    for (unsigned fromEnd : {8u, 24u})
+        for (uint32_t count : {2u, 70000u, 0xFFFFFFFFu}) {
+            DataBuffer buffer;
+            origin->AddShipInTransit(Universe().GetInternalId());
+            origin->Write(&buffer);
+            origin->RemoveShipInTransit(origin->ShipsInTransit().back());
+            buffer.WriteUIntAt(buffer.StoredDataSize() - fromEnd, count);
+            buffer.BeginRead();
+            buffer.SetChecked(true);
+            EXPECT_THROW(std::unique_ptr<AbstractThing>(ObjectDatabase::ReadClassInstance(&buffer)), DataBufferError)
+                << count << " at " << fromEnd;
+        }
 }
 
 namespace {

@@ -129,8 +129,9 @@ TEST_F(MeleeLayout, EveryShipIsComputerFlownAtFullScale) {
         }
     }
     // The free part's 80 records but five formations, the station and three
-    // platforms; in the hierarchy three capital ships and 23 fighters.
-    EXPECT_EQ(71 + 26, ships);
+    // platforms; in the hierarchy three capital ships and 23 fighters; two
+    // wings after it.
+    EXPECT_EQ(71 + 26 + 12, ships);
 }
 
 TEST_F(MeleeLayout, SampleRecordsHoldTheirTablesValues) {
@@ -155,7 +156,7 @@ TEST_F(MeleeLayout, SampleRecordsHoldTheirTablesValues) {
         {61, 101, 0, 4, -1, 120, 11, {-5000, -1500, 792}, 437},
         {66, 133, 3900, 0, 21, -2, -2, {}, 0},
         {67, 79, 0, 3900, 17, 141, 21, {1000, 350, -3520}, 39},
-        {72, 97, 0, 0, -1, 141, 21, {1000, 100, 500}, 0},
+        {72, 97, 0, 0, -1, 141, 21, {6000, 100, -9000}, 0},
         {78, 94, 0, 0, 22, 141, 22, {-5000, -1500, 792}, 137},
         {80, 93, 0, 0, 22, 141, 22, {0, -3000, 4000}, 130},
         {81, 141, 9999, 0, -1, -2, -2, {}, 0},
@@ -175,6 +176,10 @@ TEST_F(MeleeLayout, SampleRecordsHoldTheirTablesValues) {
         {119, 96, 21111, 21201, 21, 0, 21, R, 0},
         {125, 96, 21122, 21202, 21, 0, 21, R + V(-1550, 0, 150), 0},
         {133, 96, 21135, 21203, 21, 0, 21, R + V(-2100, 0, -300), 0},
+        {134, 79, 0, 0, -1, 54, 21, {-13900, 600, -1650}, 532},
+        {139, 79, 0, 0, -1, 54, 21, {-13000, 400, -2208}, 537},
+        {140, 101, 0, 0, -1, 120, 2, {-5900, -1300, -3650}, 442},
+        {145, 101, 0, 0, -1, 120, 2, {-5000, -1500, -4208}, 447},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.n);

@@ -146,12 +146,14 @@ TEST_F(MultiverseSaveTest, ADamagedSaveIsRefusedAndTheGameIsUntouched) {
     mode[10] = 1; // the game mode's low byte
     cases.push_back({"mode", mode});
     // The mode word's high half is the save's format: a save of an earlier
-    // program (format 0, without the sensing records) or of a later one is
-    // refused by name, not read as this program's layout.
-    for (uint8_t format : {0, 2}) {
+    // program (format 0, without the sensing records; format 1, without the
+    // vortices' watched ships) or of a later one is refused by name, not read
+    // as this program's layout.
+    const char* const formatNames[] = {"format 0", "format 1", "format 2", "format 3"};
+    for (uint8_t format : {0, 1, 3}) {
         std::vector<uint8_t> other = good;
         other[12] = format;
-        cases.push_back({format == 0 ? "format 0" : "format 2", other});
+        cases.push_back({formatNames[format], other});
     }
     // The universe count item follows the header (2 items) and the table.
     const size_t countAt = (4 + 2) + (4 + 4) + (4 + 28400) + (4 + 4) + 4;
