@@ -237,11 +237,17 @@ void ExpectSavesGoOnAsTheOriginal(const std::vector<int>& savedAt) {
     }
 }
 
+// Two tests of four saves each rather than one of eight, so that each stays
+// well inside the time a test may take under the sanitizers.
+TEST_F(ComputerPilotsLockStep, WithTheMissionRunningAGameSavedAtAnyCycleGoesOnAsTheSavedOne) {
+    ExpectSavesGoOnAsTheOriginal({150, 400, 650, 900});
+}
+
 // The saves at 1025, 1150 and 1237 fall while a vortex in region 54 watches
 // a mission fighter it takes through at cycle 1278: the vortex's watched
 // ships are saved with it.
-TEST_F(ComputerPilotsLockStep, WithTheMissionRunningAGameSavedAtAnyCycleGoesOnAsTheSavedOne) {
-    ExpectSavesGoOnAsTheOriginal({150, 400, 650, 900, 1025, 1150, 1237, 1400});
+TEST_F(ComputerPilotsLockStep, WithTheMissionRunningAGameSavedDuringTheRaidersFightGoesOnAsTheSavedOne) {
+    ExpectSavesGoOnAsTheOriginal({1025, 1150, 1237, 1400});
 }
 
 // Still open: actions made while a cycle's actions run (the dead player's
