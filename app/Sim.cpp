@@ -575,11 +575,19 @@ void Sim::FindRecordFiles() {
 }
 
 void Sim::SaveGame(const char* fileName) {
-    saveRequested = false;
     std::unique_ptr<DataBuffer> tempSave(new DataBuffer(1500000));
     ASSERT(tempSave);
     ASSERT(GetMultiverse());
-    GetMultiverse()->Write(tempSave.get());
+    try {
+        GetMultiverse()->Write(tempSave.get());
+    } catch (const SavedGameError& error) {
+        // An action waits for the next cycle that a save cannot hold: the
+        // request stands and the save is made at a later cycle.
+        Trace(TRACE_SIM, "The game is saved at a later cycle: %s\n", error.what());
+        saveRequested = true;
+        return;
+    }
+    saveRequested = false;
 
     std::string name;
     if (fileName) {

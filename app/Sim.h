@@ -52,8 +52,10 @@ public:
     static void ResetIdleTimer() { lastInputCycle = cycle; }
     // A player (or a playback) is active in this cycle.
     static void MarkActivity() { lastInputCycle = cycle; }
-    // The record switch, set from the toggle at the start of each cycle.
-    static bool IsRecording() { return recording; }
+    // The record switch, set from the toggle at the start of each cycle. A
+    // recording begins at the save it is played back from: while that save
+    // waits for a cycle at which it can be made, nothing is recorded.
+    static bool IsRecording() { return recording && !saveRequested; }
 
     // The game's life, on the simulation thread.
     static void NewGame(int numPlayers, int localPlayerNum, int config);

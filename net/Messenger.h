@@ -49,6 +49,10 @@ public:
     // Start of every cycle: in a network game, files the other players'
     // actions that the cycle delay makes due.
     virtual void ExchangeCycle() = 0;
+    // Throws SavedGameError, naming the type, when an action waiting for the
+    // next cycle cannot be saved; the game can be saved at a later cycle.
+    virtual void CheckSaveable() = 0;
+    // The cycles and the internal actions waiting for the next cycle.
     virtual void SaveState(DataBuffer* buffer) = 0;
     virtual void RestoreState(DataBuffer* buffer) = 0;
     virtual ActionIterator GetExternalActions(int universeNum, int cycle) = 0;

@@ -277,10 +277,34 @@ int MultiMessenger::FileRemotePacket(int player, int packetCycle, DataBuffer* pa
     return filed;
 }
 
+// A game is saved after the cycle's actions ran: what they made for the
+// next cycle (a dead player's countdown, which files itself again every
+// cycle, a ship's explosion, a report) waits in that cycle's internal lists
+// and is saved with the cycles. The person's own decisions of the cycle stay
+// out: the driver delivers them again after a restore.
+void MultiMessenger::CheckSaveable() {
+    for (int p = 0; p < UniverseCount(); ++p) {
+        ActionIterator waiting = Slot(p, localGameCycle + 1).GetInternalIterator();
+        for (waiting.First(); !waiting.IsDone(); waiting.Next()) {
+            const auto* action = dynamic_cast<const InternalAction*>(&waiting.CurrentAction());
+            if (!action || !action->IsSaveable())
+                throw SavedGameError("an action of type " + std::to_string(waiting.CurrentAction().GetType()) +
+                                     " waits for the next cycle and cannot be saved");
+        }
+    }
+}
+
 void MultiMessenger::SaveState(DataBuffer* buffer) {
     ASSERT(buffer != NULL);
+    CheckSaveable();
     buffer->Write(int32_t(startOffset), 4);
     buffer->Write(int32_t(localGameCycle), 4);
+    for (int p = 0; p < UniverseCount(); ++p) {
+        ActionIterator waiting = Slot(p, localGameCycle + 1).GetInternalIterator();
+        buffer->Write(int32_t(waiting.Count()), 4);
+        for (waiting.First(); !waiting.IsDone(); waiting.Next())
+            static_cast<const InternalAction&>(waiting.CurrentAction()).WriteSaved(buffer);
+    }
 }
 
 void MultiMessenger::Reset() {
@@ -374,4 +398,22 @@ void MultiMessenger::RestoreState(DataBuffer* buffer) {
     }
     startOffset = cycle > 2 * cycleDelay ? cycle - 2 * cycleDelay : 0;
     localGameCycle = cycle;
+    for (int p = 0; p < UniverseCount(); ++p) {
+        int32_t count = 0;
+        buffer->Read(count);
+        if (count < 0 || count > UniverseActionArray::MAX_INTERNAL_ACTIONS)
+            throw SavedGameError(std::to_string(count) + " actions wait for the next cycle of player " +
+                                 std::to_string(p));
+        UniverseActionArray& next = Slot(p, cycle + 1);
+        for (int32_t i = 0; i < count; ++i) {
+            const int type = buffer->Peek<uint16_t>();
+            InternalAction* action = GetActionKind(type) == ActionKind::Internal
+                                         ? ObjectDatabase::TryReadSavedInternalAction(type, buffer)
+                                         : nullptr;
+            if (!action)
+                throw SavedGameError("an action of type " + std::to_string(type) +
+                                     " waits for the next cycle; no such action is saved");
+            next.AddInternal(action);
+        }
+    }
 }

@@ -89,6 +89,7 @@ public:
     int GetCycleDelay() const override { return cycleDelay; }
     void CloseInternalList() override;
     void ExchangeCycle() override;
+    void CheckSaveable() override;
     void SaveState(DataBuffer* buffer) override;
     void RestoreState(DataBuffer* buffer) override;
     ActionIterator GetExternalActions(int universeNum, int cycle) override;

@@ -58,6 +58,14 @@ private:
 class InternalAction : public Action {
 public:
     using Action::Action;
+    // A game is saved after a cycle's actions ran, when what they made waits
+    // for the next cycle: an internal action that can wait there writes a
+    // byte record (the type first, as a sendable one's), and its prototype
+    // makes it again from the record. One that cannot makes the save wait
+    // for a later cycle.
+    virtual bool IsSaveable() const { return false; }
+    virtual void WriteSaved(DataBuffer* /*buffer*/) const {}
+    virtual InternalAction* CreateSaved(DataBuffer* /*buffer*/) const { return nullptr; }
 };
 
 class SendableAction : public Action {

@@ -52,10 +52,12 @@ struct GameHeader {
     // The header's mode word carries the mode in its low half and the
     // layout of the save in its high half. Format 0 (the mode word alone)
     // had no sensing record after each universe; format 1 had no ships
-    // watched in a vortex's record; format 2 has both.
+    // watched in a vortex's record; format 2 had not the internal actions
+    // waiting for the next cycle after the messenger's cycles; format 3 has
+    // all three.
     static constexpr uint32_t MODE_MASK = 0xFFFF;
     static constexpr unsigned FORMAT_SHIFT = 16;
-    static constexpr uint32_t SAVE_FORMAT = 2;
+    static constexpr uint32_t SAVE_FORMAT = 3;
     uint16_t randomSeed = 0;
     uint32_t gameMode = DEBUG_GAME;
 };
@@ -101,6 +103,8 @@ public:
     // arrays of its own. Its regions link their members when it has been
     // installed as the game's (ResortAllRegions); a snapshot does that.
     virtual Multiverse* Duplicate();
+    // Throws SavedGameError, before writing anything, when an action waiting
+    // for the next cycle cannot be saved (a later cycle can be).
     virtual void Write(DataBuffer* data) = 0;
     // Replaces the game with a saved one. A save is outside input: one that
     // cannot be what Write wrote throws SavedGameError and leaves the game as

@@ -120,6 +120,8 @@ void Multiverse::Read(DataBuffer* /*data*/) { Refuse("this game cannot be restor
 // --- Write -----------------------------------------------------------------
 
 void MultiverseMelee::Write(DataBuffer* data) {
+    // Refused before anything is written.
+    TheMessenger().CheckSaveable();
     WriteGameHeader(data);
 
     std::unique_ptr<HeadsUpTable> table = MakeHeadsUpTable();

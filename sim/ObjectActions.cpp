@@ -1,5 +1,10 @@
 #include "sim/ObjectActions.h"
 
+#include <memory>
+#include <string>
+
+#include "foundation/DataBuffer.h"
+
 #include "foundation/ApplicationSettings.h"
 #include "foundation/AssertAs.h"
 #include "foundation/Trace.h"
@@ -236,6 +241,35 @@ Action* ResurectPlayerAction::Create(const ActionInfo& info) const {
     const auto* resurrect = dynamic_cast<const ResurectPlayerInfo*>(&info);
     ASSERT_AS(resurrect, "dynamic_cast<const ResurectPlayerInfo*>(&info)");
     return new ResurectPlayerAction(*resurrect);
+}
+
+void ResurectPlayerAction::WriteSaved(DataBuffer* buffer) const {
+    const uint16_t storedType = uint16_t(GetType());
+    buffer->WriteData(&storedType, sizeof storedType);
+    buffer->Write(playerNum, 4);
+    buffer->Write(countdown, 4);
+    buffer->Write(shipId.Word(), 4);
+    buffer->Write(spaceRegionId, 4);
+}
+
+ResurectPlayerAction::ResurectPlayerAction(DataBuffer* buffer) : InternalAction(buffer) {
+    uint32_t shipWord = 0;
+    buffer->Read(playerNum);
+    buffer->Read(countdown);
+    buffer->Read(shipWord);
+    buffer->Read(spaceRegionId);
+    shipId = ObjId::FromWord(shipWord);
+}
+
+InternalAction* ResurectPlayerAction::CreateSaved(DataBuffer* buffer) const {
+    auto action = std::unique_ptr<ResurectPlayerAction>(new ResurectPlayerAction(buffer));
+    if (action->GetType() != RESURECT_PLAYER_ACTION_TYPE || action->playerNum < 0 ||
+        action->playerNum >= Messenger::MAX_PLAYERS || action->countdown < 0 || action->countdown > COUNTDOWN ||
+        action->spaceRegionId < 0 || action->spaceRegionId >= NUMBER_OF_SPACE_REGIONS)
+        throw SavedGameError("a waiting new fighter's record is damaged (player " + std::to_string(action->playerNum) +
+                             ", countdown " + std::to_string(action->countdown) + ", region " +
+                             std::to_string(action->spaceRegionId) + ")");
+    return action.release();
 }
 
 namespace {

@@ -146,6 +146,11 @@ public:
     int GetPlayerNum() const override { return 0; }
     bool Execute(PlayerUniverse* universe) override;
     int32_t GetCountdown() const { return countdown; }
+    // The countdown re-files itself every cycle, so a game saved in those
+    // seconds holds it.
+    bool IsSaveable() const override { return true; }
+    void WriteSaved(DataBuffer* buffer) const override;
+    InternalAction* CreateSaved(DataBuffer* buffer) const override;
 
     // The creation record of a player's fighter, as the fighter's class
     // wants it (by default a fighter record flown by the player, with those
@@ -156,6 +161,7 @@ public:
 
 private:
     ResurectPlayerAction(const ResurectPlayerAction& from, int32_t countdown);
+    explicit ResurectPlayerAction(DataBuffer* buffer);
 
     int32_t playerNum;
     int32_t countdown;

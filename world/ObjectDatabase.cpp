@@ -315,6 +315,13 @@ SendableAction* ObjectDatabase::TryCreateSendableAction(int type, DataBuffer* bu
     return prototype->Create(buffer);
 }
 
+InternalAction* ObjectDatabase::TryReadSavedInternalAction(int type, DataBuffer* buffer) {
+    const auto* prototype = dynamic_cast<InternalAction*>(RegisteredOrNull(actionClasses, type));
+    if (!prototype || !prototype->IsSaveable() || !buffer)
+        return nullptr;
+    return prototype->CreateSaved(buffer);
+}
+
 bool ObjectDatabase::HasControllerClass(int type) { return RegisteredOrNull(baseControllerClasses, type) != nullptr; }
 
 void ObjectDatabase::CreateController(int type, AbstractThing* owner) {

@@ -30,6 +30,7 @@ class MoveableThing;
 class InitialState;
 class ObjectDefinition;
 class Action;
+class InternalAction;
 class SendableAction;
 class AIStrategyData;
 class AITaskData;
@@ -160,6 +161,9 @@ public:
     static SendableAction* CreateSendableAction(int type, const ActionInfo& info);
     static SendableAction* CreateSendableAction(int type, DataBuffer* buffer);
     static SendableAction* TryCreateSendableAction(int type, DataBuffer* buffer);
+    // An internal action read back from a saved game; null for a type that
+    // has no prototype or is never saved.
+    static InternalAction* TryReadSavedInternalAction(int type, DataBuffer* buffer);
 
     // Controllers, AI, update objects and weapons.
     static void CreateController(int type, AbstractThing* owner);

@@ -250,13 +250,13 @@ TEST_F(ComputerPilotsLockStep, WithTheMissionRunningAGameSavedDuringTheRaidersFi
     ExpectSavesGoOnAsTheOriginal({1025, 1150, 1237, 1400});
 }
 
-// Still open: actions made while a cycle's actions run (the dead player's
-// countdown to a new fighter, the explosion and death report of a ship
-// destroyed by a collision) are filed for the next cycle, after the point at
-// which the game is saved, and are not saved: the raider wing of the start
+// Actions made while a cycle's actions run (the dead player's countdown to a
+// new fighter files itself again every cycle) wait for the next cycle when
+// the game is saved, and are saved with it: the raider wing of the start
 // region destroys the player's fighter at about cycle 204, and a game saved
-// during the countdown that follows never gives the player a new fighter.
-TEST_F(ComputerPilotsLockStep, DISABLED_AGameSavedWhileTheDeadPlayerWaitsForANewFighterGoesOnAsTheSavedOne) {
+// during the countdown that follows gives the player the new fighter at the
+// same cycle as the original.
+TEST_F(ComputerPilotsLockStep, AGameSavedWhileTheDeadPlayerWaitsForANewFighterGoesOnAsTheSavedOne) {
     ExpectSavesGoOnAsTheOriginal({210});
 }
 
@@ -276,6 +276,27 @@ TEST_F(ComputerPilotsLockStep, WithTheMissionRunningARecordingStartedLatePlaysBa
     const std::map<int, uint32_t> replayed = PlayBackRecording(folder, 0, FROM, END);
     ASSERT_FALSE(replayed.empty()) << "the playback begins where the recording did";
     for (int c = FROM; c < END; ++c)
+        ASSERT_EQ(recorded.at(c), replayed.at(c)) << "cycle " << c;
+}
+
+// The save a recording starts from cannot be made while the player's
+// destroyed fighter's end waits for the next cycle (cycle 204, where no save
+// holds it): it is made at the next cycle that can be saved, the recording
+// begins there with it, and plays back as it was played.
+TEST_F(ComputerPilotsLockStep, ARecordingSwitchedOnWhenNoSaveCanBeMadeBeginsWithItsSaveAndPlaysBackAsPlayed) {
+    constexpr int ON = 204, END = 330;
+    CommandAIRegistered commandAI;
+    std::map<int, uint32_t> recorded;
+    {
+        WholeGame game(1);
+        ASSERT_TRUE(game.RunUntil(ON));
+        game.SetRecording(true);
+        ASSERT_TRUE(game.RunUntil(END));
+        recorded = game.ChecksumsByCycle(0);
+    }
+    const std::map<int, uint32_t> replayed = PlayBackRecording(folder, 0, ON + 1, END);
+    ASSERT_FALSE(replayed.empty()) << "the playback begins a cycle after the switch, with the save";
+    for (int c = ON + 1; c < END; ++c)
         ASSERT_EQ(recorded.at(c), replayed.at(c)) << "cycle " << c;
 }
 

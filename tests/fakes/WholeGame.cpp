@@ -39,8 +39,11 @@
 namespace {
 
 bool recordSwitch = false;
+// The recording's save waits for a cycle at which it can be made; the
+// recording begins with it, as the program's does.
+bool recordSaveWaiting = false;
 
-bool IsRecordingHook() { return recordSwitch; }
+bool IsRecordingHook() { return recordSwitch && !recordSaveWaiting; }
 bool VcrNumberHook(int* number) {
     *number = WholeGame::vcrNumber;
     return WholeGame::vcrNumber >= 0;
@@ -90,7 +93,7 @@ GameFolder::~GameFolder() {
 // --- WholeGame -------------------------------------------------------------
 
 WholeGame::WholeGame(int numPlayers, int localPlayer, int startRegion) {
-    recordSwitch = false;
+    recordSwitch = recordSaveWaiting = false;
     posted.clear();
     activity = 0;
     SimulationHooks::Install(&hooks);
@@ -134,7 +137,7 @@ WholeGame::~WholeGame() {
     Sfx2DManager::Destroy();
     SimulationHooks::Install(nullptr);
     InputReceivers::SetSimPoster(nullptr);
-    recordSwitch = false;
+    recordSwitch = recordSaveWaiting = false;
     vcrNumber = -1;
     WorldChecksums::WriteTo(nullptr);
     if (checksumFile)
@@ -252,14 +255,19 @@ void WholeGame::DeliverInput() {
 
 void WholeGame::SetRecording(bool on) {
     if (on && !recordSwitch)
-        saveRequested = true;
+        recordSaveWaiting = saveRequested = true;
     recordSwitch = on;
 }
 
 void WholeGame::SaveRecordFile() {
-    saveRequested = false;
     DataBuffer state(1500000);
-    melee->Write(&state);
+    try {
+        melee->Write(&state);
+    } catch (const SavedGameError&) {
+        recordSaveWaiting = saveRequested = true;
+        return;
+    }
+    recordSaveWaiting = saveRequested = false;
     int n = 0;
     while (n < 99 && plat::FindFileNoCase(SaveFileName(n)))
         n += 1;
@@ -283,8 +291,13 @@ bool WholeGame::RunUntil(int cycle) {
 int WholeGame::RunCycleSaving(DataBuffer* save) {
     DeliverInput();
     melee->Process();
-    if (save)
-        melee->Write(save);
+    if (save) {
+        try {
+            melee->Write(save);
+        } catch (const SavedGameError&) {
+            ASSERT(save->IsEmpty());
+        }
+    }
     const int savedAt = LocalCycle();
     if (saveRequested)
         SaveRecordFile();

@@ -107,6 +107,7 @@ public:
     // One cycle with the game state written into the buffer where the
     // simulation thread saves it (after the cycle's actions ran; none for a
     // null buffer): the local cycle saved at, or -1 when the cycle had to wait.
+    // A save refused at that cycle leaves the buffer empty; the cycle runs on.
     int RunCycleSaving(DataBuffer* save);
     // Called in each cycle that runs where the thread fills the renderer's
     // frame packet: after the generate phase, before the finish phase.

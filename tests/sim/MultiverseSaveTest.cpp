@@ -11,13 +11,17 @@
 #include <vector>
 
 #include "foundation/DataBuffer.h"
+#include "net/Messenger.h"
 #include "objects/controllers/BaseController.h"
 #include "sim/MultiverseSaveState.h"
+#include "sim/ObjectActions.h"
 #include "sim/PlayerUniverse.h"
 #include "tests/fakes/StartedGame.h"
 #include "world/LocationThing.h"
 #include "world/MeridanePlayer.h"
 #include "world/ObjectArray.h"
+#include "world/ObjectDatabase.h"
+#include "world/PhysicalThing.h"
 
 namespace {
 
@@ -131,6 +135,55 @@ TEST_F(MultiverseSaveTest, APlaybackWithoutASaveOrWithABadOneStartsANewGame) {
 
 // A damaged save is refused with the reason; the running game keeps its
 // world, its id tables and its schedule, and runs on.
+// A game is saved after the cycle's actions ran, when what they made for the
+// next cycle waits: a dead player's countdown to a new fighter is saved with
+// the game and waits in the restored one as it did; an action that cannot be
+// saved makes the save refuse, naming its type, before it writes anything.
+TEST_F(MultiverseSaveTest, TheActionsWaitingForTheNextCycleAreSavedOrTheSaveWaits) {
+    DataBuffer save;
+    ObjId shipId;
+    {
+        StartedGame game(data, 1);
+        game.RunCycles(SAVED_AT);
+        game.World().Process();
+        game.World().SelectLocalUniverse();
+        LocationThing* ship = nullptr;
+        ASSERT_TRUE(game.Universe(0).GetPlayer(0).GetPlayerShipId(&shipId));
+        ASSERT_TRUE(game.Universe(0).GetPointer(shipId, &ship));
+        auto* dead = dynamic_cast<PhysicalThing*>(ship);
+        ASSERT_NE(nullptr, dead);
+        TheMessenger().SendAction(
+            ObjectDatabase::CreateAction(RESURECT_PLAYER_ACTION_TYPE, ResurectPlayerInfo(dead)));
+        game.World().ClearCurrentUniverse();
+        game.World().Write(&save);
+    }
+
+    StartedGame fresh(data, 1);
+    fresh.World().Read(&save);
+    fresh.World().ClearCurrentUniverse();
+    ActionIterator waiting = TheMessenger().GetInternalActions(0, SAVED_AT + 1);
+    ASSERT_EQ(1, waiting.Count());
+    waiting.First();
+    const auto* countdown = dynamic_cast<const ResurectPlayerAction*>(&waiting.CurrentAction());
+    ASSERT_NE(nullptr, countdown);
+    EXPECT_EQ(ResurectPlayerAction::COUNTDOWN, countdown->GetCountdown());
+    DataBuffer again;
+    fresh.World().Write(&again);
+    EXPECT_EQ(Bytes(save), Bytes(again));
+
+    fresh.World().SelectLocalUniverse();
+    TheMessenger().SendAction(ObjectDatabase::CreateAction(DESTROY_OBJECT_ACTION_TYPE, DestroyObjectInfo(shipId)));
+    fresh.World().ClearCurrentUniverse();
+    DataBuffer refused;
+    try {
+        fresh.World().Write(&refused);
+        ADD_FAILURE() << "a destruction waiting for the next cycle was saved";
+    } catch (const SavedGameError& error) {
+        EXPECT_NE(std::string::npos, std::string(error.what()).find("type 3 ")) << error.what();
+    }
+    EXPECT_TRUE(refused.IsEmpty());
+}
+
 TEST_F(MultiverseSaveTest, ADamagedSaveIsRefusedAndTheGameIsUntouched) {
     DataBuffer save;
     SaveAndRunOn(&save);
@@ -147,10 +200,11 @@ TEST_F(MultiverseSaveTest, ADamagedSaveIsRefusedAndTheGameIsUntouched) {
     cases.push_back({"mode", mode});
     // The mode word's high half is the save's format: a save of an earlier
     // program (format 0, without the sensing records; format 1, without the
-    // vortices' watched ships) or of a later one is refused by name, not read
-    // as this program's layout.
-    const char* const formatNames[] = {"format 0", "format 1", "format 2", "format 3"};
-    for (uint8_t format : {0, 1, 3}) {
+    // vortices' watched ships; format 2, without the actions waiting for the
+    // next cycle) or of a later one is refused by name, not read as this
+    // program's layout.
+    const char* const formatNames[] = {"format 0", "format 1", "format 2", "format 3", "format 4"};
+    for (uint8_t format : {0, 1, 2, 4}) {
         std::vector<uint8_t> other = good;
         other[12] = format;
         cases.push_back({formatNames[format], other});

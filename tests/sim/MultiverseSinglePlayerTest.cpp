@@ -260,7 +260,7 @@ TEST_F(SinglePlayerTest, TheSaveHoldsTheGameHeaderFirst) {
     // high half.
     EXPECT_EQ(GameHeader::DEBUG_GAME, mode & GameHeader::MODE_MASK);
     EXPECT_EQ(GameHeader::SAVE_FORMAT, mode >> GameHeader::FORMAT_SHIFT);
-    EXPECT_EQ(2u, GameHeader::SAVE_FORMAT);
+    EXPECT_EQ(3u, GameHeader::SAVE_FORMAT);
 }
 
 // A save is outside input: one that does not read as a game of one player is
