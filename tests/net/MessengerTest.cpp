@@ -4,6 +4,7 @@
 
 #include "foundation/DataBuffer.h"
 #include "net/MultiMessenger.h"
+#include "sim/Multiverse.h"
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/fakes/MeleeGame.h"
 #include "world/ObjectDatabase.h"
@@ -55,20 +56,24 @@ TEST(MessengerTest, TheWindowStartsToScrollAfterTwiceTheDelay) {
     EXPECT_ASSERTION(TheMessenger().GetInternalActions(0, 0), "cycle >= startOffset");
 }
 
-TEST(MessengerTest, SavingAndRestoringKeepTheCountersAndDropTheQueuedActions) {
+TEST(MessengerTest, SavingAndRestoringKeepTheCountersAndAnActionThatCannotBeSavedRefusesTheSave) {
     MeleeGame game(1);
     for (int c = 0; c < 20; ++c)
         ASSERT_TRUE(game.RunCycle());
-    game.SendInternal(0, 5);
     DataBuffer saved;
     TheMessenger().SaveState(&saved);
     MultiMessenger other(1, D);
     other.RestoreState(&saved);
     EXPECT_EQ(20, other.GetLocalGameCycle());
     EXPECT_EQ(20 - 2 * D, other.GetStartOffset());
-    saved.Rewind();
-    TheMessenger().RestoreState(&saved);
-    EXPECT_EQ(0, TheMessenger().GetInternalActions(0, 21).Count());
+    EXPECT_EQ(0, other.GetInternalActions(0, 21).Count());
+    // An internal action of the next cycle without a saved form: the save is
+    // refused before anything is written, and the action still waits.
+    game.SendInternal(0, 5);
+    DataBuffer refused;
+    EXPECT_THROW(TheMessenger().SaveState(&refused), SavedGameError);
+    EXPECT_TRUE(refused.IsEmpty());
+    EXPECT_EQ(1, TheMessenger().GetInternalActions(0, 21).Count());
 }
 
 TEST(MessengerTest, OnlyTheLocalUniverseSendsExternalActionsAndOnlySendableOnes) {
