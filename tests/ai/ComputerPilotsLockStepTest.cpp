@@ -51,12 +51,7 @@ protected:
     GameFolder folder;
     BehaviorDatabaseSandbox behaviors;
     ShipBehaviorPrototypes prototypes;
-    ProgramPilots pilots{AI_DO_NOTHING_CONTROLLER_CLASS,       AI_FIGHTER_CONTROLLER_CLASS,
-                         AI_TRANSPORT_CONTROLLER_CLASS,        AI_CAPITAL_SHIP_CONTROLLER_CLASS,
-                         AI_FIGHTER_TEST_CONTROLLER_CLASS,     AI_DEMO_PATROL_LOOP_CONTROLLER_CLASS,
-                         AI_DEMO_RESPONSE_PATROL_CONTROLLER_CLASS, AI_DEMO_SIMPLE_ATTACK_CONTROLLER_CLASS,
-                         REMOTE_FIGHTER_CONTROLLER_CLASS,      REMOTE_CAPITAL_CONTROLLER_CLASS,
-                         AI_CAPITAL_TEST_CONTROLLER_CLASS};
+    ProgramPilots pilots{MELEE_PILOT_CLASSES};
 
     // Runs a game of two universes for `run` cycles, `beforeCycle` giving
     // each cycle's input, and checks that universe 1 holds, D cycles later,

@@ -156,12 +156,7 @@ void ExpectBothProgramsAgree(int cycles) {
     // The program's own pilots, the people's ships' stand-in among them.
     BehaviorDatabaseSandbox behaviors;
     ShipBehaviorPrototypes prototypes;
-    ProgramPilots pilots{AI_DO_NOTHING_CONTROLLER_CLASS,       AI_FIGHTER_CONTROLLER_CLASS,
-                         AI_TRANSPORT_CONTROLLER_CLASS,        AI_CAPITAL_SHIP_CONTROLLER_CLASS,
-                         AI_FIGHTER_TEST_CONTROLLER_CLASS,     AI_DEMO_PATROL_LOOP_CONTROLLER_CLASS,
-                         AI_DEMO_RESPONSE_PATROL_CONTROLLER_CLASS, AI_DEMO_SIMPLE_ATTACK_CONTROLLER_CLASS,
-                         REMOTE_FIGHTER_CONTROLLER_CLASS,      REMOTE_CAPITAL_CONTROLLER_CLASS,
-                         AI_CAPITAL_TEST_CONTROLLER_CLASS};
+    ProgramPilots pilots{MELEE_PILOT_CLASSES};
     // A network game: every person flies a fighter of its own.
     folder.Settings().SetApplicationMode(APPLICATIONMODE_NETWORK);
 

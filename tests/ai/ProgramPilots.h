@@ -38,6 +38,16 @@ private:
     bool hadStrategy[NUMBER_OF_AI_STRATEGY_TYPES] = {};
 };
 
+// Every class the sample melee's ships fly under, the people's ships' stand-in
+// and the remote pilots among them: the set a whole game of the program needs.
+inline constexpr int MELEE_PILOT_CLASSES[] = {
+    AI_DO_NOTHING_CONTROLLER_CLASS,       AI_FIGHTER_CONTROLLER_CLASS,
+    AI_TRANSPORT_CONTROLLER_CLASS,        AI_CAPITAL_SHIP_CONTROLLER_CLASS,
+    AI_FIGHTER_TEST_CONTROLLER_CLASS,     AI_DEMO_PATROL_LOOP_CONTROLLER_CLASS,
+    AI_DEMO_RESPONSE_PATROL_CONTROLLER_CLASS, AI_DEMO_SIMPLE_ATTACK_CONTROLLER_CLASS,
+    REMOTE_FIGHTER_CONTROLLER_CLASS,      REMOTE_CAPITAL_CONTROLLER_CLASS,
+    AI_CAPITAL_TEST_CONTROLLER_CLASS};
+
 class ProgramPilots {
 public:
     ProgramPilots(std::initializer_list<int> replaced) : ProgramPilots(std::span<const int>(replaced.begin(), replaced.size())) {}
