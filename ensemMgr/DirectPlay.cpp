@@ -996,7 +996,10 @@ void Qev_DirectPlay::ReceiveThread() {
                 const std::vector<uint8_t> image = SystemImage(incoming);
                 pMessage->CreateSystemMessage(image.data(), int(image.size()));
                 ENSEM_CHECK(pMessage->IsSystemMessage());
-                HandleSystemMessage(*pMessage, incoming);
+                if (!HandleSystemMessage(*pMessage, incoming)) {
+                    delete pMessage;
+                    continue;
+                }
             } else {
                 const char* why = nullptr;
                 if (incoming.from == dplay::kSystemSender) {
@@ -1018,12 +1021,21 @@ void Qev_DirectPlay::ReceiveThread() {
     m_pStopReceiveEvent->Set();
 }
 
-void Qev_DirectPlay::HandleSystemMessage(CMessage& message, const dplay::Incoming& in) {
+bool Qev_DirectPlay::HandleSystemMessage(CMessage& message, const dplay::Incoming& in) {
     ENSEM_CHECK(message.IsSystemMessage());
-    ENSEM_CHECK_OR(m_pAttachedSession, );
+    ENSEM_CHECK_OR(m_pAttachedSession, true);
     switch (in.system) {
     case dplay::SystemKind::PlayerAdded: {
         Trace("Qev_DirectPlay - DPSYS_CreatePlayerOrGroup message received!\n");
+        // A joiner lists the session's players after the layer has taken
+        // them in, and the notice of one who came in meanwhile still waits
+        // behind that list: it names a player already recorded.
+        const bool known = std::any_of(m_remotePlayerArray.begin(), m_remotePlayerArray.end(),
+                                       [&](SessionPlayer* p) { return p->DpId() == in.player.id; });
+        if (known || (m_pLocalPlayer && m_pLocalPlayer->DpId() == in.player.id)) {
+            Trace("Qev_DirectPlay - player %u is already recorded\n", in.player.id);
+            return false;
+        }
         const int players = int(m_remotePlayerArray.size()) + (m_pLocalPlayer ? 1 : 0);
         if (players < m_pAttachedSession->GetMaxPlayers()) {
             BOOL ready = FALSE;
@@ -1093,4 +1105,5 @@ void Qev_DirectPlay::HandleSystemMessage(CMessage& message, const dplay::Incomin
         dplay::Box("EnsemMgr", "Qev_DirectPlay - Unknown DPSYS message received!");
         break;
     }
+    return true;
 }

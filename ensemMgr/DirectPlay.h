@@ -117,7 +117,9 @@ private:
     void StartReceiveThread();
     void StopReceiveThread();
     void ReceiveThread();
-    void HandleSystemMessage(CMessage& message, const dplay::Incoming& incoming);
+    // Keeps the player and session records up to date; false for a notice
+    // that changes nothing and is not passed on.
+    bool HandleSystemMessage(CMessage& message, const dplay::Incoming& incoming);
     void DeleteQueue();
     void DeleteScannedSessions();
     void DeleteRemotePlayers();

@@ -596,6 +596,13 @@ Error Session::DestroyPlayer(PlayerId id) {
 void Session::SetReceiveEvent(plat::Event* receiveEvent) {
     std::lock_guard<std::mutex> lock(mutex_);
     receiveEvent_ = receiveEvent;
+    if (receiveEvent_ && !inbox_.empty())
+        receiveEvent_->Set();
+}
+
+plat::Event* Session::ReceiveEvent() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return receiveEvent_;
 }
 
 Error Session::EnumPlayers(std::vector<PlayerInfo>* out) const {

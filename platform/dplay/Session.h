@@ -171,8 +171,10 @@ public:
     Error CreatePlayer(const std::string& name, const std::vector<uint8_t>& data, plat::Event* receiveEvent,
                        PlayerId* id);
     Error DestroyPlayer(PlayerId id);
-    // Replaces the local player's receive event (null: none).
+    // Replaces the local player's receive event (null: none); setting one
+    // while messages wait sets it at once.
     void SetReceiveEvent(plat::Event* receiveEvent);
+    plat::Event* ReceiveEvent() const;
     // Every player of the session but the local one, by id.
     Error EnumPlayers(std::vector<PlayerInfo>* out) const;
 

@@ -3,6 +3,7 @@
 // of the same process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -83,6 +84,54 @@ TEST_F(EnsemLibrary, HostAndMemberSeeEachOthersPlayers) {
     EXPECT_FALSE(host->AllRemotePlayersReady());
     EXPECT_TRUE(host->SetPlayerReady(member->GetLocalPlayer()->DpId(), TRUE));
     EXPECT_TRUE(host->AllRemotePlayersReady());
+}
+
+// A joiner lists the session's players once its layer has taken them in;
+// the notice of a player who came in meanwhile still waits behind that list.
+// Taken as a newcomer it recorded that player twice, and the session, full
+// by count, then refused the next player: a four-program game started with
+// one player twice and another missing.
+TEST_F(EnsemLibrary, TheNoticeOfAPlayerAlreadyListedMakesNoSecondRecord) {
+    Qev_DirectPlay* host = Host();
+    ASSERT_NE(nullptr, host);
+    auto ann = Member("ann");
+    ASSERT_NE(nullptr, ann);
+    // Ann's receive thread sleeps while bob comes in, as a joiner's does
+    // until its own player is made.
+    plat::Event* wake = ann->Layer()->ReceiveEvent();
+    ASSERT_NE(nullptr, wake);
+    ann->Layer()->SetReceiveEvent(nullptr);
+    auto bob = Member("bob");
+    ASSERT_NE(nullptr, bob);
+    ASSERT_TRUE(WaitFor([&] {
+        std::vector<dplay::PlayerInfo> players;
+        ann->Layer()->EnumPlayers(&players);
+        return players.size() == 2;
+    }));
+    ASSERT_TRUE(ann->RefreshPlayers());
+    ASSERT_EQ(2, ann->RemotePlayerCount());
+    ann->Layer()->SetReceiveEvent(wake);
+
+    auto cy = Member("cy");
+    ASSERT_NE(nullptr, cy);
+    ASSERT_TRUE(WaitForQueue(*ann, 1));
+    std::vector<DPID> ids;
+    for (const SessionPlayer& p : ann->RemotePlayerRecords())
+        ids.push_back(p.DpId());
+    std::sort(ids.begin(), ids.end());
+    const std::vector<DPID> expected = {LocalPlayerId(), bob->GetLocalPlayer()->DpId(), cy->GetLocalPlayer()->DpId()};
+    EXPECT_EQ(expected, ids);
+    // Only cy's notice is passed on to the program.
+    EXPECT_EQ(1u, ann->QueuedCount());
+    CMessage* m = nullptr;
+    ASSERT_TRUE(ann->ReceiveMsg(&m, FALSE));
+    EXPECT_TRUE(m->IsPlayerAddedMsg());
+    EXPECT_EQ(cy->GetLocalPlayer()->DpId(), Word(m->GetBuffer(), 8));
+    delete m;
+    cy->LeaveGame();
+    bob->LeaveGame();
+    ann->LeaveGame();
+    host->DetachSession();
 }
 
 TEST_F(EnsemLibrary, MessagesComeOutFirstInFirstOutAndPeekingLeavesThem) {
