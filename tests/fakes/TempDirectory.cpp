@@ -6,6 +6,13 @@
 #include <fstream>
 #include <sstream>
 
+namespace {
+// Read before main, ahead of any test that enters a directory of its own.
+const std::filesystem::path programDirectory = std::filesystem::current_path();
+} // namespace
+
+const std::filesystem::path& TestProgramDirectory() { return programDirectory; }
+
 TempDir::TempDir(bool enter) {
     std::string pattern = (std::filesystem::temp_directory_path() / "meridane-XXXXXX").string();
     if (!mkdtemp(pattern.data()))

@@ -23,6 +23,9 @@ private:
     std::filesystem::path previous_; // empty unless the directory was entered
 };
 
+// The working directory the test program started in.
+const std::filesystem::path& TestProgramDirectory();
+
 // A temporary directory that is the working directory while it lives.
 class ScopedTempDirectory : public TempDir {
 public:
