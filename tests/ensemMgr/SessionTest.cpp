@@ -21,6 +21,15 @@ namespace {
 
 std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
+// Services a machine of the test's own for up to `ms`; what the host sent it
+// is the machine's to free.
+int ServiceByHand(ENetHost* machine, ENetEvent* event, uint32_t ms) {
+    const int result = enet_host_service(machine, event, ms);
+    if (result > 0 && event->type == ENET_EVENT_TYPE_RECEIVE)
+        enet_packet_destroy(event->packet);
+    return result;
+}
+
 class SessionLoopback : public ::testing::Test {
 protected:
     void SetUp() override { config_ = LoopbackConfig(FreeUdpPort()); }
@@ -64,7 +73,7 @@ protected:
         ENetPeer* peer = enet_host_connect(machine, link, 2, 0);
         ENetEvent event;
         const bool linked = WaitFor(
-            [&] { return enet_host_service(machine, &event, 1) > 0 && event.type == ENET_EVENT_TYPE_CONNECT; });
+            [&] { return ServiceByHand(machine, &event, 1) > 0 && event.type == ENET_EVENT_TYPE_CONNECT; });
         return linked ? peer : nullptr;
     }
 
@@ -313,7 +322,7 @@ TEST_F(SessionLoopback, MalformedShortAndOversizedDatagramsAreDropped) {
         send(b);
     const size_t expected = bad.size();
     ASSERT_TRUE(WaitFor([&] {
-        enet_host_service(rogue, &event, 0);
+        ServiceByHand(rogue, &event, 0);
         return recorder.CountTraces("dplay: dropped a datagram") >= expected;
     })) << recorder.CountTraces("dplay: dropped a datagram");
     send(oversized); // beyond the link's limit: ENet itself refuses it
@@ -402,7 +411,7 @@ TEST_F(SessionLoopback, AFloodOfBadDatagramsAtTheLinkWritesAFewLinesAPeriod) {
     const uint64_t before = host_->DroppedCount();
     flood(100);
     ASSERT_TRUE(WaitFor([&] {
-        enet_host_service(rogue, &event, 0);
+        ServiceByHand(rogue, &event, 0);
         return host_->DroppedCount() == before + 100;
     })) << host_->DroppedCount() - before;
     EXPECT_EQ(size_t(dplay::kLinkDropTraceBurst), recorder.CountTraces("dplay: dropped a datagram"));
@@ -411,7 +420,7 @@ TEST_F(SessionLoopback, AFloodOfBadDatagramsAtTheLinkWritesAFewLinesAPeriod) {
     clock->Advance(dplay::kLinkDropTracePeriodMs);
     flood(1);
     ASSERT_TRUE(WaitFor([&] {
-        enet_host_service(rogue, &event, 0);
+        ServiceByHand(rogue, &event, 0);
         return recorder.CountTraces("more datagrams dropped") == 1;
     }));
     EXPECT_EQ(size_t(dplay::kLinkDropTraceBurst) + 1, recorder.CountTraces("dplay: dropped a datagram"));
@@ -460,9 +469,8 @@ TEST_F(SessionLoopback, ALinkLeftClosingByAForgedDisconnectEndsAfterThePlayerTim
     create.player.data = {0, 0, 0, 0};
     send(create);
     ASSERT_TRUE(WaitFor([&] {
-        while (enet_host_service(machine, &event, 0) > 0)
-            if (event.type == ENET_EVENT_TYPE_RECEIVE)
-                enet_packet_destroy(event.packet);
+        while (ServiceByHand(machine, &event, 0) > 0) {
+        }
         return host_->Receive(&in) == Error::Ok;
     }));
     ASSERT_EQ(dplay::SystemKind::PlayerAdded, in.system);
@@ -478,7 +486,7 @@ TEST_F(SessionLoopback, ALinkLeftClosingByAForgedDisconnectEndsAfterThePlayerTim
     ENetBuffer buffer{datagram, sizeof datagram};
     ASSERT_EQ(int(sizeof datagram), enet_socket_send(machine->socket, &link, &buffer, 1));
     // The machine then leaves as a program would; the host cannot hear it.
-    enet_host_service(machine, &event, 50);
+    ServiceByHand(machine, &event, 50);
     enet_peer_disconnect_now(peer, 0);
     enet_host_destroy(machine);
 
