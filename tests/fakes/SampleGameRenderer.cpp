@@ -14,18 +14,30 @@
 #include "tools/sampledata/ModelData.h"
 #include "tools/sampledata/SampleData.h"
 
-SampleGameRenderer::SampleGameRenderer(plat::Window* window, bool fullScreen, const GameData& addData) {
-    if (TheThreadLibrary().GetThreadID(THREAD_APP) == 0)
-        TheThreadLibrary().RegisterAppThread();
+SampleGameRenderer::SampleGameRenderer(plat::Window* window, bool fullScreen, const GameData& addData)
+    : written(std::in_place) {
+    directory = written->Path();
     sampledata::ResourcePack pack({"data/models.rsc"});
     sampledata::WriteModels(pack);
     if (addData)
-        addData(pack, game.Path());
-    pack.Write(game.Path());
+        addData(pack, directory);
+    pack.Write(directory);
+    Start(window, fullScreen, [] { return ModelCatalogue{}; });
+}
+
+SampleGameRenderer::SampleGameRenderer(plat::Window* window, const std::filesystem::path& gameDirectory,
+                                       M3DModelResource::CatalogueSource catalogue)
+    : directory(gameDirectory) {
+    Start(window, false, std::move(catalogue));
+}
+
+void SampleGameRenderer::Start(plat::Window* window, bool fullScreen, M3DModelResource::CatalogueSource catalogue) {
+    if (TheThreadLibrary().GetThreadID(THREAD_APP) == 0)
+        TheThreadLibrary().RegisterAppThread();
     LoaderSetup setup;
-    setup.gameDirectory = game.Path().string();
+    setup.gameDirectory = directory.string();
     loader = std::make_unique<AsyncIO>(setup);
-    M3DModelResource::SetCatalogueSource([] { return ModelCatalogue{}; });
+    M3DModelResource::SetCatalogueSource(std::move(catalogue));
     RendererAbstractFactory::Reset();
     M3DTextureDX::ResetFormats();
     projector2D = std::make_unique<Projector2DDX>(window, fullScreen);

@@ -11,12 +11,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
+#include "render/model/M3DModelResource.h"
 #include "tests/fakes/TempDirectory.h"
 
 class AsyncIO;
 class FontManager;
-class M3DModelResource;
 class M3DTextureManagerDX;
 class Projector2DDX;
 class Projector3DDX;
@@ -35,6 +36,10 @@ public:
     using GameData = std::function<void(sampledata::ResourcePack& pack, const std::filesystem::path& game)>;
 
     SampleGameRenderer(plat::Window* window, bool fullScreen, const GameData& addData);
+    // Reads a game directory written beforehand (once for a suite, say), its
+    // models named by `catalogue`.
+    SampleGameRenderer(plat::Window* window, const std::filesystem::path& gameDirectory,
+                       M3DModelResource::CatalogueSource catalogue);
     ~SampleGameRenderer();
     SampleGameRenderer(const SampleGameRenderer&) = delete;
     SampleGameRenderer& operator=(const SampleGameRenderer&) = delete;
@@ -42,13 +47,17 @@ public:
     // The fonts written under the directory's "fonts", their glyph textures
     // from the store.
     FontManager& LoadFonts();
-    std::filesystem::path FontDirectory() const { return game.Path() / "fonts"; }
+    std::filesystem::path FontDirectory() const { return directory / "fonts"; }
 
-    TempDir game;
+    std::optional<TempDir> written; // the directory, when this renderer wrote it
+    std::filesystem::path directory;
     std::unique_ptr<AsyncIO> loader;
     std::unique_ptr<Projector2DDX> projector2D;
     std::unique_ptr<Projector3DDX> projector3D;
     std::unique_ptr<M3DTextureManagerDX> textures;
     std::unique_ptr<M3DModelResource> store;
     std::unique_ptr<FontManager> fonts;
+
+private:
+    void Start(plat::Window* window, bool fullScreen, M3DModelResource::CatalogueSource catalogue);
 };

@@ -38,6 +38,7 @@
 #include "tests/fakes/WholeGame.h"
 #include "tests/platform/RasterImage.h"
 #include "tests/render/ProjectorFixture.h"
+#include "tests/ui/RectStackShell.h"
 #include "tools/sampledata/ModelData.h"
 #include "tools/sampledata/SampleData.h"
 #include "ui/core/AppManager.h"
@@ -113,17 +114,6 @@ public:
     static TempDir* directory;
 };
 TempDir* CockpitGameFiles::directory = nullptr;
-
-// The shell's mapping of the interface's rectangles, which the shapes take
-// (the panel frames are drawn inside their panels).
-struct RectStackShell : FakeShell {
-    void NormalizedToScreen(double nx, double ny, double* x, double* y) override {
-        if (AppNormalizedRect::HasRectStack())
-            AppNormalizedRect::NormalizedToScreen(nx, ny, x, y);
-        else
-            FakeShell::NormalizedToScreen(nx, ny, x, y);
-    }
-};
 
 class CockpitFramesTest : public ProjectorFixture {
 protected:

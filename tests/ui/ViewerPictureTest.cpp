@@ -10,23 +10,19 @@
 #include "app/FontManager.h"
 #include "app/GameModelCatalogue.h"
 #include "foundation/ApplicationSettings.h"
-#include "foundation/AsyncLoader.h"
-#include "foundation/ThreadLibrary.h"
 #include "foundation/input/InputCodes.h"
 #include "platform/sys/Clock.h"
 #include "render/model/M3DModelResource.h"
-#include "render/model/M3DTextureDX.h"
 #include "render/draw/M3DLinesDX.h"
-#include "render/projectors/M3DTextureManagerDX.h"
 #include "render/projectors/Projector2DDX.h"
-#include "render/projectors/Projector3DDX.h"
-#include "render/projectors/RendererAbstractFactory.h"
 #include "render/scene/M3DRenderableComponent.h"
 #include "render/scene/RenderTypeInfo.h"
+#include "tests/fakes/SampleGameRenderer.h"
 #include "tests/fakes/TempDirectory.h"
 #include "tests/fakes/WholeGame.h"
 #include "tests/platform/RasterImage.h"
 #include "tests/render/ProjectorFixture.h"
+#include "tests/ui/RectStackShell.h"
 #include "tools/sampledata/ModelData.h"
 #include "tools/sampledata/SampleData.h"
 #include "ui/core/AppManager.h"
@@ -39,15 +35,6 @@ namespace {
 
 // The models, the nebulae and the fonts, written once for the suite.
 TempDir* gameFiles = nullptr;
-
-struct RectStackShell : FakeShell {
-    void NormalizedToScreen(double nx, double ny, double* x, double* y) override {
-        if (AppNormalizedRect::HasRectStack())
-            AppNormalizedRect::NormalizedToScreen(nx, ny, x, y);
-        else
-            FakeShell::NormalizedToScreen(nx, ny, x, y);
-    }
-};
 
 class ViewerPictureTest : public ProjectorFixture {
 protected:
@@ -66,24 +53,12 @@ protected:
 
     void SetUp() override {
         ProjectorFixture::SetUp();
-        if (TheThreadLibrary().GetThreadID(THREAD_APP) == 0)
-            TheThreadLibrary().RegisterAppThread();
         clock = std::make_unique<plat::ScopedManualClock>(10000);
         folder = std::make_unique<GameFolder>(); // the definitions, the settings, the working directory
-        LoaderSetup setup;
-        setup.gameDirectory = gameFiles->Path().string();
-        loader = std::make_unique<AsyncIO>(setup);
-        M3DModelResource::SetCatalogueSource(&GameModelCatalogue);
         previousTypes = SetRenderTypeSource(nullptr);
-        RendererAbstractFactory::Reset();
-        M3DTextureDX::ResetFormats();
-        projector2D = std::make_unique<Projector2DDX>(window.get(), false);
-        projector3D = std::make_unique<Projector3DDX>(false);
-        textures = std::make_unique<M3DTextureManagerDX>();
-        store = std::make_unique<M3DModelResource>(0);
-        fonts = std::make_unique<FontManager>((gameFiles->Path() / "fonts").string(),
-                                              [this](const std::string& name) { return store->GetTexture(name.c_str()); });
-        shell.fonts = [this](int style, int pitch) { return fonts->GetFontInfo(style, pitch); };
+        renderer = std::make_unique<SampleGameRenderer>(window.get(), gameFiles->Path(), &GameModelCatalogue);
+        FontManager& fonts = renderer->LoadFonts();
+        shell.fonts = [&fonts](int style, int pitch) { return fonts.GetFontInfo(style, pitch); };
         SetRendererServices(&shell);
         TheApplicationSettings().SetApplicationMode(APPLICATIONMODE_VIEWER);
         TheApplicationSettings().SetBool(SETTING_WriteSwitchPoints, false);
@@ -97,16 +72,8 @@ protected:
         manager.reset();
         M3DRenderableComponent::Controls() = M3DRenderableComponent::DetailControls();
         SetRendererServices(&services);
-        fonts.reset();
-        store.reset();
-        textures.reset();
-        projector3D.reset();
-        projector2D.reset();
-        M3DTextureDX::ResetFormats();
-        RendererAbstractFactory::Reset();
+        renderer.reset();
         SetRenderTypeSource(previousTypes);
-        M3DModelResource::SetCatalogueSource(nullptr);
-        loader.reset();
         folder.reset();
         clock.reset();
         ProjectorFixture::TearDown();
@@ -123,21 +90,16 @@ protected:
         Viewer().HandleEvent(&e);
     }
     RgbImage Frame() {
-        projector2D->GetBackSurface()->ColorFill(nullptr, 0);
+        renderer->projector2D->GetBackSurface()->ColorFill(nullptr, 0);
         manager->Render(0);
-        return ReadSurface(projector2D->GetBackSurface());
+        return ReadSurface(renderer->projector2D->GetBackSurface());
     }
 
     RectStackShell shell;
     std::unique_ptr<plat::ScopedManualClock> clock;
     std::unique_ptr<GameFolder> folder;
-    std::unique_ptr<AsyncIO> loader;
     RenderTypeSource previousTypes = nullptr;
-    std::unique_ptr<Projector2DDX> projector2D;
-    std::unique_ptr<Projector3DDX> projector3D;
-    std::unique_ptr<M3DTextureManagerDX> textures;
-    std::unique_ptr<M3DModelResource> store;
-    std::unique_ptr<FontManager> fonts;
+    std::unique_ptr<SampleGameRenderer> renderer;
     std::unique_ptr<AppManager> manager;
 };
 
