@@ -53,6 +53,24 @@ protected:
     ShipBehaviorPrototypes prototypes;
     ProgramPilots pilots{MELEE_PILOT_CLASSES};
 
+    // Plays a one-universe game to `end`, its recording switched on at cycle
+    // `on`; the playback, which must begin at `from` (`beginning` says why
+    // there), gives the played checksums cycle for cycle.
+    void ExpectRecordingPlaysBackAsPlayed(int on, int from, int end, const char* beginning) {
+        std::map<int, uint32_t> recorded;
+        {
+            WholeGame game(1);
+            ASSERT_TRUE(game.RunUntil(on));
+            game.SetRecording(true);
+            ASSERT_TRUE(game.RunUntil(end));
+            recorded = game.ChecksumsByCycle(0);
+        }
+        const std::map<int, uint32_t> replayed = PlayBackRecording(folder, 0, from, end);
+        ASSERT_FALSE(replayed.empty()) << beginning;
+        for (int c = from; c < end; ++c)
+            ASSERT_EQ(recorded.at(c), replayed.at(c)) << "cycle " << c;
+    }
+
     // Runs a game of two universes for `run` cycles, `beforeCycle` giving
     // each cycle's input, and checks that universe 1 holds, D cycles later,
     // the world universe 0 held at every cycle.
@@ -260,18 +278,7 @@ TEST_F(ComputerPilotsLockStep, AGameSavedWhileTheDeadPlayerWaitsForANewFighterGo
 TEST_F(ComputerPilotsLockStep, WithTheMissionRunningARecordingStartedLatePlaysBackAsPlayed) {
     constexpr int FROM = 899, END = 1250;
     CommandAIRegistered commandAI;
-    std::map<int, uint32_t> recorded;
-    {
-        WholeGame game(1);
-        ASSERT_TRUE(game.RunUntil(FROM));
-        game.SetRecording(true);
-        ASSERT_TRUE(game.RunUntil(END));
-        recorded = game.ChecksumsByCycle(0);
-    }
-    const std::map<int, uint32_t> replayed = PlayBackRecording(folder, 0, FROM, END);
-    ASSERT_FALSE(replayed.empty()) << "the playback begins where the recording did";
-    for (int c = FROM; c < END; ++c)
-        ASSERT_EQ(recorded.at(c), replayed.at(c)) << "cycle " << c;
+    ExpectRecordingPlaysBackAsPlayed(FROM, FROM, END, "the playback begins where the recording did");
 }
 
 // The save a recording starts from cannot be made while the player's
@@ -281,18 +288,7 @@ TEST_F(ComputerPilotsLockStep, WithTheMissionRunningARecordingStartedLatePlaysBa
 TEST_F(ComputerPilotsLockStep, ARecordingSwitchedOnWhenNoSaveCanBeMadeBeginsWithItsSaveAndPlaysBackAsPlayed) {
     constexpr int ON = 204, END = 330;
     CommandAIRegistered commandAI;
-    std::map<int, uint32_t> recorded;
-    {
-        WholeGame game(1);
-        ASSERT_TRUE(game.RunUntil(ON));
-        game.SetRecording(true);
-        ASSERT_TRUE(game.RunUntil(END));
-        recorded = game.ChecksumsByCycle(0);
-    }
-    const std::map<int, uint32_t> replayed = PlayBackRecording(folder, 0, ON + 1, END);
-    ASSERT_FALSE(replayed.empty()) << "the playback begins a cycle after the switch, with the save";
-    for (int c = ON + 1; c < END; ++c)
-        ASSERT_EQ(recorded.at(c), replayed.at(c)) << "cycle " << c;
+    ExpectRecordingPlaysBackAsPlayed(ON, ON + 1, END, "the playback begins a cycle after the switch, with the save");
 }
 
 // The application's notices of the local player's life and death, as the

@@ -25,6 +25,7 @@
 #include "sim/Multiverse.h"
 #include "sim/PlayerUniverse.h"
 #include "tests/ai/ProgramPilots.h"
+#include "tests/fakes/FirstBarrel.h"
 #include "tests/fakes/BehaviorDatabaseSandbox.h"
 #include "tests/fakes/LoopbackExchange.h"
 #include "tests/fakes/WholeGame.h"
@@ -32,7 +33,6 @@
 #include "world/MeridanePlayer.h"
 #include "world/MoveableThing.h"
 #include "world/ObjectDatabase.h"
-#include "world/PhysicalDefinition.h"
 #include "world/PhysicalThing.h"
 
 namespace {
@@ -89,14 +89,9 @@ void PlaceTheFighters(WholeGame& game, int u) {
     ASSERT_NE(nullptr, shooter) << "universe " << u;
     ASSERT_NE(nullptr, target) << "universe " << u;
     ASSERT_EQ(shooter->GetSpaceRegionId(), target->GetSpaceRegionId());
-    const auto* definition = dynamic_cast<const PhysicalDefinition*>(ObjectDef(shooter->GetExactType()));
-    ASSERT_NE(nullptr, definition);
-    Vector3d<double> barrel(0, 0, 0);
-    for (const WeaponMount& mount : definition->weaponMounts)
-        if (mount.weaponType != -1) {
-            barrel = mount.OffsetPosition(0);
-            break;
-        }
+    const Vector3d<double>* firstBarrel = FirstBarrelOffset(*shooter);
+    ASSERT_NE(nullptr, firstBarrel);
+    const Vector3d<double> barrel = *firstBarrel;
     const Vector3d<double> at = shooter->GetPosition();
     const double ahead = shooter->GetScaledSize() + target->GetScaledSize() + 60.0;
     HoldStill(shooter, at);

@@ -20,6 +20,7 @@
 #include "platform/sys/Clock.h"
 #include "sim/PlayerUniverse.h"
 #include "sound/effects/Sfx3DManagerDS.h"
+#include "tests/fakes/FirstBarrel.h"
 #include "tests/fakes/StartedGame.h"
 #include "tests/fakes/TempDirectory.h"
 #include "tests/sound/RecordingWavManager.h"
@@ -29,7 +30,6 @@
 #include "world/ObjectTypes.h"
 #include "sim/SpaceRegion.h"
 #include "world/ObjectDatabase.h"
-#include "world/PhysicalDefinition.h"
 #include "world/PhysicalThing.h"
 
 namespace {
@@ -505,14 +505,9 @@ TEST_F(Sfx3DTest, AComputerShipsStrikesOnThePlayersFighterAreHeardAtTheFighter) 
     const double behind = fighter->GetScaledSize() + attacker->GetScaledSize() + 60.0;
     // The guns sit off the centre line (a fighter's on its wings): the first
     // barrel of the first gun is put in line with the fighter's centre.
-    const auto* definition = dynamic_cast<const PhysicalDefinition*>(ObjectDef(attacker->GetExactType()));
-    ASSERT_NE(nullptr, definition);
-    Vector3d<double> barrel(0, 0, 0);
-    for (const WeaponMount& mount : definition->weaponMounts)
-        if (mount.weaponType != -1) {
-            barrel = mount.OffsetPosition(0);
-            break;
-        }
+    const Vector3d<double>* firstBarrel = FirstBarrelOffset(*attacker);
+    ASSERT_NE(nullptr, firstBarrel);
+    const Vector3d<double> barrel = *firstBarrel;
     const Vector3d<double> from = at - Vector3d<double>(barrel.x, barrel.y, behind);
     // Both held still each cycle, the attacker's nose (+z) on the fighter.
     const auto place = [](PhysicalThing* p, const Vector3d<double>& where) {

@@ -16,7 +16,29 @@
 namespace {
 
 using V = Vector3d<double>;
-using MoveableThingTest = LocatedWorld;
+
+class MoveableThingTest : public LocatedWorld {
+protected:
+    struct Assembly {
+        TestMover* parent;
+        TestMover* first;
+        TestMover* second;
+    };
+    // A parent at (100, 0, 0) moving at `velocity`, turned `yaw` degrees about
+    // y (0: left as made), with two components, 10 ahead of it and 5 to its
+    // side, chained and parented.
+    Assembly MakeAssembly(const V& velocity, double yaw = 0) {
+        TestMover* parent = Make(OBB_COLLISION, V(100, 0, 0), velocity);
+        if (yaw != 0)
+            parent->SetOrientation(0, yaw, 0);
+        TestMover* first = MakeComponent(parent->GetId(), OBB_COLLISION, V(0, 0, 10));
+        TestMover* second = MakeComponent(parent->GetId(), OBB_COLLISION, V(5, 0, 0));
+        parent->SetFirstComponent(first);
+        first->SetNextComponent(second);
+        parent->SetComponentParents();
+        return {parent, first, second};
+    }
+};
 
 // A class that is not moveable. Its prototype answers itself, so the test
 // still owns what a refusing factory was handed.
@@ -178,13 +200,10 @@ TEST_F(MoveableThingTest, ARecordEndsWithTheEndMarkAndReadsBack) {
 }
 
 TEST_F(MoveableThingTest, ComponentsArePlacedRelativeToTheirParent) {
-    TestMover* parent = Make(OBB_COLLISION, V(100, 0, 0), V(0, 0, 0));
-    parent->SetOrientation(0, 90, 0);
-    TestMover* first = MakeComponent(parent->GetId(), OBB_COLLISION, V(0, 0, 10));
-    TestMover* second = MakeComponent(parent->GetId(), OBB_COLLISION, V(5, 0, 0));
-    parent->SetFirstComponent(first);
-    first->SetNextComponent(second);
-    parent->SetComponentParents();
+    const Assembly assembly = MakeAssembly(V(0, 0, 0), 90);
+    TestMover* parent = assembly.parent;
+    TestMover* first = assembly.first;
+    TestMover* second = assembly.second;
     EXPECT_EQ(parent, second->GetParent());
     EXPECT_EQ(REGION, second->GetSpaceRegionId());
     EXPECT_EQ(parent->GetId(), first->GetRootObjectId());
@@ -214,12 +233,9 @@ TEST_F(MoveableThingTest, ComponentsArePlacedRelativeToTheirParent) {
 }
 
 TEST_F(MoveableThingTest, ACycleCountsEveryMoveableUpdatedAndEveryTransformRecomposed) {
-    TestMover* parent = Make(OBB_COLLISION, V(100, 0, 0), V(1, 0, 0));
-    TestMover* first = MakeComponent(parent->GetId(), OBB_COLLISION, V(0, 0, 10));
-    TestMover* second = MakeComponent(parent->GetId(), OBB_COLLISION, V(5, 0, 0));
-    parent->SetFirstComponent(first);
-    first->SetNextComponent(second);
-    parent->SetComponentParents();
+    const Assembly assembly = MakeAssembly(V(1, 0, 0));
+    TestMover* first = assembly.first;
+    TestMover* second = assembly.second;
     SimCounters::componentUpdateCount = SimCounters::transformUpdateCount = 0;
 
     Region().Update();
@@ -238,13 +254,10 @@ TEST_F(MoveableThingTest, ACycleCountsEveryMoveableUpdatedAndEveryTransformRecom
 // follows a firing turret in its owner's universe). Two programs' copies of a
 // universe parted in their checksums over that alone.
 TEST_F(MoveableThingTest, AWorldRecordIsTheSameWhetherOrNotAComponentsPlaceWasReadSinceItsUpdate) {
-    TestMover* parent = Make(OBB_COLLISION, V(100, 0, 0), V(1, 0, 0));
-    parent->SetOrientation(0, 90, 0);
-    TestMover* first = MakeComponent(parent->GetId(), OBB_COLLISION, V(0, 0, 10));
-    TestMover* second = MakeComponent(parent->GetId(), OBB_COLLISION, V(5, 0, 0));
-    parent->SetFirstComponent(first);
-    first->SetNextComponent(second);
-    parent->SetComponentParents();
+    const Assembly assembly = MakeAssembly(V(1, 0, 0), 90);
+    TestMover* parent = assembly.parent;
+    TestMover* first = assembly.first;
+    TestMover* second = assembly.second;
     const auto worldRecord = [&] {
         const AbstractThing::RecordsWithoutControllers worldStateOnly;
         DataBuffer record;
