@@ -3,10 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "foundation/DataBuffer.h"
-
 #include "foundation/ApplicationSettings.h"
 #include "foundation/AssertAs.h"
+#include "foundation/DataBuffer.h"
 #include "foundation/Trace.h"
 #include "net/Messenger.h"
 #include "objects/Fighter.h"
