@@ -6,6 +6,7 @@
 
 #include "platform/heap/Heap.h"
 #include "tests/fakes/AssertionCatcher.h"
+#include "tests/fakes/TempDirectory.h"
 
 #ifdef MERIDANE_SANITIZED
 // Starting SDL's video opens a D-Bus connection whose buffers the library
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
     setenv("MERIDANE_HEADLESS", "1", 0);
     InstallThrowingAssertHandler();
     testing::InitGoogleTest(&argc, argv);
+    UseOwnDumpDirectory(argv[0], GTEST_FLAG_GET(filter));
     plat::heap::SetCheckpoint(1);
     return RUN_ALL_TESTS();
 }

@@ -51,6 +51,7 @@ GameData::GameData() {
     previousSettings = ApplicationSettings::Install(&settings);
     settings.SetString(SETTING_RegionFiles, RegionFiles().string().c_str());
     settings.SetString(SETTING_VCRFiles, VcrFiles().string().c_str());
+    settings.SetString(SETTING_DumpFiles, TestDumpDirectory().string().c_str());
     LoadSampleDatabase();
 }
 

@@ -1,7 +1,11 @@
 #include "tests/fakes/TempDirectory.h"
 
+#include "foundation/ApplicationSettings.h"
+
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -12,6 +16,25 @@ const std::filesystem::path programDirectory = std::filesystem::current_path();
 } // namespace
 
 const std::filesystem::path& TestProgramDirectory() { return programDirectory; }
+
+namespace {
+std::filesystem::path dumpDirectory = programDirectory / "dump";
+} // namespace
+
+void UseOwnDumpDirectory(const char* program, const std::string& testFilter) {
+    // A test name can hold '/' (parameterised tests) and a filter '*' or ':'.
+    std::string name = testFilter.empty() || testFilter == "*" ? "all" : testFilter;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '_')
+            c = '_';
+    name.resize(std::min<size_t>(name.size(), 200));
+    dumpDirectory = programDirectory / "dump" / std::filesystem::path(program).filename() / name;
+    std::error_code ignored;
+    std::filesystem::create_directories(dumpDirectory, ignored);
+    TheApplicationSettings().SetString(SETTING_DumpFiles, dumpDirectory.string().c_str());
+}
+
+const std::filesystem::path& TestDumpDirectory() { return dumpDirectory; }
 
 TempDir::TempDir(bool enter) {
     std::string pattern = (std::filesystem::temp_directory_path() / "meridane-XXXXXX").string();

@@ -26,6 +26,14 @@ private:
 // The working directory the test program started in.
 const std::filesystem::path& TestProgramDirectory();
 
+// Test processes run side by side from one directory under CTest, and the
+// game's dump file is opened for appending: one shared file would mix their
+// lines. Each process writes its own, under dump/ of the start directory,
+// named after the program and the tests it runs; the default settings point
+// there, and so should every test's own settings that may open it.
+void UseOwnDumpDirectory(const char* program, const std::string& testFilter);
+const std::filesystem::path& TestDumpDirectory();
+
 // A temporary directory that is the working directory while it lives.
 class ScopedTempDirectory : public TempDir {
 public:

@@ -80,7 +80,7 @@ GameFolder::GameFolder() {
     // The test program has one dump file, opened by its first dump line: one
     // written from inside this folder must not leave it here, to be removed
     // with the folder while the later tests' lines still go to it.
-    settings.SetString(SETTING_DumpFiles, (TestProgramDirectory() / "dump").string().c_str());
+    settings.SetString(SETTING_DumpFiles, TestDumpDirectory().string().c_str());
     const std::filesystem::path game = dir.Path();
     sampledata::WriteStringTables(game / "data");
     sampledata::WriteRegionTables(game / "data", game / "mod");
