@@ -30,16 +30,30 @@ void OnCheck(const char* condition, const char*, int) {
 } // namespace
 
 uint16_t FreeUdpPort() {
-    const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    address.sin_port = 0;
-    ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(s);
-    return ntohs(address.sin_port);
+    // Below the ephemeral ports (32768 and up): a port the kernel handed out
+    // for a probe can go to any socket bound to port 0 on the machine (test
+    // programs run side by side, each opening many) before the session binds
+    // it, and a session whose scan port is taken cannot be found. Each program
+    // starts at its own place in 4000-11999, apart from the network game
+    // tests' fixed ports (12000 and up), and skips what some socket holds.
+    constexpr int LOW = 4000, COUNT = 8000;
+    static int next = int(::getpid() % 1000) * 8;
+    static std::mutex mutex;
+    std::lock_guard<std::mutex> lock(mutex);
+    for (int tries = 0; tries < COUNT; ++tries) {
+        const uint16_t port = uint16_t(LOW + next);
+        next = (next + 1) % COUNT;
+        const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_ANY);
+        address.sin_port = htons(port);
+        const bool free = ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(s);
+        if (free)
+            return port;
+    }
+    return 0;
 }
 
 dplay::Config LoopbackConfig(uint16_t scanPort) {

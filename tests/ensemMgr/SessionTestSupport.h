@@ -12,7 +12,8 @@
 
 namespace sessiontest {
 
-// A UDP port that nothing on this machine holds right now.
+// A UDP port that nothing on this machine holds right now, below the ports
+// the kernel hands out by itself.
 uint16_t FreeUdpPort();
 
 // A layer configuration that scans loopback only, on a free port, with
