@@ -58,13 +58,21 @@ protected:
     // there), gives the played checksums cycle for cycle.
     void ExpectRecordingPlaysBackAsPlayed(int on, int from, int end, const char* beginning) {
         std::map<int, uint32_t> recorded;
-        {
-            WholeGame game(1);
-            ASSERT_TRUE(game.RunUntil(on));
-            game.SetRecording(true);
-            ASSERT_TRUE(game.RunUntil(end));
-            recorded = game.ChecksumsByCycle(0);
-        }
+        ASSERT_NO_FATAL_FAILURE(PlayRecorded(on, end, &recorded));
+        ExpectPlaybackGives(recorded, from, end, beginning);
+    }
+
+    // Plays a one-universe game to `end`, recording from cycle `on`; its checksums by cycle.
+    static void PlayRecorded(int on, int end, std::map<int, uint32_t>* recorded) {
+        WholeGame game(1);
+        ASSERT_TRUE(game.RunUntil(on));
+        game.SetRecording(true);
+        ASSERT_TRUE(game.RunUntil(end));
+        *recorded = game.ChecksumsByCycle(0);
+    }
+
+    // The recording played back from `from` gives `recorded` cycle for cycle.
+    void ExpectPlaybackGives(const std::map<int, uint32_t>& recorded, int from, int end, const char* beginning) {
         const std::map<int, uint32_t> replayed = PlayBackRecording(folder, 0, from, end);
         ASSERT_FALSE(replayed.empty()) << beginning;
         for (int c = from; c < end; ++c)
@@ -139,19 +147,10 @@ TEST_F(ComputerPilotsLockStep, APlaybackOfAFightGivesTheSameChecksumsEveryCycle)
     const int from = 2 * D;
     const int end = 700;
     std::map<int, uint32_t> recorded;
-    {
-        WholeGame game(1);
-        ASSERT_TRUE(game.RunUntil(from));
-        game.SetRecording(true);
-        ASSERT_TRUE(game.RunUntil(end));
-        recorded = game.ChecksumsByCycle(0);
-    }
+    ASSERT_NO_FATAL_FAILURE(PlayRecorded(from, end, &recorded));
     EXPECT_GT(CombatTally::Total().shots, 0);
     ASSERT_TRUE(plat::FindFileNoCase(GameRecording::FilePath(0)));
-    const std::map<int, uint32_t> replayed = PlayBackRecording(folder, 0, from, end);
-    ASSERT_FALSE(replayed.empty()) << "the playback begins where the recording did";
-    for (int c = from; c < end; ++c)
-        ASSERT_EQ(recorded.at(c), replayed.at(c)) << "cycle " << c;
+    ExpectPlaybackGives(recorded, from, end, "the playback begins where the recording did");
 }
 
 // The player flies at the destroyer of the start region, a ship of the
