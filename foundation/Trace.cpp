@@ -3,11 +3,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
 #include <new>
+#include <string>
 
 #include "foundation/ApplicationSettings.h"
 #include "foundation/Assert.h"
@@ -102,15 +105,30 @@ void TraceLog::Trace(unsigned mask, const char* format, ...) {
 void TraceLog::TraceV(unsigned mask, const char* format, va_list ap) {
     if (!Passes(mask))
         return;
-    // Formatted outside the lock: an over-long line is reported while this
-    // thread holds nothing, so the render loop can still show the trace.
+    va_list again;
+    va_copy(again, ap);
     char line[MAX_TRACE_LENGTH + 1];
     int count = std::vsnprintf(line, sizeof line, format, ap);
-    int nBuf = count > MAX_TRACE_LENGTH ? -1 : count;
-    ASSERT(nBuf >= 0);
-    Record(line, nBuf);
+    if (count < 0) {
+        va_end(again);
+        return;
+    }
+    // Lines carry names that players and peers choose, so a long one is cut
+    // to the overlay's width (keeping its line end) rather than ending the
+    // program; the dump file, which has no such width, keeps it whole.
+    std::string whole;
+    if (count > MAX_TRACE_LENGTH) {
+        whole.resize(size_t(count) + 1);
+        std::vsnprintf(whole.data(), whole.size(), format, again);
+        whole.resize(size_t(count));
+        if (whole.back() == '\n')
+            line[MAX_TRACE_LENGTH - 1] = '\n';
+        count = MAX_TRACE_LENGTH;
+    }
+    va_end(again);
+    Record(line, count);
     if (Settings().GetTraceDump())
-        DumpText(line);
+        DumpText(whole.empty() ? line : whole.c_str());
 }
 
 void TraceLog::Record(const char* text, int count) {

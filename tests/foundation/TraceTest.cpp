@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -131,25 +132,43 @@ TEST_F(TraceFixture, LinesFromAThreadTheLibraryDoesNotKnowCarryMinusOne) {
     EXPECT_EQ(THREAD_INVALID, thread);
 }
 
-TEST_F(TraceFixture, A100CharacterLineFitsAndA101CharacterLineFails) {
-    TraceLog log(&settings);
-    std::string hundred(100, 'x');
-    log.Trace(TRACE_ALWAYS, "%s", hundred.c_str());
-    EXPECT_EQ(hundred, Newest(log));
-    EXPECT_ASSERTION(log.Trace(TRACE_ALWAYS, "%s", (hundred + "y").c_str()), "nBuf >= 0");
-    EXPECT_EQ(1, log.GetTotalTraceMsgs());
+struct LongLineCase {
+    size_t length;
+    bool newline;
+};
+
+void PrintTo(const LongLineCase& c, std::ostream* os) {
+    *os << c.length << (c.newline ? "_with_line_end" : "_without_line_end");
 }
 
-TEST_F(TraceFixture, AnOverLongLineIsReportedWithoutHoldingTheTraceLock) {
-    TraceLog log(&settings);
-    EXPECT_ASSERTION(log.Trace(TRACE_ALWAYS, "%s", std::string(101, 'x').c_str()), "nBuf >= 0");
-    // Another thread (the render loop showing the trace) must get the lock.
-    auto other = std::async(std::launch::async, [&] {
-        log.LockTrace();
-        log.UnlockTrace();
-    });
-    ASSERT_EQ(std::future_status::ready, other.wait_for(std::chrono::seconds(30)));
+class TraceLongLine : public TraceFixture, public testing::WithParamInterface<LongLineCase> {};
+
+// Lines carry player and game names chosen by players and peers: a line of
+// any length is kept, cut to the overlay's width with its line end, and the
+// dump file holds it whole.
+TEST_P(TraceLongLine, IsCutToTheWidthKeepingItsLineEndAndDumpedWhole) {
+    settings.SetBool(SETTING_TraceDump, true);
+    std::string body(GetParam().length, 'x');
+    body[GetParam().length - 1] = 'y';
+    const std::string text = body + (GetParam().newline ? "\n" : "");
+    {
+        TraceLog log(&settings);
+        log.Trace(TRACE_ALWAYS, "%s", text.c_str());
+        ASSERT_EQ(1, log.GetTotalTraceMsgs());
+        const char* raw;
+        int length, thread;
+        log.GetTraceMessage(0, &raw, &length, &thread);
+        const size_t kept = std::min(text.size(), size_t(TraceLog::MAX_TRACE_LENGTH));
+        EXPECT_EQ(kept, std::strlen(raw));
+        EXPECT_EQ(GetParam().newline, raw[kept - 1] == '\n');
+        EXPECT_EQ(body.substr(0, size_t(length)), std::string(raw, size_t(length)));
+    }
+    EXPECT_EQ(1, Count(DumpText(), text));
 }
+
+INSTANTIATE_TEST_SUITE_P(Lengths, TraceLongLine,
+                         testing::Values(LongLineCase{100, false}, LongLineCase{99, true}, LongLineCase{101, false},
+                                         LongLineCase{100, true}, LongLineCase{300, true}, LongLineCase{300, false}));
 
 TEST_F(TraceFixture, TheDumpFileStartsWithItsHeaderAndAppendsAcrossRuns) {
     for (int run = 1; run <= 2; ++run) {
