@@ -11,12 +11,17 @@ std::array<CombatTally::Count, CombatTally::SIDES> CombatTally::sides{};
 CombatTally::Count CombatTally::people{};
 CombatTally::Count CombatTally::peopleByPeople{};
 
-LocationThing* CombatTally::LocalShip(const ObjId& id) {
+bool CombatTally::InOwnUniverse(const ObjId& id) {
+    // Not the local universe: a computer ship thinks and fires only in its
+    // own universe, which is the local one in one program of the game only.
+    return id != nullId && TheMultiversePtr() && TheMultiversePtr()->HasCurrentUniverse() && id.IsCurrentUniverse();
+}
+
+LocationThing* CombatTally::ShipOf(const ObjId& id) {
     if (id == nullId || !TheMultiversePtr() || !TheMultiversePtr()->HasCurrentUniverse())
         return nullptr;
-    PlayerUniverse& universe = TheCurrentUniverse();
     LocationThing* thing = nullptr;
-    if (!universe.IsLocal() || !universe.GetPointer(id, &thing) || !thing)
+    if (!TheCurrentUniverse().GetPointer(id, &thing) || !thing)
         return nullptr;
     if (auto* physical = dynamic_cast<PhysicalThing*>(thing))
         if (PhysicalThing* root = physical->GetRootObject())
@@ -25,7 +30,7 @@ LocationThing* CombatTally::LocalShip(const ObjId& id) {
 }
 
 int CombatTally::ComputerSide(const ObjId& id) {
-    LocationThing* thing = LocalShip(id);
+    LocationThing* thing = InOwnUniverse(id) ? ShipOf(id) : nullptr;
     const BaseController* pilot = thing ? thing->GetMyController() : nullptr;
     if (!pilot || !pilot->IsAI())
         return -1;
@@ -48,13 +53,14 @@ void CombatTally::NoteHit(const ObjId& attackerId, bool destroyed) {
 }
 
 bool CombatTally::IsPersonsShip(const ObjId& id) {
-    LocationThing* thing = LocalShip(id);
+    LocationThing* thing = ShipOf(id);
     const BaseController* pilot = thing ? thing->GetMyController() : nullptr;
     return pilot && !pilot->IsAI();
 }
 
 void CombatTally::NoteHitOn(const ObjId& hitId, const ObjId& attackerId, bool destroyed) {
-    if (!IsPersonsShip(hitId))
+    // Counted in the hit ship's own universe; the attacker may be of any.
+    if (!InOwnUniverse(hitId) || !IsPersonsShip(hitId))
         return;
     for (Count* count : {&people, IsPersonsShip(attackerId) ? &peopleByPeople : nullptr})
         if (count) {

@@ -2,9 +2,12 @@
 // What the computer's ships did in a game, for the summary a run ends with:
 // shots fired, hits landed and things destroyed, by the side (faction) of the
 // ship that fired. A computer ship is a ship whose outermost controller is a
-// computer pilot (a player's ship is not, nor are its turrets). Counted in
-// the local universe only, so that each shot counts once; nothing of the
-// simulation reads it. Simulation thread only.
+// computer pilot (a player's ship is not, nor are its turrets). Each event
+// is counted in one universe only, the one its doer's id belongs to (the
+// universe where that ship's pilot thinks and fires): every program runs
+// every universe, so each counts every shot and hit once and all the
+// programs of a game count alike, host or not. Nothing of the simulation
+// reads it. Simulation thread only.
 #include <array>
 
 #include "world/ObjId.h"
@@ -38,10 +41,12 @@ struct CombatTally {
 
 private:
     // The side of the computer ship behind the id, or -1 when the id names
-    // no computer ship of the local universe.
+    // no computer ship or the current universe is not the id's own.
     static int ComputerSide(const ObjId& id);
-    // The ship of the local universe behind the id (the root of a part).
-    static LocationThing* LocalShip(const ObjId& id);
+    // Whether the current universe is the one the id belongs to.
+    static bool InOwnUniverse(const ObjId& id);
+    // The ship of the current universe behind the id (the root of a part).
+    static LocationThing* ShipOf(const ObjId& id);
     static std::array<Count, SIDES> sides;
     static bool IsPersonsShip(const ObjId& id);
     static Count people;

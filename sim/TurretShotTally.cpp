@@ -13,7 +13,9 @@ void TurretShotTally::NoteShot(const ObjId& shooterId) {
         return;
     PlayerUniverse& universe = TheCurrentUniverse();
     LocationThing* thing = nullptr;
-    if (!universe.IsLocal() || !universe.GetPointer(shooterId, &thing))
+    // In the guns' own universe, as the computer ships' shots are counted:
+    // the same in every program of the game.
+    if (!shooterId.IsCurrentUniverse() || !universe.GetPointer(shooterId, &thing))
         return;
     auto* guns = dynamic_cast<TurretGuns*>(thing);
     if (!guns)

@@ -1,7 +1,8 @@
 #pragma once
 // The shots of the capital ships' and defence platforms' turrets in a game,
-// for the summary a run ends with. Counted in the local universe only, so
-// that each shot counts once; nothing of the simulation reads it.
+// for the summary a run ends with. Counted in one universe only, the one the
+// guns' id belongs to, so that each shot counts once and every program of a
+// game counts alike; nothing of the simulation reads it.
 // Simulation thread only.
 #include "world/ObjId.h"
 
