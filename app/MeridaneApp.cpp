@@ -347,6 +347,8 @@ bool MeridaneApp::RenderPass(FramePacing& pacing) {
 
     if (mainWindow)
         mainWindow->PumpMessages();
+    // A self-closing splash goes on this thread, whose window it is.
+    SplashWnd::DeliverTimers();
     // Without a display a network game's program ends with its game.
     if (Sim::IsNetworkGameOver() && plat::IsHeadless() &&
         TheApplicationSettings().GetApplicationMode() == APPLICATIONMODE_AUTOSTART) {
@@ -397,6 +399,7 @@ int MeridaneApp::ExitInstance() {
     DebugTrace("ExitInstance()\n");
     // A start that never reached the render loop still shows its splash.
     HideSplash();
+    SplashWnd::CloseTimedSplashes();
     if (mainWindow)
         mainWindow->Close();
     if (databaseLoaded) {
