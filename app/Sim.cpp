@@ -27,6 +27,7 @@
 #include "net/ActionExchange.h"
 #include "net/Messenger.h"
 #include "objects/controllers/BaseController.h"
+#include "objects/controllers/PhysicalController.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/Files.h"
 #include "platform/sys/Thread.h"
@@ -549,6 +550,9 @@ void Sim::ResetGame() {
     WorldChecksums::EndGame();
     ObjectArray::ResetIds();
     AbstractThing::ClearSuperiorKeyMap();
+    // The target keys' last picks named things of the old game: the new one
+    // starts them afresh.
+    TargetCycleMemory::Reset();
     Sfx2DManager::Destroy();
     MusicAI::Destroy();
     MusicManager::Destroy();
