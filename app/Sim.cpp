@@ -31,6 +31,7 @@
 #include "platform/sys/Clock.h"
 #include "platform/sys/Files.h"
 #include "platform/sys/Thread.h"
+#include "sim/CombatTally.h"
 #include "sim/LockStepCheck.h"
 #include "sim/Multiverse.h"
 #include "sim/PlayerNotices.h"
@@ -187,6 +188,10 @@ Multiverse* Sim::GetMultiverse() {
 }
 
 void Sim::SetMultiverse(Multiverse* newMultiverse) {
+    // The summary's counts of a game end with it, where every program ends
+    // them alike.
+    if (Multiverse* old = GetMultiverse())
+        CombatTally::EndGame(*old);
     delete GetMultiverse();
     multiverse = newMultiverse;
     InstallMultiverse(newMultiverse);

@@ -1,8 +1,11 @@
 #include "sim/CombatTally.h"
 
+#include <algorithm>
+
 #include "objects/controllers/BaseController.h"
 #include "sim/Multiverse.h"
 #include "sim/PlayerUniverse.h"
+#include "sim/TurretShotTally.h"
 #include "world/ObjectTypes.h"
 #include "world/PhysicalThing.h"
 
@@ -10,6 +13,17 @@ std::array<CombatTally::Count, CombatTally::SIDES> CombatTally::sides{};
 
 CombatTally::Count CombatTally::people{};
 CombatTally::Count CombatTally::peopleByPeople{};
+std::deque<CombatTally::Recent> CombatTally::recent;
+
+void CombatTally::Add(Count& count, bool shot, bool destroyed) {
+    count.shots += shot ? 1 : 0;
+    count.hits += shot ? 0 : 1;
+    count.destroyed += destroyed ? 1 : 0;
+    const int cycle = TheCurrentUniverse().GameCycle();
+    recent.push_back({cycle, &count, shot, destroyed});
+    while (!recent.empty() && recent.front().cycle < cycle - RECENT_CYCLES)
+        recent.pop_front();
+}
 
 bool CombatTally::InOwnUniverse(const ObjId& id) {
     // Not the local universe: a computer ship thinks and fires only in its
@@ -40,16 +54,12 @@ int CombatTally::ComputerSide(const ObjId& id) {
 
 void CombatTally::NoteShot(const ObjId& shooterId) {
     if (const int side = ComputerSide(shooterId); side >= 0)
-        sides[size_t(side)].shots += 1;
+        Add(sides[size_t(side)], true, false);
 }
 
 void CombatTally::NoteHit(const ObjId& attackerId, bool destroyed) {
-    const int side = ComputerSide(attackerId);
-    if (side < 0)
-        return;
-    sides[size_t(side)].hits += 1;
-    if (destroyed)
-        sides[size_t(side)].destroyed += 1;
+    if (const int side = ComputerSide(attackerId); side >= 0)
+        Add(sides[size_t(side)], false, destroyed);
 }
 
 bool CombatTally::IsPersonsShip(const ObjId& id) {
@@ -62,12 +72,9 @@ void CombatTally::NoteHitOn(const ObjId& hitId, const ObjId& attackerId, bool de
     // Counted in the hit ship's own universe; the attacker may be of any.
     if (!InOwnUniverse(hitId) || !IsPersonsShip(hitId))
         return;
-    for (Count* count : {&people, IsPersonsShip(attackerId) ? &peopleByPeople : nullptr})
-        if (count) {
-            count->hits += 1;
-            if (destroyed)
-                count->destroyed += 1;
-        }
+    Add(people, false, destroyed);
+    if (IsPersonsShip(attackerId))
+        Add(peopleByPeople, false, destroyed);
 }
 
 CombatTally::Count CombatTally::Total() {
@@ -89,4 +96,25 @@ void CombatTally::Reset() {
     sides.fill(Count{});
     people = Count{};
     peopleByPeople = Count{};
+    recent.clear();
+}
+
+void CombatTally::EndGame(Multiverse& world) {
+    int last = -1;
+    for (int u = 0; u < world.UniverseCount(); ++u) {
+        const int completed = world.GetUniverse(u).GameCycle() - 1;
+        last = u == 0 ? completed : std::min(last, completed);
+    }
+    EndGameAt(last);
+}
+
+void CombatTally::EndGameAt(int lastCycle) {
+    for (const Recent& event : recent)
+        if (event.cycle > lastCycle) {
+            event.count->shots -= event.shot ? 1 : 0;
+            event.count->hits -= event.shot ? 0 : 1;
+            event.count->destroyed -= event.destroyed ? 1 : 0;
+        }
+    recent.clear();
+    TurretShotTally::EndGameAt(lastCycle);
 }

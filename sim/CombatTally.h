@@ -6,13 +6,18 @@
 // is counted in one universe only, the one its doer's id belongs to (the
 // universe where that ship's pilot thinks and fires): every program runs
 // every universe, so each counts every shot and hit once and all the
-// programs of a game count alike, host or not. Nothing of the simulation
-// reads it. Simulation thread only.
+// programs of a game count alike, host or not. Each program runs its own
+// universe some cycles ahead of its copies of the others, so when a game
+// ends EndGame takes back what happened after the last cycle every universe
+// of the program completed: that much every program of the game ran. Nothing
+// of the simulation reads it. Simulation thread only.
 #include <array>
+#include <deque>
 
 #include "world/ObjId.h"
 
 class LocationThing;
+class Multiverse;
 
 struct CombatTally {
     struct Count {
@@ -21,6 +26,9 @@ struct CombatTally {
         int destroyed = 0;
     };
     static constexpr int SIDES = 64;
+    // How many cycles back the events are kept for a game's end: far more
+    // than the cycle delay by which a program's own universe leads its copies.
+    static constexpr int RECENT_CYCLES = 256;
 
     // A weapon of the thing fired.
     static void NoteShot(const ObjId& shooterId);
@@ -38,6 +46,12 @@ struct CombatTally {
     static const Count& Side(int faction);
     // A new program run starts from nothing.
     static void Reset();
+    // The game ends: the counts keep what its universes did up to the last
+    // cycle all of them completed (see above), here and in the turrets'
+    // tally. Called before the game's multiverse goes.
+    static void EndGame(Multiverse& world);
+    // The same with that cycle given.
+    static void EndGameAt(int lastCycle);
 
 private:
     // The side of the computer ship behind the id, or -1 when the id names
@@ -51,4 +65,15 @@ private:
     static bool IsPersonsShip(const ObjId& id);
     static Count people;
     static Count peopleByPeople;
+
+    // What each event of the last cycles added, by the cycle of its
+    // universe, so that EndGame can take it back.
+    struct Recent {
+        int cycle;
+        Count* count;
+        bool shot;
+        bool destroyed;
+    };
+    static void Add(Count& count, bool shot, bool destroyed);
+    static std::deque<Recent> recent;
 };

@@ -152,9 +152,11 @@ SummaryCounts CountsNow() {
 }
 
 // The programs of a two-player game: the host's runs universe 0 as its own,
-// the guest's universe 1. Played until universe 0 completed the same cycle
-// in both, their run summaries count the same: the computer's ships fire and
-// hit in their own universe, which both programs run.
+// the guest's universe 1, each its own universe D cycles ahead of its copy
+// of the other. Both end at the same cycle of their own, as a timed game
+// ends: their run summaries count the same. The computer's ships fire and
+// hit in their own universe, which both programs run, and what one program
+// alone ran at the end is not counted.
 TEST_F(ComputerPilotsLockStep, EveryProgramOfAGameCountsTheSameShotsAndHits) {
     constexpr int UNTIL = 700;
     SummaryCounts program[2];
@@ -162,8 +164,9 @@ TEST_F(ComputerPilotsLockStep, EveryProgramOfAGameCountsTheSameShotsAndHits) {
         CombatTally::Reset();
         TurretShotTally::Reset();
         WholeGame game(2, local);
-        while (game.Universe(0).GameCycle() < UNTIL)
-            ASSERT_TRUE(game.RunCycle());
+        ASSERT_TRUE(game.RunUntil(UNTIL));
+        ASSERT_EQ(UNTIL - D, game.Universe(1 - local).GameCycle()) << "the other universe's copy lags";
+        CombatTally::EndGame(game.World());
         program[local] = CountsNow();
         EXPECT_GT(CombatTally::Total().shots, 0) << "the computer's fighters fire, local universe " << local;
         EXPECT_GT(CombatTally::Total().hits, 0) << "and hit, local universe " << local;
