@@ -88,15 +88,8 @@ void AIFormationController::SelectStrategy() {
     // entry for the formation.
     int forGoalType = -1;
     const FormationGoal* myGoal = nullptr;
-    AbstractThing* owner = GetOwner();
-    SuperiorThing* superior = nullptr;
-    AbstractThing* above = nullptr;
-    if (owner && owner->GetSuperiorId() != nullId && TheCurrentUniversePtr() &&
-        TheCurrentUniverse().GetPointer(owner->GetSuperiorId(), &above))
-        superior = dynamic_cast<SuperiorThing*>(above);
-    const int entry = superior ? superior->FindSubordinate(owner->GetId()) : -1;
-    if (entry >= 0 && superior->GetSubordinateNumGoals(entry) > 0) {
-        const Goal* goal = superior->GetSubordinateGoal(entry, 0);
+    if (GetCurrentNumGoals() > 0) {
+        const Goal* goal = GetCurrentGoal(0);
         ASSERT_AS(goal && FORMATION_GOAL_TYPE == goal->GetType(), "FORMATION_GOAL_TYPE == myGoal->GetType()");
         myGoal = dynamic_cast<const FormationGoal*>(goal);
         ASSERT_AS(myGoal, "dynamic_cast<const FormationGoal*>(myGoal)");

@@ -271,13 +271,16 @@ int MeridaneApp::Run() {
     const double seconds = (plat::TimeGetTime() - startTime) / 1000.0;
     DebugTrace("elapsedtime: %.2f seconds\n", seconds);
     // What the computer's ships did, side by side, then what ran, in one
-    // line of the dump, for whoever wants to know afterwards.
+    // line of the dump, for whoever wants to know afterwards. The ships' and
+    // turrets' counts are the game's, the same in every program of a network
+    // game; the rest is this program's own (its own universe runs a few
+    // cycles ahead of its copies of the others').
     for (int side = 0; side < CombatTally::SIDES; ++side)
         if (const CombatTally::Count& c = CombatTally::Side(side); c.shots > 0 || c.hits > 0)
             Dump("computer ships of side %d: %d shots, %d hits, %d destroyed\n", side, c.shots, c.hits, c.destroyed);
     const CombatTally::Count computer = CombatTally::Total();
-    Dump("Meridane ran %.1f s in %s mode: %llu simulation cycles, %d frame packets, %d frames drawn, %d things in the "
-         "world; computer ships: %d shots, %d hits, %d destroyed; turrets: %d shots; %s\n",
+    Dump("Meridane ran %.1f s in %s mode: %llu simulation cycles, %d frame packets, %d frames drawn, %d things in "
+         "its own universe; computer ships: %d shots, %d hits, %d destroyed; turrets: %d shots; %s\n",
          seconds, ApplicationSettings::ModeName(settings.GetApplicationMode()),
          static_cast<unsigned long long>(Sim::GetCyclesSimulated()), packetsProcessed, framesDrawn, Sim::GetObjectCountAtEnd(),
          computer.shots, computer.hits, computer.destroyed, TurretShotTally::Shots(),
@@ -347,6 +350,8 @@ bool MeridaneApp::RenderPass(FramePacing& pacing) {
 
     if (mainWindow)
         mainWindow->PumpMessages();
+    // A self-closing splash goes on this thread, whose window it is.
+    SplashWnd::DeliverTimers();
     // Without a display a network game's program ends with its game.
     if (Sim::IsNetworkGameOver() && plat::IsHeadless() &&
         TheApplicationSettings().GetApplicationMode() == APPLICATIONMODE_AUTOSTART) {
@@ -397,6 +402,7 @@ int MeridaneApp::ExitInstance() {
     DebugTrace("ExitInstance()\n");
     // A start that never reached the render loop still shows its splash.
     HideSplash();
+    SplashWnd::CloseTimedSplashes();
     if (mainWindow)
         mainWindow->Close();
     if (databaseLoaded) {

@@ -27,9 +27,11 @@
 #include "net/ActionExchange.h"
 #include "net/Messenger.h"
 #include "objects/controllers/BaseController.h"
+#include "objects/controllers/PhysicalController.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/Files.h"
 #include "platform/sys/Thread.h"
+#include "sim/CombatTally.h"
 #include "sim/LockStepCheck.h"
 #include "sim/Multiverse.h"
 #include "sim/PlayerNotices.h"
@@ -186,6 +188,10 @@ Multiverse* Sim::GetMultiverse() {
 }
 
 void Sim::SetMultiverse(Multiverse* newMultiverse) {
+    // The summary's counts of a game end with it, where every program ends
+    // them alike.
+    if (Multiverse* old = GetMultiverse())
+        CombatTally::EndGame(*old);
     delete GetMultiverse();
     multiverse = newMultiverse;
     InstallMultiverse(newMultiverse);
@@ -549,6 +555,9 @@ void Sim::ResetGame() {
     WorldChecksums::EndGame();
     ObjectArray::ResetIds();
     AbstractThing::ClearSuperiorKeyMap();
+    // The target keys' last picks named things of the old game: the new one
+    // starts them afresh.
+    TargetCycleMemory::Reset();
     Sfx2DManager::Destroy();
     MusicAI::Destroy();
     MusicManager::Destroy();

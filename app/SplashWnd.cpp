@@ -5,17 +5,33 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "foundation/Assert.h"
 #include "foundation/Trace.h"
 #include "platform/heap/Heap.h"
+#include "platform/sys/Clock.h"
 #include "platform/sys/MessageBox.h"
+
+namespace {
+
+// The self-closing splashes whose timers run, in the order they started.
+// Main thread only.
+std::vector<SplashWnd*>& TimedSplashes() {
+    static std::vector<SplashWnd*> splashes;
+    return splashes;
+}
+
+} // namespace
 
 SplashWnd::SplashWnd() : SplashWnd(0, 0) {}
 
 SplashWnd::SplashWnd(int id, int duration) : bitmapId(id), m_nDuration(duration) {}
 
-SplashWnd::~SplashWnd() { DestroyWindow(); }
+SplashWnd::~SplashWnd() {
+    StopTimer();
+    DestroyWindow();
+}
 
 std::string SplashWnd::FileName(int screenWidth) {
     char name[64];
@@ -44,7 +60,7 @@ bool SplashWnd::Show(int screenWidth, int) {
         return false;
     }
     if (m_nDuration != 0) {
-        m_nTimerID = 1;
+        StartTimer();
         ASSERT(m_nTimerID);
     }
     if (plat::IsHeadless()) {
@@ -99,8 +115,44 @@ void SplashWnd::OnTimer(unsigned timerId) {
     ASSERT(m_nTimerID);
     if (timerId != m_nTimerID)
         return;
-    m_nTimerID = 0;
+    StopTimer();
     delete this;
+}
+
+// The timer is one due time on the platform clock (so that a test's manual
+// clock drives it), looked at by the main thread: the splash's window
+// belongs to that thread and is destroyed there.
+void SplashWnd::StartTimer() {
+    StopTimer();
+    m_nDueTime = plat::TimeGetTime() + uint32_t(m_nDuration);
+    m_nTimerID = SPLASH_TIMER;
+    TimedSplashes().push_back(this);
+}
+
+void SplashWnd::StopTimer() {
+    if (m_nTimerID == 0)
+        return;
+    m_nTimerID = 0;
+    std::vector<SplashWnd*>& splashes = TimedSplashes();
+    splashes.erase(std::remove(splashes.begin(), splashes.end(), this), splashes.end());
+}
+
+void SplashWnd::DeliverTimers() {
+    const uint32_t now = plat::TimeGetTime();
+    // A copy: each message deletes its splash and takes it off the list.
+    const std::vector<SplashWnd*> waiting = TimedSplashes();
+    for (SplashWnd* splash : waiting)
+        if (int32_t(now - splash->m_nDueTime) >= 0)
+            splash->OnTimer(splash->m_nTimerID);
+}
+
+int SplashWnd::WaitingTimedSplashes() { return int(TimedSplashes().size()); }
+
+void SplashWnd::CloseTimedSplashes() {
+    while (!TimedSplashes().empty()) {
+        SplashWnd* splash = TimedSplashes().front();
+        splash->OnTimer(splash->m_nTimerID);
+    }
 }
 
 void SplashWnd::WaitAndHide() {

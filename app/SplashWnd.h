@@ -3,6 +3,16 @@
 // the desktop's width while the program starts. The application shows it
 // before it loads its data and hides it when the render loop starts (or when
 // an assertion is reported). Headless nothing is shown.
+//
+// A splash with a duration closes itself instead: Show starts its timer on
+// the platform clock, and once the time has passed the main thread's next
+// look at the timers (DeliverTimers, made on every pass of the render loop
+// as a window's timer message would be dispatched by its message loop)
+// hides and deletes it. Such a splash owns itself from Show on, shown or not
+// (headless its picture loads but no window is made, and it still goes at
+// its time); when Show cannot load the picture no timer runs and its
+// creator deletes it.
+#include <cstdint>
 #include <string>
 
 #include "render/projectors/BmpFile.h"
@@ -34,6 +44,13 @@ public:
     void OnPaint();
     // The self-closing splash's timer message: it goes and deletes itself.
     void OnTimer(unsigned timerId);
+    // Main thread: every self-closing splash whose time has passed gets its
+    // timer message (and goes).
+    static void DeliverTimers();
+    // The self-closing splashes whose time has not come yet.
+    static int WaitingTimedSplashes();
+    // The program's end: the self-closing splashes still waiting go at once.
+    static void CloseTimedSplashes();
     // Hides a splash without duration; its creator deletes it afterwards.
     void WaitAndHide();
     bool IsShown() const { return window != nullptr; }
@@ -42,10 +59,17 @@ public:
 private:
     static int EventWatch(void* self, void* event);
     void DestroyWindow();
+    void StartTimer();
+    void StopTimer();
+
+    // The only timer a splash starts.
+    static constexpr unsigned SPLASH_TIMER = 1;
 
     int bitmapId;
     int m_nDuration;
     unsigned m_nTimerID = 0;
+    // When the timer's message is due, on the platform clock.
+    uint32_t m_nDueTime = 0;
     BmpImage bitmap;
     SDL_Window* window = nullptr;
 };

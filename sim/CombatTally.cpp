@@ -1,8 +1,11 @@
 #include "sim/CombatTally.h"
 
+#include <algorithm>
+
 #include "objects/controllers/BaseController.h"
 #include "sim/Multiverse.h"
 #include "sim/PlayerUniverse.h"
+#include "sim/TurretShotTally.h"
 #include "world/ObjectTypes.h"
 #include "world/PhysicalThing.h"
 
@@ -10,13 +13,29 @@ std::array<CombatTally::Count, CombatTally::SIDES> CombatTally::sides{};
 
 CombatTally::Count CombatTally::people{};
 CombatTally::Count CombatTally::peopleByPeople{};
+std::deque<CombatTally::Recent> CombatTally::recent;
 
-LocationThing* CombatTally::LocalShip(const ObjId& id) {
+void CombatTally::Add(Count& count, bool shot, bool destroyed) {
+    count.shots += shot ? 1 : 0;
+    count.hits += shot ? 0 : 1;
+    count.destroyed += destroyed ? 1 : 0;
+    const int cycle = TheCurrentUniverse().GameCycle();
+    recent.push_back({cycle, &count, shot, destroyed});
+    while (!recent.empty() && recent.front().cycle < cycle - RECENT_CYCLES)
+        recent.pop_front();
+}
+
+bool CombatTally::InOwnUniverse(const ObjId& id) {
+    // Not the local universe: a computer ship thinks and fires only in its
+    // own universe, which is the local one in one program of the game only.
+    return id != nullId && TheMultiversePtr() && TheMultiversePtr()->HasCurrentUniverse() && id.IsCurrentUniverse();
+}
+
+LocationThing* CombatTally::ShipOf(const ObjId& id) {
     if (id == nullId || !TheMultiversePtr() || !TheMultiversePtr()->HasCurrentUniverse())
         return nullptr;
-    PlayerUniverse& universe = TheCurrentUniverse();
     LocationThing* thing = nullptr;
-    if (!universe.IsLocal() || !universe.GetPointer(id, &thing) || !thing)
+    if (!TheCurrentUniverse().GetPointer(id, &thing) || !thing)
         return nullptr;
     if (auto* physical = dynamic_cast<PhysicalThing*>(thing))
         if (PhysicalThing* root = physical->GetRootObject())
@@ -25,7 +44,7 @@ LocationThing* CombatTally::LocalShip(const ObjId& id) {
 }
 
 int CombatTally::ComputerSide(const ObjId& id) {
-    LocationThing* thing = LocalShip(id);
+    LocationThing* thing = InOwnUniverse(id) ? ShipOf(id) : nullptr;
     const BaseController* pilot = thing ? thing->GetMyController() : nullptr;
     if (!pilot || !pilot->IsAI())
         return -1;
@@ -35,33 +54,27 @@ int CombatTally::ComputerSide(const ObjId& id) {
 
 void CombatTally::NoteShot(const ObjId& shooterId) {
     if (const int side = ComputerSide(shooterId); side >= 0)
-        sides[size_t(side)].shots += 1;
+        Add(sides[size_t(side)], true, false);
 }
 
 void CombatTally::NoteHit(const ObjId& attackerId, bool destroyed) {
-    const int side = ComputerSide(attackerId);
-    if (side < 0)
-        return;
-    sides[size_t(side)].hits += 1;
-    if (destroyed)
-        sides[size_t(side)].destroyed += 1;
+    if (const int side = ComputerSide(attackerId); side >= 0)
+        Add(sides[size_t(side)], false, destroyed);
 }
 
 bool CombatTally::IsPersonsShip(const ObjId& id) {
-    LocationThing* thing = LocalShip(id);
+    LocationThing* thing = ShipOf(id);
     const BaseController* pilot = thing ? thing->GetMyController() : nullptr;
     return pilot && !pilot->IsAI();
 }
 
 void CombatTally::NoteHitOn(const ObjId& hitId, const ObjId& attackerId, bool destroyed) {
-    if (!IsPersonsShip(hitId))
+    // Counted in the hit ship's own universe; the attacker may be of any.
+    if (!InOwnUniverse(hitId) || !IsPersonsShip(hitId))
         return;
-    for (Count* count : {&people, IsPersonsShip(attackerId) ? &peopleByPeople : nullptr})
-        if (count) {
-            count->hits += 1;
-            if (destroyed)
-                count->destroyed += 1;
-        }
+    Add(people, false, destroyed);
+    if (IsPersonsShip(attackerId))
+        Add(peopleByPeople, false, destroyed);
 }
 
 CombatTally::Count CombatTally::Total() {
@@ -83,4 +96,25 @@ void CombatTally::Reset() {
     sides.fill(Count{});
     people = Count{};
     peopleByPeople = Count{};
+    recent.clear();
+}
+
+void CombatTally::EndGame(Multiverse& world) {
+    int last = -1;
+    for (int u = 0; u < world.UniverseCount(); ++u) {
+        const int completed = world.GetUniverse(u).GameCycle() - 1;
+        last = u == 0 ? completed : std::min(last, completed);
+    }
+    EndGameAt(last);
+}
+
+void CombatTally::EndGameAt(int lastCycle) {
+    for (const Recent& event : recent)
+        if (event.cycle > lastCycle) {
+            event.count->shots -= event.shot ? 1 : 0;
+            event.count->hits -= event.shot ? 0 : 1;
+            event.count->destroyed -= event.destroyed ? 1 : 0;
+        }
+    recent.clear();
+    TurretShotTally::EndGameAt(lastCycle);
 }

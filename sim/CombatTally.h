@@ -2,14 +2,22 @@
 // What the computer's ships did in a game, for the summary a run ends with:
 // shots fired, hits landed and things destroyed, by the side (faction) of the
 // ship that fired. A computer ship is a ship whose outermost controller is a
-// computer pilot (a player's ship is not, nor are its turrets). Counted in
-// the local universe only, so that each shot counts once; nothing of the
-// simulation reads it. Simulation thread only.
+// computer pilot (a player's ship is not, nor are its turrets). Each event
+// is counted in one universe only, the one its doer's id belongs to (the
+// universe where that ship's pilot thinks and fires): every program runs
+// every universe, so each counts every shot and hit once and all the
+// programs of a game count alike, host or not. Each program runs its own
+// universe some cycles ahead of its copies of the others, so when a game
+// ends EndGame takes back what happened after the last cycle every universe
+// of the program completed: that much every program of the game ran. Nothing
+// of the simulation reads it. Simulation thread only.
 #include <array>
+#include <deque>
 
 #include "world/ObjId.h"
 
 class LocationThing;
+class Multiverse;
 
 struct CombatTally {
     struct Count {
@@ -18,6 +26,9 @@ struct CombatTally {
         int destroyed = 0;
     };
     static constexpr int SIDES = 64;
+    // How many cycles back the events are kept for a game's end: far more
+    // than the cycle delay by which a program's own universe leads its copies.
+    static constexpr int RECENT_CYCLES = 256;
 
     // A weapon of the thing fired.
     static void NoteShot(const ObjId& shooterId);
@@ -35,15 +46,34 @@ struct CombatTally {
     static const Count& Side(int faction);
     // A new program run starts from nothing.
     static void Reset();
+    // The game ends: the counts keep what its universes did up to the last
+    // cycle all of them completed (see above), here and in the turrets'
+    // tally. Called before the game's multiverse goes.
+    static void EndGame(Multiverse& world);
+    // The same with that cycle given.
+    static void EndGameAt(int lastCycle);
 
 private:
     // The side of the computer ship behind the id, or -1 when the id names
-    // no computer ship of the local universe.
+    // no computer ship or the current universe is not the id's own.
     static int ComputerSide(const ObjId& id);
-    // The ship of the local universe behind the id (the root of a part).
-    static LocationThing* LocalShip(const ObjId& id);
+    // Whether the current universe is the one the id belongs to.
+    static bool InOwnUniverse(const ObjId& id);
+    // The ship of the current universe behind the id (the root of a part).
+    static LocationThing* ShipOf(const ObjId& id);
     static std::array<Count, SIDES> sides;
     static bool IsPersonsShip(const ObjId& id);
     static Count people;
     static Count peopleByPeople;
+
+    // What each event of the last cycles added, by the cycle of its
+    // universe, so that EndGame can take it back.
+    struct Recent {
+        int cycle;
+        Count* count;
+        bool shot;
+        bool destroyed;
+    };
+    static void Add(Count& count, bool shot, bool destroyed);
+    static std::deque<Recent> recent;
 };

@@ -2,9 +2,10 @@
 // The framing of objects.def and weapons.def: a header word (the sum of the
 // record sizes, exclusive-or the number of types), then one entry per type in
 // type order: a checksum word (objects.def only), a size word and the record.
-// A type whose definition is not built yet has an entry of size 0 and no
-// record. The reader checks the framing against the sizes the registered
-// definitions give; what the records hold is the definitions' business.
+// A type without a registered definition (in a program that registers only
+// some) has an entry of size 0 and no record. The reader checks the framing
+// against the sizes the registered definitions give; what the records hold is
+// the definitions' business.
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -103,7 +103,8 @@ void ObjectDatabase::BuildObjectDefinitions() {
             header += def->GetSize();
     PutWord(out, header ^ NUMBER_OF_EXACT_TYPES);
     for (const ObjectDefinition* def : objectDefinitions) {
-        // A type whose class is not built yet gets an empty entry.
+        // A type without a registered definition (in a program that
+        // registers only some) gets an empty entry.
         if (def == nullptr) {
             PutWord(out, 0);
             PutWord(out, 0);

@@ -1,8 +1,8 @@
 #pragma once
 // The game's data as the definition generator authors it: one table per kind
 // of content, applied to the registered definitions before they are written
-// to the definition files. A definition class that is not built yet has no
-// registered definitions, and its rows wait for it.
+// to the definition files. Rows apply to the definitions registered: in a
+// program that registers only some (a test's), the others' rows go unused.
 #include <cstdint>
 #include <iterator>
 #include <string>

@@ -73,7 +73,7 @@ public:
         filesKnown = true;
     }
     // What the registries still lack, one line per registry ("definitions of
-    // exact types 0-7, 9"); empty once every class is built.
+    // exact types 0-7, 9"); empty in the game, which registers every class.
     static std::vector<std::string> MissingRegistrations();
     // The definition of a definition id, or null.
     static ObjectDefinition* FindDefinitionById(int definitionId);

@@ -167,8 +167,9 @@ void ObjectDatabase::LoadDatabase(const DatabaseFiles& databaseFiles) {
     UseDatabaseFiles(databaseFiles);
     WriteDefinitionFiles();
 
-    // Until every class of the game is built, the program runs on what
-    // exists and says what does not.
+    // The game registers every class; a program that registers only some
+    // (a test with registries of its own) runs on what exists and says
+    // what does not.
     for (const std::string& line : MissingRegistrations()) {
         Trace(TRACE_SYSTEM, "Object database: no %s\n", line.c_str());
         DebugTrace("Object database: no %s\n", line.c_str());
@@ -203,7 +204,7 @@ void ObjectDatabase::ReleaseDatabase() {
 }
 
 void ObjectDatabase::ReadObjectDefinitions() {
-    // A type whose definition is not built yet has an empty entry.
+    // A type without a registered definition has an empty entry.
     std::vector<unsigned> sizes;
     for (const ObjectDefinition* def : objectDefinitions) {
         sizes.push_back(def ? def->GetSize() : 0);

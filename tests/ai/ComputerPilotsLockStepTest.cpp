@@ -123,6 +123,57 @@ TEST_F(ComputerPilotsLockStep, TwoUniversesFightTheSameFightAtEqualCyclesOfTheSa
     EXPECT_GT(CombatTally::Total().hits, 0) << "and hit";
 }
 
+// What the summary of a run counts, every line of it.
+struct SummaryCounts {
+    std::vector<int> bySide; // shots, hits, destroyed of each side in turn
+    int turretShots = 0;
+    int peopleHits = 0, peopleDestroyed = 0, peopleHitsByPeople = 0;
+    bool operator==(const SummaryCounts&) const = default;
+};
+
+void PrintTo(const SummaryCounts& c, std::ostream* os) {
+    int shots = 0, hits = 0;
+    for (size_t i = 0; i + 1 < c.bySide.size(); i += 3)
+        shots += c.bySide[i], hits += c.bySide[i + 1];
+    *os << "computer shots " << shots << ", hits " << hits << "; turret shots " << c.turretShots
+        << "; people's hits " << c.peopleHits << " (" << c.peopleHitsByPeople << " by people)";
+}
+
+SummaryCounts CountsNow() {
+    SummaryCounts counts;
+    for (int side = 0; side < CombatTally::SIDES; ++side)
+        for (int n : {CombatTally::Side(side).shots, CombatTally::Side(side).hits, CombatTally::Side(side).destroyed})
+            counts.bySide.push_back(n);
+    counts.turretShots = TurretShotTally::Shots();
+    counts.peopleHits = CombatTally::People().hits;
+    counts.peopleDestroyed = CombatTally::People().destroyed;
+    counts.peopleHitsByPeople = CombatTally::PeopleByPeople().hits;
+    return counts;
+}
+
+// The programs of a two-player game: the host's runs universe 0 as its own,
+// the guest's universe 1, each its own universe D cycles ahead of its copy
+// of the other. Both end at the same cycle of their own, as a timed game
+// ends: their run summaries count the same. The computer's ships fire and
+// hit in their own universe, which both programs run, and what one program
+// alone ran at the end is not counted.
+TEST_F(ComputerPilotsLockStep, EveryProgramOfAGameCountsTheSameShotsAndHits) {
+    constexpr int UNTIL = 700;
+    SummaryCounts program[2];
+    for (int local = 0; local < 2; ++local) {
+        CombatTally::Reset();
+        TurretShotTally::Reset();
+        WholeGame game(2, local);
+        ASSERT_TRUE(game.RunUntil(UNTIL));
+        ASSERT_EQ(UNTIL - D, game.Universe(1 - local).GameCycle()) << "the other universe's copy lags";
+        CombatTally::EndGame(game.World());
+        program[local] = CountsNow();
+        EXPECT_GT(CombatTally::Total().shots, 0) << "the computer's fighters fire, local universe " << local;
+        EXPECT_GT(CombatTally::Total().hits, 0) << "and hit, local universe " << local;
+    }
+    EXPECT_EQ(program[0], program[1]);
+}
+
 TEST_F(ComputerPilotsLockStep, AGameSavedMidFightGoesOnAsTheSavedOne) {
     constexpr int SAVE_AT = 300, UNTIL = 700;
     WholeGame game(1);

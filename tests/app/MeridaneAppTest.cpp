@@ -12,6 +12,7 @@
 #include "app/MeridaneApp.h"
 #include "app/MeridaneWin.h"
 #include "app/ScreenManager.h"
+#include "app/SplashWnd.h"
 #include "app/Sim.h"
 #include "app/input/GenericInputEvent.h"
 #include "app/input/InputCodes.h"
@@ -347,6 +348,18 @@ TEST_F(RenderPassTest, TheFrameTimeLeadsThePictureOnlyWhileInterpolating) {
         EXPECT_DOUBLE_EQ(row.factor, manager.renders.back()) << row.interpolation;
     }
     MeridaneApp::SetInterpolation(true);
+}
+
+// The render loop is where a self-closing splash hears its timer: at the
+// first pass after its time, not before.
+TEST_F(RenderPassTest, ASelfClosingSplashGoesAtTheFirstPassAfterItsTime) {
+    sampledata::WriteImages(dir.Path());
+    (new SplashWnd(3, 1000))->Show(800, 600);
+    ASSERT_EQ(1, SplashWnd::WaitingTimedSplashes());
+    Passes(0, 9, 100);
+    EXPECT_EQ(1, SplashWnd::WaitingTimedSplashes()) << "900 ms after";
+    Passes(0, 2, 100);
+    EXPECT_EQ(0, SplashWnd::WaitingTimedSplashes()) << "1000 ms after";
 }
 
 TEST_F(RenderPassTest, WhileInactivePacketsAreReadButNothingIsDrawn) {

@@ -18,6 +18,7 @@
 #include "foundation/RiffDataBuffer.h"
 #include "foundation/ThreadQueue.h"
 #include "foundation/Trace.h"
+#include "objects/controllers/PhysicalController.h"
 #include "platform/sys/Files.h"
 #include "sim/Multiverse.h"
 #include "sim/PlayerUniverse.h"
@@ -262,6 +263,31 @@ TEST_F(SimTest, ResetsCountModuloMaxResetsAndRestartTheGame) {
         EXPECT_TRUE(Sim::IsGameStarted());
         EXPECT_LE(Sim::GetCycle(), 1u);
     }
+}
+
+// The target keys remember their last picks for the next press; a reset
+// starts them afresh, as the program's start does: the picks named things
+// of the old game.
+TEST_F(SimTest, AResetStartsTheTargetKeysAfresh) {
+    struct Restore {
+        ~Restore() {
+            TargetCycleMemory::Reset();
+            TargetCycleMemory::command = TargetCycleMemory::TARGET_NEXT;
+        }
+    } restore;
+    settings.SetInt(SETTING_MaxResets, 3);
+    StartStepped();
+    StartGame();
+    // As two presses of the previous-target key leave it, between cycles.
+    TargetCycleMemory::SetCommand(TargetCycleMemory::TARGET_PREVIOUS);
+    TargetCycleMemory::previous[0] = ObjId(40);
+    TargetCycleMemory::previous[1] = ObjId(41);
+    Post(SIM_MSG_RESET);
+    ASSERT_TRUE(clock.StepUntil([] { return Sim::GetResetCount() == 1; }));
+    EXPECT_EQ(nullId, TargetCycleMemory::previous[0]);
+    EXPECT_EQ(nullId, TargetCycleMemory::previous[1]);
+    EXPECT_NE(int(TargetCycleMemory::TARGET_PREVIOUS), TargetCycleMemory::command)
+        << "the next press of the previous-target key starts a new cycle";
 }
 
 // What the simulation tells the interface, noted from its thread.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/SplashWnd.h"
+#include "platform/sys/Clock.h"
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/fakes/TempDirectory.h"
 #include "tools/sampledata/SampleData.h"
@@ -56,6 +57,49 @@ TEST(SplashWnd, TimerAndHidingBelongToTheirKindOfSplash) {
     timed->OnTimer(2); // another timer's message: still here
     EXPECT_EQ(1u, timed->GetTimerID());
     timed->OnTimer(1); // closes and deletes itself
+}
+
+// A splash with a duration starts its timer when shown and goes by itself
+// at the main thread's first look at the timers once its time has passed,
+// shown or not; one without stays, whatever the time, until it is hidden.
+TEST(SplashWnd, ATimedSplashGoesAfterItsTimeAndAnUntimedOneStaysUntilHidden) {
+    ScopedTempDirectory dir;
+    sampledata::WriteImages(dir.Path());
+    plat::ScopedManualClock clock(5000);
+    SplashWnd untimed;
+    untimed.Show(1024, 768);
+    ASSERT_EQ(0, SplashWnd::WaitingTimedSplashes());
+    auto* timed = new SplashWnd(7, 2000);
+    timed->Show(1024, 768);
+    ASSERT_EQ(1, SplashWnd::WaitingTimedSplashes()) << "its timer started";
+    struct Step {
+        uint32_t advance;
+        int waiting;
+    };
+    for (const Step& step : {Step{0, 1}, Step{1999, 1}, Step{1, 0}, Step{60000, 0}}) {
+        clock->Advance(step.advance);
+        SplashWnd::DeliverTimers();
+        EXPECT_EQ(step.waiting, SplashWnd::WaitingTimedSplashes()) << "at " << plat::TimeGetTime() - 5000 << " ms";
+    }
+    EXPECT_EQ(0u, untimed.GetTimerID());
+    untimed.WaitAndHide(); // still there, and hidden as ever
+}
+
+// A self-closing splash whose time never came before the program ends goes
+// with it; one whose picture is missing starts no timer (its creator keeps it).
+TEST(SplashWnd, TimedSplashesStillWaitingGoAtTheEndAndOneWithoutPictureStartsNoTimer) {
+    ScopedTempDirectory dir;
+    plat::ScopedManualClock clock(5000);
+    SplashWnd missing(7, 2000);
+    EXPECT_FALSE(missing.Show(1024, 768));
+    EXPECT_EQ(0u, missing.GetTimerID());
+    EXPECT_EQ(0, SplashWnd::WaitingTimedSplashes());
+    sampledata::WriteImages(dir.Path());
+    (new SplashWnd(8, 2000))->Show(640, 480);
+    (new SplashWnd(9, 500))->Show(640, 480);
+    ASSERT_EQ(2, SplashWnd::WaitingTimedSplashes());
+    SplashWnd::CloseTimedSplashes();
+    EXPECT_EQ(0, SplashWnd::WaitingTimedSplashes());
 }
 
 #include "app/MeridaneApp.h"

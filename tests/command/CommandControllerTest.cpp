@@ -216,6 +216,31 @@ TEST_F(CommandControllers, ReportsGoUpWhenTheyAskAndThereIsASuperior) {
     }
 }
 
+// A controller's own report goes to its owner's superior as an action that
+// hands it over there; an owner without a superior has no one to report to.
+TEST_F(CommandControllers, SendReportPostsTheReportToTheOwnersSuperior) {
+    SuperiorThing* taskGroup = Make(TASK_GROUP_EXACT_TYPE, 11601);
+    SuperiorThing* captain = Make(CAPTAIN_EXACT_TYPE, 11501, 11601);
+    DeathReportData data(DEATH_REPORT_TYPE);
+    data.fromId = captain->GetId();
+    data.deadObj = ObjId(77);
+    data.deadObjExactType = 34;
+    ControllerOf<AICaptainController>(captain).SendReport(new DeathReport(data));
+    const std::vector<Action*> pending = world.Pending();
+    ASSERT_EQ(std::vector<int>{SEND_REPORT_ACTION_TYPE}, PendingTypes());
+    EXPECT_EQ(taskGroup->GetId(), dynamic_cast<SendReportAction&>(*pending[0]).toId);
+    RunPending();
+    auto& above = ControllerOf<AITaskGroupController>(taskGroup);
+    ASSERT_EQ(1, above.GetNumReports());
+    std::unique_ptr<Report> arrived(above.PopReport());
+    EXPECT_EQ(DEATH_REPORT_TYPE, arrived->GetType());
+
+    DeathReport unsent(data);
+    EXPECT_ASSERTION(ControllerOf<AITaskGroupController>(taskGroup).SendReport(&unsent),
+                     "GetOwner()->GetSuperiorId() != nullId");
+    EXPECT_TRUE(PendingTypes().empty());
+}
+
 TEST_F(CommandControllers, AFormationTurnsItsGoalIntoItsFightersGoal) {
     SuperiorThing* squadron = Make(SQUADRON_EXACT_TYPE, 11301);
     SuperiorThing* formation = Make(FORMATION_EXACT_TYPE, 11201, 11301);

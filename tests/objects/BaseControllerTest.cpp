@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "foundation/DataBuffer.h"
@@ -46,6 +47,18 @@ public:
 
     int steps = 0;
     bool counted = false;
+};
+
+// Notes the phases of its steps in the order they run.
+class PhaseController : public StepController {
+public:
+    using StepController::StepController;
+    void UpdateData() override { phases.push_back("update data"); }
+    void PreThink() override { phases.push_back("pre-think"); }
+    void Think() override { phases.push_back("think"); }
+    void PostThink() override { phases.push_back("post-think"); }
+
+    std::vector<std::string> phases;
 };
 
 class ControllerTest : public testing::Test {
@@ -189,4 +202,36 @@ TEST_F(ControllerTest, OwnersAndPreconditions) {
     StepController unscheduled(AI_FORMATION_CONTROLLER_CLASS, INVALID_SAMPLE_FREQUENCY);
     EXPECT_ASSERTION(unscheduled.Update(), "mySampleFrequency != INVALID_SAMPLE_FREQUENCY");
     EXPECT_STREQ("REMOTE_CAPITAL_CONTROLLER_CLASS", GetControllerClassName(REMOTE_CAPITAL_CONTROLLER_CLASS));
+}
+
+// A step of a controller runs its four phases once each, in order: the data
+// brought up to date first, so that the thinking reads this cycle's.
+TEST_F(ControllerTest, ASampleRunsItsFourPhasesInOrder) {
+    PhaseController controller(AI_TASKGROUP_CONTROLLER_CLASS, SAMPLE_EVERY_CYCLE);
+    controller.Sample();
+    controller.Sample();
+    const std::vector<std::string> step = {"update data", "pre-think", "think", "post-think"};
+    std::vector<std::string> twice = step;
+    twice.insert(twice.end(), step.begin(), step.end());
+    EXPECT_EQ(twice, controller.phases);
+}
+
+// A controller moved to another thing answers for that one from then on;
+// let go of its thing it names none; a thing the universe does not hold
+// cannot be its owner.
+TEST_F(ControllerTest, SetOwnerMovesTheControllerToAnotherThing) {
+    auto controller = Make(everyCycle);
+    NonLocationListEnd other{NonLocationListEndInitialState(nullId)};
+    const ObjId otherId = world.Universe(0).GetExternalId();
+    other.SetId(otherId);
+    world.Universe(0).AddPointer(otherId, &other);
+    controller->SetOwner(otherId);
+    EXPECT_EQ(otherId, controller->GetOwnerId());
+    EXPECT_EQ(&other, controller->GetOwner());
+    controller->SetOwner(owner);
+    EXPECT_EQ(&thing, controller->GetOwner());
+    controller->SetOwner(nullId);
+    EXPECT_EQ(nullId, controller->GetOwnerId());
+    world.Universe(0).RemoveFromObjectArray(otherId);
+    EXPECT_ASSERTION(controller->SetOwner(otherId), "TheCurrentUniverse().GetPointer(id, &owner)");
 }
