@@ -6,7 +6,9 @@
 #include "foundation/DataBuffer.h"
 #include "foundation/Trace.h"
 #include "net/Messenger.h"
+#include "net/RecordingReader.h"
 #include "objects/controllers/PhysicalController.h"
+#include "objects/controllers/PlaybackController.h"
 #include "objects/BayWatcher.h"
 #include "objects/Fighter.h"
 #include "objects/JumpGate.h"
@@ -699,14 +701,21 @@ bool ShipEjectAction::Execute(PlayerUniverse* playerUniverse) {
     ObjId flown;
     const bool playersShip = owner < playerUniverse->GetPlayerCount() &&
                              playerUniverse->GetPlayer(owner).GetPlayerShipId(&flown) && flown == shipId;
+    const bool flownHere = shipId.IsCurrentUniverse() && playerUniverse->IsLocal() && controllerClass != INVALID_CLASS_TYPE;
+    // A playback flies on in the pod from where it stands in the recording
+    // (a new one would start the recording over).
+    auto* playback = dynamic_cast<PlaybackController*>(fighterController);
+    std::unique_ptr<RecordingReader> recording = flownHere && playback ? playback->ReleaseRecording() : nullptr;
     playerUniverse->DestroyObject(shipId);
     if (!playersShip)
         return true;
-    if (shipId.IsCurrentUniverse() && playerUniverse->IsLocal() && controllerClass != INVALID_CLASS_TYPE) {
+    if (flownHere) {
         // The player flies on in the pod, in the program that flew the fighter.
         Dump("SHIPEJECT: Human Controller");
         Trace(0, "SHIPEJECT: Human Controller");
         ObjectDatabase::CreateController(controllerClass, pod);
+        if (auto* podPlayback = dynamic_cast<PlaybackController*>(pod->GetPhysicalController()))
+            podPlayback->AdoptRecording(std::move(recording));
     } else {
         // Everywhere else the pod is flown as the player's fighter was: by
         // the stand-in that takes the player's controls, and the universe's
