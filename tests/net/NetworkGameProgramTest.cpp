@@ -216,6 +216,21 @@ struct Game {
         }
     }
 
+    // Plays until every program has completed `cycles`, stops them all, and
+    // answers whether every (universe, cycle) that two programs both hold,
+    // at least two a cycle, has one checksum.
+    ::testing::AssertionResult PlayAndCompare(int cycles) {
+        if (::testing::AssertionResult played = PlayUntil(cycles); !played)
+            return played;
+        for (auto& p : players)
+            p->Stop();
+        std::string difference;
+        const int compared = CompareAll(&difference, cycles);
+        if (!difference.empty() || compared < 2 * cycles)
+            return ::testing::AssertionFailure() << compared << " universe-cycles compared; " << difference;
+        return ::testing::AssertionSuccess();
+    }
+
     // Every (universe, cycle) two programs both hold has one checksum;
     // answers how many universe-cycles were compared.
     // Only cycles up to `upTo`: a program stopped while it waited may have
@@ -494,12 +509,7 @@ TEST(NetworkGame, TheHostsEjectionKeepsBothProgramsEqual) {
     constexpr int kAfter = 500;
     const int cycles = Cycles(kAfter + 400);
     Game game(8, {EjectScript(true), EjectScript(false)});
-    ASSERT_TRUE(game.PlayUntil(cycles));
-    for (auto& p : game.players)
-        p->Stop();
-    std::string difference;
-    EXPECT_GE(game.CompareAll(&difference, cycles), 2 * cycles);
-    EXPECT_EQ("", difference);
+    EXPECT_TRUE(game.PlayAndCompare(cycles));
     for (auto& p : game.players) {
         const std::string dump = p->DumpFile();
         const size_t at = dump.find("SHIPEJECT PASS");
@@ -601,12 +611,7 @@ TEST(NetworkGame, EveryKeyEitherPlayerPressesKeepsOneGame) {
     const int cycles = std::max(Cycles(2400), 1500);
     const std::string script = EveryKeyScript();
     Game game(9, {script, script});
-    ASSERT_TRUE(game.PlayUntil(cycles));
-    for (auto& p : game.players)
-        p->Stop();
-    std::string difference;
-    EXPECT_GE(game.CompareAll(&difference, cycles), 2 * cycles);
-    EXPECT_EQ("", difference);
+    EXPECT_TRUE(game.PlayAndCompare(cycles));
     const std::string lastKey = std::string("APP: input ") + GieToString(PressedKeys().back().gie) + " pressed";
     for (auto& p : game.players) {
         const std::string out = p->Output();
