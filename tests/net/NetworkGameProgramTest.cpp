@@ -554,18 +554,20 @@ std::vector<BoundKey> EveryBinding() {
     return keys;
 }
 
-// Every binding pressed and let go in turn, two ticks apiece, in a loop of
+// Every binding pressed and let go in turn, a tick apiece, in a loop of
 // three rounds: as the game starts (flying), after the target key
 // (targeted), and after the eject key (the host's fighter ejects and the
 // host flies the pod; the second fighter setting, the joiner's, cannot
-// eject). The pause key pauses the program and, pressed again on the pause
-// box, lets it go on. Left out: the emergency exit, which leaves the game at
-// once (a player who leaves is a test of its own), and the eject key, which
-// begins the third round.
+// eject). The pause key pauses the program and Escape, on the pause box,
+// lets it go on. Left out: the emergency exit, which leaves the game at once
+// (a player who leaves is a test of its own); Escape on the combat layer,
+// since the script cannot tell the lobby from the game, and in the lobby
+// Escape leaves (in the game it does nothing without Shift, which quits);
+// and the eject key, which begins the third round.
 std::vector<BoundKey> PressedKeys() {
     std::vector<BoundKey> keys;
     for (const BoundKey& key : EveryBinding())
-        if (key.gie != GIE_EMERGENCYEXIT && key.gie != GIE_EJECT)
+        if (key.gie != GIE_EMERGENCYEXIT && key.gie != GIE_ESCAPE && key.gie != GIE_EJECT)
             keys.push_back(key);
     return keys;
 }
@@ -574,15 +576,15 @@ std::string EveryKeyScript() {
     const std::vector<BoundKey> keys = PressedKeys();
     std::vector<Tick> loop;
     const auto press = [&loop](const BoundKey& key, int onView) {
-        Tick down, up;
+        Tick tick;
         if (key.axis) {
-            down.Axis(key.gie, 0.5, onView);
-            up.Axis(key.gie, 0.0, onView);
+            tick.Axis(key.gie, 0.5, onView);
+            tick.Axis(key.gie, 0.0, onView);
         } else {
-            down.Key(key.gie, true, onView);
-            up.Key(key.gie, false, onView);
+            tick.Key(key.gie, true, onView);
+            tick.Key(key.gie, false, onView);
         }
-        loop.insert(loop.end(), {down, up});
+        loop.push_back(tick);
     };
     for (const int round : {0, 1, 2}) {
         if (round == 1)
@@ -593,7 +595,7 @@ std::string EveryKeyScript() {
         for (const BoundKey& key : keys) {
             press(key, key.view);
             if (key.gie == GIE_PAUSE)
-                press(key, 2); // the pause box, on top of the combat layer
+                press({GIE_ESCAPE, 2, false}, 2); // the pause box, on top of the combat layer
         }
     }
     std::string file;
