@@ -592,7 +592,8 @@ void Sim::SaveGame(const char* fileName) {
     } catch (const SavedGameError& error) {
         // An action waits for the next cycle that a save cannot hold: the
         // request stands and the save is made at a later cycle.
-        Trace(TRACE_SIM, "The game is saved at a later cycle: %s\n", error.what());
+        // Said on every cycle it waits: kept short.
+        Trace(TRACE_SIM, "Save waits: %s\n", error.what());
         saveRequested = true;
         return;
     }

@@ -6,7 +6,9 @@
 #include "foundation/DataBuffer.h"
 #include "foundation/Trace.h"
 #include "net/Messenger.h"
+#include "net/RecordingReader.h"
 #include "objects/controllers/PhysicalController.h"
+#include "objects/controllers/PlaybackController.h"
 #include "objects/BayWatcher.h"
 #include "objects/Fighter.h"
 #include "objects/JumpGate.h"
@@ -17,6 +19,7 @@
 #include "sim/PlayerUniverse.h"
 #include "sim/WeaponControls.h"
 #include "world/MoveableThing.h"
+#include "world/ObjectArray.h"
 #include "world/ObjectDatabase.h"
 #include "world/ObjectDefinition.h"
 #include "world/RecordForms.h"
@@ -581,9 +584,31 @@ bool SendableGameEventAction::Execute(PlayerUniverse* playerUniverse) {
 
 // ---- Eject. ----
 
+ShipEjectAction::ShipEjectAction(const ShipEjectInfo& info)
+    : SendableAction(info), shipId(info.shipId), baseId(info.baseId), podId(info.podId) {
+    // Drawn here, in the program of the player who ejects, from the universe
+    // making the action (the player's own, where input is handed over):
+    // every other program takes the same ids off its list when it first runs
+    // the action.
+    if (baseId.IsNull() || podId.IsNull()) {
+        PlayerUniverse& maker = TheCurrentUniverse();
+        baseId = maker.GetExternalId();
+        podId = maker.GetExternalId();
+    }
+    ids = Ids::Held;
+}
+
 ShipEjectAction::ShipEjectAction(DataBuffer* buffer) : SendableAction(buffer) {
     ASSERT(buffer != NULL);
     shipId = ReadNumber(buffer);
+    baseId = ReadNumber(buffer);
+    podId = ReadNumber(buffer);
+    // The maker draws both pieces' ids from the list of the ship owner's
+    // universe, two different ones.
+    if (baseId.GetPlayerNum() != shipId.GetPlayerNum() || podId.GetPlayerNum() != shipId.GetPlayerNum())
+        RefuseRecord(buffer, "an eject record names pieces of another universe");
+    if (baseId == podId || baseId == shipId || podId == shipId)
+        RefuseRecord(buffer, "an eject record names one id twice");
 }
 
 Action* ShipEjectAction::Create(const ActionInfo& info) const {
@@ -595,6 +620,33 @@ Action* ShipEjectAction::Create(const ActionInfo& info) const {
 void ShipEjectAction::Write(DataBuffer* buffer) const {
     WriteType(buffer);
     WriteNumber(buffer, shipId);
+    WriteNumber(buffer, baseId);
+    WriteNumber(buffer, podId);
+}
+
+bool ShipEjectAction::TakeIds() {
+    if (ids == Ids::Unclaimed) {
+        const bool base = ObjectArray::ClaimExternalId(baseId);
+        const bool pod = ObjectArray::ClaimExternalId(podId);
+        ids = base && pod ? Ids::Held : Ids::Refused;
+        if (ids == Ids::Refused) {
+            Trace(TRACE_SIM, "SHIPEJECT: the pieces' ids %d and %d are not free here; nothing ejects\n",
+                  baseId.Value(), podId.Value());
+            // One that was free goes back as an id no universe will hold.
+            for (int u = 0; u < TheMultiverse().UniverseCount(); ++u) {
+                if (base)
+                    TheMultiverse().GetUniverse(u).ReleaseId(baseId);
+                if (pod)
+                    TheMultiverse().GetUniverse(u).ReleaseId(podId);
+            }
+        }
+    }
+    return ids == Ids::Held;
+}
+
+void ShipEjectAction::ReleaseIds(PlayerUniverse* universe) {
+    universe->ReleaseId(baseId);
+    universe->ReleaseId(podId);
 }
 
 bool ShipEjectAction::Execute(PlayerUniverse* playerUniverse) {
@@ -602,20 +654,20 @@ bool ShipEjectAction::Execute(PlayerUniverse* playerUniverse) {
     DebugTrace("SHIPEJECT: %d", shipId.Value());
     Dump("SHIPEJECT: %d", shipId.Value());
     ASSERT(playerUniverse != NULL);
+    // Before anything else, and whatever this universe makes of the
+    // record: every program must take the ids off its lists alike.
+    if (!TakeIds())
+        return false;
     // A peer's record may name any thing: only a fighter ejects.
     auto* fighter = Find<Fighter>(playerUniverse, shipId, "SHIPEJECT");
-    if (!fighter)
+    const FighterDefinition* def = fighter ? &fighter->GetFighterDefinition() : nullptr;
+    if (!def || !def->ejectFlag) {
+        ReleaseIds(playerUniverse);
         return false;
-    const FighterDefinition& def = fighter->GetFighterDefinition();
-    if (!def.ejectFlag)
-        return false;
+    }
     Trace(0, "SHIPEJECT PASS: %d", shipId.Value());
     DebugTrace("SHIPEJECT PASS: %d", shipId.Value());
     Dump("SHIPEJECT PASS: %d", shipId.Value());
-    if (baseId.IsNull()) {
-        baseId = playerUniverse->GetExternalId();
-        podId = playerUniverse->GetExternalId();
-    }
     // The base stays where the fighter's base was, the pod flies on.
     const auto makePiece = [&](const ObjId& id, const ObjId& partner, int exactType, Vector3d<double> offset,
                                double scale, double throttle) {
@@ -638,17 +690,41 @@ bool ShipEjectAction::Execute(PlayerUniverse* playerUniverse) {
         piece->SetHelmSettings(0.0, 0.0, 0.0, throttle);
         return piece;
     };
-    makePiece(baseId, podId, def.baseType, def.baseOffset, 1.0, 0.0);
-    FighterPiece* pod = makePiece(podId, baseId, def.podType, def.podOffset, fighter->GetScale(), 1.0);
+    makePiece(baseId, podId, def->baseType, def->baseOffset, 1.0, 0.0);
+    FighterPiece* pod = makePiece(podId, baseId, def->podType, def->podOffset, fighter->GetScale(), 1.0);
     PhysicalController* fighterController = fighter->GetPhysicalController();
     ASSERT_AS(fighterController, "fighterController");
     const int controllerClass = fighterController ? fighterController->GetClassType() : INVALID_CLASS_TYPE;
+    // Whether a player flew the fighter, as every universe knows it: the
+    // player records are the same in every program.
+    const int owner = shipId.GetPlayerNum();
+    ObjId flown;
+    const bool playersShip = owner < playerUniverse->GetPlayerCount() &&
+                             playerUniverse->GetPlayer(owner).GetPlayerShipId(&flown) && flown == shipId;
+    const bool flownHere = shipId.IsCurrentUniverse() && playerUniverse->IsLocal() && controllerClass != INVALID_CLASS_TYPE;
+    // A playback flies on in the pod from where it stands in the recording
+    // (a new one would start the recording over).
+    auto* playback = dynamic_cast<PlaybackController*>(fighterController);
+    std::unique_ptr<RecordingReader> recording = flownHere && playback ? playback->ReleaseRecording() : nullptr;
     playerUniverse->DestroyObject(shipId);
-    // The player flies on in the pod, in the program that flew the fighter.
-    if (shipId.IsCurrentUniverse() && playerUniverse->IsLocal() && controllerClass != INVALID_CLASS_TYPE) {
+    if (!playersShip)
+        return true;
+    if (flownHere) {
+        // The player flies on in the pod, in the program that flew the fighter.
         Dump("SHIPEJECT: Human Controller");
         Trace(0, "SHIPEJECT: Human Controller");
         ObjectDatabase::CreateController(controllerClass, pod);
+        if (auto* podPlayback = dynamic_cast<PlaybackController*>(pod->GetPhysicalController()))
+            podPlayback->AdoptRecording(std::move(recording));
+    } else {
+        // Everywhere else the pod is flown as the player's fighter was: by
+        // the stand-in that takes the player's controls, and the universe's
+        // record names it as the player's ship. A pod left to its computer
+        // pilot there would steer (and be counted) unlike the player's own.
+        const ObjectDefinition* podDefinition = ObjectDatabase::FindObjectDefinition(pod->GetExactType());
+        if (podDefinition && ObjectDatabase::HasControllerClass(podDefinition->remoteControllerClass))
+            ObjectDatabase::CreateController(podDefinition->remoteControllerClass, pod);
+        playerUniverse->GetPlayer(owner).SetPlayerShipId(podId);
     }
     return true;
 }

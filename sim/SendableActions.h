@@ -96,10 +96,15 @@ public:
     ObjId dockerId;
 };
 
+// The pieces' ids may be left null: the action then draws them as it is
+// made, from the list of the ship owner's universe.
 class ShipEjectInfo : public ActionInfo {
 public:
-    explicit ShipEjectInfo(const ObjId& shipId) : ActionInfo(SHIP_EJECT_ACTION_TYPE), shipId(shipId) {}
+    explicit ShipEjectInfo(const ObjId& shipId, const ObjId& baseId = nullId, const ObjId& podId = nullId)
+        : ActionInfo(SHIP_EJECT_ACTION_TYPE), shipId(shipId), baseId(baseId), podId(podId) {}
     ObjId shipId;
+    ObjId baseId;
+    ObjId podId;
 };
 
 // ---- Actions. ----
@@ -256,10 +261,18 @@ public:
     GameEvent* gameEvent = nullptr;
 };
 
+// The pieces' ids are drawn when the action is made, in the program of the
+// player who ejects, before the action is sent or recorded, and travel in its
+// record: every universe of every program names the pieces alike. A program
+// that reads the record takes the same ids off its free list the first time
+// it runs the action, at the same point of the owner's universe's history
+// as the maker drew them (just before that universe runs the cycle's
+// actions). Ids that are not free there (a damaged or forged record, or a
+// game already parted) make the ejection do nothing in that program.
 class ShipEjectAction : public SendableAction {
 public:
     explicit ShipEjectAction(ActionType type) : SendableAction(type) {}
-    explicit ShipEjectAction(const ShipEjectInfo& info) : SendableAction(info), shipId(info.shipId) {}
+    explicit ShipEjectAction(const ShipEjectInfo& info);
     explicit ShipEjectAction(DataBuffer* buffer);
     Action* Create(const ActionInfo& info) const override;
     int GetPlayerNum() const override { return shipId.GetPlayerNum(); }
@@ -268,11 +281,18 @@ public:
     SendableAction* Create(DataBuffer* buffer) const override { return new ShipEjectAction(buffer); }
 
     ObjId shipId = nullId;
-    // The pieces' ids, drawn by the first universe that runs the action (the
-    // ship owner's, which runs its player's actions first) and used by every
-    // other, so that all name the pieces alike. Not part of the record.
     ObjId baseId = nullId;
     ObjId podId = nullId;
+
+private:
+    // Whether this program holds the pieces' ids off its free lists: drawn
+    // when made here, claimed at the first run when read from a record.
+    bool TakeIds();
+    // A universe that builds no pieces still counts their ids, so that they
+    // are freed once every universe has.
+    void ReleaseIds(PlayerUniverse* universe);
+    enum class Ids : int8_t { Unclaimed, Held, Refused };
+    Ids ids = Ids::Unclaimed;
 };
 
 class AddSubordinateAction : public SendableAction {

@@ -170,6 +170,31 @@ ObjId ObjectArray::GetInternalId() {
                   "internalFreeListHeads[playerNumber] != internalFreeListTails[playerNumber]");
 }
 
+bool ObjectArray::ClaimExternalId(const ObjId& id) {
+    const int index = id.Value();
+    if (!tables.inited || id.ComponentId() != 0 || index < tables.firstExternalId || index > tables.lastExternalId)
+        return false;
+    const int p = index % universeCount;
+    uint16_t* const heads = tables.externalFreeListHeads;
+    // An index in use has no successor; only the tail of a list has none
+    // among the free ones. The last two of a list are never handed out.
+    const uint16_t tail = tables.externalFreeListTails[p];
+    if (ids[index].next == NULL_ID || index == tail || ids[index].next == tail)
+        return false;
+    if (heads[p] == index) {
+        heads[p] = ids[index].next;
+    } else {
+        int before = heads[p];
+        while (before != NULL_ID && ids[before].next != index)
+            before = ids[before].next;
+        if (before == NULL_ID)
+            return false;
+        ids[before].next = ids[index].next;
+    }
+    ids[index].next = NULL_ID;
+    return true;
+}
+
 void ObjectArray::Add(const ObjId& id, AbstractThing* obj) {
     ASSERT(obj);
     ASSERT(!id.IsNull());

@@ -28,6 +28,12 @@ public:
 
     ObjId GetExternalId();
     ObjId GetInternalId();
+    // Takes a given free index of the external range off its universe's free
+    // list, as GetExternalId would have taken it there: for a program that
+    // reads an id another program drew. False, changing nothing, when the
+    // index is outside the range or not free (or one of the last two of its
+    // list, which are never handed out).
+    static bool ClaimExternalId(const ObjId& id);
 
     void Add(const ObjId& id, AbstractThing* obj);
     void AddPointer(const ObjId& id, AbstractThing* obj);

@@ -5,6 +5,7 @@
 #include "net/Messenger.h"
 #include "sim/Action.h"
 #include "sim/Multiverse.h"
+#include "sim/PlayerNotices.h"
 #include "sim/PlayerUniverse.h"
 #include "world/LocationThing.h"
 #include "world/MeridanePlayer.h"
@@ -37,13 +38,28 @@ bool HumanPhysicalController::IsTargetable(LocationThing* thing) {
     return thing->GetGeneralType() != PROJECTILE_GENERAL_TYPE;
 }
 
+// The switch acts on this program's universe alone and posts no action: in a
+// network game the other programs would go on flying the old ship, and the
+// target (another universe's thing) cannot be this player's ship anyway. So
+// it is refused there, in every program alike, with a line to the player who
+// pressed the key. Without a target there is nothing to take over.
 void HumanPhysicalController::SwitchShips() {
-    LocationThing* thing = nullptr;
-    ASSERT(GetPhysicalOwner()->GetCurrentTargetObject(&thing));
-    ASSERT(thing);
-    if (!thing)
+    PlayerUniverse& universe = TheCurrentUniverse();
+    if (TheMultiverse().IsNetworked()) {
+        Trace(TRACE_SIM, "%s", SWITCH_REFUSED_IN_NETWORK_GAME);
+        DebugTrace("%s", SWITCH_REFUSED_IN_NETWORK_GAME);
+        PlayerNotices::Say(SWITCH_REFUSED_IN_NETWORK_GAME, universe.GameCycle());
         return;
-    if (!thing->GetMyController()) {
+    }
+    LocationThing* thing = nullptr;
+    if (!GetPhysicalOwner()->GetCurrentTargetObject(&thing) || !thing) {
+        Trace(TRACE_SIM, "%s", SWITCH_WITHOUT_TARGET);
+        DebugTrace("%s", SWITCH_WITHOUT_TARGET);
+        PlayerNotices::Say(SWITCH_WITHOUT_TARGET, universe.GameCycle());
+        return;
+    }
+    // Only a thing of this player's universe can be the player's ship.
+    if (!thing->GetMyController() || thing->GetId().GetPlayerNum() != TheLocalPlayer().GetPlayerNum()) {
         Trace(TRACE_SIM, "Ship invalid target\n");
         return;
     }

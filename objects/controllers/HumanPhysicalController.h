@@ -23,6 +23,10 @@ public:
 
     // The player takes over the ship this controller's ship targets: a human
     // fighter controller is laid on it and this controller leaves its ship
-    // (and is deleted: nothing may touch it afterwards).
+    // (and is deleted: nothing may touch it afterwards). Without a target,
+    // and in a network game, nothing changes and the player is told why.
     void SwitchShips();
+
+    static constexpr const char* SWITCH_REFUSED_IN_NETWORK_GAME = "Ships cannot be switched in a network game.\n";
+    static constexpr const char* SWITCH_WITHOUT_TARGET = "No target to switch to.\n";
 };

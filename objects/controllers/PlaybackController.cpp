@@ -57,6 +57,19 @@ void PlaybackController::Load() {
     Trace(0, "PLAYBACK: Playback ON\n");
 }
 
+std::unique_ptr<RecordingReader> PlaybackController::ReleaseRecording() {
+    if (playbackDone)
+        return nullptr;
+    return std::move(playback);
+}
+
+void PlaybackController::AdoptRecording(std::unique_ptr<RecordingReader> rest) {
+    if (!rest)
+        return;
+    playback = std::move(rest);
+    playbackDone = false;
+}
+
 void PlaybackController::Enable() {
     EnableInner();
     AllowTargeting();

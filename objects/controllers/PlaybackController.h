@@ -46,6 +46,12 @@ public:
     bool IsLoaded() const;
     bool IsPlaybackDone() const { return playbackDone; }
 
+    // The recording goes on in another ship's playback (the pod of a pilot
+    // who ejects): what is left of it is handed over, where this controller
+    // stands in it; a playback that is done hands over nothing.
+    std::unique_ptr<RecordingReader> ReleaseRecording();
+    void AdoptRecording(std::unique_ptr<RecordingReader> rest);
+
     // Below this a stick's move is no take-over.
     static constexpr double TAKE_OVER_AXIS = 0.1;
 

@@ -86,13 +86,15 @@ struct RecordedAndReplayed {
     bool restored = false;
 };
 
-void RecordAndReplay(GameFolder& folder, int from, int end, RecordedAndReplayed* runs) {
+using Pilot = void (*)(WholeGame&, int);
+
+void RecordAndReplay(GameFolder& folder, int from, int end, RecordedAndReplayed* runs, Pilot pilot = ScriptedPilot) {
     {
         WholeGame game(1);
         while (game.LocalCycle() < end) {
             if (game.LocalCycle() == from)
                 game.SetRecording(true);
-            ScriptedPilot(game, game.LocalCycle());
+            pilot(game, game.LocalCycle());
             ASSERT_TRUE(game.RunCycle());
         }
         runs->recorded = ByCycle(game.ChecksumsOf(0));
@@ -150,6 +152,30 @@ TEST(LockStepTest, AStateSavedMidGameAndRestoredIntoANewRunAgreesToTheEnd) {
     for (int c = SAVE_AT; c < END; ++c)
         ASSERT_EQ(runs.recorded[c], runs.replayed.at(c)) << "cycle " << c;
     EXPECT_EQ(runs.replayed.begin()->first, SAVE_AT) << "the new run starts at the saved cycle";
+}
+
+// The scripted pilot, who ejects at cycle 100: the pieces' ids travel in the
+// eject record, and the playback takes them off its list as it runs it.
+void EjectingPilot(WholeGame& game, int cycle) {
+    ScriptedPilot(game, cycle);
+    if (cycle == 100 || cycle == 101)
+        game.Press(GIE_EJECT, cycle == 100);
+}
+
+// A recording through the ejection plays back as played, and a state saved
+// after it (the pod flown, the base piece gone) goes on as the saved one.
+TEST(LockStepTest, AnEjectionRecordedOrSavedPlaysBackAsPlayed) {
+    const struct {
+        int from, end;
+    } cases[] = {{RECORD_FROM, 400}, {200, 500}};
+    for (const auto& c : cases) {
+        GameFolder folder;
+        RecordedAndReplayed runs;
+        RecordAndReplay(folder, c.from, c.end, &runs, EjectingPilot);
+        ASSERT_FALSE(HasFailure()) << "from " << c.from;
+        for (int cycle = c.from; cycle < c.end; ++cycle)
+            ASSERT_EQ(runs.recorded[cycle], runs.replayed.at(cycle)) << "from " << c.from << ", cycle " << cycle;
+    }
 }
 
 // Everything in a game of two universes comes from player 0 (its fighter,

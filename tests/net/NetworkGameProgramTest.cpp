@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -24,6 +25,7 @@
 
 #include "foundation/GenericInputEvent.h"
 #include "foundation/GenericInputEventId.h"
+#include "foundation/input/InputCodes.h"
 #include "tests/app/ProgramRunSupport.h"
 #include "tests/fakes/CaseName.h"
 #include "tests/fakes/TempDirectory.h"
@@ -170,11 +172,16 @@ struct Game {
 
     Game(int numPlayers, int test, const std::string& dropExtra = "", int droppingPlayer = -1,
          const std::string& script = "")
-        : universes(numPlayers) {
+        : Game(test, std::vector<std::string>(size_t(numPlayers), script), dropExtra, droppingPlayer) {}
+
+    // Each player plays a script of its own (the host the first).
+    Game(int test, const std::vector<std::string>& scripts, const std::string& dropExtra = "",
+         int droppingPlayer = -1)
+        : universes(int(scripts.size())) {
         const std::string name = "nwtest-" + std::to_string(getpid()) + "-" + std::to_string(test);
-        for (int i = 0; i < numPlayers; ++i)
-            players.push_back(std::make_unique<Player>(name, i, i == 0, numPlayers, ScanPortFor(test),
-                                                       i == droppingPlayer ? dropExtra : "", script));
+        for (int i = 0; i < universes; ++i)
+            players.push_back(std::make_unique<Player>(name, i, i == 0, universes, ScanPortFor(test),
+                                                       i == droppingPlayer ? dropExtra : "", scripts[size_t(i)]));
     }
 
     // Polls until every program's universes have all completed `cycles`.
@@ -207,6 +214,21 @@ struct Game {
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
+    }
+
+    // Plays until every program has completed `cycles`, stops them all, and
+    // answers whether every (universe, cycle) that two programs both hold,
+    // at least two a cycle, has one checksum.
+    ::testing::AssertionResult PlayAndCompare(int cycles) {
+        if (::testing::AssertionResult played = PlayUntil(cycles); !played)
+            return played;
+        for (auto& p : players)
+            p->Stop();
+        std::string difference;
+        const int compared = CompareAll(&difference, cycles);
+        if (!difference.empty() || compared < 2 * cycles)
+            return ::testing::AssertionFailure() << compared << " universe-cycles compared; " << difference;
+        return ::testing::AssertionSuccess();
     }
 
     // Every (universe, cycle) two programs both hold has one checksum;
@@ -309,11 +331,29 @@ enum class Script { FlyAndFire, EveryTargetKey, Fight, ComputersAttack };
 // One tick of input: the events of a frame of "file1.rec".
 struct Tick {
     std::vector<GenericInputEvent> events;
-    void Key(int gie, bool pressed) {
+    // `view`: the index of the user-interface layer the event goes to (the
+    // simulation gets every event whatever the layer).
+    void Key(int gie, bool pressed, int view = 0) {
         GenericInputEvent event;
         event.gie = gie;
         event.value.pressed = pressed ? 1 : 0;
+        event.view = view;
         events.push_back(event);
+    }
+    void Axis(int gie, double value, int view) {
+        GenericInputEvent event;
+        event.gie = gie;
+        event.value.asDouble = value;
+        event.view = view;
+        events.push_back(event);
+    }
+    void AppendTo(std::string* file) const {
+        const uint32_t count = uint32_t(events.size());
+        const uint32_t size = 4 + 32 * count;
+        file->append(reinterpret_cast<const char*>(&size), 4);
+        file->append(reinterpret_cast<const char*>(&count), 4);
+        for (const GenericInputEvent& event : events)
+            file->append(reinterpret_cast<const char*>(&event), sizeof event);
     }
 };
 
@@ -373,12 +413,7 @@ std::string ScriptFile(Script script) {
             if (p == 100)
                 tick.Key(GIE_PITCH_UP, false), tick.Key(GIE_PITCH_DOWN, false);
         }
-        const uint32_t count = uint32_t(tick.events.size());
-        const uint32_t size = 4 + 32 * count;
-        file.append(reinterpret_cast<const char*>(&size), 4);
-        file.append(reinterpret_cast<const char*>(&count), 4);
-        for (const GenericInputEvent& event : tick.events)
-            file.append(reinterpret_cast<const char*>(&event), sizeof event);
+        tick.AppendTo(&file);
     }
     return file;
 }
@@ -440,5 +475,160 @@ const PeopleCase kPeopleCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Scripts, PeopleOverTheNetwork, ::testing::ValuesIn(kPeopleCases));
+
+} // namespace
+
+namespace {
+
+// ---- Ejecting, and every key of the sample game's binding files. ----
+
+constexpr int kScriptFrames = 20000;
+
+// The host flies and presses the eject key once in every period of 120 ticks
+// (the first press in the game ejects; the pod cannot eject again); the
+// joiner flies.
+std::string EjectScript(bool ejects) {
+    std::string file;
+    for (int frame = 0; frame < kScriptFrames; ++frame) {
+        Tick tick;
+        const int p = frame % 120;
+        if (p == 0 || p == 1)
+            tick.Key(GIE_THROTTLE_UP, p == 0);
+        if (ejects && (p == 60 || p == 61))
+            tick.Key(GIE_EJECT, p == 60);
+        tick.AppendTo(&file);
+    }
+    return file;
+}
+
+// The host's eject key: the base piece and the pod are named alike in every
+// program (their ids once came from whichever universe ran the ejection
+// first, and universe 0 differed between the programs from a few cycles on),
+// and both programs go on equal for 500 cycles after it.
+TEST(NetworkGame, TheHostsEjectionKeepsBothProgramsEqual) {
+    constexpr int kAfter = 500;
+    const int cycles = Cycles(kAfter + 400);
+    Game game(8, {EjectScript(true), EjectScript(false)});
+    EXPECT_TRUE(game.PlayAndCompare(cycles));
+    for (auto& p : game.players) {
+        const std::string dump = p->DumpFile();
+        const size_t at = dump.find("SHIPEJECT PASS");
+        ASSERT_NE(std::string::npos, at) << "program " << p->index << " ran no ejection";
+        // The cycle of the ejection: the last completed one the dump told before it.
+        const size_t told = dump.rfind("completed cycle ", at);
+        const int ejectedBy = told == std::string::npos ? 0 : std::atoi(dump.c_str() + told + 16) + 32;
+        EXPECT_LE(ejectedBy + kAfter / kSpeedDivisor, cycles) << "program " << p->index << ": too late";
+        EXPECT_TRUE(WIFEXITED(p->ExitStatus()) && WEXITSTATUS(p->ExitStatus()) == 0) << Excerpt(p->Output());
+    }
+}
+
+// A binding of the sample game's files, as the event of its key reaches the
+// program: the system layer's keys go to the system layer (index 0), all
+// others to the combat layer above it (index 1), which owns them in a game.
+struct BoundKey {
+    int gie;
+    int view;
+    bool axis;
+};
+
+std::vector<BoundKey> EveryBinding() {
+    std::vector<BoundKey> keys;
+    for (const char* name : {"Default.config", "combat.cfg", "system.cfg", "basic.cfg"}) {
+        std::ifstream in(std::string(MERIDANE_SOURCE_DIR "/gamedata/") + name);
+        EXPECT_TRUE(in.good()) << name;
+        std::string line;
+        while (std::getline(in, line)) {
+            std::istringstream words(line);
+            std::string directive, gieName;
+            words >> directive >> gieName;
+            if (directive.rfind("Bind", 0) != 0)
+                continue;
+            const int gie = GieFromString(gieName.c_str());
+            EXPECT_NE(GIE_INVALID, gie) << name << ": " << line;
+            const bool known = std::any_of(keys.begin(), keys.end(), [&](const BoundKey& k) { return k.gie == gie; });
+            if (gie != GIE_INVALID && !known)
+                keys.push_back({gie, std::string(name) == "system.cfg" ? 0 : 1,
+                                directive == "BindJoyAxis" || directive == "BindMouseAxis"});
+        }
+    }
+    return keys;
+}
+
+// Every binding pressed and let go in turn, a tick apiece, in a loop of
+// three rounds: as the game starts (flying), after the target key
+// (targeted), and after the eject key (the host's fighter ejects and the
+// host flies the pod; the second fighter setting, the joiner's, cannot
+// eject). The pause key pauses the program and Escape, on the pause box,
+// lets it go on. Left out: the emergency exit, which leaves the game at once
+// (a player who leaves is a test of its own); Escape on the combat layer,
+// since the script cannot tell the lobby from the game, and in the lobby
+// Escape leaves (in the game it does nothing without Shift, which quits);
+// and the eject key, which begins the third round.
+std::vector<BoundKey> PressedKeys() {
+    std::vector<BoundKey> keys;
+    for (const BoundKey& key : EveryBinding())
+        if (key.gie != GIE_EMERGENCYEXIT && key.gie != GIE_ESCAPE && key.gie != GIE_EJECT)
+            keys.push_back(key);
+    return keys;
+}
+
+std::string EveryKeyScript() {
+    const std::vector<BoundKey> keys = PressedKeys();
+    std::vector<Tick> loop;
+    const auto press = [&loop](const BoundKey& key, int onView) {
+        Tick tick;
+        if (key.axis) {
+            tick.Axis(key.gie, 0.5, onView);
+            tick.Axis(key.gie, 0.0, onView);
+        } else {
+            tick.Key(key.gie, true, onView);
+            tick.Key(key.gie, false, onView);
+        }
+        loop.push_back(tick);
+    };
+    for (const int round : {0, 1, 2}) {
+        if (round == 1)
+            press({GIE_TARGETNEXT, 1, false}, 1);
+        if (round == 2)
+            press({GIE_EJECT, 1, false}, 1);
+        press({GIE_THROTTLE_UP, 1, false}, 1);
+        for (const BoundKey& key : keys) {
+            press(key, key.view);
+            if (key.gie == GIE_PAUSE)
+                press({GIE_ESCAPE, 2, false}, 2); // the pause box, on top of the combat layer
+        }
+    }
+    std::string file;
+    for (int frame = 0; frame < kScriptFrames; ++frame)
+        loop[size_t(frame) % loop.size()].AppendTo(&file);
+    return file;
+}
+
+// Both people press every key of the game's binding files while flying,
+// with a target and (the host) in the pod: both programs keep one world,
+// neither ends before its time, and the key that must not act in a network
+// game (the ship switch) is refused with a line to the person who pressed
+// it. The game runs long enough for the host's whole third round.
+TEST(NetworkGame, EveryKeyEitherPlayerPressesKeepsOneGame) {
+    const int cycles = std::max(Cycles(2400), 1500);
+    const std::string script = EveryKeyScript();
+    Game game(9, {script, script});
+    EXPECT_TRUE(game.PlayAndCompare(cycles));
+    const std::string lastKey = std::string("APP: input ") + GieToString(PressedKeys().back().gie) + " pressed";
+    for (auto& p : game.players) {
+        const std::string out = p->Output();
+        EXPECT_EQ(std::string::npos, out.find("Mis-Match")) << Excerpt(out);
+        EXPECT_EQ(std::string::npos, out.find("LOCKSTEP")) << Excerpt(out);
+        EXPECT_NE(std::string::npos, out.find("Ships cannot be switched in a network game"))
+            << "program " << p->index << ": the switch key was not refused";
+        EXPECT_TRUE(WIFEXITED(p->ExitStatus()) && WEXITSTATUS(p->ExitStatus()) == 0) << Excerpt(out);
+    }
+    // The host ejected, then went on through every key in the pod.
+    const std::string host = game.players[0]->Output();
+    const size_t ejected = host.find("SHIPEJECT PASS");
+    ASSERT_NE(std::string::npos, ejected) << "the host never ejected";
+    EXPECT_NE(std::string::npos, host.find("Ships cannot be switched in a network game", ejected));
+    EXPECT_NE(std::string::npos, host.find(lastKey, ejected)) << "the third round did not end: " << lastKey;
+}
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/objects/ShipWorld.h"
 #include "world/MeridanePlayer.h"
+#include "world/ObjectArray.h"
 
 namespace {
 
@@ -218,6 +219,8 @@ TEST_F(FighterTest, APilotWhoEjectsLeavesABasePieceAndFliesOnInThePod) {
         In(u, id)->SetDamagePoints(150.0);
     }
     const auto eject = [this](const ObjId& ship) {
+        // Made where the person's input is handed over: in the ship owner's universe.
+        game.world().SetCurrentUniverse(ship.GetPlayerNum());
         std::unique_ptr<Action> action(ObjectDatabase::CreateAction(SHIP_EJECT_ACTION_TYPE, ShipEjectInfo(ship)));
         for (int u = 0; u < 2; ++u) {
             game.world().SetCurrentUniverse(u);
@@ -255,7 +258,55 @@ TEST_F(FighterTest, APilotWhoEjectsLeavesABasePieceAndFliesOnInThePod) {
     }
     EXPECT_EQ((std::vector<int>{HUMAN_FIGHTER_CONTROLLER_CLASS, AI_FIGHTER_CONTROLLER_CLASS}),
               Chain(*In(0, podId)));
-    EXPECT_EQ(std::vector<int>{AI_FIGHTER_CONTROLLER_CLASS}, Chain(*In(1, podId)));
+    // Elsewhere the pod is flown as the player's fighter was there: by the
+    // stand-in that takes the player's controls, and it is the player's ship.
+    EXPECT_EQ((std::vector<int>{REMOTE_FIGHTER_CONTROLLER_CLASS, AI_FIGHTER_CONTROLLER_CLASS}),
+              Chain(*In(1, podId)));
+    ObjId podThere;
+    ASSERT_TRUE(game.Universe(1).GetPlayer(0).GetPlayerShipId(&podThere));
+    EXPECT_EQ(podId, podThere);
+}
+
+// Another program reads the ejection from its record: it takes the pieces'
+// ids that the record names off its own free list and builds the pieces
+// under them, wherever those ids stand in the list. A record naming an id
+// that is not free there ejects nothing, in no universe.
+TEST_F(FighterTest, AnEjectionReadFromARecordBuildsThePiecesUnderTheRecordsIds) {
+    ShipEjectAction ejectPrototype(SHIP_EJECT_ACTION_TYPE);
+    fighter.ejectFlag = 1;
+    fighter.podType = POD;
+    fighter.baseType = BASE_PIECE;
+    const ObjId id = Create(0, ShipState(FIGHTER, HUMAN_PILOT, V(10, 0, 0)));
+    const ObjId busy = MakeFighter(0, COMPUTER_PILOT, V(500, 0, 0));
+    const int tail = ObjectArray::LastExternalId() - 1;
+    const ObjId base(tail - 4), pod(tail - 6), spare(tail - 8);
+    const auto readAndRun = [this](const ShipEjectInfo& info) {
+        DataBuffer record;
+        ShipEjectAction(info).Write(&record);
+        record.Rewind();
+        std::unique_ptr<Action> action(ObjectDatabase::CreateSendableAction(SHIP_EJECT_ACTION_TYPE, &record));
+        for (int u = 0; u < 2; ++u) {
+            game.world().SetCurrentUniverse(u);
+            action->Run(&game.Universe(u));
+        }
+        game.world().ClearCurrentUniverse();
+    };
+    readAndRun(ShipEjectInfo(id, spare, busy));
+    for (int u = 0; u < 2; ++u) {
+        EXPECT_NE(nullptr, In(u, id)) << "universe " << u << ": a piece's id is in use";
+        EXPECT_NE(nullptr, In(u, busy)) << "universe " << u;
+    }
+    readAndRun(ShipEjectInfo(id, base, pod));
+    for (int u = 0; u < 2; ++u) {
+        EXPECT_EQ(nullptr, In(u, id)) << "universe " << u;
+        ASSERT_NE(nullptr, In<FighterPiece>(u, base)) << "universe " << u;
+        ASSERT_NE(nullptr, In<FighterPiece>(u, pod)) << "universe " << u;
+        EXPECT_EQ(pod, In<FighterPiece>(u, base)->GetPartnerId());
+        ObjId flown;
+        ASSERT_TRUE(game.Universe(u).GetPlayer(0).GetPlayerShipId(&flown));
+        EXPECT_EQ(pod, flown) << "universe " << u;
+    }
+    EXPECT_FALSE(ObjectArray::ClaimExternalId(base)) << "taken by the ejection";
 }
 
 // The throttle that matches the target: a ship's speed over the own ship's

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 #include "sim/Multiverse.h"
 #include "sim/PlayerNotices.h"
 #include "sim/SendableActions.h"
@@ -288,6 +291,51 @@ TEST_F(HumanFighterControllerTest, SwitchingShipsLaysAFighterControllerOnTheTarg
     ObjId flown;
     ASSERT_TRUE(TheLocalPlayer().GetPlayerShipId(&flown));
     EXPECT_EQ(other->GetId(), flown);
+}
+
+// The switch key without a target takes over nothing and says so; in a
+// network game it is refused, target or not: it would act in this program's
+// universe alone, and the target is no thing of this player's universe.
+TEST(HumanFighterControllerSwitch, WithoutATargetOrInANetworkGameNothingChangesAndThePlayerIsTold) {
+    const struct {
+        const char* what;
+        bool networked;
+        bool targeted;
+        const char* notice;
+    } cases[] = {
+        {"alone, no target", false, false, HumanPhysicalController::SWITCH_WITHOUT_TARGET},
+        {"network game, no target", true, false, HumanPhysicalController::SWITCH_REFUSED_IN_NETWORK_GAME},
+        {"network game, a target", true, true, HumanPhysicalController::SWITCH_REFUSED_IN_NETWORK_GAME},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<LoopbackExchange> network(c.networked ? new LoopbackExchange(0) : nullptr);
+        ControllerGame game;
+        ASSERT_EQ(c.networked, TheMultiverse().IsNetworked()) << c.what;
+        FakeDataController* data = nullptr;
+        TestShip* ship = game.MakePiloted(Vector3d<double>(0, 0, 0), &data);
+        auto* human = game.LayOn<HumanFighterController>(ship, HUMAN_FIGHTER_CONTROLLER_CLASS);
+        TestShip* other = game.MakePiloted(Vector3d<double>(0, 0, 100));
+        if (c.targeted) {
+            game.Select();
+            human->SetTarget(other->GetId(), 100.0);
+            for (int n = 0; n < 2 && data->GetCurrentTarget() != other->GetId(); ++n)
+                game.RunCycle();
+            ASSERT_EQ(other->GetId(), data->GetCurrentTarget()) << c.what;
+        }
+        PlayerNotices::Clear();
+        game.Press(GIE_SWITCHSHIPS);
+        game.Press(GIE_SWITCHSHIPS, false);
+        EXPECT_EQ(human, ship->GetMyController()) << c.what;
+        EXPECT_EQ(nullptr, dynamic_cast<HumanFighterController*>(other->GetMyController())) << c.what;
+        ObjId flown;
+        ASSERT_TRUE(TheLocalPlayer().GetPlayerShipId(&flown)) << c.what;
+        EXPECT_EQ(ship->GetId(), flown) << c.what;
+        std::string notice;
+        ASSERT_TRUE(PlayerNotices::Current(game.Universe().GameCycle(), &notice)) << c.what;
+        EXPECT_EQ(std::string(c.notice), notice + "\n") << c.what;
+        EXPECT_TRUE(game.Outgoing().empty()) << c.what << ": nothing travels";
+        PlayerNotices::Clear();
+    }
 }
 
 TEST(HumanLimitedControllerTest, FliesLikeAFighterButKnowsNoGateOrDeveloperKeys) {

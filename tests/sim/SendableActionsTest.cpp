@@ -71,7 +71,8 @@ TEST(SendableActionsTest, EveryTypeWritesARecordThatReadsBackByteForByte) {
         {"dock initiate", [&] { return Made(DockInitiateInfo(carrier, ship)); }, 22},
         {"dock actual", [&] { return Made(DockActualInfo(carrier, ship)); }, 22},
         {"game event", [&] { return Made(eventInfo); }, 35},
-        {"eject", [&] { return Made(ShipEjectInfo(ship)); }, 12},
+        // The pieces' ids travel with the ship's: ids of the ship's universe.
+        {"eject", [&] { return Made(ShipEjectInfo(ship, ObjId(8), ObjId(11))); }, 24},
         {"add subordinate", [&] { return Made(AddSubordinateInfo(carrier, ship)); }, 22},
     };
     for (const auto& c : cases) {
@@ -148,6 +149,11 @@ TEST(SendableActionsTest, RecordsWithValuesNoProgramWritesAreRefused) {
          {2, 0, 0, 0, 28, 0, 2, 0, 0, 0, 5, 0, 2, 0, 0, 0, 5, 0, 2, 0, 0, 0, 16, 0, 2, 0, 0, 0, 9, 0, 1, 0, 0, 0, 2}},
         {"a full id of universe 5", {2, 0, 0, 0, 32, 0, 4, 0, 0, 0, 4, 0, 5, 0, 4, 0, 0, 0, 5, 0, 2, 0}},
         {"a hyperspace flag of 7", {2, 0, 0, 0, 16, 0, 2, 0, 0, 0, 4, 0, 2, 0, 0, 0, 5, 0, 1, 0, 0, 0, 7}},
+        {"an eject without its pieces", {2, 0, 0, 0, 29, 0, 2, 0, 0, 0, 5, 0}},
+        {"an eject piece of another universe",
+         {2, 0, 0, 0, 29, 0, 2, 0, 0, 0, 5, 0, 2, 0, 0, 0, 7, 0, 2, 0, 0, 0, 8, 0}},
+        {"an eject naming one piece twice",
+         {2, 0, 0, 0, 29, 0, 2, 0, 0, 0, 5, 0, 2, 0, 0, 0, 8, 0, 2, 0, 0, 0, 8, 0}},
     };
     for (const auto& c : cases) {
         DataBuffer in(c.bytes.data(), unsigned(c.bytes.size()));

@@ -80,6 +80,33 @@ TEST(ObjectArray, TakingAnIdOfAnotherUniverseIsRefused) {
     EXPECT_ASSERTION(world.Universe(1).GetExternalId(), "ObjId(idIndex).IsCurrentUniverse()");
 }
 
+// A program that reads an id another program drew takes that very index off
+// its list, wherever it stands there; an index in use, of the other range,
+// or one of the last two of its list is refused and nothing changes.
+TEST(ObjectArray, AnIdDrawnElsewhereIsClaimedOffItsFreeList) {
+    TestWorld world(2, 0);
+    const int tail = ObjectArray::LastExternalId() - 1;
+    EXPECT_TRUE(ObjectArray::ClaimExternalId(ObjId(2))) << "the head";
+    EXPECT_TRUE(ObjectArray::ClaimExternalId(ObjId(10))) << "one further down";
+    const struct {
+        const char* what;
+        ObjId id;
+    } refused[] = {
+        {"claimed already", ObjId(2)},
+        {"below the range", ObjId(1)},
+        {"of the internal range", ObjId(ObjectArray::FirstInternalId())},
+        {"the list's tail", ObjId(tail)},
+        {"the one before the tail", ObjId(tail - 2)},
+        {"a component", ObjId(12, 1)},
+    };
+    for (const auto& r : refused)
+        EXPECT_FALSE(ObjectArray::ClaimExternalId(r.id)) << r.what;
+    // The list goes on where the claims left it.
+    for (int expected : {4, 6, 8, 12})
+        EXPECT_EQ(expected, world.Universe(0).GetExternalId().Value());
+    EXPECT_TRUE(ObjectArray::ClaimExternalId(ObjId(tail - 4)));
+}
+
 // A stand-in object: the array never looks inside what it holds.
 struct Dummy {
     alignas(8) unsigned char bytes[64];
