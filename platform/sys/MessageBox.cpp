@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/input/SdlInput.h"
+
 namespace plat {
 
 namespace {
@@ -129,6 +131,30 @@ bool ShowOkBox(const std::string& title, const std::string& text) {
 bool IsHeadless() {
     static const bool headless = DecideHeadless();
     return headless;
+}
+
+void TakeDrawnBoxInput(const std::function<void(const DrawnBoxInput&)>& handle) {
+    if (IsHeadless() || !SDL_WasInit(SDL_INIT_VIDEO))
+        return;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        DrawnBoxInput input;
+        if (e.type == SDL_KEYDOWN && !e.key.repeat) {
+            input.kind = DrawnBoxInput::Kind::Key;
+            input.key = KeyCodeFromScancode(e.key.keysym.scancode);
+        } else if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT) {
+            // The window's renderer has the picture's size as its logical
+            // size: SDL gives the place in the picture's pixels, scaled or not.
+            input.kind = DrawnBoxInput::Kind::Click;
+            input.x = e.button.x;
+            input.y = e.button.y;
+        } else if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) {
+            input.kind = DrawnBoxInput::Kind::Close;
+        } else {
+            continue;
+        }
+        handle(input);
+    }
 }
 
 std::string MessageBoxText(const std::string& title, const std::string& text) {
