@@ -104,6 +104,27 @@ struct AssertReporterDeathTest : testing::Test {
             TheThreadLibrary().RegisterAppThread();
     }
 
+    // A failed check on the render thread with `screen` as the display and a
+    // keyboard on which no key is ever down (the looks' pauses return at
+    // once); the child ends with 0 when `answered` holds once the box has
+    // gone down to the recovery point. A box that waits for ever is ended by
+    // the watchdog.
+    template <typename Answered>
+    [[noreturn]] static void FailAndAwaitTheBox(FakeScreen& screen, Answered answered) {
+        alarm(kWatchdogSeconds);
+        plat::ScopedManualClock clock;
+        SetAssertDisplay(&screen);
+        heldKey = -1;
+        SetAssertKeyReader(ScriptedKeys);
+        try {
+            AssertRecoveryPoint recoveryPoint;
+            Checked(-1);
+        } catch (const AssertRecovery&) {
+            std::exit(answered() ? 0 : 1);
+        }
+        std::exit(2);
+    }
+
     // A render loop: services the first pending request.
     static void RenderLoop() {
         for (;;) {
@@ -332,20 +353,10 @@ TEST_F(AssertReporterDeathTest, TheBoxTakesItsAnswerFromTheWindowItIsDrawnIn) {
         SCOPED_TRACE(c.name);
         EXPECT_EXIT(
             {
-                alarm(kWatchdogSeconds);
                 BecomeTheProgram();
-                plat::ScopedManualClock clock; // the looks' pauses return at once
                 FakeScreen screen;
                 screen.window = c.window;
-                SetAssertDisplay(&screen);
-                heldKey = -1;
-                SetAssertKeyReader(ScriptedKeys);
-                try {
-                    AssertRecoveryPoint recoveryPoint;
-                    Checked(-1);
-                } catch (const AssertRecovery&) {
-                    std::exit(screen.looks == c.looks && screen.restores == c.restores ? 0 : 1);
-                }
+                FailAndAwaitTheBox(screen, [&] { return screen.looks == c.looks && screen.restores == c.restores; });
             },
             testing::ExitedWithCode(0), c.said);
     }
@@ -357,24 +368,16 @@ void OnTermination(int) { RequestAssertBoxExit(); }
 TEST_F(AssertReporterDeathTest, ATerminationSignalWhileTheBoxWaitsAnswersItAndEveryLaterBox) {
     EXPECT_EXIT(
         {
-            alarm(kWatchdogSeconds);
             BecomeTheProgram();
-            plat::ScopedManualClock clock;
             std::signal(SIGTERM, OnTermination);
             FakeScreen screen;
             screen.onLook = [](int look) {
                 if (look == 5)
                     kill(getpid(), SIGTERM);
             };
-            SetAssertDisplay(&screen);
-            heldKey = -1;
-            SetAssertKeyReader(ScriptedKeys);
-            try {
-                AssertRecoveryPoint recoveryPoint;
-                Checked(-1);
-            } catch (const AssertRecovery&) {
-                std::exit(screen.looks == 6 && screen.restores == 0 && IsAssertBoxExitRequested() ? 0 : 1);
-            }
+            FailAndAwaitTheBox(screen, [&] {
+                return screen.looks == 6 && screen.restores == 0 && IsAssertBoxExitRequested();
+            });
         },
         testing::ExitedWithCode(0),
         "\\*\\*\\*\\* ASSERT \\*\\*\\*\\*\nThe program is asked to end: the box is answered\nAborting program...\n");
