@@ -40,6 +40,7 @@ std::atomic<bool> releaseFatalPending{false};
 // Set from a signal handler: plain lock-free flags only.
 std::atomic<bool> exitRequested{false};
 std::atomic<bool> systemBoxShown{false};
+std::atomic<long> systemBoxThread{0};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
 // The failure handed from another thread to the render loop. Written by the
@@ -149,6 +150,7 @@ void WriteReport(const char* title, const std::string& text) {
     // The system's box runs its own loop: a request to end the program,
     // which it cannot hear, ends the process (RequestAssertBoxExit).
     if (!exitRequested.load()) {
+        systemBoxThread = long(plat::CurrentSystemThreadId());
         systemBoxShown = true;
         plat::ShowOkBox(title, text);
         systemBoxShown = false;
@@ -394,8 +396,10 @@ void SetAssertDisplay(AssertDisplay* d) { display = d; }
 
 void RequestAssertBoxExit() {
     exitRequested = true;
-    if (systemBoxShown.load())
+    if (systemBoxShown.load()) {
+        plat::EndSystemBoxProcesses(systemBoxThread.load());
         std::_Exit(-1);
+    }
 }
 bool IsAssertBoxExitRequested() { return exitRequested.load(); }
 void SetAssertKeyReader(AssertKeyReader reader) { keyReader = reader; }

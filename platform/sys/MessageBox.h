@@ -34,6 +34,13 @@ void SetMessageBoxFallback(MessageBoxFallback fallback);
 // when none could be shown (headless, or no box would open).
 bool ShowOkBox(const std::string& title, const std::string& text);
 
+// SDL shows its box on X11 from a child process that holds the program's
+// connection to the display, so the program's windows stay on the screen
+// while it lives. For a program that ends while such a box is open: ends
+// the child processes of thread `thread` (a Linux thread id). Uses only
+// calls that are safe in a signal handler.
+void EndSystemBoxProcesses(long thread);
+
 // What the window system says to a box the program draws into its own
 // window (the assertion box), taken while the program waits on the box
 // instead of running its loop, which would otherwise move these along.

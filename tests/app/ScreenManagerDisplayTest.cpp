@@ -156,9 +156,13 @@ TEST_F(ScreenManagerDisplay, ALightLeftOnShinesOnAfterAModeChangeInTheListAndGoe
             return e.what();
         }
     };
+    // Also on an early return: the light off, the posting seam empty again.
     struct OffAtTheEnd {
         std::function<std::string()> off;
-        ~OffAtTheEnd() { off(); }
+        ~OffAtTheEnd() {
+            off();
+            InputReceivers::SetSimPoster(nullptr);
+        }
     } offAtTheEnd{switchOff};
     light->SetType(M3DLight::DIRECTIONAL);
     light->SetColor({0.75f, 0.5f, 0.25f, 1.0f});
@@ -205,7 +209,6 @@ TEST_F(ScreenManagerDisplay, ALightLeftOnShinesOnAfterAModeChangeInTheListAndGoe
     manager.reset();
     EXPECT_EQ("", switchOff()) << "switching the light off";
     EXPECT_TRUE(p3d.GetViewport()->Lights().empty());
-    InputReceivers::SetSimPoster(nullptr);
 }
 
 } // namespace
