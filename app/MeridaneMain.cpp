@@ -14,6 +14,7 @@
 #include "app/MessageWindow.h"
 #include "app/Sim.h"
 #include "foundation/ApplicationSettings.h"
+#include "foundation/AssertReporter.h"
 #include "foundation/MemoryManager.h"
 #include "foundation/Timer.h"
 #include "foundation/Trace.h"
@@ -57,7 +58,12 @@ ApplicationStatics statics;
 Sim theSim;
 MeridaneApp theApp;
 
-void OnTerminationSignal(int) { MeridaneApp::RequestFinish(); }
+// The render loop ends at its next pass; an assertion box that holds it
+// (or the system's box) is answered, so that the program still ends.
+void OnTerminationSignal(int) {
+    RequestAssertBoxExit();
+    MeridaneApp::RequestFinish();
+}
 
 } // namespace
 

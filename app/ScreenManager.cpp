@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <cstring>
 
@@ -11,6 +12,7 @@
 #include "foundation/RiffDataBuffer.h"
 #include "foundation/ThreadLibrary.h"
 #include "foundation/Trace.h"
+#include "foundation/input/InputCodes.h"
 #include "platform/surface/Text.h"
 #include "platform/sys/Clock.h"
 #include "render/projectors/M3DTextureManager.h"
@@ -348,8 +350,21 @@ bool ScreenManager::FinishAssertBox(unsigned short dialogSurf, const std::vector
     ASSERT(projector2D->StopTextDraw( dialogSurf ));
     int screenWidth = 0, screenHeight = 0;
     projector2D->GetScreenSize(&screenWidth, &screenHeight);
-    const bool shown = projector2D->BltSurfToPrimSurf(dialogSurf, (screenWidth - ASSERT_BOX_WIDTH) / 2,
-                                                      (screenHeight - ASSERT_BOX_HEIGHT) / 3, false);
+    boxLeft = (screenWidth - ASSERT_BOX_WIDTH) / 2;
+    boxTop = (screenHeight - ASSERT_BOX_HEIGHT) / 3;
+    // The labels in the band below the line at y 98 are the buttons.
+    boxButtons.clear();
+    for (const BoxText& t : texts) {
+        if (t.y < ASSERT_BUTTON_BAND)
+            continue;
+        if (t.text == "Abort")
+            boxButtons.push_back({AssertBoxInput::Abort, t.x});
+        else if (t.text == "Retry")
+            boxButtons.push_back({AssertBoxInput::Retry, t.x});
+        else if (t.text == "Ok")
+            boxButtons.push_back({AssertBoxInput::Ok, t.x});
+    }
+    const bool shown = projector2D->BltSurfToPrimSurf(dialogSurf, boxLeft, boxTop, false);
     // The picture stays on the screen; each box makes a surface of its own.
     projector2D->ReleaseQevSurf(dialogSurf);
     return shown;
@@ -401,6 +416,45 @@ bool ScreenManager::ShowReleaeFatalDialog(const char* text) {
     }
     texts.push_back({"Ok", 100, 102});
     return FinishAssertBox(surf, texts);
+}
+
+AssertBoxInput ScreenManager::TakeBoxInput() {
+    AssertBoxInput answer = AssertBoxInput::None;
+    plat::TakeDrawnBoxInput([&](const plat::DrawnBoxInput& input) {
+        if (answer == AssertBoxInput::None)
+            answer = AnswerOf(input);
+    });
+    return answer;
+}
+
+AssertBoxInput ScreenManager::AnswerOf(const plat::DrawnBoxInput& input) const {
+    switch (input.kind) {
+    case plat::DrawnBoxInput::Kind::Close: return AssertBoxInput::Close;
+    case plat::DrawnBoxInput::Kind::Key:
+        switch (input.key) {
+        case DIK_A:
+        case DIK_ESCAPE: return AssertBoxInput::Abort;
+        case DIK_R: return AssertBoxInput::Retry;
+        case DIK_RETURN:
+        case DIK_NUMPADENTER: return AssertBoxInput::Ok;
+        default: return AssertBoxInput::None;
+        }
+    case plat::DrawnBoxInput::Kind::Click: {
+        // Anywhere in the button band, the nearest label within reach.
+        const int x = input.x - boxLeft, y = input.y - boxTop;
+        if (x < 0 || x >= ASSERT_BOX_WIDTH || y < ASSERT_BUTTON_BAND || y >= ASSERT_BOX_HEIGHT)
+            return AssertBoxInput::None;
+        AssertBoxInput nearest = AssertBoxInput::None;
+        int distance = ASSERT_BUTTON_REACH + 1;
+        for (const BoxButton& b : boxButtons)
+            if (std::abs(x - b.x) < distance) {
+                distance = std::abs(x - b.x);
+                nearest = b.answer;
+            }
+        return nearest;
+    }
+    }
+    return AssertBoxInput::None;
 }
 
 size_t ScreenManager::SplitPoint(const std::string& text) {

@@ -14,6 +14,7 @@
 #include "foundation/QevDoubleMatrix.h"
 #include "foundation/StringLib.h"
 #include "platform/sys/CriticalSection.h"
+#include "platform/sys/MessageBox.h"
 
 class Projector2D;
 class Projector3D;
@@ -30,6 +31,10 @@ public:
     static constexpr int ASSERT_BOX_HEIGHT = 120;
     // Box texts are cut until they are narrower than this.
     static constexpr int ASSERT_TEXT_WIDTH = 191;
+    // The box's buttons lie below its line at y 98; a click takes the nearest
+    // button's label whose centre is at most this far to the side.
+    static constexpr int ASSERT_BUTTON_BAND = 99;
+    static constexpr int ASSERT_BUTTON_REACH = 40;
 
     // Installs itself as the assertion reporter's display.
     ScreenManager(Projector2D* projector2D, Projector3D* projector3D);
@@ -70,6 +75,13 @@ public:
                           const char* message) override;
     bool ShowFatalAssertDialog(const char* file, int line, const char* text, ThreadName thread) override;
     bool ShowReleaeFatalDialog(const char* text) override;
+    // What the window got while a box waits (plat::TakeDrawnBoxInput), as
+    // the box takes it: the first key, click or close request that answers.
+    AssertBoxInput TakeBoxInput() override;
+    // One event of the window as the box shown last takes it: A or Escape
+    // abort, R retries, Return (either) is Ok, a click on a button is that
+    // button (and nothing on a box without it), closing the window closes.
+    AssertBoxInput AnswerOf(const plat::DrawnBoxInput& input) const;
 
     // Screen tabs, from the render and the simulation thread.
     void SetTab(int x, int y, const char* label, const char* text);
@@ -120,6 +132,15 @@ private:
     bool BeginAssertBox(unsigned short* surf, plat::ColorRef background);
     // Draws the texts, leaves text mode and shows the box; false when it could not be shown.
     bool FinishAssertBox(unsigned short dialogSurf, const std::vector<BoxText>& texts);
+
+    // Where the box shown last lies on the screen, and its buttons: their
+    // answers and the centres of their labels, relative to the box.
+    struct BoxButton {
+        AssertBoxInput answer;
+        int x;
+    };
+    int boxLeft = 0, boxTop = 0;
+    std::vector<BoxButton> boxButtons;
 
     Projector2D* projector2D;
     Projector3D* projector3D;

@@ -37,6 +37,11 @@ std::atomic<bool> inAssert{false};
 std::atomic<bool> inReleaseFatal{false};
 std::atomic<bool> assertPending{false};
 std::atomic<bool> releaseFatalPending{false};
+// Set from a signal handler: plain lock-free flags only.
+std::atomic<bool> exitRequested{false};
+std::atomic<bool> systemBoxShown{false};
+std::atomic<long> systemBoxThread{0};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 // The failure handed from another thread to the render loop. Written by the
 // failing thread before it raises the pending flag, read by the render loop
@@ -142,7 +147,14 @@ void WriteReport(const char* title, const std::string& text) {
 // program does not go on after it. Headless the report on stderr is the box.
 [[noreturn]] void FrameworkBox(const char* title, const std::string& text) {
     // The report is on stderr already: a box that cannot be shown adds nothing.
-    plat::ShowOkBox(title, text);
+    // The system's box runs its own loop: a request to end the program,
+    // which it cannot hear, ends the process (RequestAssertBoxExit).
+    if (!exitRequested.load()) {
+        systemBoxThread = long(plat::CurrentSystemThreadId());
+        systemBoxShown = true;
+        plat::ShowOkBox(title, text);
+        systemBoxShown = false;
+    }
     BreakIntoDebugger();
     EndProcess();
 }
@@ -155,9 +167,32 @@ bool KeyDown(AssertKeyReader reader, int key, bool* readable) {
 
 enum class Answer { Abort, Debug };
 
-// A before R on every look. Without a keyboard the answer is "abort".
-Answer AwaitAbortOrDebug() {
+// What the box's window got since the last look; nothing without a display.
+AssertBoxInput LookAtWindow(AssertDisplay* screen) {
+    return screen ? screen->TakeBoxInput() : AssertBoxInput::None;
+}
+
+bool ExitRequested() {
+    if (!exitRequested.load())
+        return false;
+    Say("The program is asked to end: the box is answered\n");
+    return true;
+}
+
+// A before R on every look; the window's keys, clicks and close button, and
+// a request to end the program, before both. Without a keyboard the answer
+// is "abort".
+Answer AwaitAbortOrDebug(AssertDisplay* screen) {
     for (;;) {
+        if (ExitRequested())
+            return Answer::Abort;
+        switch (LookAtWindow(screen)) {
+        case AssertBoxInput::Abort:
+        case AssertBoxInput::Close: return Answer::Abort;
+        case AssertBoxInput::Retry: return Answer::Debug;
+        case AssertBoxInput::Ok:
+        case AssertBoxInput::None: break;
+        }
         AssertKeyReader reader = keyReader.load();
         if (!reader)
             return Answer::Abort;
@@ -172,8 +207,14 @@ Answer AwaitAbortOrDebug() {
     }
 }
 
-void AwaitReturn() {
+// Return, the box's Ok, closing the window or a request to end the program.
+void AwaitReturn(AssertDisplay* screen) {
     for (;;) {
+        if (ExitRequested())
+            return;
+        const AssertBoxInput input = LookAtWindow(screen);
+        if (input == AssertBoxInput::Ok || input == AssertBoxInput::Close)
+            return;
         AssertKeyReader reader = keyReader.load();
         if (!reader)
             return;
@@ -274,7 +315,7 @@ void FillRequest(bool isAssert, const char* file, int line, const char* conditio
         FrameworkBox(title, text);
     }
     Say("**** ASSERT ****\n");
-    if (AwaitAbortOrDebug() == Answer::Debug) {
+    if (AwaitAbortOrDebug(screen) == Answer::Debug) {
         screen->RestoreDesktop();
         SaveAndClose();
         Say("Launching debugger (with render thread focus)...\n");
@@ -314,7 +355,7 @@ void FillRequest(bool isAssert, const char* file, int line, const char* conditio
         SaveAndClose();
         FrameworkBox(title, message);
     }
-    if (AwaitAbortOrDebug() == Answer::Debug) {
+    if (AwaitAbortOrDebug(screen) == Answer::Debug) {
         screen->RestoreDesktop();
         SaveAndClose();
         Say("Launching debugger (with render thread focus)...\n");
@@ -352,6 +393,15 @@ void ReleaseFatal(const char* format, ...) {
 }
 
 void SetAssertDisplay(AssertDisplay* d) { display = d; }
+
+void RequestAssertBoxExit() {
+    exitRequested = true;
+    if (systemBoxShown.load()) {
+        plat::EndSystemBoxProcesses(systemBoxThread.load());
+        std::_Exit(-1);
+    }
+}
+bool IsAssertBoxExitRequested() { return exitRequested.load(); }
 void SetAssertKeyReader(AssertKeyReader reader) { keyReader = reader; }
 void SetAssertSplashHider(AssertSplashHider hider) { splashHider = hider; }
 
@@ -384,7 +434,7 @@ void ServiceAssertRequest() {
         SaveAndClose();
         FrameworkBox(title, text);
     }
-    if (AwaitAbortOrDebug() == Answer::Abort) {
+    if (AwaitAbortOrDebug(screen) == Answer::Abort) {
         Say("Aborting program...\n");
     } else {
         Say("Launching debugger (with game sim focus)...\n");
@@ -410,7 +460,7 @@ void ServiceReleaseFatalRequest() {
         Say("ShowReleaeFatalDialog() failed\n");
         FrameworkBox(title, request.message);
     }
-    AwaitReturn();
+    AwaitReturn(screen);
     ResumeRequester();
     GoDown();
 }

@@ -6,10 +6,20 @@
 // application's Run, which shuts the program down in order.
 #include "foundation/ThreadLibrary.h"
 
+// What the player did to a box while it waits, besides the keys the key
+// reader sees: a key or a click on one of the box's buttons (Abort: A or
+// Escape; Retry: R; Ok: Return), or a request to close the window.
+enum class AssertBoxInput { None, Abort, Retry, Ok, Close };
+
 // The screen manager's side: draws the trace and the boxes on the render
 // thread. Each Show returns false when it could not show anything.
 class AssertDisplay {
 public:
+    // One look at the window the box is drawn in, on the render thread, at
+    // every look at the keyboard while a box waits. The render loop, which
+    // moves the window system's events along, is stopped in the box: without
+    // this, keys and clicks on the box would reach nothing. Null: nothing.
+    virtual AssertBoxInput TakeBoxInput() { return AssertBoxInput::None; }
     virtual ~AssertDisplay() = default;
     virtual bool ShowFinalTraceOutput() = 0;
     virtual bool ShowAssertDialog(const char* file, int line, const char* condition, ThreadName thread,
@@ -27,6 +37,13 @@ void SetAssertDisplay(AssertDisplay* display);
 // headless) every box answers "abort" once it has written its report.
 using AssertKeyReader = bool (*)(int keyCode, bool* down);
 void SetAssertKeyReader(AssertKeyReader reader);
+
+// A request to end the program (a termination signal): a waiting box takes
+// it as its way out (Abort, or Ok on a release error), and so does every box
+// shown later; a box of the system's own, which has no way to hear it, ends
+// the process at once. Safe in a signal handler.
+void RequestAssertBoxExit();
+bool IsAssertBoxExitRequested();
 
 // Hides and deletes the splash window, when there is one.
 using AssertSplashHider = void (*)();

@@ -2,6 +2,10 @@
 
 #include <SDL.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -11,6 +15,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/input/SdlInput.h"
 
 namespace plat {
 
@@ -129,6 +135,58 @@ bool ShowOkBox(const std::string& title, const std::string& text) {
 bool IsHeadless() {
     static const bool headless = DecideHeadless();
     return headless;
+}
+
+void EndSystemBoxProcesses(long thread) {
+    // "/proc/self/task/<thread>/children" holds the thread's children's ids,
+    // separated by spaces; written and read without the C library's
+    // formatting, which a signal handler may not call.
+    char path[64] = "/proc/self/task/";
+    size_t length = std::strlen(path);
+    char digits[24];
+    int count = 0;
+    for (unsigned long n = static_cast<unsigned long>(thread); count == 0 || n > 0; n /= 10)
+        digits[count++] = char('0' + n % 10);
+    while (count > 0) path[length++] = digits[--count];
+    std::memcpy(path + length, "/children", sizeof "/children");
+    const int fd = ::open(path, O_RDONLY);
+    if (fd < 0) return;
+    char ids[512];
+    const ssize_t n = ::read(fd, ids, sizeof ids);
+    ::close(fd);
+    long id = 0;
+    for (ssize_t i = 0; i <= n; ++i) {
+        if (i < n && ids[i] >= '0' && ids[i] <= '9') {
+            id = id * 10 + (ids[i] - '0');
+        } else {
+            if (id > 0) ::kill(static_cast<pid_t>(id), SIGKILL);
+            id = 0;
+        }
+    }
+}
+
+void TakeDrawnBoxInput(const std::function<void(const DrawnBoxInput&)>& handle) {
+    if (IsHeadless() || !SDL_WasInit(SDL_INIT_VIDEO))
+        return;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        DrawnBoxInput input;
+        if (e.type == SDL_KEYDOWN && !e.key.repeat) {
+            input.kind = DrawnBoxInput::Kind::Key;
+            input.key = KeyCodeFromScancode(e.key.keysym.scancode);
+        } else if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT) {
+            // The window's renderer has the picture's size as its logical
+            // size: SDL gives the place in the picture's pixels, scaled or not.
+            input.kind = DrawnBoxInput::Kind::Click;
+            input.x = e.button.x;
+            input.y = e.button.y;
+        } else if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) {
+            input.kind = DrawnBoxInput::Kind::Close;
+        } else {
+            continue;
+        }
+        handle(input);
+    }
 }
 
 std::string MessageBoxText(const std::string& title, const std::string& text) {

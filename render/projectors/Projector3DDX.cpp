@@ -78,6 +78,8 @@ Projector3DDX::~Projector3DDX() {
     Dump("~Projector3DDX()\n");
     ASSERT(projector2Ddx);
     ReleaseInterfaces();
+    for (plat::Light3D* light : carriedLights) light->Release();
+    carriedLights.clear();
     d3d = nullptr;
     projector2Ddx = nullptr;
     dd = nullptr;
@@ -142,6 +144,13 @@ bool Projector3DDX::Initialize3D(bool software) {
     D3D_VERIFY(d3d->CreateViewport(&d3dViewport), "d3d->CreateViewport(&d3dViewport, NULL)");
     D3D_VERIFY(d3dDevice->AddViewport(d3dViewport), "d3dDevice->AddViewport(d3dViewport)");
     D3D_VERIFY(d3dDevice->SetCurrentViewport(d3dViewport), "d3dDevice->SetCurrentViewport(d3dViewport)");
+    // The lights that were on before a display-mode change shine on; the
+    // scene's lights find themselves here when they are switched off.
+    for (plat::Light3D* light : carriedLights) {
+        D3D_VERIFY(d3dViewport->AddLight(light), "d3dViewport->AddLight(light)");
+        light->Release();
+    }
+    carriedLights.clear();
     D3D_VERIFY(d3d->CreateMaterial(&d3dMaterial), "d3d->CreateMaterial(&d3dMaterial, NULL)");
     for (plat::VertexBuffer3D*& buffer : ProcessedBuffers)
         D3D_VERIFY(d3d->CreateVertexBuffer(plat::VertexLayout::Transformed, VERTEX_BUFFER_SIZE, &buffer),
@@ -191,6 +200,11 @@ void Projector3DDX::Reinitialize3D() {
 }
 
 void Projector3DDX::ReleaseInterfaces() {
+    if (d3dViewport)
+        for (plat::Light3D* light : d3dViewport->Lights()) {
+            light->AddRef();
+            carriedLights.push_back(light);
+        }
     auto release = [](auto*& p) {
         if (p) {
             p->Release();

@@ -4,6 +4,7 @@
 // builds a device, one viewport, one material and two processed vertex
 // buffers on it, then puts the device into the program's default state.
 #include <cstdint>
+#include <vector>
 
 #include "platform/raster/Device3D.h"
 #include "render/projectors/Projector3D.h"
@@ -27,6 +28,10 @@ public:
     // Initialize3D after a display-mode change: no device is a fatal error
     // with a message, never a projector left without one.
     void Reinitialize3D();
+    // Releases what Initialize3D built. The lights switched on at that moment
+    // are kept and added to the next viewport that Initialize3D makes: a
+    // display-mode change must neither darken the scene nor leave a light on
+    // a viewport that no one can take it off.
     void ReleaseInterfaces();
 
     plat::Device3D* GetD3DDevice() const { return d3dDevice; }
@@ -101,6 +106,8 @@ private:
     plat::Material3D* d3dMaterial = nullptr;
     plat::VertexBuffer3D* ProcessedBuffers[2] = {nullptr, nullptr};
     uint32_t processedBufferIndex = 0;
+    // The lights of the released viewport, one reference each, waiting for the next one.
+    std::vector<plat::Light3D*> carriedLights;
 };
 
 // The current 3D projector as the software-device implementation; asserts

@@ -2,17 +2,33 @@
 // and the screen.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
 
 #include "app/ScreenManager.h"
+#include "app/ScreenOverlay.h"
+#include "foundation/GenericInputEvent.h"
+#include "foundation/GenericInputEventId.h"
+#include "foundation/InputReceivers.h"
+#include "foundation/ThreadMessageTypes.h"
+#include "foundation/ThreadQueue.h"
 #include "foundation/ThreadLibrary.h"
 #include "foundation/Trace.h"
 #include "platform/surface/PixelFormat.h"
 #include "render/projectors/Projector2DDX.h"
 #include "render/projectors/Projector3DDX.h"
+#include "render/projectors/RendererAbstractFactory.h"
+#include "render/scene/M3DCamera.h"
+#include "render/scene/M3DLight.h"
+#include "tests/fakes/AssertionCatcher.h"
 #include "tests/fakes/CountingTextureManager.h"
 #include "tests/fakes/ThreadRegistrations.h"
 #include "tests/render/ProjectorFixture.h"
+#include "ui/core/AppManager.h"
+#include "ui/core/AppRootView.h"
+#include "ui/layers/AppViewVideoModeLayer.h"
 
 namespace {
 
@@ -110,6 +126,89 @@ TEST_F(ScreenManagerDisplay, ADisplayModeChangeRebuildsTheOverlayAndThe3DDeviceO
     projector->ClearSurf(projector->GetBackSurf(), 0, 0, 0);
     screen->DrawTraceSurf();
     EXPECT_GT(Drawn("back buffer", {0, 588, 100, 600}, 0), 10);
+}
+
+// A light that stays on from frame to frame, as the region's background
+// keeps its own, through a mode change made in the video-mode list, then
+// the layers and the light going as they do when the player quits.
+TEST_F(ScreenManagerDisplay, ALightLeftOnShinesOnAfterAModeChangeInTheListAndGoesOffWithoutAnAssertion) {
+    Projector3DDX p3d(false);
+    screen = std::make_unique<ScreenManager>(projector.get(), &p3d);
+    ScreenOverlay overlay(screen.get());
+    settings->SetApplicationMode(APPLICATIONMODE_COMBAT);
+    for (const char* file : {"system.cfg", "combat.cfg", "Default.config", "pause.cfg", "basic.cfg"})
+        std::filesystem::copy_file(std::string(MERIDANE_SOURCE_DIR "/gamedata/") + file, file);
+    InputReceivers::SetSimPoster([](int, intptr_t, int, int) {});
+
+    std::unique_ptr<M3DLight> light(RendererAbstractFactory::CreateLight());
+    // Switches the light off before it goes, and tells whether that raised
+    // an assertion; a light that could not be switched off is left behind,
+    // as its destructor would try again.
+    auto switchOff = [&light]() -> std::string {
+        if (!light)
+            return "";
+        try {
+            light->SwitchOff();
+            light.reset();
+            return "";
+        } catch (const AssertionFailed& e) {
+            (void)light.release();
+            return e.what();
+        }
+    };
+    // Also on an early return: the light off, the posting seam empty again.
+    struct OffAtTheEnd {
+        std::function<std::string()> off;
+        ~OffAtTheEnd() {
+            off();
+            InputReceivers::SetSimPoster(nullptr);
+        }
+    } offAtTheEnd{switchOff};
+    light->SetType(M3DLight::DIRECTIONAL);
+    light->SetColor({0.75f, 0.5f, 0.25f, 1.0f});
+    light->SetDirection({0, 0, 1});
+    M3DCamera camera;
+    ASSERT_TRUE(light->SwitchOn(&camera));
+    ASSERT_EQ(1u, p3d.GetViewport()->Lights().size());
+
+    auto manager = std::make_unique<AppManager>(&overlay);
+    auto frame = [&] {
+        manager->ProcessEvents();
+        const int32_t epoch = manager->GetRootView()->GetInputEpoch();
+        manager->PostMessage(APP_MSG_INPUT_EPOCH, NewMessageBlock(&epoch), sizeof epoch, 1);
+        manager->ProcessEvents();
+    };
+    auto key = [&](int gie) {
+        GenericInputEvent event{};
+        event.gie = gie;
+        event.value.pressed = 1;
+        event.view = manager->GetRootView()->GetLastBindings().generic[gie].layer;
+        manager->PostMessage(APP_MSG_INPUT_EVENT, NewMessageBlock(&event), sizeof event, 1);
+        manager->ProcessEvents();
+    };
+    frame();
+    manager->GetRootView()->RequestPush(APPVIEW_VIDEO_MODES);
+    frame();
+    ASSERT_TRUE(manager->GetRootView()->IsLayerPresent(APPVIEW_VIDEO_MODES));
+    const int before = projector->GetCurrentDisplayMode();
+    key(before > 0 ? GIE_UP : GIE_DOWN);
+    key(GIE_ENTER);
+    frame();
+    ASSERT_NE(before, projector->GetCurrentDisplayMode()) << "the mode changed";
+    EXPECT_FALSE(manager->GetRootView()->IsLayerPresent(APPVIEW_VIDEO_MODES));
+
+    // The new device's viewport has the light, as it was handed over.
+    const auto& lights = p3d.GetViewport()->Lights();
+    EXPECT_EQ(1u, lights.size());
+    if (!lights.empty()) {
+        EXPECT_EQ(plat::LightKind::Directional, lights[0]->Values().kind);
+        EXPECT_FLOAT_EQ(0.75f, lights[0]->Values().color.r);
+        EXPECT_TRUE(lights[0]->Values().active);
+    }
+
+    manager.reset();
+    EXPECT_EQ("", switchOff()) << "switching the light off";
+    EXPECT_TRUE(p3d.GetViewport()->Lights().empty());
 }
 
 } // namespace

@@ -529,6 +529,51 @@ TEST_F(ScreenManagerTest, BoxesReportSurfaceFailuresInsteadOfAsserting) {
     }
 }
 
+// On a 640x480 screen the box's left edge is at 220, its top at 120, its
+// button band from y 219 to 239; Abort's label is centred at x 280, Retry's
+// at 360, a release error's Ok at 320.
+TEST_F(ScreenManagerTest, TheBoxesTakeTheirKeysClicksAndCloseRequests) {
+    Make();
+    using Kind = plat::DrawnBoxInput::Kind;
+    using In = AssertBoxInput;
+    auto keyed = [](int key) { return plat::DrawnBoxInput{Kind::Key, key, 0, 0}; };
+    auto click = [](int x, int y) { return plat::DrawnBoxInput{Kind::Click, 0, x, y}; };
+    const struct {
+        bool releaseBox;
+        plat::DrawnBoxInput input;
+        In answer;
+    } cases[] = {
+        {false, keyed(0x1E), In::Abort},  // A
+        {false, keyed(0x01), In::Abort},  // Escape
+        {false, keyed(0x13), In::Retry},  // R
+        {false, keyed(0x1C), In::Ok},     // Return
+        {false, keyed(0x9C), In::Ok},     // the keypad's Enter
+        {false, keyed(0x14), In::None},   // T
+        {false, click(280, 229), In::Abort},
+        {false, click(241, 238), In::Abort},
+        {false, click(321, 220), In::Retry},
+        {false, click(360, 219), In::Retry},
+        {false, click(280, 218), In::None}, // above the band: the box's texts
+        {false, click(219, 229), In::None}, // beside the box
+        {false, click(280, 240), In::None}, // below it
+        {false, {Kind::Close, 0, 0, 0}, In::Close},
+        {true, click(320, 229), In::Ok},
+        {true, click(280, 229), In::Ok},
+        {true, click(225, 229), In::None}, // too far from Ok
+        {true, keyed(0x1C), In::Ok},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.releaseBox ? "release box" : "assertion box") << ", input "
+                                        << int(c.input.kind) << " key " << c.input.key << " at " << c.input.x << ","
+                                        << c.input.y);
+        ASSERT_TRUE(c.releaseBox ? screen->ShowReleaeFatalDialog("no file")
+                                 : screen->ShowAssertDialog("f.cpp", 1, "c", THREAD_APP, nullptr));
+        EXPECT_EQ(c.answer, screen->AnswerOf(c.input));
+    }
+    // Without a display nothing comes from the window.
+    EXPECT_EQ(In::None, screen->TakeBoxInput());
+}
+
 TEST_F(ScreenManagerTest, ReclaimFocusRestoresOnlyLostSurfaces) {
     Make();
     screen->ReclaimFocus();

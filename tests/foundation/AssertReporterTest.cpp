@@ -1,9 +1,13 @@
 // The real reporter, run in child processes: its flags are set for good by
 // the first failure, as in the program.
+#include <unistd.h>
+
 #include <atomic>
+#include <csignal>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "foundation/ApplicationSettings.h"
 #include "foundation/AssertReporter.h"
@@ -34,6 +38,11 @@ struct FakeScreen : AssertDisplay {
     std::string condition, message;
     ThreadName thread = THREAD_INVALID;
     void (*onAssertDialog)() = nullptr;
+    // What the box's window gets, one item a look (nothing after the last),
+    // and what happens at a look before the window is asked.
+    std::vector<AssertBoxInput> window;
+    int looks = 0;
+    void (*onLook)(int look) = nullptr;
 
     bool ShowFinalTraceOutput() override { return ++traces, true; }
     bool ShowAssertDialog(const char*, int, const char* cond, ThreadName t, const char*) override {
@@ -56,7 +65,16 @@ struct FakeScreen : AssertDisplay {
         return true;
     }
     void RestoreDesktop() override { ++restores; }
+    AssertBoxInput TakeBoxInput() override {
+        const int look = looks++;
+        if (onLook)
+            onLook(look);
+        return size_t(look) < window.size() ? window[size_t(look)] : AssertBoxInput::None;
+    }
 };
+
+// A child that waits for ever is ended by its watchdog and fails.
+constexpr unsigned kWatchdogSeconds = 20;
 
 // A scripted keyboard: the keys held down, and Return only after a few looks.
 std::atomic<int> heldKey{-1};
@@ -84,6 +102,27 @@ struct AssertReporterDeathTest : testing::Test {
         ApplicationSettings::Install(&settings);
         if (registerApp)
             TheThreadLibrary().RegisterAppThread();
+    }
+
+    // A failed check on the render thread with `screen` as the display and a
+    // keyboard on which no key is ever down (the looks' pauses return at
+    // once); the child ends with 0 when `answered` holds once the box has
+    // gone down to the recovery point. A box that waits for ever is ended by
+    // the watchdog.
+    template <typename Answered>
+    [[noreturn]] static void FailAndAwaitTheBox(FakeScreen& screen, Answered answered) {
+        alarm(kWatchdogSeconds);
+        plat::ScopedManualClock clock;
+        SetAssertDisplay(&screen);
+        heldKey = -1;
+        SetAssertKeyReader(ScriptedKeys);
+        try {
+            AssertRecoveryPoint recoveryPoint;
+            Checked(-1);
+        } catch (const AssertRecovery&) {
+            std::exit(answered() ? 0 : 1);
+        }
+        std::exit(2);
     }
 
     // A render loop: services the first pending request.
@@ -293,6 +332,55 @@ TEST_F(AssertReporterDeathTest, AnAssertionOnAThreadTheLibraryDoesNotKnowEndsThe
         },
         testing::ExitedWithCode(255),
         "ASSERT fired from within an ASSERT--aborting program(.|\n)*\\[name > THREAD_INVALID\\]");
+}
+
+// The keyboard reader sees no key at all: only the window answers.
+TEST_F(AssertReporterDeathTest, TheBoxTakesItsAnswerFromTheWindowItIsDrawnIn) {
+    using In = AssertBoxInput;
+    const struct {
+        const char* name;
+        std::vector<In> window;
+        int looks;    // the looks the answer took
+        int restores; // 1: answered "retry"
+        const char* said;
+    } cases[] = {
+        {"a key or a click on Abort", {In::None, In::None, In::Abort}, 3, 0, "Aborting program...\n"},
+        {"a key or a click on Retry", {In::None, In::Retry}, 2, 1, "Launching debugger \\(with render thread focus\\)"},
+        {"the window's close button", {In::Close}, 1, 0, "Aborting program...\n"},
+        {"Ok is no answer here", {In::Ok, In::None, In::Abort}, 3, 0, "Aborting program...\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(
+            {
+                BecomeTheProgram();
+                FakeScreen screen;
+                screen.window = c.window;
+                FailAndAwaitTheBox(screen, [&] { return screen.looks == c.looks && screen.restores == c.restores; });
+            },
+            testing::ExitedWithCode(0), c.said);
+    }
+}
+
+// As the program does on SIGTERM and SIGINT.
+void OnTermination(int) { RequestAssertBoxExit(); }
+
+TEST_F(AssertReporterDeathTest, ATerminationSignalWhileTheBoxWaitsAnswersItAndEveryLaterBox) {
+    EXPECT_EXIT(
+        {
+            BecomeTheProgram();
+            std::signal(SIGTERM, OnTermination);
+            FakeScreen screen;
+            screen.onLook = [](int look) {
+                if (look == 5)
+                    kill(getpid(), SIGTERM);
+            };
+            FailAndAwaitTheBox(screen, [&] {
+                return screen.looks == 6 && screen.restores == 0 && IsAssertBoxExitRequested();
+            });
+        },
+        testing::ExitedWithCode(0),
+        "\\*\\*\\*\\* ASSERT \\*\\*\\*\\*\nThe program is asked to end: the box is answered\nAborting program...\n");
 }
 
 TEST(AssertRecoveryPoint, IsSetOnlyWhileItsScopeLives) {

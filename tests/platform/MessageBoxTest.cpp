@@ -1,6 +1,11 @@
 #include "platform/sys/MessageBox.h"
+#include "platform/sys/Thread.h"
 
 #include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <optional>
@@ -74,6 +79,33 @@ TEST(MessageBox, OnlyAVisibleDisplayCountsAsADisplay) {
             EXPECT_NE(std::string::npos, err.find("no usable display")) << c.driver;
         }
     }
+}
+
+// A child of this thread stands for the process SDL shows its box in: it
+// holds the display open, and it ends with the program.
+TEST(MessageBox, AProgramEndingUnderASystemBoxEndsTheBoxsProcess) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        for (;;) pause();
+    }
+    plat::EndSystemBoxProcesses(long(plat::CurrentSystemThreadId()));
+    // A child left alive is ended here, after a generous while, so that the
+    // test fails instead of waiting for ever.
+    int status = 0;
+    pid_t ended = 0;
+    for (int look = 0; look < 1000 && ended == 0; ++look) {
+        ended = waitpid(child, &status, WNOHANG);
+        if (ended == 0)
+            usleep(10000);
+    }
+    if (ended == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "the child still ran";
+    }
+    ASSERT_EQ(child, ended);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
 }
 
 } // namespace
