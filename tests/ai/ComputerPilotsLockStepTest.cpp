@@ -6,6 +6,7 @@
 // with the command AI and its mission running.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -265,11 +266,11 @@ TEST_F(ComputerPilotsLockStep, WithTheMissionRunningAGameSavedDuringTheRaidersFi
 // Actions made while a cycle's actions run (the dead player's countdown to a
 // new fighter files itself again every cycle) wait for the next cycle when
 // the game is saved, and are saved with it: the raider wing of the start
-// region destroys the player's fighter at about cycle 204, and a game saved
+// region destroys the player's fighter at about cycle 889, and a game saved
 // during the countdown that follows gives the player the new fighter at the
 // same cycle as the original.
 TEST_F(ComputerPilotsLockStep, AGameSavedWhileTheDeadPlayerWaitsForANewFighterGoesOnAsTheSavedOne) {
-    ExpectSavesGoOnAsTheOriginal({210});
+    ExpectSavesGoOnAsTheOriginal({895});
 }
 
 // A recording switched on late, with the mission's raiders about to fight,
@@ -281,11 +282,11 @@ TEST_F(ComputerPilotsLockStep, WithTheMissionRunningARecordingStartedLatePlaysBa
 }
 
 // The save a recording starts from cannot be made while the player's
-// destroyed fighter's end waits for the next cycle (cycle 204, where no save
+// destroyed fighter's end waits for the next cycle (cycle 889, where no save
 // holds it): it is made at the next cycle that can be saved, the recording
 // begins there with it, and plays back as it was played.
 TEST_F(ComputerPilotsLockStep, ARecordingSwitchedOnWhenNoSaveCanBeMadeBeginsWithItsSaveAndPlaysBackAsPlayed) {
-    constexpr int ON = 204, END = 330;
+    constexpr int ON = 889, END = 1015;
     CommandAIRegistered commandAI;
     ExpectRecordingPlaysBackAsPlayed(ON, ON + 1, END, "the playback begins a cycle after the switch, with the save");
 }
@@ -338,9 +339,9 @@ protected:
 
 } // namespace
 
-// A player who starts a combat game and does nothing meets a fight at once:
-// computer fighters of another side come for the player's fighter within the
-// first minute and destroy it; the player is told of the death and, a few
+// A player who starts a combat game and does nothing meets a fight: computer
+// fighters of another side take the player's fighter for their target at
+// once, reach it within the first minute and destroy it; the player is told of the death and, a few
 // seconds later, flies a new fighter.
 TEST_F(SampleCombatGame, ThePlayersFighterFlownByNoOneIsAttackedDestroyedAndFliesAgain) {
     constexpr int MINUTE = 60 * 16;
@@ -379,6 +380,44 @@ TEST_F(SampleCombatGame, ThePlayersFighterFlownByNoOneIsAttackedDestroyedAndFlie
     EXPECT_EQ((std::vector<int>{APP_MSG_PLAYER_DEAD, APP_MSG_PLAYER_ALIVE}), lifeNotices);
     ASSERT_TRUE(flying()) << "the player flies no new fighter " << (cycle - died) / 16 << " s after the death";
     EXPECT_TRUE(PlayersShip(game)->IsFlownByPlayer());
+}
+
+// A new player needs time to find throttle, stick and guns before the first
+// fight: the start region's raiders reach a fighter flown by no one after
+// about 20 s, and within the first minute, and it lives 45 s and more on
+// average. The draws of the game (where shots strike, what burns) come from
+// its seed; four seeds give four fights.
+TEST_F(SampleCombatGame, AnIdleFightersFirstFightComesAfterTwentySecondsAndWithinAMinute) {
+    constexpr int SECOND = 16;
+    constexpr int LIMIT = 3 * 60 * SECOND;
+    const int seeds[] = {Multiverse::GAME_SEED, 1, 4242, 65000};
+    CommandAIRegistered commandAI;
+    int lives = 0;
+    for (int seed : seeds) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        lifeNotices.clear();
+        WholeGame game(1, 0, WholeGame::NO_START_REGION, seed);
+        ASSERT_TRUE(game.RunCycle());
+        ASSERT_NE(nullptr, PlayersShip(game));
+        const ObjId first = PlayersShip(game)->GetId();
+        int firstHit = -1;
+        int cycle = 1;
+        for (; cycle < LIMIT && lifeNotices.empty(); ++cycle) {
+            ASSERT_TRUE(game.RunCycle());
+            const Ship* ship = PlayersShip(game);
+            if (firstHit < 0 && ship && ship->GetId() == first && ship->GetCockpitHullValue() < 1.0)
+                firstHit = cycle;
+        }
+        ASSERT_EQ(std::vector<int>{APP_MSG_PLAYER_DEAD}, lifeNotices) << "alive after " << cycle / SECOND << " s";
+        ASSERT_GE(firstHit, 0) << "destroyed unhit";
+        std::printf("seed %5d: first hit at cycle %d (%.1f s), destroyed at cycle %d (%.1f s)\n", seed, firstHit,
+                    double(firstHit) / SECOND, cycle, double(cycle) / SECOND);
+        EXPECT_GE(firstHit, 20 * SECOND) << "hit " << firstHit / SECOND << " s after the start";
+        EXPECT_LT(firstHit, 60 * SECOND) << "no fight within the first minute";
+        lives += cycle;
+    }
+    EXPECT_GE(lives / int(std::size(seeds)), 45 * SECOND) << "an idle fighter lives " << lives / 4 / SECOND
+                                                          << " s on average";
 }
 
 // Over the first minute every side whose computer fighters fire scores hits:
