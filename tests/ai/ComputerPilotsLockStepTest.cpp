@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ai/behaviors/ShipBehaviorPrototypes.h"
+#include "foundation/CockpitInfo.h"
 #include "foundation/DataBuffer.h"
 #include "net/GameRecording.h"
 #include "net/Messenger.h"
@@ -418,6 +419,58 @@ TEST_F(SampleCombatGame, AnIdleFightersFirstFightComesAfterTwentySecondsAndWithi
     }
     EXPECT_GE(lives / int(std::size(seeds)), 45 * SECOND) << "an idle fighter lives " << lives / 4 / SECOND
                                                           << " s on average";
+}
+
+// The player picks a target and loses the fighter: the new fighter starts
+// without one, and nothing is left marked as its target (the target's
+// picture and markers would stay with its name and distance blank).
+TEST_F(SampleCombatGame, ANewFighterAfterADeathShowsNoTargetOfTheDestroyedOne) {
+    constexpr int LIMIT = 3 * 60 * 16;
+    CommandAIRegistered commandAI;
+    WholeGame game(1);
+    ASSERT_TRUE(game.RunCycle());
+    const ObjId firstId = PlayersShip(game)->GetId();
+    const auto marked = [&game] {
+        int count = 0;
+        game.World().SelectLocalUniverse();
+        for (int region = 0; region < NUMBER_OF_SPACE_REGIONS; ++region)
+            for (LocationThing* thing : game.Universe(0).GetSpaceRegion(region).Members())
+                count += thing->IsTargeted();
+        game.World().ClearCurrentUniverse();
+        return count;
+    };
+    const auto shownTarget = [&game] {
+        CockpitInfo info;
+        game.World().SelectLocalUniverse();
+        if (Ship* ship = PlayersShip(game))
+            ship->FillCockpitInfo(&info);
+        game.World().ClearCurrentUniverse();
+        return info.targetType;
+    };
+    game.Press(GIE_TARGETNEXT, true);
+    ASSERT_TRUE(game.RunCycle());
+    game.Press(GIE_TARGETNEXT, false);
+    int cycle = game.LocalCycle();
+    for (; cycle < 32; ++cycle)
+        ASSERT_TRUE(game.RunCycle());
+    ASSERT_EQ(1, marked()) << "the picked target is marked";
+    ASSERT_NE(-1, shownTarget()) << "and named in the cockpit";
+
+    for (; cycle < LIMIT && lifeNotices.empty(); ++cycle)
+        ASSERT_TRUE(game.RunCycle());
+    ASSERT_EQ(std::vector<int>{APP_MSG_PLAYER_DEAD}, lifeNotices);
+    const int died = cycle;
+    const auto flying = [&game, firstId] {
+        const Ship* ship = PlayersShip(game);
+        return ship != nullptr && ship->GetId() != firstId;
+    };
+    for (; cycle < died + 10 * 16 && !flying(); ++cycle)
+        ASSERT_TRUE(game.RunCycle());
+    ASSERT_TRUE(flying());
+    for (int settle = 0; settle < 4; ++settle)
+        ASSERT_TRUE(game.RunCycle());
+    EXPECT_EQ(-1, shownTarget()) << "the new fighter starts without a target";
+    EXPECT_EQ(0, marked()) << "so nothing is shown as its target";
 }
 
 // Over the first minute every side whose computer fighters fire scores hits:
