@@ -473,6 +473,31 @@ TEST_F(SampleCombatGame, ANewFighterAfterADeathShowsNoTargetOfTheDestroyedOne) {
     EXPECT_EQ(0, marked()) << "so nothing is shown as its target";
 }
 
+// A fighter of the player's own side that the player locks on to from close
+// by answers: it attacks the player's fighter, and when its response is left
+// with no task (its target destroyed) it goes back to its patrol, the game
+// running on, instead of stopping at a check that the response had ended.
+TEST_F(SampleCombatGame, AFriendlyFighterLockedOnToAnswersAndPatrolsAgainWhenItsTargetIsGone) {
+    constexpr int LOCK_AT = 100, LIMIT = 1500;
+    CommandAIRegistered commandAI;
+    WholeGame game(1);
+    int cycle = 0;
+    for (; cycle < LIMIT && lifeNotices.size() < 2; ++cycle) {
+        if (cycle == LOCK_AT || cycle == LOCK_AT + 1)
+            game.Press(GIE_TARGETNEXT, cycle == LOCK_AT);
+        ASSERT_TRUE(game.RunCycle()) << "cycle " << cycle;
+        if (cycle == LOCK_AT + 8) {
+            CockpitInfo info;
+            game.World().SelectLocalUniverse();
+            PlayersShip(game)->FillCockpitInfo(&info);
+            game.World().ClearCurrentUniverse();
+            ASSERT_EQ(34, info.targetType) << "the nearest ship is a fighter of the formation ahead";
+        }
+    }
+    EXPECT_EQ((std::vector<int>{APP_MSG_PLAYER_DEAD, APP_MSG_PLAYER_ALIVE}), lifeNotices)
+        << "after " << cycle << " cycles";
+}
+
 // Over the first minute every side whose computer fighters fire scores hits:
 // each wing of the sample game meets fighters of another side before any
 // capital ship, which its pilots would hold many of its radii off, beyond
