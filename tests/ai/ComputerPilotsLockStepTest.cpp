@@ -321,6 +321,21 @@ protected:
         return dynamic_cast<Ship*>(ship);
     }
 
+    // Whether the local player flies a ship, and another than `before`.
+    static bool FliesAnotherShip(WholeGame& game, const ObjId& before) {
+        const Ship* ship = PlayersShip(game);
+        return ship != nullptr && ship->GetId() != before;
+    }
+
+    // Runs from `cycle` until the local player flies another ship than
+    // `before`, ten seconds at most; answers the cycle reached.
+    static int RunUntilAnotherShipFlies(WholeGame& game, const ObjId& before, int cycle) {
+        const int from = cycle;
+        for (; cycle < from + 10 * 16 && !FliesAnotherShip(game, before); ++cycle)
+            EXPECT_TRUE(game.RunCycle());
+        return cycle;
+    }
+
     // The computer's fighters of another side than the player's ship's
     // whose pilots have that ship as their target.
     static int FightersAfter(WholeGame& game, const Ship& ship) {
@@ -372,14 +387,10 @@ TEST_F(SampleCombatGame, ThePlayersFighterFlownByNoOneIsAttackedDestroyedAndFlie
 
     // A new fighter, a few seconds later.
     const int died = cycle;
-    const auto flying = [&game, firstId] {
-        const Ship* ship = PlayersShip(game);
-        return ship != nullptr && ship->GetId() != firstId;
-    };
-    for (; cycle < died + 10 * 16 && !flying(); ++cycle)
-        ASSERT_TRUE(game.RunCycle());
+    cycle = RunUntilAnotherShipFlies(game, firstId, cycle);
     EXPECT_EQ((std::vector<int>{APP_MSG_PLAYER_DEAD, APP_MSG_PLAYER_ALIVE}), lifeNotices);
-    ASSERT_TRUE(flying()) << "the player flies no new fighter " << (cycle - died) / 16 << " s after the death";
+    ASSERT_TRUE(FliesAnotherShip(game, firstId))
+        << "the player flies no new fighter " << (cycle - died) / 16 << " s after the death";
     EXPECT_TRUE(PlayersShip(game)->IsFlownByPlayer());
 }
 
@@ -459,14 +470,8 @@ TEST_F(SampleCombatGame, ANewFighterAfterADeathShowsNoTargetOfTheDestroyedOne) {
     for (; cycle < LIMIT && lifeNotices.empty(); ++cycle)
         ASSERT_TRUE(game.RunCycle());
     ASSERT_EQ(std::vector<int>{APP_MSG_PLAYER_DEAD}, lifeNotices);
-    const int died = cycle;
-    const auto flying = [&game, firstId] {
-        const Ship* ship = PlayersShip(game);
-        return ship != nullptr && ship->GetId() != firstId;
-    };
-    for (; cycle < died + 10 * 16 && !flying(); ++cycle)
-        ASSERT_TRUE(game.RunCycle());
-    ASSERT_TRUE(flying());
+    RunUntilAnotherShipFlies(game, firstId, cycle);
+    ASSERT_TRUE(FliesAnotherShip(game, firstId));
     for (int settle = 0; settle < 4; ++settle)
         ASSERT_TRUE(game.RunCycle());
     EXPECT_EQ(-1, shownTarget()) << "the new fighter starts without a target";
