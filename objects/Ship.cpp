@@ -171,10 +171,34 @@ int Ship::GetShipClassType() const { return GetShipDefinition().objectClass; }
 
 // ---- Death. ----
 
+// The marks a person's controller put on the things it targeted and
+// selected are what this program shows of that person's choices; the next
+// ship starts with neither, so the marks go with the ship that made them.
+// Only the marks: the world (and so every universe) is left as it is.
+void Ship::ReleasePersonsMarks() {
+    PlayerUniverse& universe = TheCurrentUniverse();
+    PhysicalController* controller = GetPhysicalController();
+    if (!controller || !controller->IsHuman() || !controller->Data())
+        return;
+    PhysicalController* data = controller->Data();
+    const auto unmark = [&universe](const ObjId& id, bool target) {
+        LocationThing* thing = nullptr;
+        if (id.IsNull() || !universe.IsValid(id) || !universe.GetPointer(id, &thing) || !thing)
+            return;
+        target ? thing->UnmarkTargeted() : thing->UnmarkSelected();
+    };
+    unmark(data->GetCurrentTarget(), true);
+    unmark(GetCurrentTargetId(), true);
+    Table<ObjId>& selections = data->GetSelectionList();
+    for (uint16_t i = selections.GetFirst(); i != 0; i = selections.GetNext(i))
+        unmark(selections.GetItem(i), false);
+}
+
 void Ship::Kill(int how) {
     const ObjId killerId = ObjId::FromWord(uint32_t(how));
     PlayerUniverse& universe = TheCurrentUniverse();
     const bool flownByPlayer = IsFlownByPlayer();
+    ReleasePersonsMarks();
     // What is posted, is posted once: by the universe the ship belongs to
     // (every universe runs every player's lists).
     const bool own = GetId().IsCurrentUniverse();

@@ -126,6 +126,9 @@ protected:
     void ForEachTurret(Action action);
 
 private:
+    // Clears the target and selection marks of the person flying the ship.
+    void ReleasePersonsMarks();
+
     void CreateControllers(uint32_t pilot);
     void SendExplosion();
     void SendDeathReport();

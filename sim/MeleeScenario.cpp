@@ -249,14 +249,17 @@ const std::vector<Record>& FreePart() {
 // hold a few of its radii off: against a capital ship that is beyond their
 // guns' reach, so each wing here has fighters of another side nearest.
 //
-// The start region's raiders stand 4400 to 7300 units off the players' start
-// (-8000, 400, 1500), behind it and to its left, away from the way to the
-// region's jump gate: the player's fighter is the nearest ship of another
+// The start region's raiders stand 15700 to 18600 units off the players'
+// start (-8000, 400, 1500), behind it and to its left, away from the way to
+// the region's jump gate: the player's fighter is the nearest ship of another
 // side to each of them (the first human formation, just ahead of the start,
-// is a little farther), so they come for it at once.
+// is a little farther), so they come for it at once. They fire from far off,
+// but land their first hits only after about half a minute: a new player has
+// that long to find throttle, stick and guns, and meets them within the
+// first minute all the same.
 // The Quelvar of region 120 stand on the human wing's left there, 2800 to
 // 5000 units off it, nearer to it than their own capital ships are.
-const V START_RAIDER_WING_SHIFT{-8000, 1900, -3000};
+const V START_RAIDER_WING_SHIFT{-16000, 1900, -11000};
 const V QUELVAR_WING_SHIFT{0, 0, -5000};
 const std::vector<Record>& LatePart() {
     static const std::vector<Record> records = {

@@ -156,16 +156,27 @@ int AIPatrolStrategyOf<Self, Data>::Execute(AIPhysicalController* controller) {
             EndResponse(controller);
         }
     } else if (!this->CurrentTask()) {
-        ASSERT_AS(strategyState == AI_PATROLLING_RESPONSE_FTR_PATROL_STATE,
-                  "strategyState == AI_PATROLLING_RESPONSE_FTR_PATROL_STATE");
+        EndResponseWithoutTasks(controller);
     }
     return AIStrategy::Execute(controller);
 }
 
+// The tasks of a response can all end on their own (the attack task with its
+// target, the patrol under it at the route's end) and leave the stack empty
+// in the middle of the response: then the response is over, as when its
+// target is gone, and the ship patrols again. Every universe ends it alike.
+template <class Self, class Data>
+void AIPatrolStrategyOf<Self, Data>::EndResponseWithoutTasks(AIPhysicalController* controller) {
+    if (strategyState == AI_PATROLLING_RESPONSE_FTR_PATROL_STATE)
+        return;
+    Trace(TRACE_AI, "Strategy -> response ends with its tasks\n");
+    this->ClearTarget(controller);
+    ChangeState(AI_PATROLLING_RESPONSE_FTR_PATROL_STATE);
+}
+
 template <class Self, class Data>
 bool AIPatrolStrategyOf<Self, Data>::SelectTask(AIPhysicalController* controller) {
-    ASSERT_AS(strategyState == AI_PATROLLING_RESPONSE_FTR_PATROL_STATE,
-              "strategyState == AI_PATROLLING_RESPONSE_FTR_PATROL_STATE");
+    EndResponseWithoutTasks(controller);
     auto* myShip = dynamic_cast<Ship*>(controller->GetOwner());
     ASSERT_AS(myShip, "dynamic_cast<const Ship *>(controller->GetOwner())");
     if (!myShip)

@@ -65,6 +65,8 @@ protected:
     void ChangeState(int newState);
     void PushResponseTask();
     void EndResponse(AIPhysicalController* controller);
+    // Back to patrolling when a response is left with no task.
+    void EndResponseWithoutTasks(AIPhysicalController* controller);
     void CheckRadii() const;
 
     int32_t strategyState = AI_INVALID_RESPONSE_FTR_PATROL_STATE;

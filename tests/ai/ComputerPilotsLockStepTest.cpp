@@ -6,6 +6,7 @@
 // with the command AI and its mission running.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "ai/behaviors/ShipBehaviorPrototypes.h"
+#include "foundation/CockpitInfo.h"
 #include "foundation/DataBuffer.h"
 #include "net/GameRecording.h"
 #include "net/Messenger.h"
@@ -316,11 +318,11 @@ TEST_F(ComputerPilotsLockStep, WithTheMissionRunningAGameSavedDuringTheRaidersFi
 // Actions made while a cycle's actions run (the dead player's countdown to a
 // new fighter files itself again every cycle) wait for the next cycle when
 // the game is saved, and are saved with it: the raider wing of the start
-// region destroys the player's fighter at about cycle 204, and a game saved
+// region destroys the player's fighter at about cycle 889, and a game saved
 // during the countdown that follows gives the player the new fighter at the
 // same cycle as the original.
 TEST_F(ComputerPilotsLockStep, AGameSavedWhileTheDeadPlayerWaitsForANewFighterGoesOnAsTheSavedOne) {
-    ExpectSavesGoOnAsTheOriginal({210});
+    ExpectSavesGoOnAsTheOriginal({895});
 }
 
 // A recording switched on late, with the mission's raiders about to fight,
@@ -332,11 +334,11 @@ TEST_F(ComputerPilotsLockStep, WithTheMissionRunningARecordingStartedLatePlaysBa
 }
 
 // The save a recording starts from cannot be made while the player's
-// destroyed fighter's end waits for the next cycle (cycle 204, where no save
+// destroyed fighter's end waits for the next cycle (cycle 889, where no save
 // holds it): it is made at the next cycle that can be saved, the recording
 // begins there with it, and plays back as it was played.
 TEST_F(ComputerPilotsLockStep, ARecordingSwitchedOnWhenNoSaveCanBeMadeBeginsWithItsSaveAndPlaysBackAsPlayed) {
-    constexpr int ON = 204, END = 330;
+    constexpr int ON = 889, END = 1015;
     CommandAIRegistered commandAI;
     ExpectRecordingPlaysBackAsPlayed(ON, ON + 1, END, "the playback begins a cycle after the switch, with the save");
 }
@@ -370,6 +372,21 @@ protected:
         return dynamic_cast<Ship*>(ship);
     }
 
+    // Whether the local player flies a ship, and another than `before`.
+    static bool FliesAnotherShip(WholeGame& game, const ObjId& before) {
+        const Ship* ship = PlayersShip(game);
+        return ship != nullptr && ship->GetId() != before;
+    }
+
+    // Runs from `cycle` until the local player flies another ship than
+    // `before`, ten seconds at most; answers the cycle reached.
+    static int RunUntilAnotherShipFlies(WholeGame& game, const ObjId& before, int cycle) {
+        const int from = cycle;
+        for (; cycle < from + 10 * 16 && !FliesAnotherShip(game, before); ++cycle)
+            EXPECT_TRUE(game.RunCycle());
+        return cycle;
+    }
+
     // The computer's fighters of another side than the player's ship's
     // whose pilots have that ship as their target.
     static int FightersAfter(WholeGame& game, const Ship& ship) {
@@ -389,9 +406,9 @@ protected:
 
 } // namespace
 
-// A player who starts a combat game and does nothing meets a fight at once:
-// computer fighters of another side come for the player's fighter within the
-// first minute and destroy it; the player is told of the death and, a few
+// A player who starts a combat game and does nothing meets a fight: computer
+// fighters of another side take the player's fighter for their target at
+// once, reach it within the first minute and destroy it; the player is told of the death and, a few
 // seconds later, flies a new fighter.
 TEST_F(SampleCombatGame, ThePlayersFighterFlownByNoOneIsAttackedDestroyedAndFliesAgain) {
     constexpr int MINUTE = 60 * 16;
@@ -421,15 +438,120 @@ TEST_F(SampleCombatGame, ThePlayersFighterFlownByNoOneIsAttackedDestroyedAndFlie
 
     // A new fighter, a few seconds later.
     const int died = cycle;
-    const auto flying = [&game, firstId] {
-        const Ship* ship = PlayersShip(game);
-        return ship != nullptr && ship->GetId() != firstId;
-    };
-    for (; cycle < died + 10 * 16 && !flying(); ++cycle)
-        ASSERT_TRUE(game.RunCycle());
+    cycle = RunUntilAnotherShipFlies(game, firstId, cycle);
     EXPECT_EQ((std::vector<int>{APP_MSG_PLAYER_DEAD, APP_MSG_PLAYER_ALIVE}), lifeNotices);
-    ASSERT_TRUE(flying()) << "the player flies no new fighter " << (cycle - died) / 16 << " s after the death";
+    ASSERT_TRUE(FliesAnotherShip(game, firstId))
+        << "the player flies no new fighter " << (cycle - died) / 16 << " s after the death";
     EXPECT_TRUE(PlayersShip(game)->IsFlownByPlayer());
+}
+
+// A new player needs time to find throttle, stick and guns before the first
+// fight: the start region's raiders reach a fighter flown by no one after
+// about 20 s, and within the first minute, and it lives 45 s and more on
+// average. The draws of the game (where shots strike, what burns) come from
+// its seed; four seeds give four fights.
+TEST_F(SampleCombatGame, AnIdleFightersFirstFightComesAfterTwentySecondsAndWithinAMinute) {
+    constexpr int SECOND = 16;
+    constexpr int LIMIT = 3 * 60 * SECOND;
+    const int seeds[] = {Multiverse::GAME_SEED, 1, 4242, 65000};
+    CommandAIRegistered commandAI;
+    int lives = 0;
+    for (int seed : seeds) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        lifeNotices.clear();
+        WholeGame game(1, 0, WholeGame::NO_START_REGION, seed);
+        ASSERT_TRUE(game.RunCycle());
+        ASSERT_NE(nullptr, PlayersShip(game));
+        const ObjId first = PlayersShip(game)->GetId();
+        int firstHit = -1;
+        int cycle = 1;
+        for (; cycle < LIMIT && lifeNotices.empty(); ++cycle) {
+            ASSERT_TRUE(game.RunCycle());
+            const Ship* ship = PlayersShip(game);
+            if (firstHit < 0 && ship && ship->GetId() == first && ship->GetCockpitHullValue() < 1.0)
+                firstHit = cycle;
+        }
+        ASSERT_EQ(std::vector<int>{APP_MSG_PLAYER_DEAD}, lifeNotices) << "alive after " << cycle / SECOND << " s";
+        ASSERT_GE(firstHit, 0) << "destroyed unhit";
+        std::printf("seed %5d: first hit at cycle %d (%.1f s), destroyed at cycle %d (%.1f s)\n", seed, firstHit,
+                    double(firstHit) / SECOND, cycle, double(cycle) / SECOND);
+        EXPECT_GE(firstHit, 20 * SECOND) << "hit " << firstHit / SECOND << " s after the start";
+        EXPECT_LT(firstHit, 60 * SECOND) << "no fight within the first minute";
+        lives += cycle;
+    }
+    EXPECT_GE(lives / int(std::size(seeds)), 45 * SECOND) << "an idle fighter lives " << lives / 4 / SECOND
+                                                          << " s on average";
+}
+
+// The player picks a target and loses the fighter: the new fighter starts
+// without one, and nothing is left marked as its target (the target's
+// picture and markers would stay with its name and distance blank).
+TEST_F(SampleCombatGame, ANewFighterAfterADeathShowsNoTargetOfTheDestroyedOne) {
+    constexpr int LIMIT = 3 * 60 * 16;
+    CommandAIRegistered commandAI;
+    WholeGame game(1);
+    ASSERT_TRUE(game.RunCycle());
+    const ObjId firstId = PlayersShip(game)->GetId();
+    const auto marked = [&game] {
+        int count = 0;
+        game.World().SelectLocalUniverse();
+        for (int region = 0; region < NUMBER_OF_SPACE_REGIONS; ++region)
+            for (LocationThing* thing : game.Universe(0).GetSpaceRegion(region).Members())
+                count += thing->IsTargeted();
+        game.World().ClearCurrentUniverse();
+        return count;
+    };
+    const auto shownTarget = [&game] {
+        CockpitInfo info;
+        game.World().SelectLocalUniverse();
+        if (Ship* ship = PlayersShip(game))
+            ship->FillCockpitInfo(&info);
+        game.World().ClearCurrentUniverse();
+        return info.targetType;
+    };
+    game.Press(GIE_TARGETNEXT, true);
+    ASSERT_TRUE(game.RunCycle());
+    game.Press(GIE_TARGETNEXT, false);
+    int cycle = game.LocalCycle();
+    for (; cycle < 32; ++cycle)
+        ASSERT_TRUE(game.RunCycle());
+    ASSERT_EQ(1, marked()) << "the picked target is marked";
+    ASSERT_NE(-1, shownTarget()) << "and named in the cockpit";
+
+    for (; cycle < LIMIT && lifeNotices.empty(); ++cycle)
+        ASSERT_TRUE(game.RunCycle());
+    ASSERT_EQ(std::vector<int>{APP_MSG_PLAYER_DEAD}, lifeNotices);
+    RunUntilAnotherShipFlies(game, firstId, cycle);
+    ASSERT_TRUE(FliesAnotherShip(game, firstId));
+    for (int settle = 0; settle < 4; ++settle)
+        ASSERT_TRUE(game.RunCycle());
+    EXPECT_EQ(-1, shownTarget()) << "the new fighter starts without a target";
+    EXPECT_EQ(0, marked()) << "so nothing is shown as its target";
+}
+
+// A fighter of the player's own side that the player locks on to from close
+// by answers: it attacks the player's fighter, and when its response is left
+// with no task (its target destroyed) it goes back to its patrol, the game
+// running on, instead of stopping at a check that the response had ended.
+TEST_F(SampleCombatGame, AFriendlyFighterLockedOnToAnswersAndPatrolsAgainWhenItsTargetIsGone) {
+    constexpr int LOCK_AT = 100, LIMIT = 1500;
+    CommandAIRegistered commandAI;
+    WholeGame game(1);
+    int cycle = 0;
+    for (; cycle < LIMIT && lifeNotices.size() < 2; ++cycle) {
+        if (cycle == LOCK_AT || cycle == LOCK_AT + 1)
+            game.Press(GIE_TARGETNEXT, cycle == LOCK_AT);
+        ASSERT_TRUE(game.RunCycle()) << "cycle " << cycle;
+        if (cycle == LOCK_AT + 8) {
+            CockpitInfo info;
+            game.World().SelectLocalUniverse();
+            PlayersShip(game)->FillCockpitInfo(&info);
+            game.World().ClearCurrentUniverse();
+            ASSERT_EQ(34, info.targetType) << "the nearest ship is a fighter of the formation ahead";
+        }
+    }
+    EXPECT_EQ((std::vector<int>{APP_MSG_PLAYER_DEAD, APP_MSG_PLAYER_ALIVE}), lifeNotices)
+        << "after " << cycle << " cycles";
 }
 
 // Over the first minute every side whose computer fighters fire scores hits:

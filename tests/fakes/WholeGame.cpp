@@ -96,7 +96,13 @@ GameFolder::~GameFolder() {
 
 // --- WholeGame -------------------------------------------------------------
 
-WholeGame::WholeGame(int numPlayers, int localPlayer, int startRegion) {
+WholeGame::WholeGame(int numPlayers, int localPlayer, int startRegion, int seed) {
+    const auto seedNewGame = [seed] {
+        if (seed == GAME_SEED)
+            Multiverse::SeedNewGame();
+        else
+            SetRandomSeed(static_cast<uint16_t>(seed));
+    };
     recordSwitch = recordSaveWaiting = false;
     posted.clear();
     activity = 0;
@@ -109,12 +115,12 @@ WholeGame::WholeGame(int numPlayers, int localPlayer, int startRegion) {
 
     // As the simulation thread builds a new game.
     ::Messenger::Create(numPlayers);
-    Multiverse::SeedNewGame();
+    seedNewGame();
     melee = new MultiverseMelee(numPlayers, localPlayer);
     InstallMultiverse(melee);
     melee->Start(startRegion);
     melee->SetTimeLimit(TheApplicationSettings().GetTimeLimit());
-    Multiverse::SeedNewGame();
+    seedNewGame();
     melee->ClearCurrentUniverse();
     checksumFile = std::tmpfile();
     EXPECT_NE(checksumFile, nullptr);

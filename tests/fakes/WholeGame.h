@@ -75,7 +75,12 @@ public:
     // the first start slot's.
     static constexpr int FIGHTER_REGION = 54;
 
-    explicit WholeGame(int numPlayers, int localPlayer = 0, int startRegion = NO_START_REGION);
+    // The game's own random seed, as every program starts with it.
+    static constexpr int GAME_SEED = -1;
+
+    // `seed` replaces the game's random seed (0 .. 65535), so that a test
+    // can start the same game under other draws.
+    explicit WholeGame(int numPlayers, int localPlayer = 0, int startRegion = NO_START_REGION, int seed = GAME_SEED);
     ~WholeGame();
     WholeGame(const WholeGame&) = delete;
     WholeGame& operator=(const WholeGame&) = delete;
