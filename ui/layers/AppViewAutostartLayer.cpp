@@ -1,5 +1,6 @@
 #include "ui/layers/AppViewAutostartLayer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -131,26 +132,103 @@ void AppViewAutostartLayer::Render() {
 
 void AppViewAutostartLayer::HandleEvent(AppEvent* event) {
     if (event->IsGenericInput()) {
-        if (event->type == GIE_ESCAPE)
+        if (event->type == GIE_ESCAPE) {
+            // The others hear at once that this player left.
+            if (inSession)
+                TheMatchMaker().LeaveSession();
+            inSession = false;
             Quit();
+        }
         return;
     }
     if (event->type == APPEVENT_END_GAME_OK)
         okPressed = true;
     else if (event->type == APPEVENT_HEADS_UP)
-        loaded = true;
+        loadsSeen += 1;
 }
 
 void AppViewAutostartLayer::Tick() {
-    if (inSession)
-        TheMatchMaker().ProcessMessages();
     const int state = sequence[stateIndex];
     if (state == STARTING)
+        return;
+    // Who is there first, then what they sent: a player's departure comes
+    // before anything the host sent after it (a new configuration).
+    if (inSession && !KeepsItsPlayers())
+        return;
+    if (inSession)
+        TheMatchMaker().ProcessMessages();
+    if (inSession && DropsLatePlayers())
         return;
     if (RunState(state)) {
         stateIndex += 1;
         ShowState();
     }
+}
+
+bool AppViewAutostartLayer::KeepsItsPlayers() {
+    MatchMaker& mm = TheMatchMaker();
+    UpdatePlayerList();
+    if (mm.SessionLost()) {
+        GoBack("The session was lost; looking for the game again...", true);
+        return false;
+    }
+    if (!gameMade)
+        return true;
+    if (!host && gameHost != 0 && !mm.HasPlayers({gameHost})) {
+        GoBack("The host left; looking for the game again...", true);
+        return false;
+    }
+    if (!mm.HasPlayers(gamePlayers)) {
+        GoBack(host ? "A player left before the start; waiting for players again..."
+                    : "A player left before the start; waiting for the host...",
+               false);
+        return false;
+    }
+    return true;
+}
+
+bool AppViewAutostartLayer::DropsLatePlayers() {
+    MatchMaker& mm = TheMatchMaker();
+    const int state = sequence[stateIndex];
+    const uint32_t limit = MatchMaker::ReadyTimeoutMs();
+    if (host && limit != 0 && !gamePlayers.empty() && (state == LOADING || state == WAIT_FOR_ALL) &&
+        plat::TimeGetTime() - gameMadeAt >= limit && !mm.AllPlayersReady()) {
+        // A joiner that never says it is ready (a program that waits for a
+        // game of another size, or one that hangs) would hold the lobby for
+        // good: it is dropped and the lobby waits for players again.
+        const int dropped = mm.DropUnreadyPlayers();
+        char text[80];
+        std::snprintf(text, sizeof text, "%d player%s not ready in %u s; waiting for players again...", dropped,
+                      dropped == 1 ? " was" : "s were", unsigned(limit / 1000));
+        GoBack(text, false);
+        return true;
+    }
+    return false;
+}
+
+void AppViewAutostartLayer::GoBack(const char* why, bool leaveSession) {
+    MatchMaker& mm = TheMatchMaker();
+    NetworkIO& network = TheNetwork();
+    if (network.GameInProgress())
+        network.EndGame();
+    gameMade = false;
+    gamePlayers.clear();
+    gameHost = 0;
+    okPressed = false;
+    mm.NewRound();
+    if (host) {
+        mm.ReopenSession();
+        stateIndex = 0;
+    } else if (leaveSession) {
+        mm.LeaveSession();
+        inSession = false;
+        stateIndex = 0;
+    } else {
+        stateIndex = 1;
+    }
+    ShowState();
+    ShowFailure(why);
+    UpdatePlayerList();
 }
 
 void AppViewAutostartLayer::UpdatePlayerList() {
@@ -173,6 +251,15 @@ bool AppViewAutostartLayer::RunState(int state) {
             CopyName(sessionName, sizeof sessionName, mm.GetSessionName(i));
             if (strcasecmp(sessionName, gameNameString) != 0)
                 continue;
+            // A game of another size would never count this program's
+            // players right, and would wait for it for nothing.
+            const int room = mm.GetSessionMaxPlayers(i);
+            if (room != MatchMaker::SessionRoom(numPlayers)) {
+                char text[80];
+                std::snprintf(text, sizeof text, "The game is for %d players, not %d; waiting...", room, numPlayers);
+                ShowFailure(text);
+                return false;
+            }
             if (!mm.JoinGame(localPlayerNameString, sessionName)) {
                 ShowFailure("Unable to join the game; trying again...");
                 return false;
@@ -209,6 +296,8 @@ bool AppViewAutostartLayer::RunState(int state) {
             config = configTable[(seed >> 16) % CONFIG_COUNT];
         } while (config == lastConfig);
         lastConfig = config;
+        // Ready messages count from this configuration on.
+        mm.NewRound();
         mm.SendConfig(config);
         Trace(TRACE_SYSTEM, "HOST SENDING CONFIG: %d\n", config);
         StartNetworkGame();
@@ -216,6 +305,10 @@ bool AppViewAutostartLayer::RunState(int state) {
     }
     case CLIENT_SCAN_FOR_PLAYERS: {
         UpdatePlayerList();
+        if (mm.GetPlayerCount() + 1 > numPlayers) {
+            GoBack("The game has more players than this program's; looking again...", true);
+            return false;
+        }
         if (mm.GetPlayerCount() + 1 != numPlayers || !mm.ConfigReceived())
             return false;
         const int config = mm.GetConfig();
@@ -232,7 +325,7 @@ bool AppViewAutostartLayer::RunState(int state) {
         return true;
     }
     case LOADING:
-        if (!loaded)
+        if (loadsSeen < loadsDue)
             return false;
         mm.SendReady();
         return true;
@@ -265,6 +358,16 @@ bool AppViewAutostartLayer::RunState(int state) {
 }
 
 void AppViewAutostartLayer::StartNetworkGame() {
+    MatchMaker& mm = TheMatchMaker();
+    gameMade = true;
+    gameMadeAt = plat::TimeGetTime();
+    gamePlayers = mm.RemotePlayerIds();
+    // The session's host is its player of the lowest id.
+    gameHost = 0;
+    if (!host)
+        for (unsigned id : gamePlayers)
+            gameHost = gameHost == 0 ? id : std::min(gameHost, id);
+    loadsDue = loadsSeen + 1;
     NetworkIO& network = TheNetwork();
     if (network.GameInProgress())
         network.EndGame();
