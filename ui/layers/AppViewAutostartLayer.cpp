@@ -108,7 +108,11 @@ AppViewAutostartLayer::AppViewAutostartLayer()
         ShowFailure("Unable to host the game; trying again...");
 }
 
-AppViewAutostartLayer::~AppViewAutostartLayer() = default;
+AppViewAutostartLayer::~AppViewAutostartLayer() {
+    // Shown, the button is the layer's child and goes with it.
+    if (!okShown)
+        delete okButton;
+}
 
 void AppViewAutostartLayer::ShowState() {
     const StateEntry& entry = stateTable[sequence[stateIndex]];
@@ -141,8 +145,9 @@ void AppViewAutostartLayer::HandleEvent(AppEvent* event) {
         }
         return;
     }
+    // Only an OK for the players that are there now counts.
     if (event->type == APPEVENT_END_GAME_OK)
-        okPressed = true;
+        okPressed = okShown && sequence[stateIndex] == WAIT_FOR_OK;
     else if (event->type == APPEVENT_HEADS_UP)
         loadsSeen += 1;
 }
@@ -169,19 +174,17 @@ bool AppViewAutostartLayer::KeepsItsPlayers() {
     MatchMaker& mm = TheMatchMaker();
     UpdatePlayerList();
     if (mm.SessionLost()) {
-        GoBack("The session was lost; looking for the game again...", true);
+        GoBack("Session lost; looking for the game...", true);
         return false;
     }
     if (!gameMade)
         return true;
     if (!host && gameHost != 0 && !mm.HasPlayers({gameHost})) {
-        GoBack("The host left; looking for the game again...", true);
+        GoBack("The host left; looking for the game...", true);
         return false;
     }
     if (!mm.HasPlayers(gamePlayers)) {
-        GoBack(host ? "A player left before the start; waiting for players again..."
-                    : "A player left before the start; waiting for the host...",
-               false);
+        GoBack(host ? "A player left; waiting for players..." : "A player left; waiting for the host...", false);
         return false;
     }
     return true;
@@ -198,7 +201,7 @@ bool AppViewAutostartLayer::DropsLatePlayers() {
         // good: it is dropped and the lobby waits for players again.
         const int dropped = mm.DropUnreadyPlayers();
         char text[80];
-        std::snprintf(text, sizeof text, "%d player%s not ready in %u s; waiting for players again...", dropped,
+        std::snprintf(text, sizeof text, "%d player%s not ready in %u s; waiting...", dropped,
                       dropped == 1 ? " was" : "s were", unsigned(limit / 1000));
         GoBack(text, false);
         return true;
@@ -215,6 +218,12 @@ void AppViewAutostartLayer::GoBack(const char* why, bool leaveSession) {
     gamePlayers.clear();
     gameHost = 0;
     okPressed = false;
+    // The OK waits for the next game's players (kept, not freed: the
+    // interface may still point at it this frame).
+    if (okShown) {
+        RemoveChild(okButton);
+        okShown = false;
+    }
     mm.NewRound();
     if (host) {
         mm.ReopenSession();
@@ -256,7 +265,7 @@ bool AppViewAutostartLayer::RunState(int state) {
             const int room = mm.GetSessionMaxPlayers(i);
             if (room != MatchMaker::SessionRoom(numPlayers)) {
                 char text[80];
-                std::snprintf(text, sizeof text, "The game is for %d players, not %d; waiting...", room, numPlayers);
+                std::snprintf(text, sizeof text, "The game is for %d players, not %d...", room, numPlayers);
                 ShowFailure(text);
                 return false;
             }
@@ -306,7 +315,7 @@ bool AppViewAutostartLayer::RunState(int state) {
     case CLIENT_SCAN_FOR_PLAYERS: {
         UpdatePlayerList();
         if (mm.GetPlayerCount() + 1 > numPlayers) {
-            GoBack("The game has more players than this program's; looking again...", true);
+            GoBack("Too many players; looking again...", true);
             return false;
         }
         if (mm.GetPlayerCount() + 1 != numPlayers || !mm.ConfigReceived())
@@ -333,10 +342,12 @@ bool AppViewAutostartLayer::RunState(int state) {
         if (numPlayers > 1 && !mm.AllPlayersReady())
             return false;
         if (!okShown) {
-            auto* ok = new AppCenteredTextButton("OK", APPEVENT_END_GAME_OK, AppNormalizedRect(0.1, 0.8, 0.15, 0.85),
-                                                 0.0375, APPEVENT_TO_OWNER, 0);
-            ok->SetHighlighted(true);
-            AddChild(ok);
+            if (!okButton)
+                okButton = new AppCenteredTextButton("OK", APPEVENT_END_GAME_OK,
+                                                     AppNormalizedRect(0.1, 0.8, 0.15, 0.85), 0.0375,
+                                                     APPEVENT_TO_OWNER, 0);
+            okButton->SetHighlighted(true);
+            AddChild(okButton);
             okShown = true;
         }
         return true;

@@ -96,6 +96,7 @@ private:
     uint32_t gameMadeAt = 0;
     bool okPressed = false;
     bool okShown = false;
+    AppCenteredTextButton* okButton = nullptr;
     char gameNameString[80] = {};
     char localPlayerNameString[80] = {};
     char playerNames[MAX_PLAYERS][NAME_SIZE] = {};
