@@ -121,7 +121,9 @@ void AppViewAutostartLayer::ShowState() {
 }
 
 void AppViewAutostartLayer::ShowFailure(const char* text) {
-    Trace(TRACE_ALWAYS, "Autostart: %s\n", text);
+    // A failure tried again every tick is traced once while it lasts.
+    if (std::strncmp(statusText, text, sizeof statusText - 1) != 0)
+        Trace(TRACE_ALWAYS, "Autostart: %s\n", text);
     CopyName(statusText, sizeof statusText, text);
 }
 
