@@ -68,6 +68,17 @@ bool IsConnectDatagram(const uint8_t* data, size_t size) {
     return size > at && (data[at] & ENET_PROTOCOL_COMMAND_MASK) == ENET_PROTOCOL_COMMAND_CONNECT;
 }
 
+// One report of what may come in floods from strangers: a few lines a
+// period, and the next line let through tells how many were held back.
+void TraceLimited(plat::RateLimit& limit, const char* things, const char* what, const char* from, const char* why) {
+    uint32_t held = 0;
+    if (!limit.Allow(plat::TimeGetTime(), &held))
+        return;
+    if (held > 0)
+        Trace("dplay: %u more %s dropped and not shown\n", held, things);
+    Trace("dplay: dropped %s from %s: %s\n", what, from, why);
+}
+
 bool HasFreePlace(const ENetHost* host) {
     for (size_t i = 0; i < host->peerCount; ++i)
         if (host->peers[i].state == ENET_PEER_STATE_DISCONNECTED)
@@ -328,14 +339,8 @@ void Session::ServiceScanSockets() {
 }
 
 void Session::TraceScanDrop(const char* from, const char* why) {
-    // Anyone on the network can send to the scan port: a flood of junk
-    // writes a few lines a period, and the count of the rest.
-    uint32_t held = 0;
-    if (!scanDropTraces_.Allow(plat::TimeGetTime(), &held))
-        return;
-    if (held > 0)
-        Trace("dplay: %u more scan datagrams dropped and not shown\n", held);
-    Trace("dplay: dropped a scan datagram from %s: %s\n", from, why);
+    // Anyone on the network can send to the scan port.
+    TraceLimited(scanDropTraces_, "scan datagrams", "a scan datagram", from, why);
 }
 
 Error Session::EnumSessions(const Guid& application, std::vector<ScannedSession>* out) {
@@ -760,12 +765,7 @@ void Session::Drop(const char* from, const char* why) {
     // A linked machine can send bad datagrams as fast as it likes: a flood
     // writes a few lines a period, and the count of the rest.
     dropped_ += 1;
-    uint32_t held = 0;
-    if (!linkDropTraces_.Allow(plat::TimeGetTime(), &held))
-        return;
-    if (held > 0)
-        Trace("dplay: %u more datagrams dropped and not shown\n", held);
-    Trace("dplay: dropped a datagram from %s: %s\n", from, why);
+    TraceLimited(linkDropTraces_, "datagrams", "a datagram", from, why);
 }
 
 uint64_t Session::DroppedCount() const {
@@ -812,12 +812,7 @@ void Session::EndStranger(ENetPeer* peer, const char* why) {
     else
         enet_peer_reset(peer);
     droppedStrangers_ += 1;
-    uint32_t held = 0;
-    if (!strangerTraces_.Allow(plat::TimeGetTime(), &held))
-        return;
-    if (held > 0)
-        Trace("dplay: %u more links dropped and not shown\n", held);
-    Trace("dplay: dropped the link from %s: %s\n", from.c_str(), why);
+    TraceLimited(strangerTraces_, "links", "the link", from.c_str(), why);
 }
 
 void Session::DropStrangers() {

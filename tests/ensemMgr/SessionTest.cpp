@@ -95,6 +95,14 @@ protected:
         }
     }
 
+    // The host's link on loopback, where strangers send.
+    ENetAddress HostLink() const {
+        ENetAddress link{};
+        enet_address_set_host_ip(&link, "127.0.0.1");
+        link.port = host_->LinkPort();
+        return link;
+    }
+
     // Links a machine of the test's own to the host's link by hand, without
     // a session layer, so that it can send anything; null when it cannot.
     ENetPeer* LinkByHand(ENetHost* machine, ENetAddress* link) {
@@ -615,9 +623,7 @@ TEST_F(SessionLoopback, SilentLinksAreDroppedAndAJoinerGetsInBesideThem) {
     constexpr int kSilent = 16;
     ENetHost* silent = enet_host_create(nullptr, kSilent, 2, 0, 0);
     ASSERT_NE(nullptr, silent);
-    ENetAddress link{};
-    enet_address_set_host_ip(&link, "127.0.0.1");
-    link.port = host_->LinkPort();
+    const ENetAddress link = HostLink();
     for (int i = 0; i < kSilent; ++i)
         ASSERT_NE(nullptr, enet_host_connect(silent, &link, 2, 0));
     std::atomic<int> linked{0}, ended{0};
@@ -665,9 +671,7 @@ TEST_F(SessionLoopback, AConnectFloodDoesNotKeepAJoinerOut) {
     StartSession(0);
     ENetSocket flooder = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
     ASSERT_GE(flooder, 0);
-    ENetAddress link{};
-    enet_address_set_host_ip(&link, "127.0.0.1");
-    link.port = host_->LinkPort();
+    const ENetAddress link = HostLink();
     uint32_t nextId = 1;
     auto flood = [&](int count) {
         for (int i = 0; i < count; ++i) {
@@ -709,9 +713,7 @@ TEST_F(SessionLoopback, AFloodOfOversizedDatagramsAtTheLinkWritesAFewLines) {
     StartSession(0);
     ENetSocket junk = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
     ASSERT_GE(junk, 0);
-    ENetAddress link{};
-    enet_address_set_host_ip(&link, "127.0.0.1");
-    link.port = host_->LinkPort();
+    const ENetAddress link = HostLink();
     std::vector<uint8_t> big(5000, 0xAB);
     const uint64_t before = host_->DroppedCount();
     // In batches that the socket's receive buffer holds whole.

@@ -114,6 +114,15 @@ protected:
         return true;
     }
 
+    // What one case of a test leaves for the next: no network game, no
+    // exchange, no match maker.
+    static void EndCase() {
+        if (TheNetwork().GameInProgress())
+            TheNetwork().EndGame();
+        ActionExchange::Install(nullptr);
+        DestroyMatchMaker();
+    }
+
     // Another machine's session layer on this loopback, its connection open.
     std::unique_ptr<dplay::Session> OtherMachine() const {
         dplay::Config config;
@@ -259,10 +268,7 @@ TEST_F(AutostartLayerTest, AProgramThatComesWhenThePlayersAreAllThereIsRefused) 
         stray.reset();
         guest.reset();
         lobby.reset();
-        if (TheNetwork().GameInProgress())
-            TheNetwork().EndGame();
-        ActionExchange::Install(nullptr);
-        DestroyMatchMaker();
+        EndCase();
     }
 }
 
@@ -301,10 +307,7 @@ TEST_F(AutostartLayerTest, AStrayThatComesBeforeTheFirstLookDoesNotHoldALobbyOfO
 
         stray.reset();
         lobby.reset();
-        if (TheNetwork().GameInProgress())
-            TheNetwork().EndGame();
-        ActionExchange::Install(nullptr);
-        DestroyMatchMaker();
+        EndCase();
     }
 }
 
@@ -422,10 +425,7 @@ TEST_F(AutostartLayerTest, APlayerWhoLeavesOrIsNeverReadySendsTheLobbyBack) {
         b.reset();
         a.reset();
         lobby.reset();
-        if (TheNetwork().GameInProgress())
-            TheNetwork().EndGame();
-        ActionExchange::Install(nullptr);
-        DestroyMatchMaker();
+        EndCase();
     }
 }
 
