@@ -431,26 +431,46 @@ TEST_F(AutostartLayerTest, APlayerWhoLeavesOrIsNeverReadySendsTheLobbyBack) {
 
 // A client looks for the game by name and joins only a game of its own
 // size: one set for two players does not join a game of three, where it
-// would wait for good and hold the host's lobby.
-TEST_F(AutostartLayerTest, AClientDoesNotJoinAGameOfAnotherSize) {
-    auto host = OtherMachine();
-    dplay::SessionDesc desc;
-    std::memcpy(desc.application.bytes.data(), &own, 16);
-    desc.name = "lobbytest";
-    desc.maxPlayers = 3;
-    desc.flags = dplay::kKeepAlive | dplay::kMigrateHost;
-    ASSERT_EQ(dplay::Error::Ok, host->Create(desc));
-    dplay::PlayerId hostId = 0;
-    ASSERT_EQ(dplay::Error::Ok, host->CreatePlayer("Host", {0, 0, 0, 0}, nullptr, &hostId));
-    settings->SetBool(SETTING_Host, false);
-    settings->SetInt(SETTING_NumPlayers, 2);
-    AppViewAutostartLayer client;
-    ASSERT_TRUE(TickUntil(client, [&] { return std::strstr(client.StatusText(), "for 3 players") != nullptr; }))
-        << client.StatusText();
-    EXPECT_FALSE(client.IsInSession());
-    std::vector<dplay::PlayerInfo> players;
-    ASSERT_EQ(dplay::Error::Ok, host->EnumPlayers(&players));
-    EXPECT_TRUE(players.empty());
+// would wait for good and hold the host's lobby. And a client whose host
+// leaves before the game is made looks for the game again, rather than wait
+// in what is left of the session for a configuration that never comes.
+TEST_F(AutostartLayerTest, AClientJoinsOnlyAGameOfItsSizeAndLooksAgainWhenTheHostLeaves) {
+    for (int room : {3, 2}) {
+        SCOPED_TRACE("a session for " + std::to_string(room));
+        auto host = OtherMachine();
+        dplay::SessionDesc desc;
+        std::memcpy(desc.application.bytes.data(), &own, 16);
+        desc.name = "lobbytest";
+        desc.maxPlayers = room;
+        desc.flags = dplay::kKeepAlive | dplay::kMigrateHost;
+        ASSERT_EQ(dplay::Error::Ok, host->Create(desc));
+        dplay::PlayerId hostId = 0;
+        ASSERT_EQ(dplay::Error::Ok, host->CreatePlayer("Host", {0, 0, 0, 0}, nullptr, &hostId));
+        settings->SetBool(SETTING_Host, false);
+        settings->SetInt(SETTING_NumPlayers, 2);
+        auto client = std::make_unique<AppViewAutostartLayer>();
+        if (room == 3) {
+            ASSERT_TRUE(TickUntil(*client, [&] { return std::strstr(client->StatusText(), "for 3 players"); }))
+                << client->StatusText();
+            EXPECT_FALSE(client->IsInSession());
+            std::vector<dplay::PlayerInfo> players;
+            ASSERT_EQ(dplay::Error::Ok, host->EnumPlayers(&players));
+            EXPECT_TRUE(players.empty());
+        } else {
+            ASSERT_TRUE(TickUntil(*client, [&] {
+                return client->CurrentState() == AppViewAutostartLayer::CLIENT_SCAN_FOR_PLAYERS &&
+                       TheMatchMaker().GetPlayerCount() == 1;
+            })) << client->StatusText();
+            client->Tick();
+            host.reset();
+            ASSERT_TRUE(TickUntil(*client, [&] { return !client->IsInSession(); })) << client->StatusText();
+            EXPECT_EQ(AppViewAutostartLayer::SCAN_FOR_SESSIONS, client->CurrentState());
+            EXPECT_STREQ("The host left; looking for the game...", client->StatusText());
+        }
+        client.reset();
+        host.reset();
+        EndCase();
+    }
 }
 
 } // namespace

@@ -179,12 +179,20 @@ bool AppViewAutostartLayer::KeepsItsPlayers() {
         GoBack("Session lost; looking for the game...", true);
         return false;
     }
+    if (!host) {
+        // The session's host is its player of the lowest id, known from the
+        // list the client was welcomed with. A client whose host went would
+        // wait for a configuration that never comes.
+        const std::vector<unsigned> ids = mm.RemotePlayerIds();
+        if (sessionHost == 0 && !ids.empty())
+            sessionHost = *std::min_element(ids.begin(), ids.end());
+        if (sessionHost != 0 && !mm.HasPlayers({sessionHost})) {
+            GoBack("The host left; looking for the game...", true);
+            return false;
+        }
+    }
     if (!gameMade)
         return true;
-    if (!host && gameHost != 0 && !mm.HasPlayers({gameHost})) {
-        GoBack("The host left; looking for the game...", true);
-        return false;
-    }
     if (!mm.HasPlayers(gamePlayers)) {
         GoBack(host ? "A player left; waiting for players..." : "A player left; waiting for the host...", false);
         return false;
@@ -218,7 +226,6 @@ void AppViewAutostartLayer::GoBack(const char* why, bool leaveSession) {
         network.EndGame();
     gameMade = false;
     gamePlayers.clear();
-    gameHost = 0;
     okPressed = false;
     // The OK waits for the next game's players (kept, not freed: the
     // interface may still point at it this frame).
@@ -233,6 +240,7 @@ void AppViewAutostartLayer::GoBack(const char* why, bool leaveSession) {
     } else if (leaveSession) {
         mm.LeaveSession();
         inSession = false;
+        sessionHost = 0;
         stateIndex = 0;
     } else {
         stateIndex = 1;
@@ -276,6 +284,7 @@ bool AppViewAutostartLayer::RunState(int state) {
                 return false;
             }
             inSession = true;
+            sessionHost = 0;
             return true;
         }
         return false;
@@ -375,11 +384,6 @@ void AppViewAutostartLayer::StartNetworkGame() {
     gameMade = true;
     gameMadeAt = plat::TimeGetTime();
     gamePlayers = mm.RemotePlayerIds();
-    // The session's host is its player of the lowest id.
-    gameHost = 0;
-    if (!host)
-        for (unsigned id : gamePlayers)
-            gameHost = gameHost == 0 ? id : std::min(gameHost, id);
     loadsDue = loadsSeen + 1;
     NetworkIO& network = TheNetwork();
     if (network.GameInProgress())

@@ -92,7 +92,7 @@ private:
     // The other players (session ids) the game to come was made with.
     bool gameMade = false;
     std::vector<unsigned> gamePlayers;
-    unsigned gameHost = 0; // a client's: the host's id then
+    unsigned sessionHost = 0; // a client's: its session's host (0: not known yet)
     uint32_t gameMadeAt = 0;
     bool okPressed = false;
     bool okShown = false;
