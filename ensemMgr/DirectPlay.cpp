@@ -239,6 +239,9 @@ dplay::Config Qev_DirectPlay::LayerConfig() const {
     if (timeout >= 200)
         config.peerTimeoutMs = uint32_t(timeout);
     config.pingIntervalMs = std::min(config.pingIntervalMs, std::max<uint32_t>(50, config.peerTimeoutMs / 5));
+    const int hello = app.GetProfileInt("DPLAY", "HelloTimeout", int(config.helloTimeoutMs));
+    if (hello >= 200 && hello <= 60000)
+        config.helloTimeoutMs = uint32_t(hello);
     const int drop = app.GetProfileInt("DPLAY", "DropPerThousand", 0);
     if (drop > 0 && drop < 1000)
         config.dropPerMille = uint32_t(drop);
@@ -582,6 +585,7 @@ BOOL Qev_DirectPlay::DoCreate(DWORD* pResult, const char* strSessionName, int iM
     desc.name = strSessionName;
     if (strPassword)
         desc.password = strPassword;
+    m_bSessionLost = false;
     const dplay::Error error = m_dp3A->Create(desc);
     if (pResult)
         *pResult = DWORD(error);
@@ -637,6 +641,7 @@ BOOL Qev_DirectPlay::DoJoin(const GUID* pSessionGUID, const char* strPassword, c
     ENSEM_CHECK_OR(strLocalPlayerName, FALSE);
     ENSEM_CHECK_OR(strlen(strLocalPlayerName), FALSE);
     ENSEM_CHECK_OR(bAutoReady == TRUE || bAutoReady == FALSE, FALSE);
+    m_bSessionLost = false;
     const dplay::Error error = m_dp3A->Join(ToLayer(*pSessionGUID), strPassword ? strPassword : "");
     if (error != dplay::Error::Ok) {
         REPORT(error);
@@ -806,6 +811,44 @@ BOOL Qev_DirectPlay::SetGameNoJoin() {
     }
     return TRUE;
 }
+
+BOOL Qev_DirectPlay::SetGameJoinable() {
+    Lock lock(m_critSection);
+    ENSEM_CHECK_OR(m_dp3A != 0, FALSE);
+    ENSEM_CHECK_OR(m_pAttachedSession, FALSE);
+    if (!m_bIsHost) {
+        ENSEM_FAIL("Only the host on the session can open the session\n");
+        return FALSE;
+    }
+    dplay::SessionDesc desc;
+    dplay::Error error = m_dp3A->GetSessionDesc(&desc);
+    if (error == dplay::Error::Ok) {
+        desc.flags &= ~uint32_t(dplay::kNewPlayersDisabled | dplay::kJoinDisabled | dplay::kPrivate);
+        error = m_dp3A->SetSessionDesc(desc);
+    }
+    if (error != dplay::Error::Ok) {
+        Trace("Failed when trying to open the session again\n");
+        REPORT(error);
+        return FALSE;
+    }
+    m_pAttachedSession->SetAvailableToJoin(TRUE);
+    return TRUE;
+}
+
+BOOL Qev_DirectPlay::DropRemotePlayer(DPID id) {
+    Lock lock(m_critSection);
+    ENSEM_CHECK_OR(m_dp3A != 0, FALSE);
+    ENSEM_CHECK_OR(m_pAttachedSession, FALSE);
+    ENSEM_CHECK_OR(m_bIsHost, FALSE);
+    const dplay::Error error = m_dp3A->DropPlayer(id);
+    if (error != dplay::Error::Ok) {
+        REPORT(error);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL Qev_DirectPlay::SessionIsLost() { return m_bSessionLost ? TRUE : FALSE; }
 
 // ---- players -------------------------------------------------------------
 
@@ -1072,6 +1115,7 @@ bool Qev_DirectPlay::HandleSystemMessage(CMessage& message, const dplay::Incomin
         break;
     }
     case dplay::SystemKind::SessionLost:
+        m_bSessionLost = true;
         Trace("Qev_DirectPlay - DPSYS_SessionLost message received!\n");
         Trace("The current session has been terminated.  On receipt of this message\n");
         Trace("you should gracefully recover and exit from the application.\n");
@@ -1096,8 +1140,10 @@ bool Qev_DirectPlay::HandleSystemMessage(CMessage& message, const dplay::Incomin
         m_pAttachedSession->SetPasswordRequired((in.desc.flags & dplay::kPasswordRequired) != 0 ? TRUE : FALSE);
         if (!in.desc.name.empty())
             m_pAttachedSession->SetName(in.desc.name.c_str());
-        if ((in.desc.flags & (dplay::kJoinDisabled | dplay::kNewPlayersDisabled | dplay::kPrivate)) != 0)
-            m_pAttachedSession->SetAvailableToJoin(FALSE);
+        // The host may open its session again as well as close it.
+        m_pAttachedSession->SetAvailableToJoin(
+            (in.desc.flags & (dplay::kJoinDisabled | dplay::kNewPlayersDisabled | dplay::kPrivate)) != 0 ? FALSE
+                                                                                                        : TRUE);
         break;
     }
     default:

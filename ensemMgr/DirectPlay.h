@@ -52,6 +52,14 @@ public:
     int GetLatency() override;
     BOOL LeaveGame() override;
     BOOL SetGameNoJoin() override;
+    // Host only: the session takes newcomers again (after SetGameNoJoin).
+    virtual BOOL SetGameJoinable();
+    // Host only: ends the session for another player; every member hears
+    // that it is gone.
+    virtual BOOL DropRemotePlayer(DPID id);
+    // Whether the attached session was lost (the host went without a
+    // successor, or dropped this machine's player).
+    virtual BOOL SessionIsLost();
     void SetGameState(int state, int value) override;
 
     virtual int ServiceProviderCount();
@@ -145,4 +153,5 @@ private:
     std::unique_ptr<plat::Thread> m_receiveThread;
     std::vector<std::string> m_modemStringArray;
     BOOL m_bConnectionEstablished = FALSE;
+    std::atomic<bool> m_bSessionLost{false};
 };

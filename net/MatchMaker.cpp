@@ -81,6 +81,13 @@ const char* MatchMaker::GetSessionName(int index) {
     return session && session->GetName() ? session->GetName() : "";
 }
 
+int MatchMaker::GetSessionMaxPlayers(int index) {
+    Session* session = dplay ? dplay->GetSession(index) : nullptr;
+    return session ? session->GetMaxPlayers() : 0;
+}
+
+int MatchMaker::SessionRoom(int players) { return std::clamp(players, MIN_SESSION_PLAYERS, MAX_SESSION_PLAYERS); }
+
 std::vector<std::string> MatchMaker::GetSessionNames() {
     std::vector<std::string> names;
     const int n = ScanSessions();
@@ -95,7 +102,7 @@ bool MatchMaker::HostGame(const char* playerName, const char* sessionName, int p
         return false;
     // Room for the game's players only: a program that comes when they are
     // all there is refused by the session, never counted in.
-    const int room = std::clamp(players, MIN_SESSION_PLAYERS, MAX_SESSION_PLAYERS);
+    const int room = SessionRoom(players);
     if (!dplay->CreateNewSession(sessionName, room, playerName, FALSE, nullptr)) {
         DebugTrace("CreateNewSession() failed\n");
         return false;
@@ -130,6 +137,11 @@ bool MatchMaker::JoinGame(const char* playerName, const char* sessionName) {
 
 uint32_t MatchMaker::GameSilenceLimitMs() {
     const int seconds = TheEnsemMgrApp().GetProfileInt("DPLAY", "GameSilenceLimit", DefaultGameSilenceSeconds);
+    return uint32_t(std::clamp(seconds, 0, 3600)) * 1000u;
+}
+
+uint32_t MatchMaker::ReadyTimeoutMs() {
+    const int seconds = TheEnsemMgrApp().GetProfileInt("DPLAY", "ReadyTimeout", DefaultReadySeconds);
     return uint32_t(std::clamp(seconds, 0, 3600)) * 1000u;
 }
 
@@ -265,6 +277,56 @@ void MatchMaker::ProcessMessages() {
             configReceived = true;
         }
     }
+}
+
+std::vector<unsigned> MatchMaker::RemotePlayerIds() {
+    std::vector<unsigned> ids;
+    for (const SessionPlayer& p : RemotePlayers())
+        ids.push_back(p.DpId());
+    return ids;
+}
+
+bool MatchMaker::HasPlayers(const std::vector<unsigned>& ids) {
+    const std::vector<unsigned> present = RemotePlayerIds();
+    for (unsigned id : ids)
+        if (std::find(present.begin(), present.end(), id) == present.end())
+            return false;
+    return true;
+}
+
+bool MatchMaker::SessionLost() { return dplay && (hosting || joining) && dplay->SessionIsLost() == TRUE; }
+
+int MatchMaker::DropUnreadyPlayers() {
+    if (!dplay || !hosting)
+        return 0;
+    int dropped = 0;
+    for (const SessionPlayer& p : RemotePlayers()) {
+        if (p.IsReady())
+            continue;
+        Trace(TRACE_ALWAYS, "MatchMaker: player %u (%s) was not ready in time and is dropped\n", p.DpId(),
+              p.GetName() ? p.GetName() : "");
+        if (dplay->DropRemotePlayer(p.DpId()))
+            dropped += 1;
+    }
+    return dropped;
+}
+
+void MatchMaker::ReopenSession() {
+    if (!dplay || !hosting || !closed)
+        return;
+    if (dplay->SetGameJoinable())
+        closed = false;
+}
+
+void MatchMaker::NewRound() {
+    startReceived = configReceived = false;
+    config = -1;
+    if (!dplay || !(hosting || joining))
+        return;
+    if (SessionPlayer* local = dplay->GetLocalPlayer())
+        local->SetReady(FALSE);
+    for (unsigned id : RemotePlayerIds())
+        dplay->SetPlayerReady(id, FALSE);
 }
 
 void MatchMaker::SetGameInProgress() {

@@ -31,6 +31,10 @@ public:
 
     int ScanSessions();
     const char* GetSessionName(int index);
+    // The number of players a scanned session has room for (0: none such).
+    int GetSessionMaxPlayers(int index);
+    // The room of the session a host makes for a game of `players`.
+    static int SessionRoom(int players);
     std::vector<std::string> GetSessionNames();
     // A session with room for `players` (the local one included; the
     // session layer takes 2 to 8).
@@ -52,6 +56,22 @@ public:
     void StartGame();
     bool StartReceived() const { return startReceived; }
     void ProcessMessages();
+    // The session ids of the other players, in the session's order.
+    std::vector<unsigned> RemotePlayerIds();
+    // Whether every one of `ids` is still in the session.
+    bool HasPlayers(const std::vector<unsigned>& ids);
+    // Whether the session was lost: its host went with no successor, or
+    // dropped this program's player.
+    bool SessionLost();
+    // Host: drops the other players that have not said they are ready; how
+    // many. Their programs hear that the session is lost.
+    int DropUnreadyPlayers();
+    // Host: the session takes newcomers again, after a player of the game
+    // to come left before its start.
+    void ReopenSession();
+    // A new round of the lobby with the same session: the configuration,
+    // the start signal and every ready flag are forgotten.
+    void NewRound();
     void SetGameInProgress();
     bool GameInProgress() const { return gameInProgress; }
     bool IsHosting() const { return hosting; }
@@ -68,6 +88,12 @@ public:
     // lossy link, whose resends repeat every second.
     static uint32_t GameSilenceLimitMs();
     static constexpr int DefaultGameSilenceSeconds = 60;
+    // How long a host's lobby waits, from its configuration, for the other
+    // players to say they are ready before it drops those that have not, in
+    // ms: "[DPLAY] ReadyTimeout" of the session settings, in seconds
+    // (default 30, 0: never).
+    static uint32_t ReadyTimeoutMs();
+    static constexpr int DefaultReadySeconds = 30;
     // The configuration message's 8 bytes.
     static std::vector<unsigned char> ConfigBytes(int value);
 

@@ -47,8 +47,44 @@ std::string AddressText(const ENetAddress& address) {
 }
 
 // The session whose network thread is servicing ENet right now, for the
-// drop test setting's intercept.
+// intercept (the drop test setting, and making room for new links).
 thread_local Session* servicing = nullptr;
+
+bool Handshaking(const ENetPeer* peer) {
+    // A link that a stranger began: ENet answered its connect and waits for
+    // the acknowledgement, or has it and the connect event is still due.
+    return peer->state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT || peer->state == ENET_PEER_STATE_CONNECTION_PENDING;
+}
+
+// Whether a datagram asks for a new link (ENet's connect, sent to no peer yet).
+bool IsConnectDatagram(const uint8_t* data, size_t size) {
+    if (!data || size < 3)
+        return false;
+    const uint16_t header = uint16_t(data[0] << 8 | data[1]);
+    if ((header & ENET_PROTOCOL_MAXIMUM_PEER_ID) != ENET_PROTOCOL_MAXIMUM_PEER_ID ||
+        (header & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED) != 0)
+        return false;
+    const size_t at = (header & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) != 0 ? 4 : 2;
+    return size > at && (data[at] & ENET_PROTOCOL_COMMAND_MASK) == ENET_PROTOCOL_COMMAND_CONNECT;
+}
+
+// One report of what may come in floods from strangers: a few lines a
+// period, and the next line let through tells how many were held back.
+void TraceLimited(plat::RateLimit& limit, const char* things, const char* what, const char* from, const char* why) {
+    uint32_t held = 0;
+    if (!limit.Allow(plat::TimeGetTime(), &held))
+        return;
+    if (held > 0)
+        Trace("dplay: %u more %s dropped and not shown\n", held, things);
+    Trace("dplay: dropped %s from %s: %s\n", what, from, why);
+}
+
+bool HasFreePlace(const ENetHost* host) {
+    for (size_t i = 0; i < host->peerCount; ++i)
+        if (host->peers[i].state == ENET_PEER_STATE_DISCONNECTED)
+            return true;
+    return false;
+}
 
 } // namespace
 
@@ -173,14 +209,23 @@ void Session::ThreadMain() {
     }
 }
 
-int Session::Intercept(ENetHost*, ENetEvent*) {
+int Session::Intercept(ENetHost* host, ENetEvent*) {
     Session* self = servicing;
-    if (!self || self->config_.dropPerMille == 0)
+    if (!self)
         return 0;
-    // A small generator of the layer's own: which datagrams are lost must
-    // not depend on anything else in the process.
-    self->dropState_ = self->dropState_ * 1103515245u + 12345u;
-    return ((self->dropState_ >> 16) % 1000u) < self->config_.dropPerMille ? 1 : 0;
+    if (self->config_.dropPerMille != 0) {
+        // A small generator of the layer's own: which datagrams are lost must
+        // not depend on anything else in the process.
+        self->dropState_ = self->dropState_ * 1103515245u + 12345u;
+        if (((self->dropState_ >> 16) % 1000u) < self->config_.dropPerMille)
+            return 1;
+    }
+    // A connect that finds every place taken would be ignored: strangers
+    // that began a link and said nothing since would keep a real joiner out
+    // for as long as they keep coming. The oldest of them gives way.
+    if (IsConnectDatagram(host->receivedData, host->receivedDataLength) && !HasFreePlace(host))
+        self->MakeRoom();
+    return 0;
 }
 
 void Session::Service() {
@@ -190,7 +235,9 @@ void Session::Service() {
         for (int guard = 0; guard < 256; ++guard) {
             const int r = enet_host_service(host_, &event, 0);
             if (r < 0) {
-                Trace("dplay: a datagram could not be read\n");
+                // Longer than ENet reads, or unreadable: anyone can send it,
+                // so it is counted and traced a few times a period.
+                Drop("an unknown address", "unreadable or longer than a datagram of the link");
                 continue;
             }
             if (r == 0)
@@ -204,7 +251,7 @@ void Session::Service() {
                 enet_packet_destroy(event.packet);
                 break;
             case ENET_EVENT_TYPE_DISCONNECT:
-                HandleDisconnect(event.peer);
+                HandleDisconnect(event.peer, event.data);
                 break;
             case ENET_EVENT_TYPE_NONE:
                 break;
@@ -216,6 +263,8 @@ void Session::Service() {
             ExpireMigration();
         if (host_)
             DropStuckLinks();
+        if (host_)
+            DropStrangers();
         if (host_)
             enet_host_flush(host_);
         servicing = nullptr;
@@ -290,14 +339,8 @@ void Session::ServiceScanSockets() {
 }
 
 void Session::TraceScanDrop(const char* from, const char* why) {
-    // Anyone on the network can send to the scan port: a flood of junk
-    // writes a few lines a period, and the count of the rest.
-    uint32_t held = 0;
-    if (!scanDropTraces_.Allow(plat::TimeGetTime(), &held))
-        return;
-    if (held > 0)
-        Trace("dplay: %u more scan datagrams dropped and not shown\n", held);
-    Trace("dplay: dropped a scan datagram from %s: %s\n", from, why);
+    // Anyone on the network can send to the scan port.
+    TraceLimited(scanDropTraces_, "scan datagrams", "a scan datagram", from, why);
 }
 
 Error Session::EnumSessions(const Guid& application, std::vector<ScannedSession>* out) {
@@ -344,9 +387,10 @@ Error Session::EnumSessions(const Guid& application, std::vector<ScannedSession>
 
 bool Session::OpenHost(bool listen) {
     ENetAddress any{ENET_HOST_ANY, 0};
-    host_ = enet_host_create(listen ? &any : nullptr, listen ? size_t(kMaxPlayers) : 1, kChannels, 0, 0);
+    host_ = enet_host_create(listen ? &any : nullptr, listen ? kLinkTableSize : 1, kChannels, 0, 0);
     if (!host_)
         return false;
+    handshakeSince_.assign(host_->peerCount, 0);
     host_->maximumPacketSize = kMaxPayload + 16;
     host_->intercept = &Session::Intercept;
     return true;
@@ -593,6 +637,26 @@ Error Session::DestroyPlayer(PlayerId id) {
     return Error::Ok;
 }
 
+Error Session::DropPlayer(PlayerId id) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!open_)
+        return Error::NoConnection;
+    if (!isHost_)
+        return Error::AccessDenied;
+    auto it = players_.find(id);
+    if (id == 0 || id == localId_ || it == players_.end())
+        return Error::InvalidPlayer;
+    ENetPeer* peer = it->second.peer;
+    RemovePlayer(id, true, peer);
+    if (peer) {
+        links_.erase(peer);
+        enet_peer_disconnect(peer, kDroppedByHost);
+        enet_host_flush(host_);
+    }
+    Trace("dplay: player %u dropped by the host\n", id);
+    return Error::Ok;
+}
+
 void Session::SetReceiveEvent(plat::Event* receiveEvent) {
     std::lock_guard<std::mutex> lock(mutex_);
     receiveEvent_ = receiveEvent;
@@ -701,17 +765,107 @@ void Session::Drop(const char* from, const char* why) {
     // A linked machine can send bad datagrams as fast as it likes: a flood
     // writes a few lines a period, and the count of the rest.
     dropped_ += 1;
-    uint32_t held = 0;
-    if (!linkDropTraces_.Allow(plat::TimeGetTime(), &held))
-        return;
-    if (held > 0)
-        Trace("dplay: %u more datagrams dropped and not shown\n", held);
-    Trace("dplay: dropped a datagram from %s: %s\n", from, why);
+    TraceLimited(linkDropTraces_, "datagrams", "a datagram", from, why);
 }
 
 uint64_t Session::DroppedCount() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return dropped_;
+}
+
+bool Session::IsStranger(const ENetPeer* peer, uint32_t* since) const {
+    if (Handshaking(peer)) {
+        *since = handshakeSince_[size_t(peer - host_->peers)];
+        return true;
+    }
+    if (!isHost_ || peer->state != ENET_PEER_STATE_CONNECTED)
+        return false;
+    auto it = links_.find(const_cast<ENetPeer*>(peer));
+    if (it == links_.end() || it->second.welcomed || it->second.player != 0)
+        return false;
+    *since = it->second.since;
+    return true;
+}
+
+size_t Session::StrangerCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!host_)
+        return 0;
+    size_t count = 0;
+    uint32_t since = 0;
+    for (size_t i = 0; i < host_->peerCount; ++i)
+        count += IsStranger(&host_->peers[i], &since) ? 1 : 0;
+    return count;
+}
+
+uint64_t Session::DroppedStrangerCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return droppedStrangers_;
+}
+
+void Session::EndStranger(ENetPeer* peer, const char* why) {
+    const std::string from = AddressText(peer->address);
+    links_.erase(peer);
+    handshakeSince_[size_t(peer - host_->peers)] = 0;
+    if (peer->state == ENET_PEER_STATE_CONNECTED)
+        enet_peer_disconnect_now(peer, 0);
+    else
+        enet_peer_reset(peer);
+    droppedStrangers_ += 1;
+    TraceLimited(strangerTraces_, "links", "the link", from.c_str(), why);
+}
+
+void Session::DropStrangers() {
+    // Anyone can begin a link: a handshake left unfinished, or a link that
+    // never says hello, would hold a place of the table for good, and a few
+    // of them keep every real joiner out.
+    const uint32_t now = enet_time_get();
+    std::vector<std::pair<ENetPeer*, const char*>> late;
+    for (size_t i = 0; i < host_->peerCount; ++i) {
+        ENetPeer* peer = &host_->peers[i];
+        if (!Handshaking(peer)) {
+            handshakeSince_[i] = 0;
+        } else if (handshakeSince_[i] == 0) {
+            handshakeSince_[i] = now != 0 ? now : 1;
+        } else if (ENET_TIME_DIFFERENCE(now, handshakeSince_[i]) > config_.helloTimeoutMs) {
+            late.emplace_back(peer, "its handshake was never finished");
+        }
+    }
+    if (isHost_) {
+        for (const auto& [peer, link] : links_) {
+            if (link.player != 0 || peer->state != ENET_PEER_STATE_CONNECTED)
+                continue;
+            // A welcomed joiner makes its player at once; one that left its
+            // player keeps the link only while it leaves.
+            const uint32_t limit = config_.helloTimeoutMs + (link.welcomed ? config_.joinTimeoutMs : 0);
+            if (ENET_TIME_DIFFERENCE(now, link.since) > limit)
+                late.emplace_back(peer, link.welcomed ? "it made no player" : "it never said hello");
+        }
+    }
+    for (const auto& [peer, why] : late)
+        EndStranger(peer, why);
+}
+
+bool Session::MakeRoom() {
+    const uint32_t now = enet_time_get();
+    ENetPeer* oldest = nullptr;
+    uint32_t oldestAge = 0;
+    for (size_t i = 0; i < host_->peerCount; ++i) {
+        ENetPeer* peer = &host_->peers[i];
+        uint32_t since = 0;
+        if (!IsStranger(peer, &since))
+            continue;
+        // One not seen by a pass yet began just now.
+        const uint32_t age = since != 0 ? ENET_TIME_DIFFERENCE(now, since) : 0;
+        if (!oldest || age > oldestAge) {
+            oldest = peer;
+            oldestAge = age;
+        }
+    }
+    if (!oldest)
+        return false;
+    EndStranger(oldest, "its place went to a new link");
+    return true;
 }
 
 void Session::DropStuckLinks() {
@@ -752,8 +906,8 @@ void Session::HandleConnect(ENetPeer* peer) {
         return;
     }
     if (peer != hostPeer_) {
-        // Only the host links to a member.
-        enet_peer_disconnect(peer, 0);
+        // Only the host links to a member; the place is freed at once.
+        enet_peer_disconnect_now(peer, 0);
         return;
     }
     if (joinState_ == JoinState::Connecting) {
@@ -772,7 +926,7 @@ void Session::HandleConnect(ENetPeer* peer) {
     }
 }
 
-void Session::HandleDisconnect(ENetPeer* peer) {
+void Session::HandleDisconnect(ENetPeer* peer, uint32_t reason) {
     if (isHost_) {
         auto it = links_.find(peer);
         if (it == links_.end())
@@ -789,6 +943,13 @@ void Session::HandleDisconnect(ENetPeer* peer) {
     if (joinState_ == JoinState::Connecting) {
         joinState_ = JoinState::Failed;
         changed_.notify_all();
+        return;
+    }
+    if (reason == kDroppedByHost) {
+        // The host is still there: the session is over for this machine
+        // alone, and no other member may take the host's place for it.
+        Trace("dplay: the host dropped this machine's player\n");
+        LoseSession();
         return;
     }
     if ((desc_.flags & kMigrateHost) != 0 && localId_ != 0)
@@ -999,6 +1160,7 @@ void Session::HostReceive(ENetPeer* peer, Link& link, Packet& packet, bool relia
             return;
         }
         link.player = 0;
+        link.since = enet_time_get();
         RemovePlayer(packet.id, true, peer);
         return;
     case PacketKind::Data: {

@@ -50,6 +50,17 @@ constexpr uint32_t kScanDropTracePeriodMs = 10000;
 // And so are datagrams dropped at the session's link.
 constexpr uint32_t kLinkDropTraceBurst = 8;
 constexpr uint32_t kLinkDropTracePeriodMs = 10000;
+// And so are the links dropped for never saying hello.
+constexpr uint32_t kStrangerTraceBurst = 8;
+constexpr uint32_t kStrangerTracePeriodMs = 10000;
+// Places for links at one machine: the session's players and, beside them,
+// room for strangers still shaking hands (a link holds a place from its
+// first datagram until it says hello or is dropped).
+constexpr size_t kLinkTableSize = 64;
+// The reason a host gives when it ends a link because it dropped the link's
+// player: the member then knows that the session is lost for it rather than
+// that the host went.
+constexpr uint32_t kDroppedByHost = 0x44524f50u; // "DROP"
 
 // Results of the layer's operations.
 enum class Error : int {
@@ -100,6 +111,11 @@ struct Config {
     uint32_t pingIntervalMs = 500;
     // How long Join and CreatePlayer wait for the host.
     uint32_t joinTimeoutMs = 5000;
+    // A machine that links must finish ENet's handshake and say hello within
+    // this, or its link is dropped; a welcomed link must have a player within
+    // this and the join timeout. Anyone can link, and a link that says
+    // nothing would hold its place for good.
+    uint32_t helloTimeoutMs = 3000;
     // A scanned session that has not answered for this long leaves the list.
     uint32_t scanLifetimeMs = 3000;
     // Test setting: received datagrams dropped, per thousand (0: none).
@@ -171,6 +187,9 @@ public:
     Error CreatePlayer(const std::string& name, const std::vector<uint8_t>& data, plat::Event* receiveEvent,
                        PlayerId* id);
     Error DestroyPlayer(PlayerId id);
+    // Host only: ends the session for another player (its link is closed
+    // with kDroppedByHost and every member hears that the player is gone).
+    Error DropPlayer(PlayerId id);
     // Replaces the local player's receive event (null: none); setting one
     // while messages wait sets it at once.
     void SetReceiveEvent(plat::Event* receiveEvent);
@@ -188,6 +207,11 @@ public:
     uint16_t LinkPort() const;
     // Datagrams dropped at the link since the object was made, traced or not.
     uint64_t DroppedCount() const;
+    // Links that are not yet a member's: handshakes under way and links that
+    // have not said hello (tests).
+    size_t StrangerCount() const;
+    // Links dropped for never saying hello or having no player in time.
+    uint64_t DroppedStrangerCount() const;
 
 private:
     struct Link;
@@ -197,7 +221,7 @@ private:
     void ServiceScanSockets();
     void HandleConnect(::_ENetPeer* peer);
     void HandleReceive(::_ENetPeer* peer, bool reliable, const uint8_t* data, size_t size);
-    void HandleDisconnect(::_ENetPeer* peer);
+    void HandleDisconnect(::_ENetPeer* peer, uint32_t reason = 0);
     void HostReceive(::_ENetPeer* peer, Link& link, Packet& packet, bool reliable);
     void MemberReceive(Packet& packet);
     void Deliver(Incoming&& message);
@@ -212,6 +236,13 @@ private:
     // Ends the links whose peers ENet left outside the connected state
     // without a word for the player timeout.
     void DropStuckLinks();
+    // Ends handshakes and links that went past the hello deadline.
+    void DropStrangers();
+    // The oldest stranger's link is ended so that a new link finds a place;
+    // false when there is none.
+    bool MakeRoom();
+    bool IsStranger(const ::_ENetPeer* peer, uint32_t* since) const;
+    void EndStranger(::_ENetPeer* peer, const char* why);
     void CloseLocked();
     bool OpenHost(bool listen);
     void SetPeerTimeouts(::_ENetPeer* peer);
@@ -226,7 +257,7 @@ private:
     struct Link {
         bool welcomed = false;
         PlayerId player = 0;
-        uint32_t since = 0; // ENet time the link was made
+        uint32_t since = 0; // ENet time the link was made, or lost its player
     };
     enum class JoinState { None, Connecting, Welcomed, Refused, Failed };
 
@@ -252,6 +283,11 @@ private:
     // The same for datagrams at the link, which any machine that links can send.
     plat::RateLimit linkDropTraces_{kLinkDropTraceBurst, kLinkDropTracePeriodMs};
     uint64_t dropped_ = 0;
+    plat::RateLimit strangerTraces_{kStrangerTraceBurst, kStrangerTracePeriodMs};
+    uint64_t droppedStrangers_ = 0;
+    // ENet time each place of the link table was first seen shaking hands
+    // (0: not), by the peer's index.
+    std::vector<uint32_t> handshakeSince_;
 
     bool open_ = false;
     bool isHost_ = false;

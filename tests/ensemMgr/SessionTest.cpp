@@ -5,8 +5,11 @@
 
 #include <enet/enet.h>
 
+#include <atomic>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dplay/Session.h"
@@ -28,6 +31,33 @@ int ServiceByHand(ENetHost* machine, ENetEvent* event, uint32_t ms) {
     if (result > 0 && event->type == ENET_EVENT_TYPE_RECEIVE)
         enet_packet_destroy(event->packet);
     return result;
+}
+
+// ENet's connect as a stranger sends it to ask for a link (peer "none", with
+// the sent time that its acknowledgement asks for): `connectId` tells one
+// attempt from another.
+std::vector<uint8_t> ConnectDatagram(uint32_t connectId) {
+    ENetProtocolConnect connect;
+    std::memset(&connect, 0, sizeof connect);
+    connect.header.command = uint8_t(unsigned(ENET_PROTOCOL_COMMAND_CONNECT) | unsigned(ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE));
+    connect.header.channelID = 0xFF;
+    connect.header.reliableSequenceNumber = ENET_HOST_TO_NET_16(1);
+    connect.incomingSessionID = 0xFF;
+    connect.outgoingSessionID = 0xFF;
+    connect.mtu = ENET_HOST_TO_NET_32(1392);
+    connect.windowSize = ENET_HOST_TO_NET_32(65536);
+    connect.channelCount = ENET_HOST_TO_NET_32(2);
+    connect.packetThrottleInterval = ENET_HOST_TO_NET_32(5000);
+    connect.packetThrottleAcceleration = ENET_HOST_TO_NET_32(2);
+    connect.packetThrottleDeceleration = ENET_HOST_TO_NET_32(2);
+    connect.connectID = ENET_HOST_TO_NET_32(connectId);
+    const uint16_t peer = ENET_HOST_TO_NET_16(uint16_t(unsigned(ENET_PROTOCOL_MAXIMUM_PEER_ID) | unsigned(ENET_PROTOCOL_HEADER_FLAG_SENT_TIME)));
+    const uint16_t sent = ENET_HOST_TO_NET_16(1);
+    std::vector<uint8_t> bytes(4 + sizeof connect);
+    std::memcpy(bytes.data(), &peer, 2);
+    std::memcpy(bytes.data() + 2, &sent, 2);
+    std::memcpy(bytes.data() + 4, &connect, sizeof connect);
+    return bytes;
 }
 
 class SessionLoopback : public ::testing::Test {
@@ -65,6 +95,14 @@ protected:
         }
     }
 
+    // The host's link on loopback, where strangers send.
+    ENetAddress HostLink() const {
+        ENetAddress link{};
+        enet_address_set_host_ip(&link, "127.0.0.1");
+        link.port = host_->LinkPort();
+        return link;
+    }
+
     // Links a machine of the test's own to the host's link by hand, without
     // a session layer, so that it can send anything; null when it cannot.
     ENetPeer* LinkByHand(ENetHost* machine, ENetAddress* link) {
@@ -75,6 +113,18 @@ protected:
         const bool linked = WaitFor(
             [&] { return ServiceByHand(machine, &event, 1) > 0 && event.type == ENET_EVENT_TYPE_CONNECT; });
         return linked ? peer : nullptr;
+    }
+
+    // Joins the host's session from a new machine with a player; the answer.
+    Error JoinWithPlayer(dplay::Session& machine, const std::string& name) {
+        dplay::ScannedSession found;
+        if (!ScanFor(machine, TestApplication(), "melee", &found))
+            return Error::NoSessions;
+        const Error joined = machine.Join(found.desc.instance, "");
+        if (joined != Error::Ok)
+            return joined;
+        dplay::PlayerId id = 0;
+        return machine.CreatePlayer(name, {0, 0, 0, 0}, nullptr, &id);
     }
 
     // Takes messages until one that is not a system message, skipping none.
@@ -556,6 +606,164 @@ TEST(SessionWire, BrokenPacketsAreRefusedWithAReason) {
     const uint8_t junk[] = {1, 2, 3, 4, 5, 6};
     EXPECT_FALSE(dplay::DecodeScan(junk, sizeof junk, &scan, &why));
     EXPECT_STREQ("not a scan datagram", why);
+}
+
+} // namespace
+
+namespace {
+
+// Sixteen links that finish ENet's handshake and never say hello, kept
+// alive by a thread of their own: a joiner still gets in beside them (the
+// link table has room for strangers), and each is dropped once the hello
+// deadline passes.
+TEST_F(SessionLoopback, SilentLinksAreDroppedAndAJoinerGetsInBesideThem) {
+    config_.helloTimeoutMs = 1500;
+    Recorder recorder;
+    StartSession(0);
+    constexpr int kSilent = 16;
+    ENetHost* silent = enet_host_create(nullptr, kSilent, 2, 0, 0);
+    ASSERT_NE(nullptr, silent);
+    const ENetAddress link = HostLink();
+    for (int i = 0; i < kSilent; ++i)
+        ASSERT_NE(nullptr, enet_host_connect(silent, &link, 2, 0));
+    std::atomic<int> linked{0}, ended{0};
+    std::atomic<bool> stop{false};
+    std::thread keeper([&] {
+        ENetEvent event;
+        while (!stop) {
+            while (enet_host_service(silent, &event, 1) > 0) {
+                if (event.type == ENET_EVENT_TYPE_CONNECT)
+                    linked += 1;
+                else if (event.type == ENET_EVENT_TYPE_DISCONNECT)
+                    ended += 1;
+                else if (event.type == ENET_EVENT_TYPE_RECEIVE)
+                    enet_packet_destroy(event.packet);
+            }
+        }
+    });
+    EXPECT_TRUE(WaitFor([&] { return linked == kSilent; })) << linked;
+    EXPECT_EQ(size_t(kSilent), host_->StrangerCount());
+
+    auto joiner = Open();
+    EXPECT_EQ(Error::Ok, JoinWithPlayer(*joiner, "joiner"));
+    std::vector<dplay::PlayerInfo> players;
+    ASSERT_EQ(Error::Ok, host_->EnumPlayers(&players));
+    EXPECT_EQ(1u, players.size());
+
+    // Silent for the deadline: every one of them is dropped, the joiner stays.
+    EXPECT_TRUE(WaitFor([&] { return ended == kSilent; }, 3 * config_.helloTimeoutMs)) << ended;
+    EXPECT_EQ(0u, host_->StrangerCount());
+    EXPECT_EQ(uint64_t(kSilent), host_->DroppedStrangerCount());
+    EXPECT_LE(recorder.CountTraces("never said hello"), size_t(dplay::kStrangerTraceBurst));
+    ASSERT_EQ(Error::Ok, host_->EnumPlayers(&players));
+    EXPECT_EQ(1u, players.size());
+    stop = true;
+    keeper.join();
+    enet_host_destroy(silent);
+}
+
+// A stranger that sends ENet connects and never finishes a handshake, at a
+// rate and in a number that fill the link table over and over: a real
+// joiner gets in all the same (the oldest handshake gives way to a new
+// connect), and once the flood stops every handshake it began is dropped.
+TEST_F(SessionLoopback, AConnectFloodDoesNotKeepAJoinerOut) {
+    config_.helloTimeoutMs = 1000;
+    StartSession(0);
+    ENetSocket flooder = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+    ASSERT_GE(flooder, 0);
+    const ENetAddress link = HostLink();
+    uint32_t nextId = 1;
+    auto flood = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            std::vector<uint8_t> bytes = ConnectDatagram(nextId++);
+            ENetBuffer buffer{bytes.data(), bytes.size()};
+            enet_socket_send(flooder, &link, &buffer, 1);
+        }
+    };
+    // More than the whole table at once, then 200 a second for as long as
+    // the join takes (bounded: at most three seconds).
+    flood(int(dplay::kLinkTableSize) + 16);
+    ASSERT_TRUE(WaitFor([&] { return host_->StrangerCount() == dplay::kLinkTableSize; }))
+        << host_->StrangerCount();
+    std::atomic<bool> stop{false};
+    std::thread flooding([&] {
+        for (int i = 0; i < 600 && !stop; ++i) {
+            flood(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    auto joiner = Open();
+    const Error joined = JoinWithPlayer(*joiner, "joiner");
+    stop = true;
+    flooding.join();
+    EXPECT_EQ(Error::Ok, joined) << dplay::ErrorName(joined);
+    std::vector<dplay::PlayerInfo> players;
+    ASSERT_EQ(Error::Ok, host_->EnumPlayers(&players));
+    EXPECT_EQ(1u, players.size());
+    EXPECT_TRUE(WaitFor([&] { return host_->StrangerCount() == 0; }, 3 * config_.helloTimeoutMs))
+        << host_->StrangerCount();
+    enet_socket_destroy(flooder);
+}
+
+// Datagrams longer than ENet reads at the link: each is counted, and a flood
+// of them writes a few lines a period, as any other bad datagram does.
+TEST_F(SessionLoopback, AFloodOfOversizedDatagramsAtTheLinkWritesAFewLines) {
+    plat::ScopedManualClock clock(5000);
+    Recorder recorder;
+    StartSession(0);
+    ENetSocket junk = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+    ASSERT_GE(junk, 0);
+    const ENetAddress link = HostLink();
+    std::vector<uint8_t> big(5000, 0xAB);
+    const uint64_t before = host_->DroppedCount();
+    // In batches that the socket's receive buffer holds whole.
+    for (int batch = 1; batch <= 10; ++batch) {
+        for (int i = 0; i < 20; ++i) {
+            ENetBuffer buffer{big.data(), big.size()};
+            enet_socket_send(junk, &link, &buffer, 1);
+        }
+        ASSERT_TRUE(WaitFor([&] { return host_->DroppedCount() == before + 20 * uint64_t(batch); }))
+            << host_->DroppedCount() - before;
+    }
+    EXPECT_EQ(size_t(dplay::kLinkDropTraceBurst), recorder.CountTraces("dplay: dropped a datagram"));
+    EXPECT_EQ(0u, recorder.CountTraces("could not be read"));
+    enet_socket_destroy(junk);
+}
+
+// The host ends the session for one member: that member hears that its
+// session is lost (it does not take the host's place), the others that the
+// player is gone, and the session goes on without it.
+TEST_F(SessionLoopback, TheHostDropsAPlayerAndTheOthersGoOn) {
+    StartSession(2);
+    dplay::Incoming in;
+    while (Next(*host_, &in, 200)) {
+    }
+    while (Next(*members_[1], &in, 200)) {
+    }
+    EXPECT_EQ(Error::AccessDenied, members_[1]->DropPlayer(memberIds_[0]));
+    EXPECT_EQ(Error::InvalidPlayer, host_->DropPlayer(hostId_));
+    ASSERT_EQ(Error::Ok, host_->DropPlayer(memberIds_[0]));
+    bool lost = false;
+    ASSERT_TRUE(WaitFor([&] {
+        while (members_[0]->Receive(&in) == Error::Ok)
+            lost |= in.system == dplay::SystemKind::SessionLost;
+        return lost;
+    }));
+    EXPECT_FALSE(members_[0]->IsHost());
+    bool gone = false;
+    ASSERT_TRUE(WaitFor([&] {
+        while (members_[1]->Receive(&in) == Error::Ok)
+            gone |= in.system == dplay::SystemKind::PlayerGone && in.player.id == memberIds_[0];
+        return gone;
+    }));
+    std::vector<dplay::PlayerInfo> players;
+    ASSERT_EQ(Error::Ok, host_->EnumPlayers(&players));
+    ASSERT_EQ(1u, players.size());
+    EXPECT_EQ(memberIds_[1], players[0].id);
+    const auto text = Bytes("on we go");
+    ASSERT_EQ(Error::Ok, host_->Send(hostId_, memberIds_[1], true, text.data(), text.size()));
+    ASSERT_TRUE(Next(*members_[1], &in));
+    EXPECT_EQ(hostId_, in.from);
 }
 
 } // namespace

@@ -18,12 +18,14 @@
 
 #include "ensemMgr/DirectPlay.h"
 #include "ensemMgr/EnsemMgr.h"
+#include "ensemMgr/Message.h"
 #include "foundation/ApplicationSettings.h"
 #include "foundation/ThreadLibrary.h"
 #include "net/ActionExchange.h"
 #include "net/MatchMaker.h"
 #include "net/NetworkIO.h"
 #include "platform/dplay/Session.h"
+#include "platform/sys/Clock.h"
 #include "render/draw/FontDescriptor.h"
 #include "render/projectors/RendererServices.h"
 #include "tests/fakes/TempDirectory.h"
@@ -112,6 +114,15 @@ protected:
         return true;
     }
 
+    // What one case of a test leaves for the next: no network game, no
+    // exchange, no match maker.
+    static void EndCase() {
+        if (TheNetwork().GameInProgress())
+            TheNetwork().EndGame();
+        ActionExchange::Install(nullptr);
+        DestroyMatchMaker();
+    }
+
     // Another machine's session layer on this loopback, its connection open.
     std::unique_ptr<dplay::Session> OtherMachine() const {
         dplay::Config config;
@@ -142,15 +153,43 @@ protected:
     }
 
     // Joins the lobby's session with a player; the layer's answer.
-    dplay::Error Join(dplay::Session& machine, const std::string& name) const {
+    dplay::Error Join(dplay::Session& machine, const std::string& name, dplay::PlayerId* id = nullptr) const {
         dplay::ScannedSession found;
         if (!Find(machine, &found))
             return dplay::Error::NoSessions;
         const dplay::Error joined = machine.Join(found.desc.instance, "");
         if (joined != dplay::Error::Ok)
             return joined;
-        dplay::PlayerId id = 0;
-        return machine.CreatePlayer(name, {0, 0, 0, 0}, nullptr, &id);
+        dplay::PlayerId made = 0;
+        const dplay::Error created = machine.CreatePlayer(name, {0, 0, 0, 0}, nullptr, &made);
+        if (id)
+            *id = made;
+        return created;
+    }
+
+    // The lobby's ready message from a player of another machine.
+    static void SayReady(dplay::Session& machine, dplay::PlayerId id) {
+        CMessage ready;
+        ASSERT_TRUE(ready.CreateReadyMsg(id));
+        ASSERT_EQ(dplay::Error::Ok,
+                  machine.Send(id, dplay::kAllPlayers, true, ready.GetBuffer(), size_t(ready.GetLength())));
+    }
+
+    // Whether the lobby's match maker has a player's ready message.
+    static bool IsReady(dplay::PlayerId id) {
+        auto* transport = dynamic_cast<Qev_DirectPlay*>(GetEnsemObject());
+        for (const SessionPlayer& p : transport ? transport->RemotePlayerRecords() : std::vector<SessionPlayer>())
+            if (p.DpId() == id)
+                return p.IsReady() == TRUE;
+        return false;
+    }
+
+    // Ticks the lobby until `done` holds (three seconds at most).
+    static bool TickUntil(AppViewAutostartLayer& lobby, const std::function<bool()>& done) {
+        return WaitFor([&] {
+            lobby.Tick();
+            return done();
+        });
     }
 
     uint16_t port = 0;
@@ -229,10 +268,7 @@ TEST_F(AutostartLayerTest, AProgramThatComesWhenThePlayersAreAllThereIsRefused) 
         stray.reset();
         guest.reset();
         lobby.reset();
-        if (TheNetwork().GameInProgress())
-            TheNetwork().EndGame();
-        ActionExchange::Install(nullptr);
-        DestroyMatchMaker();
+        EndCase();
     }
 }
 
@@ -271,10 +307,7 @@ TEST_F(AutostartLayerTest, AStrayThatComesBeforeTheFirstLookDoesNotHoldALobbyOfO
 
         stray.reset();
         lobby.reset();
-        if (TheNetwork().GameInProgress())
-            TheNetwork().EndGame();
-        ActionExchange::Install(nullptr);
-        DestroyMatchMaker();
+        EndCase();
     }
 }
 
@@ -313,6 +346,131 @@ TEST_F(AutostartLayerTest, TheLobbyOpensAgainAfterTheEndGameScreen) {
     ASSERT_TRUE(next.IsInSession()) << next.StatusText();
     next.Tick();
     EXPECT_EQ(AppViewAutostartLayer::LOADING, next.CurrentState());
+}
+
+// From the making of the game to its start, the lobby keeps only a game of
+// players who are all there: a player who leaves (after saying it was
+// ready), or one that never says it is ready by the ready deadline (it is
+// dropped, and its machine loses the session), sends the host back to
+// gathering players with its session open again, and the game is made anew
+// with whoever comes; a game never starts with a player gone.
+TEST_F(AutostartLayerTest, APlayerWhoLeavesOrIsNeverReadySendsTheLobbyBack) {
+    OneFont font; // the OK button sizes its text
+    for (bool leaves : {true, false}) {
+        SCOPED_TRACE(leaves ? "a player leaves after saying it is ready" : "a player is never ready");
+        plat::ScopedManualClock clock(100000);
+        settings->SetBool(SETTING_Host, true);
+        settings->SetInt(SETTING_NumPlayers, 3);
+        auto lobby = std::make_unique<AppViewAutostartLayer>();
+        ASSERT_TRUE(lobby->IsInSession()) << lobby->StatusText();
+        auto a = OtherMachine();
+        auto b = OtherMachine();
+        dplay::PlayerId aId = 0, bId = 0;
+        ASSERT_EQ(dplay::Error::Ok, Join(*a, "Alpha", &aId));
+        ASSERT_EQ(dplay::Error::Ok, Join(*b, "Bravo", &bId));
+        ASSERT_TRUE(TickUntil(*lobby, [&] { return lobby->CurrentState() == AppViewAutostartLayer::LOADING; }))
+            << lobby->StatusText();
+        ASSERT_TRUE(lobby->GameMade());
+        SayReady(*b, bId);
+        if (leaves) {
+            SayReady(*a, aId);
+            ASSERT_TRUE(TickUntil(*lobby, [&] { return TheMatchMaker().AllPlayersReady(); }));
+            a.reset();
+        } else {
+            ASSERT_TRUE(TickUntil(*lobby, [&] { return IsReady(bId); }));
+            clock->Advance(MatchMaker::ReadyTimeoutMs() - 1);
+            lobby->Tick();
+            ASSERT_TRUE(lobby->GameMade()) << "dropped before the deadline";
+            clock->Advance(1);
+        }
+        Send(*lobby, APPEVENT_HEADS_UP);
+        bool started = false;
+        ASSERT_TRUE(TickUntil(*lobby, [&] {
+            started |= lobby->CurrentState() == AppViewAutostartLayer::STARTING;
+            return started || (lobby->CurrentState() == AppViewAutostartLayer::HOST_SCAN_FOR_PLAYERS &&
+                               TheMatchMaker().GetPlayerCount() == 1);
+        })) << lobby->StatusText();
+        ASSERT_FALSE(started) << "started with a player gone";
+        EXPECT_FALSE(lobby->GameMade());
+        EXPECT_FALSE(TheNetwork().GameInProgress());
+        EXPECT_STREQ("Bravo", lobby->PlayerNameLine(1));
+        EXPECT_STREQ("", lobby->PlayerNameLine(2));
+        if (!leaves) {
+            dplay::Incoming in;
+            bool lost = false;
+            ASSERT_TRUE(WaitFor([&] {
+                while (a->Receive(&in) == dplay::Error::Ok)
+                    lost |= in.system == dplay::SystemKind::SessionLost;
+                return lost;
+            }));
+        }
+
+        // The session takes a newcomer, and the game is made with it.
+        auto c = OtherMachine();
+        dplay::PlayerId cId = 0;
+        ASSERT_EQ(dplay::Error::Ok, Join(*c, "Charlie", &cId));
+        ASSERT_TRUE(TickUntil(*lobby, [&] { return lobby->CurrentState() == AppViewAutostartLayer::LOADING; }))
+            << lobby->StatusText();
+        SayReady(*b, bId);
+        SayReady(*c, cId);
+        Send(*lobby, APPEVENT_HEADS_UP);
+        ASSERT_TRUE(TickUntil(*lobby, [&] {
+            return lobby->CurrentState() == AppViewAutostartLayer::WAIT_FOR_OK ||
+                   lobby->CurrentState() == AppViewAutostartLayer::STARTING;
+        })) << lobby->StatusText();
+        int players[NetworkIO::MAX_PLAYERS];
+        EXPECT_EQ(2, TheNetwork().GetPlayersInGame(players));
+
+        c.reset();
+        b.reset();
+        a.reset();
+        lobby.reset();
+        EndCase();
+    }
+}
+
+// A client looks for the game by name and joins only a game of its own
+// size: one set for two players does not join a game of three, where it
+// would wait for good and hold the host's lobby. And a client whose host
+// leaves before the game is made looks for the game again, rather than wait
+// in what is left of the session for a configuration that never comes.
+TEST_F(AutostartLayerTest, AClientJoinsOnlyAGameOfItsSizeAndLooksAgainWhenTheHostLeaves) {
+    for (int room : {3, 2}) {
+        SCOPED_TRACE("a session for " + std::to_string(room));
+        auto host = OtherMachine();
+        dplay::SessionDesc desc;
+        std::memcpy(desc.application.bytes.data(), &own, 16);
+        desc.name = "lobbytest";
+        desc.maxPlayers = room;
+        desc.flags = dplay::kKeepAlive | dplay::kMigrateHost;
+        ASSERT_EQ(dplay::Error::Ok, host->Create(desc));
+        dplay::PlayerId hostId = 0;
+        ASSERT_EQ(dplay::Error::Ok, host->CreatePlayer("Host", {0, 0, 0, 0}, nullptr, &hostId));
+        settings->SetBool(SETTING_Host, false);
+        settings->SetInt(SETTING_NumPlayers, 2);
+        auto client = std::make_unique<AppViewAutostartLayer>();
+        if (room == 3) {
+            ASSERT_TRUE(TickUntil(*client, [&] { return std::strstr(client->StatusText(), "for 3 players"); }))
+                << client->StatusText();
+            EXPECT_FALSE(client->IsInSession());
+            std::vector<dplay::PlayerInfo> players;
+            ASSERT_EQ(dplay::Error::Ok, host->EnumPlayers(&players));
+            EXPECT_TRUE(players.empty());
+        } else {
+            ASSERT_TRUE(TickUntil(*client, [&] {
+                return client->CurrentState() == AppViewAutostartLayer::CLIENT_SCAN_FOR_PLAYERS &&
+                       TheMatchMaker().GetPlayerCount() == 1;
+            })) << client->StatusText();
+            client->Tick();
+            host.reset();
+            ASSERT_TRUE(TickUntil(*client, [&] { return !client->IsInSession(); })) << client->StatusText();
+            EXPECT_EQ(AppViewAutostartLayer::SCAN_FOR_SESSIONS, client->CurrentState());
+            EXPECT_STREQ("The host left; looking for the game...", client->StatusText());
+        }
+        client.reset();
+        host.reset();
+        EndCase();
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "ui/layers/AppViewAutostartLayer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -107,7 +108,11 @@ AppViewAutostartLayer::AppViewAutostartLayer()
         ShowFailure("Unable to host the game; trying again...");
 }
 
-AppViewAutostartLayer::~AppViewAutostartLayer() = default;
+AppViewAutostartLayer::~AppViewAutostartLayer() {
+    // Shown, the button is the layer's child and goes with it.
+    if (!okShown)
+        delete okButton;
+}
 
 void AppViewAutostartLayer::ShowState() {
     const StateEntry& entry = stateTable[sequence[stateIndex]];
@@ -116,7 +121,9 @@ void AppViewAutostartLayer::ShowState() {
 }
 
 void AppViewAutostartLayer::ShowFailure(const char* text) {
-    Trace(TRACE_ALWAYS, "Autostart: %s\n", text);
+    // A failure tried again every tick is traced once while it lasts.
+    if (std::strncmp(statusText, text, sizeof statusText - 1) != 0)
+        Trace(TRACE_ALWAYS, "Autostart: %s\n", text);
     CopyName(statusText, sizeof statusText, text);
 }
 
@@ -131,26 +138,116 @@ void AppViewAutostartLayer::Render() {
 
 void AppViewAutostartLayer::HandleEvent(AppEvent* event) {
     if (event->IsGenericInput()) {
-        if (event->type == GIE_ESCAPE)
+        if (event->type == GIE_ESCAPE) {
+            // The others hear at once that this player left.
+            if (inSession)
+                TheMatchMaker().LeaveSession();
+            inSession = false;
             Quit();
+        }
         return;
     }
+    // Only an OK for the players that are there now counts.
     if (event->type == APPEVENT_END_GAME_OK)
-        okPressed = true;
+        okPressed = okShown && sequence[stateIndex] == WAIT_FOR_OK;
     else if (event->type == APPEVENT_HEADS_UP)
-        loaded = true;
+        loadsSeen += 1;
 }
 
 void AppViewAutostartLayer::Tick() {
-    if (inSession)
-        TheMatchMaker().ProcessMessages();
     const int state = sequence[stateIndex];
     if (state == STARTING)
+        return;
+    // Who is there first, then what they sent: a player's departure comes
+    // before anything the host sent after it (a new configuration).
+    if (inSession && !KeepsItsPlayers())
+        return;
+    if (inSession)
+        TheMatchMaker().ProcessMessages();
+    if (inSession && DropsLatePlayers())
         return;
     if (RunState(state)) {
         stateIndex += 1;
         ShowState();
     }
+}
+
+bool AppViewAutostartLayer::KeepsItsPlayers() {
+    MatchMaker& mm = TheMatchMaker();
+    UpdatePlayerList();
+    if (mm.SessionLost()) {
+        GoBack("Session lost; looking for the game...", true);
+        return false;
+    }
+    if (!host) {
+        // The session's host is its player of the lowest id, known from the
+        // list the client was welcomed with. A client whose host went would
+        // wait for a configuration that never comes.
+        const std::vector<unsigned> ids = mm.RemotePlayerIds();
+        if (sessionHost == 0 && !ids.empty())
+            sessionHost = *std::min_element(ids.begin(), ids.end());
+        if (sessionHost != 0 && !mm.HasPlayers({sessionHost})) {
+            GoBack("The host left; looking for the game...", true);
+            return false;
+        }
+    }
+    if (!gameMade)
+        return true;
+    if (!mm.HasPlayers(gamePlayers)) {
+        GoBack(host ? "A player left; waiting for players..." : "A player left; waiting for the host...", false);
+        return false;
+    }
+    return true;
+}
+
+bool AppViewAutostartLayer::DropsLatePlayers() {
+    MatchMaker& mm = TheMatchMaker();
+    const int state = sequence[stateIndex];
+    const uint32_t limit = MatchMaker::ReadyTimeoutMs();
+    if (host && limit != 0 && !gamePlayers.empty() && (state == LOADING || state == WAIT_FOR_ALL) &&
+        plat::TimeGetTime() - gameMadeAt >= limit && !mm.AllPlayersReady()) {
+        // A joiner that never says it is ready (a program that waits for a
+        // game of another size, or one that hangs) would hold the lobby for
+        // good: it is dropped and the lobby waits for players again.
+        const int dropped = mm.DropUnreadyPlayers();
+        char text[80];
+        std::snprintf(text, sizeof text, "%d player%s not ready in %u s; waiting...", dropped,
+                      dropped == 1 ? " was" : "s were", unsigned(limit / 1000));
+        GoBack(text, false);
+        return true;
+    }
+    return false;
+}
+
+void AppViewAutostartLayer::GoBack(const char* why, bool leaveSession) {
+    MatchMaker& mm = TheMatchMaker();
+    NetworkIO& network = TheNetwork();
+    if (network.GameInProgress())
+        network.EndGame();
+    gameMade = false;
+    gamePlayers.clear();
+    okPressed = false;
+    // The OK waits for the next game's players (kept, not freed: the
+    // interface may still point at it this frame).
+    if (okShown) {
+        RemoveChild(okButton);
+        okShown = false;
+    }
+    mm.NewRound();
+    if (host) {
+        mm.ReopenSession();
+        stateIndex = 0;
+    } else if (leaveSession) {
+        mm.LeaveSession();
+        inSession = false;
+        sessionHost = 0;
+        stateIndex = 0;
+    } else {
+        stateIndex = 1;
+    }
+    ShowState();
+    ShowFailure(why);
+    UpdatePlayerList();
 }
 
 void AppViewAutostartLayer::UpdatePlayerList() {
@@ -173,11 +270,21 @@ bool AppViewAutostartLayer::RunState(int state) {
             CopyName(sessionName, sizeof sessionName, mm.GetSessionName(i));
             if (strcasecmp(sessionName, gameNameString) != 0)
                 continue;
+            // A game of another size would never count this program's
+            // players right, and would wait for it for nothing.
+            const int room = mm.GetSessionMaxPlayers(i);
+            if (room != MatchMaker::SessionRoom(numPlayers)) {
+                char text[80];
+                std::snprintf(text, sizeof text, "The game is for %d players, not %d...", room, numPlayers);
+                ShowFailure(text);
+                return false;
+            }
             if (!mm.JoinGame(localPlayerNameString, sessionName)) {
                 ShowFailure("Unable to join the game; trying again...");
                 return false;
             }
             inSession = true;
+            sessionHost = 0;
             return true;
         }
         return false;
@@ -209,6 +316,8 @@ bool AppViewAutostartLayer::RunState(int state) {
             config = configTable[(seed >> 16) % CONFIG_COUNT];
         } while (config == lastConfig);
         lastConfig = config;
+        // Ready messages count from this configuration on.
+        mm.NewRound();
         mm.SendConfig(config);
         Trace(TRACE_SYSTEM, "HOST SENDING CONFIG: %d\n", config);
         StartNetworkGame();
@@ -216,6 +325,10 @@ bool AppViewAutostartLayer::RunState(int state) {
     }
     case CLIENT_SCAN_FOR_PLAYERS: {
         UpdatePlayerList();
+        if (mm.GetPlayerCount() + 1 > numPlayers) {
+            GoBack("Too many players; looking again...", true);
+            return false;
+        }
         if (mm.GetPlayerCount() + 1 != numPlayers || !mm.ConfigReceived())
             return false;
         const int config = mm.GetConfig();
@@ -232,7 +345,7 @@ bool AppViewAutostartLayer::RunState(int state) {
         return true;
     }
     case LOADING:
-        if (!loaded)
+        if (loadsSeen < loadsDue)
             return false;
         mm.SendReady();
         return true;
@@ -240,10 +353,12 @@ bool AppViewAutostartLayer::RunState(int state) {
         if (numPlayers > 1 && !mm.AllPlayersReady())
             return false;
         if (!okShown) {
-            auto* ok = new AppCenteredTextButton("OK", APPEVENT_END_GAME_OK, AppNormalizedRect(0.1, 0.8, 0.15, 0.85),
-                                                 0.0375, APPEVENT_TO_OWNER, 0);
-            ok->SetHighlighted(true);
-            AddChild(ok);
+            if (!okButton)
+                okButton = new AppCenteredTextButton("OK", APPEVENT_END_GAME_OK,
+                                                     AppNormalizedRect(0.1, 0.8, 0.15, 0.85), 0.0375,
+                                                     APPEVENT_TO_OWNER, 0);
+            okButton->SetHighlighted(true);
+            AddChild(okButton);
             okShown = true;
         }
         return true;
@@ -265,6 +380,11 @@ bool AppViewAutostartLayer::RunState(int state) {
 }
 
 void AppViewAutostartLayer::StartNetworkGame() {
+    MatchMaker& mm = TheMatchMaker();
+    gameMade = true;
+    gameMadeAt = plat::TimeGetTime();
+    gamePlayers = mm.RemotePlayerIds();
+    loadsDue = loadsSeen + 1;
     NetworkIO& network = TheNetwork();
     if (network.GameInProgress())
         network.EndGame();
