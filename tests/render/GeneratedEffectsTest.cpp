@@ -4,6 +4,12 @@
 // vortex flash and sprite lights.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <utility>
+
 #include "foundation/DataBuffer.h"
 #include "render/scene/M3DBehaviours.h"
 #include "render/scene/M3DEffects.h"
@@ -164,6 +170,82 @@ TEST_F(GeneratedEffectsDrawing, APlasmaShotGlowsWithItsTwoBalls) {
     ForgetRenderTypes();
     const int bare = LitPixels(PLASMA_SHOT, 8);
     EXPECT_GT(withBalls, bare + 100) << "with its balls " << withBalls << ", bare " << bare;
+}
+
+// The player's shot as it leaves the guns: flying straight away from a
+// camera a few metres behind it, over a grey background. Each of its balls
+// is a camera-facing square; the ball must read as a round glow, added to
+// what is behind it and fading to nothing before the square's edges.
+TEST_F(GeneratedEffectsDrawing, APlasmaShotNearTheCameraIsARoundGlowNotASquare) {
+    const RenderTypeInfo* type = RenderTypeOf(PLASMA_SHOT);
+    ASSERT_NE(nullptr, type);
+    DataBuffer packet;
+    const uint32_t header[2] = {ObjId(1).Word(), 0};
+    packet.WriteData(header, sizeof header);
+    ObjectRenderRecordWriter record;
+    record.SetExactType(PLASMA_SHOT).SetId(1).SetTransform(Placed(0, 0, 0)).SetBaseScale(type->size);
+    const uint32_t kind = record.GetKind();
+    packet.Write(kind, 4);
+    packet.WriteData(record.Bytes(), record.GetSize());
+    const uint32_t end[2] = {ObjId().Word(), 0};
+    packet.WriteData(end, sizeof end);
+    M3DSceneList scene;
+    ASSERT_TRUE(scene.ProcessBuffer(&packet, ObjId())) << scene.GetLastError();
+    auto* shot = dynamic_cast<M3DRenderableComponent*>(static_cast<M3DGroup*>(scene.GetChild(0))->GetChild(0));
+    ASSERT_NE(nullptr, shot);
+    auto* balls = shot->GetBehaviourCount() == 1 ? dynamic_cast<M3DPlasmaBehavior*>(shot->GetBehaviour(0)) : nullptr;
+    ASSERT_NE(nullptr, balls);
+
+    const double behind = 6 * type->size;
+    std::unique_ptr<M3DCamera> camera(RendererAbstractFactory::CreateCamera());
+    AimCamera(*camera, -behind, 1, 1, 0.5, 1000);
+    constexpr uint8_t kGrey = 72;
+    M3DMatrixStack stack(16);
+    stack.Push(QevDoubleMatrix());
+    scene.UpdateSphere(0, stack);
+    ASSERT_TRUE(projector3D->BeginScene());
+    projector2D->GetBackSurface()->ColorFill(nullptr, projector2D->MakePixelColor(kGrey, kGrey, kGrey));
+    projector3D->ClearZBuffer();
+    M3DRenderingList list;
+    {
+        M3DRenderState frame(RS_EN_Z_BUFFER | RS_EN_Z_BUFFER_WRITE);
+        list.Build(scene, *camera, M3DRenderingList::NEAR_PASS);
+        list.RenderScene(*camera, M3DRenderingList::NEAR_PASS);
+    }
+    ASSERT_TRUE(projector3D->EndScene());
+    list.Clear();
+    const RgbImage image = ReadSurface(projector2D->GetBackSurface());
+    if (const char* keep = std::getenv("MERIDANE_KEEP_PICTURES")) WritePng(std::string(keep) + "/plasma_shot_near.png", image);
+
+    // The nearer ball's square on the screen (the field of view, 60 degrees,
+    // spans the width; the camera looks down +z through the middle).
+    M3DPlasmaComponent* nearer = balls->GetBall(0);
+    for (int i = 1; i < 2; ++i)
+        if (balls->GetBall(i)->GetObjectToWorld().Translation().z < nearer->GetObjectToWorld().Translation().z)
+            nearer = balls->GetBall(i);
+    const Vector3d<double> at = nearer->GetObjectToWorld().Translation();
+    const double depth = at.z + behind;
+    ASSERT_GT(depth, 0.5);
+    const double pixelsPerUnit = (image.width / 2.0) / std::tan(30 * 3.14159265358979 / 180) / depth;
+    const double cx = image.width / 2.0 + at.x * pixelsPerUnit, cy = image.height / 2.0 - at.y * pixelsPerUnit;
+    const double half = 0.5 * nearer->GetScale() * pixelsPerUnit;
+    ASSERT_GT(half, 12) << "the ball is large on the screen";
+    ASSERT_LT(cx + half, image.width);
+    ASSERT_LT(cy + half, image.height);
+    auto brightness = [&](double x, double y) {
+        const uint32_t c = image.At(int(x), int(y));
+        return std::max({int(c >> 16 & 0xFF), int(c >> 8 & 0xFF), int(c & 0xFF)});
+    };
+    EXPECT_GT(brightness(cx, cy), kGrey + 100) << "the centre glows";
+    // Near the square's corners, and on its edges between them, the glow
+    // has faded to nothing: the background shows as it is.
+    for (const auto& [dx, dy] : {std::pair{-0.85, -0.85}, {0.85, -0.85}, {-0.85, 0.85}, {0.85, 0.85}, {0.0, -0.95},
+                                 {0.95, 0.0}, {0.0, 0.95}, {-0.95, 0.0}})
+        EXPECT_NEAR(kGrey, brightness(cx + dx * half, cy + dy * half), 4)
+            << "at " << dx << ", " << dy << " of the square of half " << half << " pixels round " << cx << ", " << cy;
+    // Half-way out, it is still lit: a glow, not a dot.
+    EXPECT_GT(brightness(cx + 0.3 * half, cy), kGrey + 24);
+    scene.DeleteChildren();
 }
 
 TEST_F(GeneratedEffectsDrawing, AFighterFlyingForwardShowsItsMainDriveFlame) {

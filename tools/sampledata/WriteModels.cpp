@@ -20,7 +20,8 @@ const char* const kJets[25] = {"WFX04OC", "WFX04OB", "WFX04OA", "WFX05OC", "WFX0
 
 // The attachments that are effects rather than engine jets: the plasma balls,
 // the sprite lights, the vortex flash and the gate's flashes. Each glows in
-// its own colour, additively (an 'a' ends the texture's name).
+// its own colour, round and fading to nothing at its edges, added to what is
+// behind it (an 'a' ends the texture's name): black adds nothing.
 struct EffectLook {
     const char* model;
     const char* texture;
@@ -414,12 +415,12 @@ std::vector<FragmentData> SampleShape(const std::string& kind, int coarseness) {
 }
 
 FragmentData EffectGlow(const std::string& texture) {
-    // Three crossed plates, so that it shows whichever way it is turned; a
-    // camera-facing one shows the first whole.
+    // Three crossed cards, so that it shows whichever way it is turned; a
+    // camera-facing one shows the first whole and the others not at all.
     MeshData glow;
-    glow.Box(0, 0, 0, 0.5f, 0.5f, 0.02f);
-    glow.Box(0, 0, 0, 0.02f, 0.5f, 0.5f);
-    glow.Box(0, 0, 0, 0.5f, 0.02f, 0.5f);
+    glow.Card(2, 0.5f);
+    glow.Card(0, 0.5f);
+    glow.Card(1, 0.5f);
     FragmentData part = Part(texture.c_str(), glow, 3, 1, 1, 1);
     std::fill(std::begin(part.blocks[0].emissive), std::end(part.blocks[0].emissive), 1.0f);
     return part;
@@ -538,7 +539,7 @@ void WriteModels(ResourcePack& pack) {
     std::set<std::string> written;
     AddSolidTexture(pack, 0, "fxbeama.bmp", 3, kBeamGlow, true);
     for (const EffectLook& effect : kEffects) {
-        AddSolidTexture(pack, 0, effect.texture, 3, effect.rgb, true);
+        AddGlowTexture(pack, 0, effect.texture, 2, effect.rgb);
         AddSimpleModel(pack, 0, effect.model, {EffectGlow(effect.texture)});
         written.insert(effect.model);
     }
