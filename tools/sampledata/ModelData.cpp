@@ -236,9 +236,12 @@ int AddGlowTexture(ResourcePack& pack, unsigned stream, const std::string& name,
         for (uint32_t y = 0; y < edge; ++y)
             for (uint32_t x = 0; x < edge; ++x) {
                 const float dx = (float(x) + 0.5f - middle) / middle, dy = (float(y) + 0.5f - middle) / middle;
+                // Full colour over the inner third, then a smooth fall to
+                // nothing just inside the rim, whiter towards the heart.
                 const float r = std::sqrt(dx * dx + dy * dy) / 0.95f;
-                const float glow = r < 1 ? (1 - r) * (1 - r) : 0;
-                const float heart = r < 0.3f ? (1 - r / 0.3f) : 0;
+                const float t = std::clamp((1 - r) / 0.65f, 0.0f, 1.0f);
+                const float glow = t * t * (3 - 2 * t);
+                const float heart = r < 0.35f ? (1 - r / 0.35f) : 0;
                 auto channel = [&](int shift) {
                     const float c = float((rgb >> shift) & 0xFF);
                     return uint32_t(std::min(255.0f, c * glow + (255 - c) * heart * glow)) << shift;
