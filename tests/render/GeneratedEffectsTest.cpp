@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <string>
 #include <utility>
 
 #include "foundation/DataBuffer.h"
@@ -131,15 +129,15 @@ protected:
         SampleModelFixture::TearDown(); // the sample game puts the catalogue source back
     }
 
-    // The pixels of a frame of one thing of the type, seen from the side
-    // `distance` away, that are lit above a dim grey.
-    int LitPixels(int type, double distance, float speed = 0) {
+    // Five frames of one thing of the type at the origin, turned by `at`,
+    // into `scene`.
+    static void ShowOneThing(M3DSceneList& scene, int type, const QevDoubleMatrix& at, float speed = 0) {
         DataBuffer packet;
         const uint32_t header[2] = {ObjId(1).Word(), 0};
         packet.WriteData(header, sizeof header);
         ObjectRenderRecordWriter record;
         // Scaled as the simulation writes a thing of scale 1: by its size.
-        record.SetExactType(type).SetId(1).SetTransform(Placed(0, 0, 0, 90)).SetBaseScale(RenderTypeOf(type)->size);
+        record.SetExactType(type).SetId(1).SetTransform(at).SetBaseScale(RenderTypeOf(type)->size);
         // The speed the engine flames burn by (a record a frame: the flame
         // takes the average of the last five).
         if (speed != 0) record.Set(M3DJetBehaviour::OFFSET_THRUST, speed);
@@ -148,11 +146,17 @@ protected:
         packet.WriteData(record.Bytes(), record.GetSize());
         const uint32_t end[2] = {ObjId().Word(), 0};
         packet.WriteData(end, sizeof end);
-        M3DSceneList scene;
         for (int frame = 0; frame < 5; ++frame) {
             packet.Rewind();
             EXPECT_TRUE(scene.ProcessBuffer(&packet, ObjId())) << scene.GetLastError();
         }
+    }
+
+    // The pixels of a frame of one thing of the type, seen from the side
+    // `distance` away, that are lit above a dim grey.
+    int LitPixels(int type, double distance, float speed = 0) {
+        M3DSceneList scene;
+        ShowOneThing(scene, type, Placed(0, 0, 0, 90), speed);
         std::unique_ptr<M3DCamera> camera(RendererAbstractFactory::CreateCamera());
         AimCamera(*camera, -distance, 1, 1, 0.5, 1000);
         const RgbImage image = DrawNearPass(scene, *camera);
@@ -179,18 +183,9 @@ TEST_F(GeneratedEffectsDrawing, APlasmaShotGlowsWithItsTwoBalls) {
 TEST_F(GeneratedEffectsDrawing, APlasmaShotNearTheCameraIsARoundGlowNotASquare) {
     const RenderTypeInfo* type = RenderTypeOf(PLASMA_SHOT);
     ASSERT_NE(nullptr, type);
-    DataBuffer packet;
-    const uint32_t header[2] = {ObjId(1).Word(), 0};
-    packet.WriteData(header, sizeof header);
-    ObjectRenderRecordWriter record;
-    record.SetExactType(PLASMA_SHOT).SetId(1).SetTransform(Placed(0, 0, 0)).SetBaseScale(type->size);
-    const uint32_t kind = record.GetKind();
-    packet.Write(kind, 4);
-    packet.WriteData(record.Bytes(), record.GetSize());
-    const uint32_t end[2] = {ObjId().Word(), 0};
-    packet.WriteData(end, sizeof end);
     M3DSceneList scene;
-    ASSERT_TRUE(scene.ProcessBuffer(&packet, ObjId())) << scene.GetLastError();
+    ShowOneThing(scene, PLASMA_SHOT, Placed(0, 0, 0));
+    ASSERT_EQ(1u, scene.GetChildCount());
     auto* shot = dynamic_cast<M3DRenderableComponent*>(static_cast<M3DGroup*>(scene.GetChild(0))->GetChild(0));
     ASSERT_NE(nullptr, shot);
     auto* balls = shot->GetBehaviourCount() == 1 ? dynamic_cast<M3DPlasmaBehavior*>(shot->GetBehaviour(0)) : nullptr;
@@ -200,22 +195,7 @@ TEST_F(GeneratedEffectsDrawing, APlasmaShotNearTheCameraIsARoundGlowNotASquare) 
     std::unique_ptr<M3DCamera> camera(RendererAbstractFactory::CreateCamera());
     AimCamera(*camera, -behind, 1, 1, 0.5, 1000);
     constexpr uint8_t kGrey = 72;
-    M3DMatrixStack stack(16);
-    stack.Push(QevDoubleMatrix());
-    scene.UpdateSphere(0, stack);
-    ASSERT_TRUE(projector3D->BeginScene());
-    projector2D->GetBackSurface()->ColorFill(nullptr, projector2D->MakePixelColor(kGrey, kGrey, kGrey));
-    projector3D->ClearZBuffer();
-    M3DRenderingList list;
-    {
-        M3DRenderState frame(RS_EN_Z_BUFFER | RS_EN_Z_BUFFER_WRITE);
-        list.Build(scene, *camera, M3DRenderingList::NEAR_PASS);
-        list.RenderScene(*camera, M3DRenderingList::NEAR_PASS);
-    }
-    ASSERT_TRUE(projector3D->EndScene());
-    list.Clear();
-    const RgbImage image = ReadSurface(projector2D->GetBackSurface());
-    if (const char* keep = std::getenv("MERIDANE_KEEP_PICTURES")) WritePng(std::string(keep) + "/plasma_shot_near.png", image);
+    const RgbImage image = DrawNearPass(scene, *camera, projector2D->MakePixelColor(kGrey, kGrey, kGrey));
 
     // The nearer ball's square on the screen (the field of view, 60 degrees,
     // spans the width; the camera looks down +z through the middle).

@@ -221,7 +221,11 @@ int AddSolidTexture(ResourcePack& pack, unsigned stream, const std::string& name
     return pack.AddTexture(stream, name, levels, compressed ? 0 : TEXTURE_FLAG_UNCOMPRESSED);
 }
 
-int AddGlowTexture(ResourcePack& pack, unsigned stream, const std::string& name, uint32_t sizeClass, uint32_t rgb) {
+namespace {
+// An uncompressed 16-bit texture of four levels; `texel` gives the colour of
+// texel (x, y) of level `level`, whose edge is `edge`.
+int AddLevelledTexture(ResourcePack& pack, unsigned stream, const std::string& name, uint32_t sizeClass,
+                       const std::function<uint32_t(uint32_t x, uint32_t y, uint32_t level, uint32_t edge)>& texel) {
     std::vector<std::vector<uint8_t>> levels;
     for (uint32_t l = 0; l < 4; ++l) {
         const uint32_t edge = 256u >> (sizeClass + l);
@@ -230,44 +234,40 @@ int AddGlowTexture(ResourcePack& pack, unsigned stream, const std::string& name,
         b.Put<uint32_t>(sizeClass);
         b.Put<uint32_t>(edge);
         b.Put<uint32_t>(edge);
-        // Each level from the texel centres of its own size, so that a far,
-        // small glow is as round as a near one; the rim of every level is black.
-        const float middle = float(edge) / 2;
         for (uint32_t y = 0; y < edge; ++y)
-            for (uint32_t x = 0; x < edge; ++x) {
-                const float dx = (float(x) + 0.5f - middle) / middle, dy = (float(y) + 0.5f - middle) / middle;
-                // Full colour over the inner third, then a smooth fall to
-                // nothing just inside the rim, whiter towards the heart.
-                const float r = std::sqrt(dx * dx + dy * dy) / 0.95f;
-                const float t = std::clamp((1 - r) / 0.65f, 0.0f, 1.0f);
-                const float glow = t * t * (3 - 2 * t);
-                const float heart = r < 0.35f ? (1 - r / 0.35f) : 0;
-                auto channel = [&](int shift) {
-                    const float c = float((rgb >> shift) & 0xFF);
-                    return uint32_t(std::min(255.0f, c * glow + (255 - c) * heart * glow)) << shift;
-                };
-                b.Put<uint16_t>(To565(channel(16) | channel(8) | channel(0)));
-            }
+            for (uint32_t x = 0; x < edge; ++x) b.Put<uint16_t>(To565(texel(x, y, l, edge)));
         levels.push_back(std::move(b.out));
     }
     return pack.AddTexture(stream, name, levels, TEXTURE_FLAG_UNCOMPRESSED);
 }
+} // namespace
+
+int AddGlowTexture(ResourcePack& pack, unsigned stream, const std::string& name, uint32_t sizeClass, uint32_t rgb) {
+    // Each level from the texel centres of its own size, so that a far,
+    // small glow is as round as a near one; the rim of every level is black.
+    return AddLevelledTexture(pack, stream, name, sizeClass, [rgb](uint32_t x, uint32_t y, uint32_t, uint32_t edge) {
+        const float middle = float(edge) / 2;
+        const float dx = (float(x) + 0.5f - middle) / middle, dy = (float(y) + 0.5f - middle) / middle;
+        // Full colour over the inner third, then a smooth fall to nothing
+        // just inside the rim, whiter towards the heart.
+        const float r = std::sqrt(dx * dx + dy * dy) / 0.95f;
+        const float t = std::clamp((1 - r) / 0.65f, 0.0f, 1.0f);
+        const float glow = t * t * (3 - 2 * t);
+        const float heart = r < 0.35f ? (1 - r / 0.35f) : 0;
+        auto channel = [&](int shift) {
+            const float c = float((rgb >> shift) & 0xFF);
+            return uint32_t(std::min(255.0f, c * glow + (255 - c) * heart * glow)) << shift;
+        };
+        return channel(16) | channel(8) | channel(0);
+    });
+}
 
 int AddPatternTexture(ResourcePack& pack, unsigned stream, const std::string& name, uint32_t sizeClass,
                       const std::function<uint32_t(uint32_t, uint32_t)>& texel) {
-    std::vector<std::vector<uint8_t>> levels;
-    for (uint32_t l = 0; l < 4; ++l) {
-        const uint32_t edge = 256u >> (sizeClass + l);
-        Bytes b;
-        b.Put<uint32_t>(0xEEEEEEEE);
-        b.Put<uint32_t>(sizeClass);
-        b.Put<uint32_t>(edge);
-        b.Put<uint32_t>(edge);
-        for (uint32_t y = 0; y < edge; ++y)
-            for (uint32_t x = 0; x < edge; ++x) b.Put<uint16_t>(To565(texel(x << l, y << l)));
-        levels.push_back(std::move(b.out));
-    }
-    return pack.AddTexture(stream, name, levels, TEXTURE_FLAG_UNCOMPRESSED);
+    return AddLevelledTexture(pack, stream, name, sizeClass,
+                              [&texel](uint32_t x, uint32_t y, uint32_t level, uint32_t) {
+                                  return texel(x << level, y << level);
+                              });
 }
 
 void AddSimpleModel(ResourcePack& pack, unsigned stream, const std::string& code,
