@@ -95,8 +95,8 @@ void AddDetailedModel(ResourcePack& pack, unsigned stream, const std::string& co
 struct SampleModel {
     std::string code;
     // "fighter", "capital", "station", "gate", "planet", "chunk", "debris",
-    // "transport", "missile", "beam", "turret", "door", "pod", "container",
-    // "flame" or "marker".
+    // "transport", "missile", "bolt", "beam", "turret", "door", "pod",
+    // "container", "flame" or "marker".
     const char* kind;
     int subTypes = 1;
 };
@@ -122,6 +122,8 @@ const char* SampleKindOfCode(const std::string& code);
 // round from every side; drawn facing the camera, the first is seen whole
 // and the other two edge on, not at all.
 FragmentData EffectGlow(const std::string& texture);
+// A bolt: the same three cards, a fragment each, glowing in `texture`.
+std::vector<FragmentData> BoltGlow(const std::string& texture);
 // The chunk models that the chunk lists ("<code>U.chl", "<code>H.chl") of the
 // model directory name: chunk k of a code is the model "<code><k>". Runs after
 // every writer of that directory.

@@ -36,6 +36,16 @@ const EffectLook kEffects[] = {
     {"WFX13O", "fxreda.bmp", 0xFF3020},   // red sprite lights
     {"JPG05O", "fxflasha.bmp", 0xFFFFFF}, // the vortex flash
 };
+// A bolt glows in the colour of its shot's plasma balls (the plasma shots'
+// types 1, 2, 3 and 5 carry them), the others white or red.
+std::string BoltTexture(const std::string& code) {
+    static const std::pair<const char*, const char*> looks[] = {{"blt01", "fxbluea.bmp"},  {"blt02", "fxgreena.bmp"},
+                                                                {"blt03", "fxorngea.bmp"}, {"blt05", "fxviolta.bmp"},
+                                                                {"blt06", "fxreda.bmp"},   {"blt07", "fxreda.bmp"}};
+    for (const auto& [bolt, texture] : looks)
+        if (code == bolt) return texture;
+    return "fxwhitea.bmp";
+}
 // The energy beams' glow.
 constexpr uint32_t kBeamGlow = 0x80C0FF;
 
@@ -238,6 +248,7 @@ std::vector<FragmentData> SampleShape(const std::string& kind, int coarseness) {
     const int level = std::clamp(coarseness, 0, SAMPLE_DETAILS - 1);
     const auto sides = [level](int full, int fewest) { return std::max(fewest, full >> level); };
     const int loft = level == 0 ? 8 : (level == 1 ? 6 : 4);
+    if (kind == "bolt") return BoltGlow("fxwhitea.bmp");
     MeshData hull, detail, glow, glass;
     float tile = 4;
     const char* hullTexture = "hullgrey.bmp";
@@ -414,6 +425,21 @@ std::vector<FragmentData> SampleShape(const std::string& kind, int coarseness) {
     return parts;
 }
 
+std::vector<FragmentData> BoltGlow(const std::string& texture) {
+    // The effects' crossed cards, one a fragment (every sample shape has
+    // three); the bolt is turned as it flies, so that from behind, where its
+    // gunner sees it, the first shows whole and the others not at all.
+    std::vector<FragmentData> fragments;
+    for (int axis : {2, 0, 1}) {
+        MeshData card;
+        card.Card(axis, 0.5f);
+        fragments.push_back(Part(texture.c_str(), card, 3, 1, 1, 1));
+        std::fill(std::begin(fragments.back().blocks[0].emissive), std::end(fragments.back().blocks[0].emissive),
+                  1.0f);
+    }
+    return fragments;
+}
+
 FragmentData EffectGlow(const std::string& texture) {
     // Three crossed cards, so that it shows whichever way it is turned; a
     // camera-facing one shows the first whole and the others not at all.
@@ -433,7 +459,7 @@ const char* SampleKindOfCode(const std::string& code) {
         {"trn", "transport"}, {"mer", "station"},     {"mcyl", "cylinder"},  {"orb", "station"},
         {"rng", "ring"},   {"cmp", "station"},     {"utl", "station"},    {"def", "station"},
         {"jpg", "gate"},      {"pln", "planet"},      {"chunk", "debris"},    {"cont", "container"},
-        {"msl", "missile"},   {"blt", "missile"},     {"bem", "beam"},    {"tur", "turret"},
+        {"msl", "missile"},   {"blt", "bolt"},        {"bem", "beam"},    {"tur", "turret"},
         {"gun", "turret"},    {"rack", "turret"},     {"door", "door"},      {"ddoor", "door"},
         {"bay", "door"},      {"fire", "flame"}};
     std::string letters;
@@ -463,6 +489,7 @@ namespace {
 // differ at a glance.
 std::vector<std::vector<std::string>> SubTypeSkins(const std::string& code, const std::vector<FragmentData>& shape,
                                                    int subTypes) {
+    if (SampleKindOfCode(code) == std::string("bolt")) return {std::vector<std::string>(shape.size(), BoltTexture(code))};
     static const char* const paints[] = {"hullred.bmp", "hullblue.bmp", "hullgreen.bmp", "hullgold.bmp"};
     unsigned first = 0;
     for (char c : code) first = first * 31u + static_cast<unsigned char>(c);
