@@ -70,8 +70,9 @@ std::unique_ptr<AudioDevice> AudioDevice::OpenSdl(std::string* why) {
     const std::vector<std::string> drivers = DriversToTry(sdlDrivers, std::getenv("SDL_AUDIODRIVER"), hasSoundCard);
     std::string failures;
     for (const std::string& driver : drivers) {
-        // The hint names the driver SDL starts; none (empty) leaves SDL's own choice.
-        if (!driver.empty()) SDL_SetHint(SDL_HINT_AUDIODRIVER, driver.c_str());
+        // The hint names the driver SDL starts, over an empty SDL_AUDIODRIVER
+        // too; none (empty) leaves SDL's own choice.
+        if (!driver.empty()) SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver.c_str(), SDL_HINT_OVERRIDE);
         std::unique_ptr<AudioDevice> device = OpenSdlDriver(&failures);
         if (!driver.empty()) SDL_ResetHint(SDL_HINT_AUDIODRIVER);
         if (device) return device;
