@@ -103,7 +103,8 @@ std::unique_ptr<AudioDevice> AudioDevice::OpenSdlDriver(std::string* failures) {
     const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (id == 0) {
         const char* driver = SDL_GetCurrentAudioDriver();
-        const std::string what = std::string("no sound output through ") + (driver ? driver : "SDL") + ": " + SDL_GetError();
+        const std::string what =
+            std::string("no sound output through ") + (driver ? driver : "SDL") + ": " + SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return fail(what);
     }

@@ -489,7 +489,9 @@ namespace {
 // differ at a glance.
 std::vector<std::vector<std::string>> SubTypeSkins(const std::string& code, const std::vector<FragmentData>& shape,
                                                    int subTypes) {
-    if (SampleKindOfCode(code) == std::string("bolt")) return {std::vector<std::string>(shape.size(), BoltTexture(code))};
+    // A bolt's three cards all glow in its own colour.
+    if (SampleKindOfCode(code) == std::string("bolt"))
+        return {std::vector<std::string>(shape.size(), BoltTexture(code))};
     static const char* const paints[] = {"hullred.bmp", "hullblue.bmp", "hullgreen.bmp", "hullgold.bmp"};
     unsigned first = 0;
     for (char c : code) first = first * 31u + static_cast<unsigned char>(c);
