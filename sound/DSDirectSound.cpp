@@ -1,6 +1,7 @@
 #include "sound/DSDirectSound.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "foundation/Assert.h"
@@ -11,12 +12,14 @@
 namespace {
 DSDirectSound* theOne = nullptr;
 SoundDeviceChoice deviceChoice = SoundDeviceChoice::Automatic;
+bool silenceSaid = false;
 } // namespace
 
 DSDirectSound* DirectSound() { return theOne; }
 
 void SetSoundDeviceChoice(SoundDeviceChoice choice) { deviceChoice = choice; }
 SoundDeviceChoice GetSoundDeviceChoice() { return deviceChoice; }
+void ForgetSilenceSaid() { silenceSaid = false; }
 
 DSDirectSound::DSDirectSound() {
     BuildPanTable();
@@ -58,6 +61,11 @@ bool DSDirectSound::Init(plat::Window*) {
     }
     if (!m_pDirectSound) {
         TraceAudio("**CAN'T INIT DIRECTSOUND!!** the game plays silently: %s", why.c_str());
+        // Said once a run on the terminal too: every new game looks again.
+        if (!silenceSaid) {
+            silenceSaid = true;
+            std::fprintf(stderr, "meridane: %s: the game plays silently\n", why.c_str());
+        }
         return false;
     }
     if (m_pDirectSound->GetBackend() == plat::AudioDevice::Backend::Capture)

@@ -68,3 +68,5 @@ DSDirectSound* DirectSound();
 enum class SoundDeviceChoice { Automatic, Capture, None };
 void SetSoundDeviceChoice(SoundDeviceChoice choice);
 SoundDeviceChoice GetSoundDeviceChoice();
+// For tests: the run has not yet said that it plays silently.
+void ForgetSilenceSaid();

@@ -126,7 +126,10 @@ void HumanFighterController::ReportGateActivation(int result) {
         Assert(__FILE__, __LINE__, nullptr, "Unknown gate activation return value!", true);
         return;
     }
-    Trace(TRACE_SIM, "%s", text);
+    // An answer to the player's key: kept with the player's lines as well as
+    // with the simulation's, so that a filter without the per-hit lines of
+    // the simulation still shows it.
+    Trace(TRACE_SIM | TRACE_USER, "%s", text);
     // The player who pressed the key reads it on the screen; the programs
     // that fly this ship for another player only trace it.
     ObjId flown;

@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/audio/AudioCore.h"
 #include "platform/sys/Clock.h"
@@ -37,11 +39,58 @@ std::unique_ptr<AudioDevice> AudioDevice::OpenCapture() {
     return device;
 }
 
-std::unique_ptr<AudioDevice> AudioDevice::OpenSdl(std::string* why) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        if (why) *why = std::string("SDL audio cannot start: ") + SDL_GetError();
-        return nullptr;
+std::vector<std::string> AudioDevice::DriversToTry(const std::vector<std::string>& sdlDrivers, const char* named,
+                                                   bool hasSoundCard) {
+    if (named && *named) return {""};
+    std::vector<std::string> tried;
+    for (const std::string& driver : sdlDrivers) {
+        if (driver == "disk" || driver == "dummy") continue;
+        if (!hasSoundCard && (driver == "alsa" || driver == "sndio")) continue;
+        tried.push_back(driver);
     }
+    return tried;
+}
+
+namespace {
+
+// ALSA's cards are the devices of /dev/snd.
+bool MachineHasSoundCard() {
+    std::error_code error;
+    return std::filesystem::is_directory("/dev/snd", error) &&
+           std::filesystem::directory_iterator("/dev/snd", error) != std::filesystem::directory_iterator();
+}
+
+} // namespace
+
+std::unique_ptr<AudioDevice> AudioDevice::OpenSdl(std::string* why) {
+    std::vector<std::string> sdlDrivers;
+    for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i)
+        if (const char* name = SDL_GetAudioDriver(i)) sdlDrivers.emplace_back(name);
+    const bool hasSoundCard = MachineHasSoundCard();
+    const std::vector<std::string> drivers = DriversToTry(sdlDrivers, std::getenv("SDL_AUDIODRIVER"), hasSoundCard);
+    std::string failures;
+    for (const std::string& driver : drivers) {
+        // The hint names the driver SDL starts, over an empty SDL_AUDIODRIVER
+        // too; none (empty) leaves SDL's own choice.
+        if (!driver.empty()) SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver.c_str(), SDL_HINT_OVERRIDE);
+        std::unique_ptr<AudioDevice> device = OpenSdlDriver(&failures);
+        if (!driver.empty()) SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+        if (device) return device;
+    }
+    if (why) {
+        const char* named = std::getenv("SDL_AUDIODRIVER");
+        *why = !hasSoundCard && !(named && *named) ? "no sound card, and no sound server answers" : failures;
+    }
+    return nullptr;
+}
+
+std::unique_ptr<AudioDevice> AudioDevice::OpenSdlDriver(std::string* failures) {
+    auto fail = [&](const std::string& what) {
+        if (!failures->empty()) *failures += "; ";
+        *failures += what;
+        return nullptr;
+    };
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail(std::string("SDL audio cannot start: ") + SDL_GetError());
     std::unique_ptr<AudioDevice> device(new AudioDevice(Backend::Sdl, ""));
     SDL_AudioSpec want{}, have{};
     want.freq = int(OUTPUT_RATE);
@@ -53,9 +102,11 @@ std::unique_ptr<AudioDevice> AudioDevice::OpenSdl(std::string* why) {
     // No changes allowed: SDL converts to whatever the driver takes.
     const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (id == 0) {
-        if (why) *why = std::string("no sound output: ") + SDL_GetError();
+        const char* driver = SDL_GetCurrentAudioDriver();
+        const std::string what =
+            std::string("no sound output through ") + (driver ? driver : "SDL") + ": " + SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return nullptr;
+        return fail(what);
     }
     device->sdlDevice_ = id;
     const char* driver = SDL_GetCurrentAudioDriver();

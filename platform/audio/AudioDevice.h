@@ -26,6 +26,14 @@ public:
     static std::unique_ptr<AudioDevice> Open(std::string* why);
     static std::unique_ptr<AudioDevice> OpenCapture();
     static std::unique_ptr<AudioDevice> OpenSdl(std::string* why);
+    // The drivers OpenSdl tries, in SDL's order (`sdlDrivers`): when the
+    // player names one (`named`, SDL_AUDIODRIVER), one empty name, which lets
+    // SDL choose as it always does; otherwise those SDL would try by itself
+    // (not the disk writer nor the dummy), without the ones that can only
+    // play through a sound card of this machine when it has none: ALSA and
+    // sndio would then fill the terminal with their libraries' errors.
+    static std::vector<std::string> DriversToTry(const std::vector<std::string>& sdlDrivers, const char* named,
+                                                 bool hasSoundCard);
 
     ~AudioDevice();
     AudioDevice(const AudioDevice&) = delete;
@@ -59,6 +67,9 @@ public:
 private:
     AudioDevice(Backend backend, std::string driver);
     static void SdlCallback(void* self, uint8_t* stream, int len);
+    // One try at SDL's output with the driver its hint names; a failure is
+    // added to `failures`.
+    static std::unique_ptr<AudioDevice> OpenSdlDriver(std::string* failures);
 
     Backend backend_;
     std::string driver_;

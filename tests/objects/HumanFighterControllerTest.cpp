@@ -1,14 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "foundation/ApplicationSettings.h"
+#include "foundation/Trace.h"
 
 #include "sim/Multiverse.h"
 #include "sim/PlayerNotices.h"
 #include "sim/SendableActions.h"
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/fakes/LoopbackExchange.h"
+#include "tests/fakes/TempDirectory.h"
 #include "tests/fakes/ControllerGame.h"
+#include "tools/sampledata/SampleData.h"
 #include "world/MeridanePlayer.h"
 
 namespace {
@@ -267,6 +274,40 @@ TEST_F(HumanFighterControllerTest, TheJumpKeysAnswerIsThePlayersNotice) {
     EXPECT_FALSE(PlayerNotices::Current(game.Universe().GameCycle() + PlayerNotices::SHOWN_CYCLES, &notice))
         << "a notice is shown for a while";
     PlayerNotices::Clear();
+}
+
+// With the sample game's settings the trace overlay keeps the jump key's
+// answer and leaves out the lines every hit writes.
+TEST_F(HumanFighterControllerTest, WithTheSampleSettingsTheOverlayShowsTheJumpKeysAnswerButNoHit) {
+    TempDir dir;
+    sampledata::WriteSampleSettings(dir.Path());
+    ApplicationSettings sample(dir / "Meridane.ini");
+    ASSERT_STREQ(sampledata::SAMPLE_TRACE_FILTER, sample.GetTraceFilter());
+    GetTraceFilterMask(); // the log's first parse done, so that the next one holds
+    ApplicationSettings* before = ApplicationSettings::Install(&sample);
+    ParseTraceFilter();
+    const int traced = GetTotalTraceMsgs();
+    game.Press(GIE_OPENJUMPPOINT);
+    game.Press(GIE_OPENJUMPPOINT, false);
+    game.Select();
+    ship->ApplyHit(ObjId(), 0.25f, 0, 1);
+    std::vector<std::string> lines;
+    LockTrace();
+    for (int m = std::min(GetTotalTraceMsgs() - traced, GetNumTraceMsgs()) - 1; m >= 0; --m) {
+        const char* text = nullptr;
+        int length = 0, thread = 0;
+        GetTraceMessage(m, &text, &length, &thread);
+        lines.emplace_back(text, size_t(std::max(length, 0)));
+    }
+    UnlockTrace();
+    ApplicationSettings::Install(before);
+    ParseTraceFilter();
+    EXPECT_EQ(std::vector<std::string>{"What jump gate!?"}, lines);
+
+    // The program's own filter (every category) shows both.
+    const int all = GetTotalTraceMsgs();
+    ship->ApplyHit(ObjId(), 0.25f, 0, 1);
+    EXPECT_LT(all, GetTotalTraceMsgs());
 }
 
 TEST_F(HumanFighterControllerTest, SwitchingShipsLaysAFighterControllerOnTheTarget) {

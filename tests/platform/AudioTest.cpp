@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/audio/AudioDevice.h"
 #include "platform/sys/Clock.h"
@@ -263,6 +265,28 @@ size_t FirstSoundAt(const std::vector<uint8_t>& bytes) {
             return i;
     }
     return std::string::npos;
+}
+
+// Which of SDL's drivers are tried, and in what order: the player's own
+// choice alone; else SDL's order without the disk writer and the dummy, and
+// without ALSA and sndio where the machine has no sound card (their
+// libraries would write their errors to the terminal on every start).
+TEST(SdlAudio, TheDriversTriedFollowSdlsOrderAndSkipTheCardlessOnes) {
+    const std::vector<std::string> sdl = {"pulseaudio", "alsa", "sndio", "pipewire", "dsp", "disk", "dummy"};
+    const struct {
+        const char* named;
+        bool card;
+        std::vector<std::string> tried;
+    } cases[] = {
+        {nullptr, true, {"pulseaudio", "alsa", "sndio", "pipewire", "dsp"}},
+        {nullptr, false, {"pulseaudio", "pipewire", "dsp"}},
+        {"", false, {"pulseaudio", "pipewire", "dsp"}},
+        {"alsa", false, {""}},
+        {"disk", true, {""}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.tried, AudioDevice::DriversToTry(sdl, c.named, c.card))
+            << (c.named ? c.named : "(none named)") << (c.card ? ", a card" : ", no card");
 }
 
 // The player backend through SDL's disk writer: what the mixer makes is

@@ -4,6 +4,10 @@
 // vortex flash and sprite lights.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
 #include "foundation/DataBuffer.h"
 #include "render/scene/M3DBehaviours.h"
 #include "render/scene/M3DEffects.h"
@@ -125,15 +129,15 @@ protected:
         SampleModelFixture::TearDown(); // the sample game puts the catalogue source back
     }
 
-    // The pixels of a frame of one thing of the type, seen from the side
-    // `distance` away, that are lit above a dim grey.
-    int LitPixels(int type, double distance, float speed = 0) {
+    // Five frames of one thing of the type at the origin, turned by `at`,
+    // into `scene`.
+    static void ShowOneThing(M3DSceneList& scene, int type, const QevDoubleMatrix& at, float speed = 0) {
         DataBuffer packet;
         const uint32_t header[2] = {ObjId(1).Word(), 0};
         packet.WriteData(header, sizeof header);
         ObjectRenderRecordWriter record;
         // Scaled as the simulation writes a thing of scale 1: by its size.
-        record.SetExactType(type).SetId(1).SetTransform(Placed(0, 0, 0, 90)).SetBaseScale(RenderTypeOf(type)->size);
+        record.SetExactType(type).SetId(1).SetTransform(at).SetBaseScale(RenderTypeOf(type)->size);
         // The speed the engine flames burn by (a record a frame: the flame
         // takes the average of the last five).
         if (speed != 0) record.Set(M3DJetBehaviour::OFFSET_THRUST, speed);
@@ -142,11 +146,17 @@ protected:
         packet.WriteData(record.Bytes(), record.GetSize());
         const uint32_t end[2] = {ObjId().Word(), 0};
         packet.WriteData(end, sizeof end);
-        M3DSceneList scene;
         for (int frame = 0; frame < 5; ++frame) {
             packet.Rewind();
             EXPECT_TRUE(scene.ProcessBuffer(&packet, ObjId())) << scene.GetLastError();
         }
+    }
+
+    // The pixels of a frame of one thing of the type, seen from the side
+    // `distance` away, that are lit above a dim grey.
+    int LitPixels(int type, double distance, float speed = 0) {
+        M3DSceneList scene;
+        ShowOneThing(scene, type, Placed(0, 0, 0, 90), speed);
         std::unique_ptr<M3DCamera> camera(RendererAbstractFactory::CreateCamera());
         AimCamera(*camera, -distance, 1, 1, 0.5, 1000);
         const RgbImage image = DrawNearPass(scene, *camera);
@@ -164,6 +174,58 @@ TEST_F(GeneratedEffectsDrawing, APlasmaShotGlowsWithItsTwoBalls) {
     ForgetRenderTypes();
     const int bare = LitPixels(PLASMA_SHOT, 8);
     EXPECT_GT(withBalls, bare + 100) << "with its balls " << withBalls << ", bare " << bare;
+}
+
+// The player's shot as it leaves the guns: flying straight away from a
+// camera a few metres behind it, over a grey background. Each of its balls
+// is a camera-facing square; the ball must read as a round glow, added to
+// what is behind it and fading to nothing before the square's edges.
+TEST_F(GeneratedEffectsDrawing, APlasmaShotNearTheCameraIsARoundGlowNotASquare) {
+    const RenderTypeInfo* type = RenderTypeOf(PLASMA_SHOT);
+    ASSERT_NE(nullptr, type);
+    M3DSceneList scene;
+    ShowOneThing(scene, PLASMA_SHOT, Placed(0, 0, 0));
+    ASSERT_EQ(1u, scene.GetChildCount());
+    auto* shot = dynamic_cast<M3DRenderableComponent*>(static_cast<M3DGroup*>(scene.GetChild(0))->GetChild(0));
+    ASSERT_NE(nullptr, shot);
+    auto* balls = shot->GetBehaviourCount() == 1 ? dynamic_cast<M3DPlasmaBehavior*>(shot->GetBehaviour(0)) : nullptr;
+    ASSERT_NE(nullptr, balls);
+
+    const double behind = 6 * type->size;
+    std::unique_ptr<M3DCamera> camera(RendererAbstractFactory::CreateCamera());
+    AimCamera(*camera, -behind, 1, 1, 0.5, 1000);
+    constexpr uint8_t kGrey = 72;
+    const RgbImage image = DrawNearPass(scene, *camera, projector2D->MakePixelColor(kGrey, kGrey, kGrey));
+
+    // The nearer ball's square on the screen (the field of view, 60 degrees,
+    // spans the width; the camera looks down +z through the middle).
+    M3DPlasmaComponent* nearer = balls->GetBall(0);
+    for (int i = 1; i < 2; ++i)
+        if (balls->GetBall(i)->GetObjectToWorld().Translation().z < nearer->GetObjectToWorld().Translation().z)
+            nearer = balls->GetBall(i);
+    const Vector3d<double> at = nearer->GetObjectToWorld().Translation();
+    const double depth = at.z + behind;
+    ASSERT_GT(depth, 0.5);
+    const double pixelsPerUnit = (image.width / 2.0) / std::tan(30 * 3.14159265358979 / 180) / depth;
+    const double cx = image.width / 2.0 + at.x * pixelsPerUnit, cy = image.height / 2.0 - at.y * pixelsPerUnit;
+    const double half = 0.5 * nearer->GetScale() * pixelsPerUnit;
+    ASSERT_GT(half, 12) << "the ball is large on the screen";
+    ASSERT_LT(cx + half, image.width);
+    ASSERT_LT(cy + half, image.height);
+    auto brightness = [&](double x, double y) {
+        const uint32_t c = image.At(int(x), int(y));
+        return std::max({int(c >> 16 & 0xFF), int(c >> 8 & 0xFF), int(c & 0xFF)});
+    };
+    EXPECT_GT(brightness(cx, cy), kGrey + 100) << "the centre glows";
+    // Near the square's corners, and on its edges between them, the glow
+    // has faded to nothing: the background shows as it is.
+    for (const auto& [dx, dy] : {std::pair{-0.85, -0.85}, {0.85, -0.85}, {-0.85, 0.85}, {0.85, 0.85}, {0.0, -0.95},
+                                 {0.95, 0.0}, {0.0, 0.95}, {-0.95, 0.0}})
+        EXPECT_NEAR(kGrey, brightness(cx + dx * half, cy + dy * half), 4)
+            << "at " << dx << ", " << dy << " of the square of half " << half << " pixels round " << cx << ", " << cy;
+    // Half-way out, it is still lit: a glow, not a dot.
+    EXPECT_GT(brightness(cx + 0.3 * half, cy), kGrey + 24);
+    scene.DeleteChildren();
 }
 
 TEST_F(GeneratedEffectsDrawing, AFighterFlyingForwardShowsItsMainDriveFlame) {

@@ -86,14 +86,14 @@ protected:
         ProjectorFixture::TearDown();
     }
 
-    // Draws the scene's near pass, seen by the camera, on a cleared back
-    // surface and reads the picture back.
-    RgbImage DrawNearPass(M3DGroup& scene, M3DCamera& camera) {
+    // Draws the scene's near pass, seen by the camera, on a back surface
+    // cleared to `background` (a pixel of its format) and reads the picture back.
+    RgbImage DrawNearPass(M3DGroup& scene, M3DCamera& camera, uint32_t background = 0) {
         M3DMatrixStack stack(16);
         stack.Push(QevDoubleMatrix());
         scene.UpdateSphere(0, stack);
         EXPECT_TRUE(projector3D->BeginScene());
-        projector2D->GetBackSurface()->ColorFill(nullptr, 0);
+        projector2D->GetBackSurface()->ColorFill(nullptr, background);
         projector3D->ClearZBuffer();
         M3DRenderingList list;
         {

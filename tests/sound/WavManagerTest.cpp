@@ -2,6 +2,8 @@
 // waves played through the capture mixer.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "foundation/ApplicationSettings.h"
 #include "platform/audio/SoundBuffer.h"
 #include "sound/WavDSCached.h"
@@ -63,6 +65,25 @@ TEST(WavManagerChoice, ADeviceThatCannotBeMadeFallsBackToTheNullManager) {
     EXPECT_NE(nullptr, dynamic_cast<WavManagerNull*>(WavManager::Instance()));
     WavManager::Destroy();
     SetSoundDeviceChoice(SoundDeviceChoice::Automatic);
+}
+
+// Without a device the run says once, on the terminal, that it plays
+// silently; the next games of the run look again without a word.
+TEST(WavManagerChoice, NoDeviceIsSaidOnceARun) {
+    SetSoundDeviceChoice(SoundDeviceChoice::None);
+    ForgetSilenceSaid();
+    testing::internal::CaptureStderr();
+    for (int game = 0; game < 3; ++game) {
+        WavManager::Create(false);
+        EXPECT_FALSE(TheWavManager().Init(nullptr));
+        WavManager::Create(true);
+        EXPECT_TRUE(TheWavManager().Init(nullptr));
+        WavManager::Destroy();
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    SetSoundDeviceChoice(SoundDeviceChoice::Automatic);
+    ForgetSilenceSaid();
+    EXPECT_EQ("meridane: no sound device chosen: the game plays silently\n", said);
 }
 
 TEST_F(SoundFixture, ThePanAndVolumeTablesHoldTheirValues) {

@@ -15,6 +15,8 @@ void WriteGameDirectory(const fs::path& game, const fs::path& gamedata) {
     if (fs::exists(gamedata))
         fs::copy(gamedata, game, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 
+    WriteSampleSettings(game);
+
     ResourcePack pack(SampleStreamNames());
     AddLoaderSamples(pack, game / "patch");
     WriteFonts(pack, game / "fonts");

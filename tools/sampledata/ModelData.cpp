@@ -1,5 +1,6 @@
 #include "tools/sampledata/ModelData.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -45,6 +46,33 @@ void MeshData::Triangle(const float a[3], const float b[3], const float c[3]) {
         indices.push_back(uint16_t(vertices.size()));
         vertices.push_back({p[k][0], p[k][1], p[k][2], nx, ny, nz, uv[k][0], uv[k][1]});
     }
+}
+
+void MeshData::Card(int axis, float half) {
+    // The card's corners in its own u, v (the texture's), then in space.
+    const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    float p[4][3];
+    for (int k = 0; k < 4; ++k) {
+        const float a = (uv[k][0] * 2 - 1) * half, b = (1 - uv[k][1] * 2) * half;
+        p[k][axis] = 0;
+        p[k][(axis + 1) % 3] = a;
+        p[k][(axis + 2) % 3] = b;
+    }
+    // Stored as Triangle stores its corners: turned round against the
+    // normal, once each way round for the two sides.
+    auto face = [&](int a, int b, int c) {
+        const float ux = p[b][0] - p[a][0], uy = p[b][1] - p[a][1], uz = p[b][2] - p[a][2];
+        const float vx = p[c][0] - p[a][0], vy = p[c][1] - p[a][1], vz = p[c][2] - p[a][2];
+        float nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+        const float len = std::sqrt(nx * nx + ny * ny + nz * nz);
+        if (len > 0) nx /= len, ny /= len, nz /= len;
+        for (int k : {a, c, b}) {
+            indices.push_back(uint16_t(vertices.size()));
+            vertices.push_back({p[k][0], p[k][1], p[k][2], nx, ny, nz, uv[k][0], uv[k][1]});
+        }
+    };
+    face(0, 1, 2), face(0, 2, 3);
+    face(0, 2, 1), face(0, 3, 2);
 }
 
 void MeshData::Box(float cx, float cy, float cz, float hx, float hy, float hz) {
@@ -193,8 +221,11 @@ int AddSolidTexture(ResourcePack& pack, unsigned stream, const std::string& name
     return pack.AddTexture(stream, name, levels, compressed ? 0 : TEXTURE_FLAG_UNCOMPRESSED);
 }
 
-int AddPatternTexture(ResourcePack& pack, unsigned stream, const std::string& name, uint32_t sizeClass,
-                      const std::function<uint32_t(uint32_t, uint32_t)>& texel) {
+namespace {
+// An uncompressed 16-bit texture of four levels; `texel` gives the colour of
+// texel (x, y) of level `level`, whose edge is `edge`.
+int AddLevelledTexture(ResourcePack& pack, unsigned stream, const std::string& name, uint32_t sizeClass,
+                       const std::function<uint32_t(uint32_t x, uint32_t y, uint32_t level, uint32_t edge)>& texel) {
     std::vector<std::vector<uint8_t>> levels;
     for (uint32_t l = 0; l < 4; ++l) {
         const uint32_t edge = 256u >> (sizeClass + l);
@@ -204,10 +235,39 @@ int AddPatternTexture(ResourcePack& pack, unsigned stream, const std::string& na
         b.Put<uint32_t>(edge);
         b.Put<uint32_t>(edge);
         for (uint32_t y = 0; y < edge; ++y)
-            for (uint32_t x = 0; x < edge; ++x) b.Put<uint16_t>(To565(texel(x << l, y << l)));
+            for (uint32_t x = 0; x < edge; ++x) b.Put<uint16_t>(To565(texel(x, y, l, edge)));
         levels.push_back(std::move(b.out));
     }
     return pack.AddTexture(stream, name, levels, TEXTURE_FLAG_UNCOMPRESSED);
+}
+} // namespace
+
+int AddGlowTexture(ResourcePack& pack, unsigned stream, const std::string& name, uint32_t sizeClass, uint32_t rgb) {
+    // Each level from the texel centres of its own size, so that a far,
+    // small glow is as round as a near one; the rim of every level is black.
+    return AddLevelledTexture(pack, stream, name, sizeClass, [rgb](uint32_t x, uint32_t y, uint32_t, uint32_t edge) {
+        const float middle = float(edge) / 2;
+        const float dx = (float(x) + 0.5f - middle) / middle, dy = (float(y) + 0.5f - middle) / middle;
+        // Full colour over the inner third, then a smooth fall to nothing
+        // just inside the rim, whiter towards the heart.
+        const float r = std::sqrt(dx * dx + dy * dy) / 0.95f;
+        const float t = std::clamp((1 - r) / 0.65f, 0.0f, 1.0f);
+        const float glow = t * t * (3 - 2 * t);
+        const float heart = r < 0.35f ? (1 - r / 0.35f) : 0;
+        auto channel = [&](int shift) {
+            const float c = float((rgb >> shift) & 0xFF);
+            return uint32_t(std::min(255.0f, c * glow + (255 - c) * heart * glow)) << shift;
+        };
+        return channel(16) | channel(8) | channel(0);
+    });
+}
+
+int AddPatternTexture(ResourcePack& pack, unsigned stream, const std::string& name, uint32_t sizeClass,
+                      const std::function<uint32_t(uint32_t, uint32_t)>& texel) {
+    return AddLevelledTexture(pack, stream, name, sizeClass,
+                              [&texel](uint32_t x, uint32_t y, uint32_t level, uint32_t) {
+                                  return texel(x << level, y << level);
+                              });
 }
 
 void AddSimpleModel(ResourcePack& pack, unsigned stream, const std::string& code,

@@ -26,6 +26,10 @@ struct MeshData {
     void Box(float cx, float cy, float cz, float hx, float hy, float hz);
     // Appends a wedge: a nose at +z, a flat tail of half-width hw and height hh at -z.
     void Wedge(float length, float hw, float hh);
+    // Appends a square card of half-size `half` round the origin, across the
+    // plane normal to axis `axis` (0 x, 1 y, 2 z), kept from both sides, the
+    // whole texture spread once over each side (a glow's texture, centred).
+    void Card(int axis, float half);
     // Appends a sphere of `rings` x `segments` flat facets.
     void Sphere(float radius, int rings, int segments);
     float Radius() const;
@@ -60,6 +64,10 @@ std::vector<uint8_t> SolidLevel(uint32_t sizeClass, uint32_t level, uint32_t rgb
 // the finest level, 0xRRGGBB); coarser levels take every second texel.
 int AddPatternTexture(ResourcePack& pack, unsigned stream, const std::string& name, uint32_t sizeClass,
                       const std::function<uint32_t(uint32_t, uint32_t)>& texel);
+// Adds a glow of four levels: `rgb` at the middle, white-hot at its heart,
+// fading to black before the edges, so that drawn additively (its name
+// ending in 'a') it shows as a round light with nothing round it.
+int AddGlowTexture(ResourcePack& pack, unsigned stream, const std::string& name, uint32_t sizeClass, uint32_t rgb);
 // Adds an opaque texture of four solid levels to the pack.
 int AddSolidTexture(ResourcePack& pack, unsigned stream, const std::string& name, uint32_t sizeClass, uint32_t rgb,
                     bool compressed);
@@ -87,8 +95,8 @@ void AddDetailedModel(ResourcePack& pack, unsigned stream, const std::string& co
 struct SampleModel {
     std::string code;
     // "fighter", "capital", "station", "gate", "planet", "chunk", "debris",
-    // "transport", "missile", "beam", "turret", "door", "pod", "container",
-    // "flame" or "marker".
+    // "transport", "missile", "bolt", "beam", "turret", "door", "pod",
+    // "container", "flame" or "marker".
     const char* kind;
     int subTypes = 1;
 };
@@ -110,8 +118,12 @@ constexpr int SAMPLE_DETAIL_OF_LEVEL[5] = {0, 0, 0, 1, 2};
 std::vector<FragmentData> SampleShapeOfCode(const std::string& code);
 const char* SampleKindOfCode(const std::string& code);
 // The one fragment of an effect's attachment (a plasma ball, a sprite light,
-// a flash): crossed plates that glow in the texture's colour.
+// a flash): three crossed cards that show the texture's glow, so that it is
+// round from every side; drawn facing the camera, the first is seen whole
+// and the other two edge on, not at all.
 FragmentData EffectGlow(const std::string& texture);
+// A bolt: the same three cards, a fragment each, glowing in `texture`.
+std::vector<FragmentData> BoltGlow(const std::string& texture);
 // The chunk models that the chunk lists ("<code>U.chl", "<code>H.chl") of the
 // model directory name: chunk k of a code is the model "<code><k>". Runs after
 // every writer of that directory.

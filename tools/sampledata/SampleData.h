@@ -98,6 +98,12 @@ void WriteSoundEffects(const std::filesystem::path& wavDirectory);
 std::vector<std::string> Sound2DNames();
 std::vector<std::string> Sound3DNames();
 
+// The sample settings (WriteSettings.cpp): a "Meridane.ini" whose trace
+// filter keeps the overlay to what a player reads, unless the directory's
+// file already names a filter. The program adds its defaults for the rest.
+extern const char* const SAMPLE_TRACE_FILTER;
+void WriteSampleSettings(const std::filesystem::path& game);
+
 // Writes everything into `game`; hand-written files are copied from `gamedata`.
 void WriteGameDirectory(const std::filesystem::path& game, const std::filesystem::path& gamedata);
 

@@ -20,7 +20,8 @@ const char* const kJets[25] = {"WFX04OC", "WFX04OB", "WFX04OA", "WFX05OC", "WFX0
 
 // The attachments that are effects rather than engine jets: the plasma balls,
 // the sprite lights, the vortex flash and the gate's flashes. Each glows in
-// its own colour, additively (an 'a' ends the texture's name).
+// its own colour, round and fading to nothing at its edges, added to what is
+// behind it (an 'a' ends the texture's name): black adds nothing.
 struct EffectLook {
     const char* model;
     const char* texture;
@@ -35,6 +36,16 @@ const EffectLook kEffects[] = {
     {"WFX13O", "fxreda.bmp", 0xFF3020},   // red sprite lights
     {"JPG05O", "fxflasha.bmp", 0xFFFFFF}, // the vortex flash
 };
+// A bolt glows in the colour of its shot's plasma balls (the plasma shots'
+// types 1, 2, 3 and 5 carry them), the others white or red.
+std::string BoltTexture(const std::string& code) {
+    static const std::pair<const char*, const char*> looks[] = {{"blt01", "fxbluea.bmp"},  {"blt02", "fxgreena.bmp"},
+                                                                {"blt03", "fxorngea.bmp"}, {"blt05", "fxviolta.bmp"},
+                                                                {"blt06", "fxreda.bmp"},   {"blt07", "fxreda.bmp"}};
+    for (const auto& [bolt, texture] : looks)
+        if (code == bolt) return texture;
+    return "fxwhitea.bmp";
+}
 // The energy beams' glow.
 constexpr uint32_t kBeamGlow = 0x80C0FF;
 
@@ -237,6 +248,7 @@ std::vector<FragmentData> SampleShape(const std::string& kind, int coarseness) {
     const int level = std::clamp(coarseness, 0, SAMPLE_DETAILS - 1);
     const auto sides = [level](int full, int fewest) { return std::max(fewest, full >> level); };
     const int loft = level == 0 ? 8 : (level == 1 ? 6 : 4);
+    if (kind == "bolt") return BoltGlow("fxwhitea.bmp");
     MeshData hull, detail, glow, glass;
     float tile = 4;
     const char* hullTexture = "hullgrey.bmp";
@@ -413,13 +425,28 @@ std::vector<FragmentData> SampleShape(const std::string& kind, int coarseness) {
     return parts;
 }
 
+std::vector<FragmentData> BoltGlow(const std::string& texture) {
+    // The effects' crossed cards, one a fragment (every sample shape has
+    // three); the bolt is turned as it flies, so that from behind, where its
+    // gunner sees it, the first shows whole and the others not at all.
+    std::vector<FragmentData> fragments;
+    for (int axis : {2, 0, 1}) {
+        MeshData card;
+        card.Card(axis, 0.5f);
+        fragments.push_back(Part(texture.c_str(), card, 3, 1, 1, 1));
+        std::fill(std::begin(fragments.back().blocks[0].emissive), std::end(fragments.back().blocks[0].emissive),
+                  1.0f);
+    }
+    return fragments;
+}
+
 FragmentData EffectGlow(const std::string& texture) {
-    // Three crossed plates, so that it shows whichever way it is turned; a
-    // camera-facing one shows the first whole.
+    // Three crossed cards, so that it shows whichever way it is turned; a
+    // camera-facing one shows the first whole and the others not at all.
     MeshData glow;
-    glow.Box(0, 0, 0, 0.5f, 0.5f, 0.02f);
-    glow.Box(0, 0, 0, 0.02f, 0.5f, 0.5f);
-    glow.Box(0, 0, 0, 0.5f, 0.02f, 0.5f);
+    glow.Card(2, 0.5f);
+    glow.Card(0, 0.5f);
+    glow.Card(1, 0.5f);
     FragmentData part = Part(texture.c_str(), glow, 3, 1, 1, 1);
     std::fill(std::begin(part.blocks[0].emissive), std::end(part.blocks[0].emissive), 1.0f);
     return part;
@@ -432,7 +459,7 @@ const char* SampleKindOfCode(const std::string& code) {
         {"trn", "transport"}, {"mer", "station"},     {"mcyl", "cylinder"},  {"orb", "station"},
         {"rng", "ring"},   {"cmp", "station"},     {"utl", "station"},    {"def", "station"},
         {"jpg", "gate"},      {"pln", "planet"},      {"chunk", "debris"},    {"cont", "container"},
-        {"msl", "missile"},   {"blt", "missile"},     {"bem", "beam"},    {"tur", "turret"},
+        {"msl", "missile"},   {"blt", "bolt"},        {"bem", "beam"},    {"tur", "turret"},
         {"gun", "turret"},    {"rack", "turret"},     {"door", "door"},      {"ddoor", "door"},
         {"bay", "door"},      {"fire", "flame"}};
     std::string letters;
@@ -462,6 +489,9 @@ namespace {
 // differ at a glance.
 std::vector<std::vector<std::string>> SubTypeSkins(const std::string& code, const std::vector<FragmentData>& shape,
                                                    int subTypes) {
+    // A bolt's three cards all glow in its own colour.
+    if (SampleKindOfCode(code) == std::string("bolt"))
+        return {std::vector<std::string>(shape.size(), BoltTexture(code))};
     static const char* const paints[] = {"hullred.bmp", "hullblue.bmp", "hullgreen.bmp", "hullgold.bmp"};
     unsigned first = 0;
     for (char c : code) first = first * 31u + static_cast<unsigned char>(c);
@@ -538,7 +568,7 @@ void WriteModels(ResourcePack& pack) {
     std::set<std::string> written;
     AddSolidTexture(pack, 0, "fxbeama.bmp", 3, kBeamGlow, true);
     for (const EffectLook& effect : kEffects) {
-        AddSolidTexture(pack, 0, effect.texture, 3, effect.rgb, true);
+        AddGlowTexture(pack, 0, effect.texture, 2, effect.rgb);
         AddSimpleModel(pack, 0, effect.model, {EffectGlow(effect.texture)});
         written.insert(effect.model);
     }
