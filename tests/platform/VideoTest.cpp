@@ -3,6 +3,9 @@
 // activation and text.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "platform/surface/Text.h"
 #include "platform/video/Display.h"
 #include "platform/video/Machine.h"
@@ -340,4 +343,24 @@ TEST_F(VideoTest, AFrameConvertedIntoLongerRowsIsTheConvertedFrame) {
     PresentedFrame halved; // the ramp was applied: the last one set halves every channel
     ConvertFrame(view, &halved);
     EXPECT_EQ(0x081018u, halved.pixels[0]);
+}
+
+// The software rasterizer's threads are left out unless the player's
+// environment names a count, which stays as it was.
+TEST_F(VideoTest, SoftwareGlKeepsToTheCallersThreadUnlessTheEnvironmentSaysOtherwise) {
+    const char* was = std::getenv("LP_NUM_THREADS");
+    const std::string saved = was ? was : "";
+    for (const char* named : {static_cast<const char*>(nullptr), "3"}) {
+        if (named)
+            setenv("LP_NUM_THREADS", named, 1);
+        else
+            unsetenv("LP_NUM_THREADS");
+        LeaveSoftwareGlOnTheCallersThread();
+        ASSERT_NE(nullptr, std::getenv("LP_NUM_THREADS"));
+        EXPECT_STREQ(named ? named : "0", std::getenv("LP_NUM_THREADS"));
+    }
+    if (was)
+        setenv("LP_NUM_THREADS", saved.c_str(), 1);
+    else
+        unsetenv("LP_NUM_THREADS");
 }
