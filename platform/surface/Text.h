@@ -25,6 +25,11 @@ enum TextAlign : uint32_t {
 };
 constexpr uint32_t kTextAlignError = 0xFFFFFFFFu;
 
+// How many glyphs FreeType has rendered in this process: each is rendered
+// once and kept, until the cache of rendered glyphs is full (or cleared).
+uint64_t GlyphRenderCount();
+void ClearGlyphCache();
+
 class Font {
 public:
     // A font whose character cell is `height` pixels high. `face` names the
@@ -42,10 +47,11 @@ public:
     // Width and height of a string's box in pixels.
     void Measure(const char* text, int length, int* width, int* height) const;
 
+    struct Face;
+
 private:
     friend class TextContext;
     Font() = default;
-    struct Face;
     std::unique_ptr<Face> face_;
     int height_ = 0;
     int ascent_ = 0;

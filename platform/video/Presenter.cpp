@@ -83,8 +83,17 @@ public:
         if (!fullScreen && resized)
             SDL_SetWindowSize(window_, width_, height_);
         fullScreen_ = fullScreen;
-        ConvertFrame(frame, &converted_);
-        SDL_UpdateTexture(texture_, nullptr, converted_.pixels.data(), width_ * 4);
+        // Converted straight into the texture's memory: one copy of the
+        // frame fewer than converting aside and updating from there.
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
+            ConvertFrameInto(frame, static_cast<uint32_t*>(pixels), pitch / 4);
+            SDL_UnlockTexture(texture_);
+        } else {
+            ConvertFrame(frame, &converted_);
+            SDL_UpdateTexture(texture_, nullptr, converted_.pixels.data(), width_ * 4);
+        }
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
         SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
@@ -156,22 +165,36 @@ std::unique_ptr<Presenter> Presenter::Create(Window* window) {
 }
 
 void ConvertFrame(const FrameView& frame, PresentedFrame* out) {
+    out->width = frame.width;
+    out->height = frame.height;
+    out->pixels.resize(size_t(frame.width) * frame.height);
+    ConvertFrameInto(frame, out->pixels.data(), frame.width);
+}
+
+void ConvertFrameInto(const FrameView& frame, uint32_t* out, int outPitch) {
     const GammaRamp& ramp = MachineGammaRamp();
+    const PixelFormat& f = frame.format;
+    const int bpp = f.BytesPerPixel();
+    if (f == Xrgb8888Format() && ramp.IsIdentity()) {
+        // A window shows the frame as drawn: only the unused byte goes.
+        for (int y = 0; y < frame.height; ++y) {
+            const uint32_t* p = reinterpret_cast<const uint32_t*>(frame.bits + size_t(y) * frame.pitch);
+            uint32_t* dst = out + size_t(y) * outPitch;
+            for (int x = 0; x < frame.width; ++x)
+                dst[x] = p[x] & 0xFFFFFFu;
+        }
+        return;
+    }
     uint8_t red[256], green[256], blue[256];
     for (int i = 0; i < 256; ++i) {
         red[i] = uint8_t(ramp.red[i] >> 8);
         green[i] = uint8_t(ramp.green[i] >> 8);
         blue[i] = uint8_t(ramp.blue[i] >> 8);
     }
-    out->width = frame.width;
-    out->height = frame.height;
-    out->pixels.resize(size_t(frame.width) * frame.height);
-    const PixelFormat& f = frame.format;
-    const int bpp = f.BytesPerPixel();
-    uint32_t* dst = out->pixels.data();
     const uint32_t* table565 = f == Rgb565Format() ? Table565(ramp, red, green, blue) : nullptr;
     for (int y = 0; y < frame.height; ++y) {
         const uint8_t* row = frame.bits + size_t(y) * frame.pitch;
+        uint32_t* dst = out + size_t(y) * outPitch;
         if (table565) {
             const uint16_t* p = reinterpret_cast<const uint16_t*>(row);
             for (int x = 0; x < frame.width; ++x)

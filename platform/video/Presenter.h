@@ -43,6 +43,8 @@ public:
 
 // Converts a frame to x-R-G-B with the machine's gamma ramp applied.
 void ConvertFrame(const FrameView& frame, PresentedFrame* out);
+// The same into rows of `outPitch` pixels (a texture's memory).
+void ConvertFrameInto(const FrameView& frame, uint32_t* out, int outPitch);
 
 // The last frame any headless presenter showed.
 const PresentedFrame& LastPresentedFrame();

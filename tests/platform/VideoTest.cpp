@@ -3,6 +3,9 @@
 // activation and text.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "platform/surface/Text.h"
 #include "platform/video/Display.h"
 #include "platform/video/Machine.h"
@@ -304,4 +307,60 @@ TEST_F(VideoTest, TextIsPlacedByItsAlignmentAndClippedToTheSurface) {
     s->ReleaseDC(dc);
     s->Release();
     d->Release();
+}
+
+// A frame converted into a texture's rows, which may be longer than the
+// frame's, comes out as ConvertFrame makes it, with and without a ramp; the
+// rows' ends past the frame are left alone.
+TEST_F(VideoTest, AFrameConvertedIntoLongerRowsIsTheConvertedFrame) {
+    const uint32_t pixels[2][3] = {{0xAB102030u, 0x00FFFFFFu, 0x12000080u}, {0xFF7F7F7Fu, 0x00010203u, 0x80C0D0E0u}};
+    FrameView view;
+    view.bits = reinterpret_cast<const uint8_t*>(pixels);
+    view.pitch = sizeof pixels[0];
+    view.width = 3;
+    view.height = 2;
+    view.format = Xrgb8888Format();
+    GammaRamp half = GammaRamp::Identity();
+    for (int i = 0; i < 256; ++i)
+        half.red[i] = half.green[i] = half.blue[i] = uint16_t(i * 257 / 2);
+    for (bool identity : {true, false}) {
+        SetMachineGammaRamp(identity ? GammaRamp::Identity() : half);
+        PresentedFrame converted;
+        ConvertFrame(view, &converted);
+        std::vector<uint32_t> rows(2 * 5, 0xDEADBEEFu);
+        ConvertFrameInto(view, rows.data(), 5);
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < 3; ++x) {
+                EXPECT_EQ(converted.pixels[size_t(y) * 3 + x], rows[size_t(y) * 5 + x]) << x << "," << y;
+                if (identity) {
+                    EXPECT_EQ(pixels[y][x] & 0xFFFFFFu, rows[size_t(y) * 5 + x]) << "as drawn, without the unused byte";
+                }
+            }
+            EXPECT_EQ(0xDEADBEEFu, rows[size_t(y) * 5 + 3]);
+            EXPECT_EQ(0xDEADBEEFu, rows[size_t(y) * 5 + 4]);
+        }
+    }
+    PresentedFrame halved; // the ramp was applied: the last one set halves every channel
+    ConvertFrame(view, &halved);
+    EXPECT_EQ(0x081018u, halved.pixels[0]);
+}
+
+// The software rasterizer's threads are left out unless the player's
+// environment names a count, which stays as it was.
+TEST_F(VideoTest, SoftwareGlKeepsToTheCallersThreadUnlessTheEnvironmentSaysOtherwise) {
+    const char* was = std::getenv("LP_NUM_THREADS");
+    const std::string saved = was ? was : "";
+    for (const char* named : {static_cast<const char*>(nullptr), "3"}) {
+        if (named)
+            setenv("LP_NUM_THREADS", named, 1);
+        else
+            unsetenv("LP_NUM_THREADS");
+        LeaveSoftwareGlOnTheCallersThread();
+        ASSERT_NE(nullptr, std::getenv("LP_NUM_THREADS"));
+        EXPECT_STREQ(named ? named : "0", std::getenv("LP_NUM_THREADS"));
+    }
+    if (was)
+        setenv("LP_NUM_THREADS", saved.c_str(), 1);
+    else
+        unsetenv("LP_NUM_THREADS");
 }

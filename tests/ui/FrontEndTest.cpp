@@ -470,12 +470,12 @@ TEST_F(ControlBindingTest, AnInputTheGamesOwnLayersUseIsRefusedWithTheReason) {
         int device, code;
         const char* said;
     } cases[] = {
-        {50, DEVICE_KEYBOARD, DIK_P, "P is for PAUSE"},
-        {50, DEVICE_KEYBOARD, DIK_W, "W is for SWITCHSHIPS"},
-        {50, DEVICE_KEYBOARD, DIK_I, "I is for TOGGLEINSET"},
-        {50, DEVICE_KEYBOARD, DIK_HOME, "HOME is for GAMERESET"},
-        {50, DEVICE_KEYBOARD, DIK_GRAVE, "GRAVE is for TRACETOGGLE"},
-        {40, DEVICE_JOYSTICK, JIE_BUTTON01 + 7, "BUTTON08 is for ESCAPE"},
+        {50, DEVICE_KEYBOARD, DIK_P, "P is for\nPAUSE"},
+        {50, DEVICE_KEYBOARD, DIK_W, "W is for\nSWITCHSHIPS"},
+        {50, DEVICE_KEYBOARD, DIK_I, "I is for\nTOGGLEINSET"},
+        {50, DEVICE_KEYBOARD, DIK_HOME, "HOME is for\nGAMERESET"},
+        {50, DEVICE_KEYBOARD, DIK_GRAVE, "GRAVE is for\nTRACETOGGLE"},
+        {40, DEVICE_JOYSTICK, JIE_BUTTON01 + 7, "BUTTON08 is for\nESCAPE"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.said);
@@ -485,7 +485,15 @@ TEST_F(ControlBindingTest, AnInputTheGamesOwnLayersUseIsRefusedWithTheReason) {
         Click(uint32_t(c.column + row));
         ASSERT_NE(nullptr, KeyCatch());
         Catch(c.device, c.code);
-        EXPECT_EQ(c.said, dynamic_cast<AppCtrlText*>(KeyCatch()->FindControl(0))->GetText());
+        auto* label = dynamic_cast<AppCtrlText*>(KeyCatch()->FindControl(0));
+        EXPECT_EQ(c.said, label->GetText());
+        // Neither line runs past the box: each is no longer than the prompt
+        // it replaces, and the label has the height of both lines.
+        const std::string said = label->GetText();
+        const size_t lineBreak = said.find('\n');
+        EXPECT_LE(lineBreak, std::string("Press joystick button...").size());
+        EXPECT_LE(said.size() - lineBreak - 1, std::string("Press joystick button...").size());
+        EXPECT_GE(label->GetRect().Height(), 2 * label->fontSize);
         EXPECT_EQ("???", dynamic_cast<AppCtrlText*>(KeyCatch()->FindControl(2))->GetText());
         AfterTheDelay();
         ASSERT_NE(nullptr, KeyCatch()) << "still waiting for an input it may take";

@@ -374,7 +374,8 @@ bool AppDlgConfigKeyCatch::OnAppEvent(AppEvent* event) {
         // none: refused, with the reason, and the catch goes on.
         const std::string name = WithoutPrefix(input.device == DEVICE_KEYBOARD ? DikToString(input.data)
                                                                                : JieToString(input.data));
-        Show(label, name + " is for " + WithoutPrefix(GieToString(owner)));
+        // On two lines: in one, a long key and control name run past the box.
+        Show(label, name + " is for\n" + WithoutPrefix(GieToString(owner)));
         Show(descText, kUnbound);
         Trace(TRACE_APP, "KeyCatch: %s belongs to %s; not offered\n", name.c_str(), GieToString(owner));
         return true;
