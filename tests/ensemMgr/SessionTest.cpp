@@ -180,7 +180,10 @@ TEST_F(SessionLoopback, MembersSeeTheSamePlayersWithTheSameIds) {
 
 TEST_F(SessionLoopback, MessagesArriveInOrderToOneOrToAll) {
     StartSession(2);
-    WaitFor([&] { return host_->WaitingCount() == 2 && members_[0]->WaitingCount() == 1; });
+    // The join notices must all be in before they are cleared away, or a
+    // late one would be read below as a message; a loaded machine can take
+    // a while to deliver them.
+    ASSERT_TRUE(WaitFor([&] { return host_->WaitingCount() == 2 && members_[0]->WaitingCount() == 1; }, 10000));
     dplay::Incoming in;
     while (host_->Receive(&in) == Error::Ok) {}
     while (members_[0]->Receive(&in) == Error::Ok) {}
