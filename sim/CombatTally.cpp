@@ -105,16 +105,12 @@ void CombatTally::EndGame(Multiverse& world) {
         const int completed = world.GetUniverse(u).GameCycle() - 1;
         last = u == 0 ? completed : std::min(last, completed);
     }
-    EndGameAt(last);
-}
-
-void CombatTally::EndGameAt(int lastCycle) {
     for (const Recent& event : recent)
-        if (event.cycle > lastCycle) {
+        if (event.cycle > last) {
             event.count->shots -= event.shot ? 1 : 0;
             event.count->hits -= event.shot ? 0 : 1;
             event.count->destroyed -= event.destroyed ? 1 : 0;
         }
     recent.clear();
-    TurretShotTally::EndGameAt(lastCycle);
+    TurretShotTally::EndGameAt(last);
 }

@@ -50,8 +50,6 @@ struct CombatTally {
     // cycle all of them completed (see above), here and in the turrets'
     // tally. Called before the game's multiverse goes.
     static void EndGame(Multiverse& world);
-    // The same with that cycle given.
-    static void EndGameAt(int lastCycle);
 
 private:
     // The side of the computer ship behind the id, or -1 when the id names

@@ -44,20 +44,16 @@ bool HumanPhysicalController::IsTargetable(LocationThing* thing) {
 // it is refused there, in every program alike, with a line to the player who
 // pressed the key. Without a target there is nothing to take over.
 void HumanPhysicalController::SwitchShips() {
-    PlayerUniverse& universe = TheCurrentUniverse();
-    if (TheMultiverse().IsNetworked()) {
-        Trace(TRACE_SIM, "%s", SWITCH_REFUSED_IN_NETWORK_GAME);
-        DebugTrace("%s", SWITCH_REFUSED_IN_NETWORK_GAME);
-        PlayerNotices::Say(SWITCH_REFUSED_IN_NETWORK_GAME, universe.GameCycle());
-        return;
-    }
+    const auto refuse = [](const char* why) {
+        Trace(TRACE_SIM, "%s", why);
+        DebugTrace("%s", why);
+        PlayerNotices::Say(why, TheCurrentUniverse().GameCycle());
+    };
+    if (TheMultiverse().IsNetworked())
+        return refuse(SWITCH_REFUSED_IN_NETWORK_GAME);
     LocationThing* thing = nullptr;
-    if (!GetPhysicalOwner()->GetCurrentTargetObject(&thing) || !thing) {
-        Trace(TRACE_SIM, "%s", SWITCH_WITHOUT_TARGET);
-        DebugTrace("%s", SWITCH_WITHOUT_TARGET);
-        PlayerNotices::Say(SWITCH_WITHOUT_TARGET, universe.GameCycle());
-        return;
-    }
+    if (!GetPhysicalOwner()->GetCurrentTargetObject(&thing) || !thing)
+        return refuse(SWITCH_WITHOUT_TARGET);
     // Only a thing of this player's universe can be the player's ship.
     if (!thing->GetMyController() || thing->GetId().GetPlayerNum() != TheLocalPlayer().GetPlayerNum()) {
         Trace(TRACE_SIM, "Ship invalid target\n");

@@ -846,7 +846,7 @@ void Session::DropStrangers() {
         EndStranger(peer, why);
 }
 
-bool Session::MakeRoom() {
+void Session::MakeRoom() {
     const uint32_t now = enet_time_get();
     ENetPeer* oldest = nullptr;
     uint32_t oldestAge = 0;
@@ -862,10 +862,8 @@ bool Session::MakeRoom() {
             oldestAge = age;
         }
     }
-    if (!oldest)
-        return false;
-    EndStranger(oldest, "its place went to a new link");
-    return true;
+    if (oldest)
+        EndStranger(oldest, "its place went to a new link");
 }
 
 void Session::DropStuckLinks() {

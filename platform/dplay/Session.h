@@ -238,9 +238,9 @@ private:
     void DropStuckLinks();
     // Ends handshakes and links that went past the hello deadline.
     void DropStrangers();
-    // The oldest stranger's link is ended so that a new link finds a place;
-    // false when there is none.
-    bool MakeRoom();
+    // The oldest stranger's link is ended so that a new link finds a place
+    // (nothing when no stranger holds a place).
+    void MakeRoom();
     bool IsStranger(const ::_ENetPeer* peer, uint32_t* since) const;
     void EndStranger(::_ENetPeer* peer, const char* why);
     void CloseLocked();
