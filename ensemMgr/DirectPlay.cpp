@@ -14,6 +14,7 @@
 using dplay::Trace;
 
 GUID Qev_DirectPlay::m_appGUID{};
+std::atomic<DWORD> Qev_DirectPlay::m_appVersion{0};
 
 namespace {
 
@@ -178,6 +179,7 @@ const char* Qev_DirectPlay::ErrorName(dplay::Error error) {
     case E::AlreadyInitialized: return "DPERR_ALREADYINITIALIZED";
     case E::AccessDenied: return "DPERR_ACCESSDENIED";
     case E::CantCreatePlayer: return "DPERR_CANTCREATEPLAYER";
+    case E::OtherVersion: return "DPERR_OTHERVERSION";
     }
     return "UNKNOWN";
 }
@@ -216,6 +218,7 @@ bool Qev_DirectPlay::AppGuidSet() const {
 dplay::Config Qev_DirectPlay::LayerConfig() const {
     const CEnsemMgrApp& app = TheEnsemMgrApp();
     dplay::Config config;
+    config.applicationVersion = m_appVersion;
     const int port = app.GetProfileInt("DPLAY", "ScanPort", config.scanPort);
     if (port > 0 && port < 65536)
         config.scanPort = uint16_t(port);
@@ -509,6 +512,9 @@ BOOL Qev_DirectPlay::DoScan(BOOL* pbUserCancelled, DWORD* pResult) {
         return FALSE;
     }
     DeleteScannedSessions();
+    // Read at each use: the program may set it after the transport is made.
+    const DWORD version = m_appVersion;
+    m_dp3A->SetApplicationVersion(version);
     std::vector<dplay::ScannedSession> found;
     const dplay::Error error = m_dp3A->EnumSessions(ToLayer(m_appGUID), &found);
     if (pbUserCancelled)
@@ -531,12 +537,20 @@ BOOL Qev_DirectPlay::DoScan(BOOL* pbUserCancelled, DWORD* pResult) {
         const BOOL password = (d.flags & dplay::kPasswordRequired) != 0 ? TRUE : FALSE;
         if (password)
             Trace("Session is password protected\n");
+        // Listed, so that its player learns why it cannot join.
+        const bool otherVersion = d.version != version;
+        if (otherVersion) {
+            available = FALSE;
+            Trace("Qev_DirectPlay - Enumerated a session of another version (%u, not %u)\n", unsigned(d.version),
+                  unsigned(version));
+        }
         auto* record = new Session;
         const GUID guid = FromLayer(d.instance);
         if (!record->Init(&guid, d.name.c_str(), d.maxPlayers, d.currentPlayers, available, password)) {
             delete record;
             continue;
         }
+        record->SetOtherVersion(otherVersion ? TRUE : FALSE);
         m_sessionArray.push_back(record);
     }
     return TRUE;
@@ -581,6 +595,7 @@ BOOL Qev_DirectPlay::DoCreate(DWORD* pResult, const char* strSessionName, int iM
         Trace("Qev_DirectPlay - session created with Keep Alive OFF\n");
     }
     desc.application = ToLayer(m_appGUID);
+    m_dp3A->SetApplicationVersion(m_appVersion);
     desc.maxPlayers = iMaxPlayers;
     desc.name = strSessionName;
     if (strPassword)
@@ -642,7 +657,9 @@ BOOL Qev_DirectPlay::DoJoin(const GUID* pSessionGUID, const char* strPassword, c
     ENSEM_CHECK_OR(strlen(strLocalPlayerName), FALSE);
     ENSEM_CHECK_OR(bAutoReady == TRUE || bAutoReady == FALSE, FALSE);
     m_bSessionLost = false;
+    m_dp3A->SetApplicationVersion(m_appVersion);
     const dplay::Error error = m_dp3A->Join(ToLayer(*pSessionGUID), strPassword ? strPassword : "");
+    m_lastJoinError = error;
     if (error != dplay::Error::Ok) {
         REPORT(error);
         Trace("%s\n", joinFailed);

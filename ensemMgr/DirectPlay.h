@@ -102,6 +102,11 @@ public:
 
     // The application id under which sessions are made and found.
     static GUID m_appGUID;
+    // The version of the application's own messages: sessions of another
+    // version are listed as such and never joined.
+    static std::atomic<DWORD> m_appVersion;
+    // What the session layer answered the last join (Ok when it joined).
+    dplay::Error LastJoinError() const { return m_lastJoinError; }
 
     // Reports a failed call of the session layer: a trace line, or a box.
     static void DisplayDPError(dplay::Error error, const char* file, int line, bool traceOnly);
@@ -154,4 +159,5 @@ private:
     std::vector<std::string> m_modemStringArray;
     BOOL m_bConnectionEstablished = FALSE;
     std::atomic<bool> m_bSessionLost{false};
+    dplay::Error m_lastJoinError = dplay::Error::Ok;
 };

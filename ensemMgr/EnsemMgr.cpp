@@ -69,6 +69,8 @@ void SetDPlayGuid(const GUID* guid) {
         std::memcpy(&Qev_DirectPlay::m_appGUID, guid, sizeof(GUID));
 }
 
+void SetDPlayVersion(DWORD version) { Qev_DirectPlay::m_appVersion = version; }
+
 void SendMsg(CMessage* pMessage) {
     ENSEM_CHECK_OR(pSMP, );
     pSMP->SendMsg(pMessage);

@@ -23,6 +23,10 @@ ENSEM_EXPORT Qev_MultiPlayer* GetEnsemObject();
 ENSEM_EXPORT DWORD GetEnsemThreadID();
 // The application id under which the library creates and finds sessions.
 ENSEM_EXPORT void SetDPlayGuid(const GUID* guid);
+// The version of the application's own messages (0 until set): sessions of
+// another version are listed as such and refuse to be joined. Read at each
+// scan, host and join.
+ENSEM_EXPORT void SetDPlayVersion(DWORD version);
 
 ENSEM_EXPORT void SendMsg(CMessage* pMessage);
 ENSEM_EXPORT void SendMsgToPlayer(CMessage* pMessage, DPID toPlayerId);

@@ -45,6 +45,9 @@ public:
     void SetAvailableToJoin(BOOL bAvailable);
     BOOL IsPasswordRequired() const { return m_bPasswordRequired; }
     void SetPasswordRequired(BOOL bRequired);
+    // Of another version of the application than this program: never joined.
+    BOOL IsOtherVersion() const { return m_bOtherVersion; }
+    void SetOtherVersion(BOOL bOther) { m_bOtherVersion = bOther; }
 
 private:
     GUID m_GUID{};
@@ -55,6 +58,7 @@ private:
     int m_iCurrentPlayers = 0;
     BOOL m_bAvailableToJoin = FALSE;
     BOOL m_bPasswordRequired = FALSE;
+    BOOL m_bOtherVersion = FALSE;
 };
 
 class SessionPlayer {

@@ -86,6 +86,11 @@ int MatchMaker::GetSessionMaxPlayers(int index) {
     return session ? session->GetMaxPlayers() : 0;
 }
 
+bool MatchMaker::IsSessionOtherVersion(int index) {
+    Session* session = dplay ? dplay->GetSession(index) : nullptr;
+    return session && session->IsOtherVersion() == TRUE;
+}
+
 int MatchMaker::SessionRoom(int players) { return std::clamp(players, MIN_SESSION_PLAYERS, MAX_SESSION_PLAYERS); }
 
 std::vector<std::string> MatchMaker::GetSessionNames() {
@@ -119,16 +124,22 @@ bool MatchMaker::HostGame(const char* playerName, const char* sessionName, int p
 
 bool MatchMaker::JoinGame(const char* playerName, const char* sessionName) {
     ASSERT(!gameInProgress);
+    refusedForVersion = false;
     if (!dplay)
         return false;
     for (int i = 0; i < dplay->SessionCount(); ++i) {
         Session* session = dplay->GetSession(i);
         if (!session || !session->GetName() || std::strcmp(session->GetName(), sessionName) != 0)
             continue;
+        if (session->IsOtherVersion()) {
+            refusedForVersion = true;
+            continue;
+        }
         if (dplay->JoinSession(session->GetGUID(), playerName, FALSE)) {
             joining = true;
             return true;
         }
+        refusedForVersion |= dplay->LastJoinError() == dplay::Error::OtherVersion;
         DebugTrace("MatchMaker: JoinGame() failed\n");
     }
     Trace(TRACE_SYSTEM, "MatchMaker: couldn't find specified session\n");

@@ -33,6 +33,9 @@ public:
     const char* GetSessionName(int index);
     // The number of players a scanned session has room for (0: none such).
     int GetSessionMaxPlayers(int index);
+    // Whether a scanned session is of another version of the program, whose
+    // records this one would misread: it is never joined.
+    bool IsSessionOtherVersion(int index);
     // The room of the session a host makes for a game of `players`.
     static int SessionRoom(int players);
     std::vector<std::string> GetSessionNames();
@@ -41,6 +44,8 @@ public:
     bool HostGame(const char* playerName, const char* sessionName, int players);
     // False when no scanned session of that name could be joined.
     bool JoinGame(const char* playerName, const char* sessionName);
+    // Whether the last JoinGame was refused for the session's version.
+    bool JoinRefusedForVersion() const { return refusedForVersion; }
     int GetPlayerCount();
     std::string GetPlayerName(int index);
     void SendConfig(int value);
@@ -111,6 +116,7 @@ private:
     bool startReceived = false;
     bool configReceived = false;
     bool closed = false;
+    bool refusedForVersion = false;
     int config = -1;
     int refused = 0;
     Qev_DirectPlay* dplay = nullptr;

@@ -114,6 +114,7 @@ const char* ErrorName(Error error) {
     case Error::AlreadyInitialized: return "already initialised";
     case Error::AccessDenied: return "access denied";
     case Error::CantCreatePlayer: return "cannot create player";
+    case Error::OtherVersion: return "another version of the game";
     }
     return "unknown";
 }
@@ -140,6 +141,7 @@ bool ProviderAvailable(const Guid& provider) { return provider == kLanProvider; 
 Session::Session(const Config& config) : config_(config) {
     dropState_ = config_.dropSeed ? config_.dropSeed : 1;
     scanToken_ = Guid::Generate().bytes[0] | uint32_t(Guid::Generate().bytes[1]) << 8 | 0x10000u;
+    joiner_ = Guid::Generate();
 }
 
 Session::~Session() {
@@ -167,6 +169,11 @@ Error Session::InitializeConnection(const uint8_t* address, size_t size) {
     StartEnet();
     connectionInitialized_ = true;
     return Error::Ok;
+}
+
+void Session::SetApplicationVersion(uint32_t version) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    config_.applicationVersion = version;
 }
 
 bool Session::ConnectionInitialized() const {
@@ -228,12 +235,29 @@ int Session::Intercept(ENetHost* host, ENetEvent*) {
     return 0;
 }
 
+void Session::EndEvicted() {
+    // After every event of the host: nothing to do but when MakeRoom chose.
+    if (!evictionsPending_)
+        return;
+    evictionsPending_ = false;
+    for (const std::string& from : pendingStrangerTraces_)
+        TraceLimited(strangerTraces_, "links", "the link", from.c_str(), "its place went to a new link");
+    pendingStrangerTraces_.clear();
+    std::vector<ENetPeer*> evicted;
+    for (const auto& [peer, link] : links_)
+        if (link.evicted)
+            evicted.push_back(peer);
+    for (ENetPeer* peer : evicted)
+        EndStranger(peer, "its place went to a new link");
+}
+
 void Session::Service() {
     if (host_) {
         servicing = this;
         ENetEvent event;
         for (int guard = 0; guard < 256; ++guard) {
             const int r = enet_host_service(host_, &event, 0);
+            EndEvicted();
             if (r < 0) {
                 // Longer than ENet reads, or unreadable: anyone can send it,
                 // so it is counted and traced a few times a period.
@@ -291,7 +315,10 @@ void Session::ServiceScanSockets() {
                 TraceScanDrop(AddressText(from).c_str(), why ? why : "an answer where a question belongs");
                 continue;
             }
-            if (!open_ || !isHost_ || !host_ || !(query.application == desc_.application))
+            // Programs from before versions were carried ask in the old
+            // layout: they would list this session and try to join it.
+            if (!open_ || !isHost_ || !host_ || !(query.application == desc_.application) ||
+                query.layout != kScanVersion)
                 continue;
             ScanPacket reply;
             reply.reply = true;
@@ -365,14 +392,22 @@ Error Session::EnumSessions(const Guid& application, std::vector<ScannedSession>
     ScanPacket query;
     query.application = application;
     query.token = scanToken_;
-    const std::vector<uint8_t> bytes = EncodeScan(query);
+    // Asked in both layouts: hosts from before versions were carried answer
+    // the old one only, and are listed as of another version.
+    std::vector<std::vector<uint8_t>> questions;
+    for (uint8_t layout : {kScanVersion, kScanVersionWithoutVersions}) {
+        query.layout = layout;
+        questions.push_back(EncodeScan(query));
+    }
     for (const std::string& target : config_.scanAddresses) {
         ENetAddress address{};
         if (enet_address_set_host_ip(&address, target.c_str()) != 0)
             continue;
         address.port = config_.scanPort;
-        ENetBuffer buffer{const_cast<uint8_t*>(bytes.data()), bytes.size()};
-        enet_socket_send(querySocket_, &address, &buffer, 1);
+        for (const std::vector<uint8_t>& bytes : questions) {
+            ENetBuffer buffer{const_cast<uint8_t*>(bytes.data()), bytes.size()};
+            enet_socket_send(querySocket_, &address, &buffer, 1);
+        }
     }
     const auto now = std::chrono::steady_clock::now();
     std::erase_if(scanned_, [&](const Scanned& s) {
@@ -434,6 +469,8 @@ Error Session::Create(const SessionDesc& desc) {
     desc_ = desc;
     desc_.instance = Guid::Generate();
     desc_.currentPlayers = 0;
+    desc_.version = config_.applicationVersion;
+    waiting_.clear();
     if (!desc_.password.empty())
         desc_.flags |= kPasswordRequired;
     else
@@ -455,6 +492,9 @@ Error Session::Join(const Guid& instance, const std::string& password) {
                            [&](const Scanned& s) { return s.session.desc.instance == instance; });
     if (it == scanned_.end())
         return Error::NoSessions;
+    // Its messages would be misread here and this program's there.
+    if (it->session.desc.version != config_.applicationVersion)
+        return Error::OtherVersion;
     if (password.size() > kMaxPasswordLength)
         return Error::InvalidParams;
     ENetAddress address{};
@@ -510,6 +550,9 @@ void Session::CloseLocked() {
     desc_ = SessionDesc();
     players_.clear();
     links_.clear();
+    waiting_.clear();
+    pendingStrangerTraces_.clear();
+    evictionsPending_ = false;
     hostPeer_ = nullptr;
     hostPlayer_ = 0;
     awaitingRejoins_ = false;
@@ -781,7 +824,7 @@ bool Session::IsStranger(const ENetPeer* peer, uint32_t* since) const {
     if (!isHost_ || peer->state != ENET_PEER_STATE_CONNECTED)
         return false;
     auto it = links_.find(const_cast<ENetPeer*>(peer));
-    if (it == links_.end() || it->second.welcomed || it->second.player != 0)
+    if (it == links_.end() || it->second.welcomed || it->second.player != 0 || it->second.evicted)
         return false;
     *since = it->second.since;
     return true;
@@ -862,8 +905,24 @@ void Session::MakeRoom() {
             oldestAge = age;
         }
     }
-    if (oldest)
-        EndStranger(oldest, "its place went to a new link");
+    if (!oldest)
+        return;
+    if (Handshaking(oldest)) {
+        // Only this machine knew of the link: it goes at once, and the new
+        // connect takes its place.
+        const std::string from = AddressText(oldest->address);
+        handshakeSince_[size_t(oldest - host_->peers)] = 0;
+        enet_peer_reset(oldest);
+        droppedStrangers_ += 1;
+        pendingStrangerTraces_.push_back(from);
+        evictionsPending_ = true;
+        return;
+    }
+    // A linked stranger is told, which sends datagrams: not while ENet is
+    // in the middle of reading one. It ends once the read returns; the new
+    // connect is resent by its sender and finds the place then.
+    links_[oldest].evicted = true;
+    evictionsPending_ = true;
 }
 
 void Session::DropStuckLinks() {
@@ -913,6 +972,8 @@ void Session::HandleConnect(ENetPeer* peer) {
         hello.kind = PacketKind::Hello;
         hello.instance = desc_.instance;
         hello.password = desc_.password;
+        hello.version = config_.applicationVersion;
+        hello.joiner = joiner_;
         SendPacket(peer, hello, true);
     } else if (localId_ != 0) {
         // A new host after a migration.
@@ -1077,14 +1138,22 @@ void Session::HostReceive(ENetPeer* peer, Link& link, Packet& packet, bool relia
             Drop(from.c_str(), "a second hello");
             return;
         }
+        const uint32_t now = enet_time_get();
+        const bool password = desc_.password.empty() || packet.password == desc_.password;
         Error refusal = Error::Ok;
         if (!(packet.instance == desc_.instance))
             refusal = Error::NoSessions;
+        else if (packet.version != desc_.version)
+            refusal = Error::OtherVersion;
         else if ((desc_.flags & (kJoinDisabled | kNewPlayersDisabled)) != 0 ||
                  desc_.currentPlayers >= desc_.maxPlayers)
             refusal = Error::NoNewPlayers;
-        else if (!desc_.password.empty() && packet.password != desc_.password)
+        else if (!password)
             refusal = Error::InvalidPassword;
+        else if (!TakesAPlace(packet.joiner, now))
+            refusal = Error::NoNewPlayers;
+        if (refusal == Error::NoNewPlayers && password)
+            NoteWaiting(packet.joiner, now);
         if (refusal != Error::Ok) {
             Packet refused;
             refused.kind = PacketKind::Refused;
@@ -1094,6 +1163,7 @@ void Session::HostReceive(ENetPeer* peer, Link& link, Packet& packet, bool relia
             return;
         }
         link.welcomed = true;
+        link.joiner = packet.joiner;
         Packet welcome;
         welcome.kind = PacketKind::Welcome;
         welcome.desc = desc_;
@@ -1119,6 +1189,7 @@ void Session::HostReceive(ENetPeer* peer, Link& link, Packet& packet, bool relia
         info.host = peer->address.host;
         info.port = peer->address.port;
         link.player = info.id;
+        ForgetWaiting(link.joiner);
         Packet created;
         created.kind = PacketKind::PlayerCreated;
         created.id = info.id;
@@ -1225,10 +1296,10 @@ void Session::MemberReceive(Packet& packet) {
     case PacketKind::Refused:
         if (joinState_ == JoinState::Connecting) {
             joinState_ = JoinState::Refused;
-            joinError_ = packet.error > uint32_t(Error::CantCreatePlayer) ? Error::Generic : Error(packet.error);
+            joinError_ = packet.error > uint32_t(Error::OtherVersion) ? Error::Generic : Error(packet.error);
         } else if (awaitingPlayer_) {
             awaitingPlayer_ = false;
-            createError_ = packet.error > uint32_t(Error::CantCreatePlayer) ? Error::Generic : Error(packet.error);
+            createError_ = packet.error > uint32_t(Error::OtherVersion) ? Error::Generic : Error(packet.error);
         } else {
             Drop(from, "an unexpected refusal");
             return;
@@ -1309,6 +1380,40 @@ void Session::MemberReceive(Packet& packet) {
         Drop(from, "a packet only members send");
         return;
     }
+}
+
+bool Session::TakesAPlace(const Guid& joiner, uint32_t now) {
+    // A joiner that gave up asking leaves the line.
+    std::erase_if(waiting_, [&](const Waiting& w) { return ENET_TIME_DIFFERENCE(now, w.seen) > config_.waitingJoinerMs; });
+    auto mine = std::find_if(waiting_.begin(), waiting_.end(), [&](const Waiting& w) { return w.joiner == joiner; });
+    // The line is oldest first: those before this joiner are owed a place
+    // first. One that never waited stands behind all of them.
+    const size_t ahead = size_t(mine - waiting_.begin());
+    const int free = desc_.maxPlayers - desc_.currentPlayers;
+    return int(ahead) < free;
+}
+
+void Session::NoteWaiting(const Guid& joiner, uint32_t now) {
+    auto it = std::find_if(waiting_.begin(), waiting_.end(), [&](const Waiting& w) { return w.joiner == joiner; });
+    if (it != waiting_.end()) {
+        it->seen = now;
+        return;
+    }
+    // Bounded: past it, a newcomer waits as one that never asked.
+    if (waiting_.size() < kLinkTableSize)
+        waiting_.push_back({joiner, now});
+}
+
+void Session::ForgetWaiting(const Guid& joiner) {
+    std::erase_if(waiting_, [&](const Waiting& w) { return w.joiner == joiner; });
+}
+
+size_t Session::WaitingJoinerCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const uint32_t now = enet_time_get();
+    return size_t(std::count_if(waiting_.begin(), waiting_.end(), [&](const Waiting& w) {
+        return ENET_TIME_DIFFERENCE(now, w.seen) <= config_.waitingJoinerMs;
+    }));
 }
 
 } // namespace dplay

@@ -82,6 +82,9 @@ enum class Error : int {
     AlreadyInitialized,
     AccessDenied,
     CantCreatePlayer,
+    // The session is of another version of the application (its messages
+    // would be misread): listed by scans, never joined.
+    OtherVersion,
 };
 const char* ErrorName(Error error);
 
@@ -118,6 +121,13 @@ struct Config {
     uint32_t helloTimeoutMs = 3000;
     // A scanned session that has not answered for this long leaves the list.
     uint32_t scanLifetimeMs = 3000;
+    // The version of the application's own records: sessions of another
+    // version are listed as such and never joined (see SessionDesc).
+    uint32_t applicationVersion = 0;
+    // A joiner refused for want of a place waits in line while it keeps
+    // asking at least this often; a place that comes free goes to the one
+    // that has waited longest rather than to whoever asks first.
+    uint32_t waitingJoinerMs = 5000;
     // Test setting: received datagrams dropped, per thousand (0: none).
     uint32_t dropPerMille = 0;
     uint32_t dropSeed = 1;
@@ -161,6 +171,10 @@ public:
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
+
+    // The application's version from now on (Config::applicationVersion):
+    // the sessions this object makes, and those it may join.
+    void SetApplicationVersion(uint32_t version);
 
     // Chooses the connection type (once in the object's life).
     Error InitializeConnection(const uint8_t* address, size_t size);
@@ -212,6 +226,8 @@ public:
     size_t StrangerCount() const;
     // Links dropped for never saying hello or having no player in time.
     uint64_t DroppedStrangerCount() const;
+    // Host: joiners refused for want of a place that still ask (tests).
+    size_t WaitingJoinerCount() const;
 
 private:
     struct Link;
@@ -243,6 +259,14 @@ private:
     void MakeRoom();
     bool IsStranger(const ::_ENetPeer* peer, uint32_t* since) const;
     void EndStranger(::_ENetPeer* peer, const char* why);
+    // Ends the links MakeRoom chose while ENet was reading a datagram.
+    void EndEvicted();
+    // Host: whether a hello of `joiner` finds a free place that no joiner
+    // who has waited longer is owed. Refused for want of a place, a joiner
+    // joins the line (NoteWaiting), and leaves it with its player made.
+    bool TakesAPlace(const Guid& joiner, uint32_t now);
+    void NoteWaiting(const Guid& joiner, uint32_t now);
+    void ForgetWaiting(const Guid& joiner);
     void CloseLocked();
     bool OpenHost(bool listen);
     void SetPeerTimeouts(::_ENetPeer* peer);
@@ -258,6 +282,14 @@ private:
         bool welcomed = false;
         PlayerId player = 0;
         uint32_t since = 0; // ENet time the link was made, or lost its player
+        Guid joiner;        // what the hello named (null: none yet)
+        bool evicted = false; // its place went to a new link; ended after the read
+    };
+    // A joiner refused for want of a place; the line's order is its
+    // standing.
+    struct Waiting {
+        Guid joiner;
+        uint32_t seen = 0; // ENet time it last asked
     };
     enum class JoinState { None, Connecting, Welcomed, Refused, Failed };
 
@@ -272,6 +304,10 @@ private:
     int answerSocket_ = -1; // host: answers scans
     int querySocket_ = -1;  // scanner: sends scans, hears answers
     uint32_t scanToken_ = 0;
+    // This machine as a joiner: the same at every try of the object's life,
+    // so that a host knows how long it has waited.
+    Guid joiner_;
+    std::vector<Waiting> waiting_; // host: oldest first
     Guid scanApplication_;
     struct Scanned {
         ScannedSession session;
@@ -285,6 +321,10 @@ private:
     uint64_t dropped_ = 0;
     plat::RateLimit strangerTraces_{kStrangerTraceBurst, kStrangerTracePeriodMs};
     uint64_t droppedStrangers_ = 0;
+    // Links ended while ENet read a datagram, traced once it returns.
+    std::vector<std::string> pendingStrangerTraces_;
+    // MakeRoom ended or marked a link since EndEvicted last ran.
+    bool evictionsPending_ = false;
     // ENet time each place of the link table was first seen shaking hands
     // (0: not), by the peer's index.
     std::vector<uint32_t> handshakeSince_;

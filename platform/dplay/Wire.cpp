@@ -50,13 +50,15 @@ public:
         U8(uint8_t(b.size()));
         bytes.insert(bytes.end(), b.begin(), b.end());
     }
-    void Desc(const SessionDesc& d) {
+    void Desc(const SessionDesc& d, bool withVersion = true) {
         Id(d.instance);
         Id(d.application);
         U32(d.flags);
         U8(uint8_t(d.maxPlayers));
         U8(uint8_t(d.currentPlayers));
         Str(d.name);
+        if (withVersion)
+            U32(d.version);
     }
     std::vector<uint8_t> bytes;
 };
@@ -133,7 +135,7 @@ public:
         p_ = end_;
         return b;
     }
-    SessionDesc Desc() {
+    SessionDesc Desc(bool withVersion = true) {
         SessionDesc d;
         d.instance = Id();
         d.application = Id();
@@ -145,6 +147,8 @@ public:
             Fail("player limit out of range");
         if (Ok() && d.currentPlayers > d.maxPlayers)
             Fail("more players than the limit");
+        if (withVersion)
+            d.version = U32();
         return d;
     }
     PlayerInfo Player(bool withId) {
@@ -190,6 +194,8 @@ std::vector<uint8_t> EncodePacket(const Packet& packet) {
     case PacketKind::Hello:
         w.Id(packet.instance);
         w.Str(packet.password);
+        w.U32(packet.version);
+        w.Id(packet.joiner);
         break;
     case PacketKind::Rejoin:
         w.Id(packet.instance);
@@ -252,6 +258,11 @@ bool DecodePacket(const uint8_t* data, size_t size, Packet* out, const char** wh
     case PacketKind::Hello:
         p.instance = r.Id();
         p.password = r.Str(kMaxPasswordLength, true);
+        // Programs from before versions were carried end here.
+        if (r.Ok() && r.AtEnd())
+            r.Fail("a hello without a version");
+        p.version = r.U32();
+        p.joiner = r.Id();
         break;
     case PacketKind::Rejoin:
         p.instance = r.Id();
@@ -317,13 +328,13 @@ bool DecodePacket(const uint8_t* data, size_t size, Packet* out, const char** wh
 std::vector<uint8_t> EncodeScan(const ScanPacket& packet) {
     Writer w;
     w.U32(kScanMagic);
-    w.U8(kScanVersion);
+    w.U8(packet.layout);
     w.U8(packet.reply ? 2 : 1);
     w.Id(packet.application);
     w.U32(packet.token);
     if (packet.reply) {
         w.U16(packet.port);
-        w.Desc(packet.desc);
+        w.Desc(packet.desc, packet.layout != kScanVersionWithoutVersions);
     }
     return std::move(w.bytes);
 }
@@ -333,7 +344,8 @@ bool DecodeScan(const uint8_t* data, size_t size, ScanPacket* out, const char** 
     ScanPacket p;
     if (r.U32() != kScanMagic && r.Ok())
         r.Fail("not a scan datagram");
-    if (r.U8() != kScanVersion && r.Ok())
+    p.layout = r.U8();
+    if (r.Ok() && p.layout != kScanVersion && p.layout != kScanVersionWithoutVersions)
         r.Fail("unknown scan version");
     const uint8_t kind = r.U8();
     if (r.Ok() && kind != 1 && kind != 2)
@@ -345,7 +357,7 @@ bool DecodeScan(const uint8_t* data, size_t size, ScanPacket* out, const char** 
         p.port = r.U16();
         if (r.Ok() && p.port == 0)
             r.Fail("port 0");
-        p.desc = r.Desc();
+        p.desc = r.Desc(p.layout != kScanVersionWithoutVersions);
     }
     if (r.Ok() && !r.AtEnd())
         r.Fail("bytes after the end");

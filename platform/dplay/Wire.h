@@ -55,6 +55,12 @@ struct SessionDesc {
     int currentPlayers = 0;
     std::string name;
     std::string password; // never sent; only the host holds it
+    // The version of the application's own records (its messages' bytes),
+    // as the application gives it: the layer only carries and compares it.
+    // Programs of two versions misread each other's messages, so a joiner
+    // of another version is refused. Hosts from before versions were
+    // carried read as 0.
+    uint32_t version = 0;
 };
 
 struct PlayerInfo {
@@ -70,7 +76,7 @@ struct PlayerInfo {
 
 // Kinds of layer packets (first byte).
 enum class PacketKind : uint8_t {
-    Hello = 1,         // joiner -> host: instance, password
+    Hello = 1,         // joiner -> host: instance, password, version, joiner
     Welcome = 2,       // host -> joiner: session, players so far
     Refused = 3,       // host -> joiner: why
     CreatePlayer = 4,  // member -> host: name, data
@@ -88,6 +94,8 @@ struct Packet {
     PacketKind kind = PacketKind::Data;
     Guid instance;
     std::string password;
+    uint32_t version = 0; // Hello: the joiner's application version
+    Guid joiner;          // Hello: the joining machine, the same at every try
     SessionDesc desc;
     std::vector<PlayerInfo> players; // Welcome
     PlayerInfo player;               // CreatePlayer, PlayerAdded
@@ -102,10 +110,16 @@ std::vector<uint8_t> EncodePacket(const Packet& packet);
 // packet of a known kind.
 bool DecodePacket(const uint8_t* data, size_t size, Packet* out, const char** why);
 
-// Scan datagrams.
+// Scan datagrams. Layout 2 carries the application's version in a reply's
+// description; a scanner also asks in layout 1, which programs from before
+// versions were carried answer (their sessions read as version 0), so that
+// their games are listed as of another version rather than not at all.
+// A host answers questions of its own layout only.
 constexpr uint32_t kScanMagic = 0x5344524du; // "MRDS"
-constexpr uint8_t kScanVersion = 1;
+constexpr uint8_t kScanVersion = 2;
+constexpr uint8_t kScanVersionWithoutVersions = 1;
 struct ScanPacket {
+    uint8_t layout = kScanVersion;
     bool reply = false;
     Guid application;
     uint32_t token = 0;

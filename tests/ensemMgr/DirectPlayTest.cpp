@@ -359,3 +359,45 @@ TEST_F(EnsemLibrary, TheSettingsFileLiesBesideTheLibrary) {
 }
 
 } // namespace
+
+namespace {
+
+// The program sets its version when its simulation starts, which may be
+// after the library's transport was made: the version at each scan, host
+// and join is the one that counts. A transport of another version lists
+// the session as such and is refused.
+TEST_F(EnsemLibrary, TheVersionAtEachScanHostAndJoinIsTheOneThatCounts) {
+    struct Restore {
+        DWORD version = Qev_DirectPlay::m_appVersion;
+        ~Restore() { SetDPlayVersion(version); }
+    } restore;
+    SetDPlayVersion(0);
+    Qev_DirectPlay* host = OpenLibrary();
+    ASSERT_NE(nullptr, host);
+    SetDPlayVersion(3);
+    ASSERT_TRUE(host->CreateNewSession("melee", 4, "host", FALSE, nullptr));
+    auto member = Member("ann");
+    ASSERT_NE(nullptr, member);
+    EXPECT_EQ(1, member->RemotePlayerCount());
+
+    SetDPlayVersion(4);
+    auto other = std::make_unique<Qev_DirectPlay>();
+    ASSERT_TRUE(other->Init() && other->InitServiceProviderByName(dplay::kLanProviderName));
+    Session* listed = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        BOOL cancelled = FALSE;
+        other->ScanSessions(&cancelled);
+        for (int i = 0; i < other->SessionCount(); ++i)
+            if (std::string("melee") == other->GetSession(i)->GetName())
+                listed = other->GetSession(i);
+        return listed != nullptr;
+    }));
+    EXPECT_TRUE(listed->IsOtherVersion());
+    EXPECT_FALSE(listed->IsAvailableToJoin());
+    const GUID guid = *listed->GetGUID();
+    EXPECT_FALSE(other->JoinSession(&guid, "bob", FALSE));
+    EXPECT_EQ(dplay::Error::OtherVersion, other->LastJoinError());
+    EXPECT_EQ(1, host->RemotePlayerCount());
+}
+
+} // namespace

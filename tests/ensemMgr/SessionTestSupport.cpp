@@ -9,6 +9,7 @@
 
 #include "ensemMgr/Check.h"
 #include "platform/dplay/Diagnostics.h"
+#include "tests/fakes/SessionJoin.h"
 
 namespace sessiontest {
 namespace {
@@ -155,6 +156,20 @@ dplay::Guid TestApplication() {
     for (size_t i = 0; i < 4; ++i)
         g.bytes[12 + i] = uint8_t(pid >> (8 * i));
     return g;
+}
+
+dplay::Error JoinWithPlayer(dplay::Session& machine, const std::string& name, dplay::PlayerId* id) {
+    dplay::ScannedSession found;
+    if (!ScanFor(machine, TestApplication(), "melee", &found))
+        return dplay::Error::NoSessions;
+    return JoinFoundWithPlayer(machine, found, name, id);
+}
+
+ENetAddress LinkOf(const dplay::Session& host) {
+    ENetAddress link{};
+    enet_address_set_host_ip(&link, "127.0.0.1");
+    link.port = host.LinkPort();
+    return link;
 }
 
 } // namespace sessiontest

@@ -2,6 +2,8 @@
 // What the session tests share: free loopback ports, recorders for the
 // layer's trace lines, boxes and the library's checks, and short bounded
 // polling for what arrives over the network.
+#include <enet/enet.h>
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -44,5 +46,28 @@ bool ScanFor(dplay::Session& scanner, const dplay::Guid& application, const std:
              dplay::ScannedSession* found, uint32_t ms = 3000);
 
 dplay::Guid TestApplication();
+
+// Joins the test application's session named "melee" from `machine` with a
+// player called `name`; the layer's answer (NoSessions when none is found).
+dplay::Error JoinWithPlayer(dplay::Session& machine, const std::string& name, dplay::PlayerId* id = nullptr);
+
+// The host's link on loopback, where strangers send.
+ENetAddress LinkOf(const dplay::Session& host);
+
+// Takes the events of a machine of silent strangers as they come: their
+// links made and ended are counted, anything the host sends them is thrown
+// away.
+template <typename Count>
+void ServiceStrangers(ENetHost* silent, Count* linked, Count* ended) {
+    ENetEvent event;
+    while (enet_host_service(silent, &event, 1) > 0) {
+        if (event.type == ENET_EVENT_TYPE_CONNECT)
+            *linked += 1;
+        else if (event.type == ENET_EVENT_TYPE_DISCONNECT)
+            *ended += 1;
+        else if (event.type == ENET_EVENT_TYPE_RECEIVE)
+            enet_packet_destroy(event.packet);
+    }
+}
 
 } // namespace sessiontest

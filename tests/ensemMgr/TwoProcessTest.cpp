@@ -50,8 +50,12 @@ void Send(DPID to, uint32_t type, uint32_t value, bool guaranteed) {
         guaranteed ? SendGuaranteedMsgToPlayer(&m, to) : SendMsgToPlayer(&m, to);
 }
 
-// Takes the next message from the library's queue, polling briefly.
-CMessage* Next(uint32_t ms = 5000) {
+// Takes the next message from the library's queue, polling. The bounds of
+// this test only end a hung run: a loaded machine may take seconds to start
+// the child or to let a process run.
+constexpr uint32_t kGenerous = 60000;
+
+CMessage* Next(uint32_t ms = kGenerous) {
     CMessage* m = nullptr;
     WaitFor([&] { return ReceiveMsg(&m, FALSE) != FALSE; }, ms);
     return m;
@@ -103,7 +107,7 @@ TEST_F(EnsemTwoProcesses, HostSeesTheClientJoinTradeAndVanish) {
     ASSERT_EQ(0, ::posix_spawn(&child.pid, "/proc/self/exe", nullptr, nullptr, argv, envp.data()));
 
     // The client's player arrives, its id at bytes 8-11.
-    CMessage* added = Next(8000);
+    CMessage* added = Next();
     ASSERT_NE(nullptr, added);
     ASSERT_TRUE(added->IsPlayerAddedMsg());
     const DPID client = Word(added->GetBuffer(), 8);
@@ -137,7 +141,7 @@ TEST_F(EnsemTwoProcesses, HostSeesTheClientJoinTradeAndVanish) {
     for (int i = 0; i < kEach; ++i)
         Send(0, kGuaranteedType, uint32_t(i), true);
     Send(client, kVanishType, 0, true);
-    EXPECT_EQ(0, child.Wait(8000));
+    EXPECT_EQ(0, child.Wait(kGenerous));
 
     // The client never said goodbye: the keep-alive finds it gone. The
     // notice waits in the queue, and detaching deletes it with the rest.
@@ -148,7 +152,7 @@ TEST_F(EnsemTwoProcesses, HostSeesTheClientJoinTradeAndVanish) {
             delete m;
         }
         return m && host->QueuedCount() > 0 && m->IsPlayerDeletedMsg();
-    }, 6000));
+    }, kGenerous));
     CMessage* gone = nullptr;
     ASSERT_TRUE(ReceiveMsg(&gone, TRUE));
     EXPECT_EQ(client, Word(gone->GetBuffer(), 8));
@@ -179,7 +183,7 @@ TEST_F(EnsemTwoProcesses, ClientSide) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return false;
-    }, 5000));
+    }, kGenerous));
     ASSERT_TRUE(t->JoinSession(&session, "client", FALSE));
     ASSERT_EQ(1, t->RemotePlayerCount());
     EXPECT_STREQ("host", t->GetRemotePlayer(0)->GetName());

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ensemMgr/DirectPlay.h"
 #include "ensemMgr/EnsemMgr.h"
@@ -28,6 +29,7 @@
 #include "platform/sys/Clock.h"
 #include "render/draw/FontDescriptor.h"
 #include "render/projectors/RendererServices.h"
+#include "tests/fakes/SessionJoin.h"
 #include "tests/fakes/TempDirectory.h"
 #include "ui/core/AppEvent.h"
 #include "ui/core/AppManager.h"
@@ -157,14 +159,7 @@ protected:
         dplay::ScannedSession found;
         if (!Find(machine, &found))
             return dplay::Error::NoSessions;
-        const dplay::Error joined = machine.Join(found.desc.instance, "");
-        if (joined != dplay::Error::Ok)
-            return joined;
-        dplay::PlayerId made = 0;
-        const dplay::Error created = machine.CreatePlayer(name, {0, 0, 0, 0}, nullptr, &made);
-        if (id)
-            *id = made;
-        return created;
+        return JoinFoundWithPlayer(machine, found, name, id);
     }
 
     // The lobby's ready message from a player of another machine.
@@ -471,6 +466,101 @@ TEST_F(AutostartLayerTest, AClientJoinsOnlyAGameOfItsSizeAndLooksAgainWhenTheHos
         host.reset();
         EndCase();
     }
+}
+
+// A stranger joins, makes its player, never says it is ready, and is back
+// from a new machine the moment the host drops it; a player has asked to
+// join all along (refused while the game was made without it). The place
+// the stranger leaves is that player's: it is in the game within a minute
+// of the lobby's clock, and the game goes on with it.
+TEST_F(AutostartLayerTest, AStrangerBackAtOnceAfterEveryDropDoesNotKeepAJoinerOut) {
+    OneFont font; // the OK button sizes its text
+    plat::ScopedManualClock clock(100000);
+    settings->SetBool(SETTING_Host, true);
+    settings->SetInt(SETTING_NumPlayers, 2);
+    auto lobby = std::make_unique<AppViewAutostartLayer>();
+    ASSERT_TRUE(lobby->IsInSession()) << lobby->StatusText();
+    std::unique_ptr<dplay::Session> stranger = OtherMachine();
+    ASSERT_EQ(dplay::Error::Ok, Join(*stranger, "Stranger"));
+    ASSERT_TRUE(TickUntil(*lobby, [&] { return lobby->GameMade(); })) << lobby->StatusText();
+
+    auto joiner = OtherMachine();
+    dplay::PlayerId joinerId = 0;
+    bool joinerIn = false, strangerIn = true, wasMade = true, played = false;
+    int drops = 0, refusals = 0;
+    // A second of the lobby's clock a step; two ready deadlines fit.
+    for (int step = 0; step < 65 && !played; ++step) {
+        clock->Advance(1000);
+        lobby->Tick();
+        const bool made = lobby->GameMade();
+        if (wasMade && !made && strangerIn) {
+            drops += 1;
+            strangerIn = false;
+        }
+        wasMade = made;
+        if (!strangerIn) {
+            // At once, and as a machine the host has never seen.
+            stranger = OtherMachine();
+            strangerIn = Join(*stranger, "Stranger") == dplay::Error::Ok;
+        }
+        if (!joinerIn) {
+            const dplay::Error answer = Join(*joiner, "Joiner", &joinerId);
+            joinerIn = answer == dplay::Error::Ok;
+            refusals += answer == dplay::Error::NoNewPlayers ? 1 : 0;
+            if (!joinerIn)
+                joiner->Close();
+        }
+        if (joinerIn && made) {
+            SayReady(*joiner, joinerId);
+            Send(*lobby, APPEVENT_HEADS_UP);
+            TickUntil(*lobby, [&] {
+                played = TheMatchMaker().RemotePlayerIds() == std::vector<unsigned>{joinerId} &&
+                         (lobby->CurrentState() == AppViewAutostartLayer::WAIT_FOR_OK ||
+                          lobby->CurrentState() == AppViewAutostartLayer::STARTING);
+                return played;
+            });
+        }
+    }
+    EXPECT_TRUE(played) << drops << " drops, the joiner refused " << refusals << " times; " << lobby->StatusText();
+    EXPECT_GE(drops, 1);
+    EXPECT_GT(refusals, 0);
+    stranger.reset();
+    joiner.reset();
+    lobby.reset();
+    EndCase();
+}
+
+// A game hosted by another version of the program is listed but never
+// joined: the lobby says why, and keeps looking.
+TEST_F(AutostartLayerTest, AGameOfAnotherVersionIsShownAsSuchAndNotJoined) {
+    dplay::Config config;
+    config.scanPort = port;
+    config.scanAddresses = {"127.255.255.255"};
+    config.applicationVersion = Qev_DirectPlay::m_appVersion + 1;
+    dplay::Session host(config);
+    const auto lan = dplay::EnumConnections().front();
+    ASSERT_EQ(dplay::Error::Ok, host.InitializeConnection(lan.address.data(), lan.address.size()));
+    dplay::SessionDesc desc;
+    std::memcpy(desc.application.bytes.data(), &own, 16);
+    desc.name = "lobbytest";
+    desc.maxPlayers = 2;
+    desc.flags = dplay::kKeepAlive | dplay::kMigrateHost;
+    ASSERT_EQ(dplay::Error::Ok, host.Create(desc));
+    dplay::PlayerId hostId = 0;
+    ASSERT_EQ(dplay::Error::Ok, host.CreatePlayer("Host", {0, 0, 0, 0}, nullptr, &hostId));
+    settings->SetBool(SETTING_Host, false);
+    settings->SetInt(SETTING_NumPlayers, 2);
+    auto client = std::make_unique<AppViewAutostartLayer>();
+    ASSERT_TRUE(TickUntil(*client, [&] { return std::strstr(client->StatusText(), "another version"); }))
+        << client->StatusText();
+    EXPECT_STREQ("The game is of another version; cannot join", client->StatusText());
+    EXPECT_FALSE(client->IsInSession());
+    EXPECT_EQ(AppViewAutostartLayer::SCAN_FOR_SESSIONS, client->CurrentState());
+    std::vector<dplay::PlayerInfo> players;
+    ASSERT_EQ(dplay::Error::Ok, host.EnumPlayers(&players));
+    EXPECT_TRUE(players.empty());
+    client.reset();
+    EndCase();
 }
 
 } // namespace

@@ -33,6 +33,9 @@ const ColorRGBA kOrange(244, 157, 0, 255);
 const ColorRGBA kLime(179, 236, 0, 255);
 const ColorRGBA kBlue(0, 84, 236, 255);
 
+// Short enough for the status line of the lobby's smallest window.
+const char* const kOtherVersionText = "The game is of another version; cannot join";
+
 // The exchange of the game this program started; it outlives the layer.
 std::unique_ptr<NetworkExchange> gameExchange;
 
@@ -265,11 +268,17 @@ bool AppViewAutostartLayer::RunState(int state) {
     switch (state) {
     case SCAN_FOR_SESSIONS: {
         const int n = mm.ScanSessions();
+        bool otherVersion = false;
         for (int i = 0; i < n; ++i) {
             char sessionName[80];
             CopyName(sessionName, sizeof sessionName, mm.GetSessionName(i));
             if (strcasecmp(sessionName, gameNameString) != 0)
                 continue;
+            // Its programs and this one would misread each other's records.
+            if (mm.IsSessionOtherVersion(i)) {
+                otherVersion = true;
+                continue;
+            }
             // A game of another size would never count this program's
             // players right, and would wait for it for nothing.
             const int room = mm.GetSessionMaxPlayers(i);
@@ -280,13 +289,16 @@ bool AppViewAutostartLayer::RunState(int state) {
                 return false;
             }
             if (!mm.JoinGame(localPlayerNameString, sessionName)) {
-                ShowFailure("Unable to join the game; trying again...");
+                ShowFailure(mm.JoinRefusedForVersion() ? kOtherVersionText
+                                                       : "Unable to join the game; trying again...");
                 return false;
             }
             inSession = true;
             sessionHost = 0;
             return true;
         }
+        if (otherVersion)
+            ShowFailure(kOtherVersionText);
         return false;
     }
     case HOST_SCAN_FOR_PLAYERS: {

@@ -1,0 +1,275 @@
+// Who gets the places of a session and of its link table: a joiner that has
+// waited for a place gets the next one that comes free, not whoever asks
+// first; programs of another version see the session listed as such and
+// are refused; the link table holds a full session and strangers beside it;
+// and a table full of linked strangers gives way to new links.
+#include <gtest/gtest.h>
+
+#include <enet/enet.h>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/dplay/Session.h"
+#include "tests/ensemMgr/SessionTestSupport.h"
+
+using namespace sessiontest;
+using dplay::Error;
+
+namespace {
+
+class SessionPlaces : public ::testing::Test {
+protected:
+    void SetUp() override { config_ = LoopbackConfig(FreeUdpPort()); }
+
+    std::unique_ptr<dplay::Session> Open(uint32_t version = 0) const {
+        dplay::Config config = config_;
+        config.applicationVersion = version;
+        auto s = std::make_unique<dplay::Session>(config);
+        const auto lan = dplay::EnumConnections().front();
+        EXPECT_EQ(Error::Ok, s->InitializeConnection(lan.address.data(), lan.address.size()));
+        return s;
+    }
+
+    // A host with its player in a session of `room` places.
+    void Host(int room, uint32_t version = 0) {
+        host_ = Open(version);
+        dplay::SessionDesc desc;
+        desc.application = TestApplication();
+        desc.name = "melee";
+        desc.maxPlayers = room;
+        desc.flags = dplay::kKeepAlive | dplay::kMigrateHost;
+        ASSERT_EQ(Error::Ok, host_->Create(desc));
+        dplay::PlayerId id = 0;
+        ASSERT_EQ(Error::Ok, host_->CreatePlayer("host", {0, 0, 0, 0}, nullptr, &id));
+    }
+
+    size_t HostPlayers() const {
+        std::vector<dplay::PlayerInfo> players;
+        EXPECT_EQ(Error::Ok, host_->EnumPlayers(&players));
+        return players.size();
+    }
+
+    dplay::Config config_;
+    std::unique_ptr<dplay::Session> host_;
+};
+
+// A stranger takes the one free place, is dropped, and asks again at once,
+// each time from a new machine (so nothing of it is known), before the
+// joiner that was refused meanwhile asks again: the place is the joiner's.
+// Once in, the joiner no longer waits; one that stops asking leaves the
+// line, and the place goes to whoever asks.
+TEST_F(SessionPlaces, AJoinerThatWaitedGetsTheFreedPlaceBeforeAStrangerThatAsksAtOnce) {
+    config_.waitingJoinerMs = 1000;
+    Host(2);
+    auto joiner = Open();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        auto stranger = Open();
+        dplay::PlayerId strangerId = 0;
+        ASSERT_EQ(Error::Ok, JoinWithPlayer(*stranger, "stranger", &strangerId));
+        EXPECT_EQ(Error::NoNewPlayers, JoinWithPlayer(*joiner, "joiner"));
+        joiner->Close();
+        EXPECT_EQ(1u, host_->WaitingJoinerCount());
+
+        ASSERT_EQ(Error::Ok, host_->DropPlayer(strangerId));
+        auto again = Open();
+        EXPECT_EQ(Error::NoNewPlayers, JoinWithPlayer(*again, "stranger"));
+        EXPECT_EQ(2u, host_->WaitingJoinerCount());
+        dplay::PlayerId joinerId = 0;
+        ASSERT_EQ(Error::Ok, JoinWithPlayer(*joiner, "joiner", &joinerId));
+        EXPECT_EQ(1u, HostPlayers());
+        EXPECT_EQ(1u, host_->WaitingJoinerCount()) << "the joiner is in; the stranger still waits";
+        // For the next round the place is free again, and the stranger has
+        // waited longer than any: it stops asking and is forgotten.
+        ASSERT_EQ(Error::Ok, host_->DropPlayer(joinerId));
+        ASSERT_TRUE(WaitFor([&] { return host_->WaitingJoinerCount() == 0 && HostPlayers() == 0; },
+                            10 * config_.waitingJoinerMs));
+        joiner->Close();
+    }
+}
+
+// A program of another version misreads this one's records: its scan lists
+// the session with the host's version, its join is refused before it links,
+// and a hello that comes all the same is refused with the reason.
+TEST_F(SessionPlaces, ASessionOfAnotherVersionIsListedAsSuchAndNeverJoined) {
+    Host(4, 7);
+    for (uint32_t version : {6u, 8u, 0u}) {
+        SCOPED_TRACE("a joiner of version " + std::to_string(version));
+        auto joiner = Open(version);
+        dplay::ScannedSession found;
+        ASSERT_TRUE(ScanFor(*joiner, TestApplication(), "melee", &found));
+        EXPECT_EQ(7u, found.desc.version);
+        EXPECT_EQ(Error::OtherVersion, joiner->Join(found.desc.instance, ""));
+        EXPECT_FALSE(joiner->IsOpen());
+    }
+    EXPECT_EQ(0u, HostPlayers());
+    EXPECT_STREQ("another version of the game", dplay::ErrorName(Error::OtherVersion));
+
+    // A hello of version 6 sent by hand, past the joiner's own check.
+    dplay::ScannedSession found;
+    auto scanner = Open(7);
+    ASSERT_TRUE(ScanFor(*scanner, TestApplication(), "melee", &found));
+    ENetHost* machine = enet_host_create(nullptr, 1, 2, 0, 0);
+    ASSERT_NE(nullptr, machine);
+    const ENetAddress link = LinkOf(*host_);
+    ENetPeer* peer = enet_host_connect(machine, &link, 2, 0);
+    ASSERT_NE(nullptr, peer);
+    ENetEvent event;
+    bool linked = false, sent = false;
+    dplay::Packet answer;
+    ASSERT_TRUE(WaitFor([&] {
+        while (enet_host_service(machine, &event, 1) > 0) {
+            if (event.type == ENET_EVENT_TYPE_CONNECT)
+                linked = true;
+            if (event.type == ENET_EVENT_TYPE_RECEIVE) {
+                const char* why = nullptr;
+                EXPECT_TRUE(dplay::DecodePacket(event.packet->data, event.packet->dataLength, &answer, &why)) << why;
+                enet_packet_destroy(event.packet);
+                return true;
+            }
+        }
+        if (linked && !sent) {
+            dplay::Packet hello;
+            hello.kind = dplay::PacketKind::Hello;
+            hello.instance = found.desc.instance;
+            hello.version = 6;
+            const auto bytes = dplay::EncodePacket(hello);
+            enet_peer_send(peer, 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
+            enet_host_flush(machine);
+            sent = true;
+        }
+        return false;
+    }));
+    EXPECT_EQ(dplay::PacketKind::Refused, answer.kind);
+    EXPECT_EQ(uint32_t(Error::OtherVersion), answer.error);
+    EXPECT_EQ(0u, HostPlayers());
+    enet_host_destroy(machine);
+}
+
+// A host from before versions were carried answers scans of the old layout
+// only, with the old description: the scan still lists its game, as of
+// version 0, and the joiner never links to it.
+TEST_F(SessionPlaces, AHostFromBeforeVersionsIsListedAsAnotherVersion) {
+    ENetSocket old = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+    ASSERT_GE(old, 0);
+    enet_socket_set_option(old, ENET_SOCKOPT_NONBLOCK, 1);
+    enet_socket_set_option(old, ENET_SOCKOPT_REUSEADDR, 1);
+    ENetAddress at{ENET_HOST_ANY, config_.scanPort};
+    ASSERT_EQ(0, enet_socket_bind(old, &at));
+    auto joiner = Open(1);
+    dplay::ScannedSession found;
+    bool listed = false;
+    ASSERT_TRUE(WaitFor([&] {
+        std::vector<dplay::ScannedSession> list;
+        joiner->EnumSessions(TestApplication(), &list);
+        uint8_t buffer[2048];
+        ENetBuffer data{buffer, sizeof buffer};
+        ENetAddress from{};
+        for (int n; (n = enet_socket_receive(old, &from, &data, 1)) > 0;) {
+            dplay::ScanPacket query;
+            if (!dplay::DecodeScan(buffer, size_t(n), &query, nullptr) ||
+                query.layout != dplay::kScanVersionWithoutVersions)
+                continue; // the old program drops the new layout
+            dplay::ScanPacket reply = query;
+            reply.reply = true;
+            reply.port = 9;
+            reply.desc.instance = dplay::Guid::Generate();
+            reply.desc.application = TestApplication();
+            reply.desc.name = "melee";
+            reply.desc.maxPlayers = 2;
+            const auto bytes = dplay::EncodeScan(reply);
+            ENetBuffer out{const_cast<uint8_t*>(bytes.data()), bytes.size()};
+            enet_socket_send(old, &from, &out, 1);
+        }
+        for (const auto& s : list)
+            if (s.desc.name == "melee") {
+                found = s;
+                listed = true;
+            }
+        return listed;
+    }));
+    EXPECT_EQ(0u, found.desc.version);
+    EXPECT_EQ(Error::OtherVersion, joiner->Join(found.desc.instance, ""));
+    enet_socket_destroy(old);
+}
+
+// What the link table's room beside the players is for: a session with
+// every place taken (its host and fifteen members) and, at the same time,
+// 40 strangers linked and not yet speaking: every one of them holds its
+// place until its deadline, and none is ended to make room. (A few places
+// are left over: a table that is full at any moment makes its strangers
+// give way to each other's resent connects.)
+TEST_F(SessionPlaces, TheLinkTableHoldsAFullSessionAndStrangersBesideIt) {
+    config_.helloTimeoutMs = 60000;
+    Host(dplay::kMaxPlayers);
+    std::vector<std::unique_ptr<dplay::Session>> members;
+    for (int i = 1; i < dplay::kMaxPlayers; ++i) {
+        members.push_back(Open());
+        ASSERT_EQ(Error::Ok, JoinWithPlayer(*members.back(), "member" + std::to_string(i)));
+    }
+    ASSERT_EQ(size_t(dplay::kMaxPlayers - 1), HostPlayers());
+    constexpr int kStrangers = 40;
+    const std::unique_ptr<ENetHost, decltype(&enet_host_destroy)> silent(
+        enet_host_create(nullptr, kStrangers, 2, 0, 0), enet_host_destroy);
+    ASSERT_NE(nullptr, silent);
+    const ENetAddress link = LinkOf(*host_);
+    for (int i = 0; i < kStrangers; ++i)
+        ASSERT_NE(nullptr, enet_host_connect(silent.get(), &link, 2, 0));
+    int linked = 0, ended = 0;
+    const bool all = WaitFor([&] {
+        ServiceStrangers(silent.get(), &linked, &ended);
+        return linked == kStrangers && host_->StrangerCount() == size_t(kStrangers);
+    }, 10000);
+    EXPECT_TRUE(all) << linked << " linked, " << host_->StrangerCount() << " strangers at the host";
+    EXPECT_EQ(0, ended);
+    EXPECT_EQ(0u, host_->DroppedStrangerCount());
+    EXPECT_EQ(size_t(dplay::kMaxPlayers - 1), HostPlayers());
+}
+
+// Every place of the table held by a linked stranger that never says hello,
+// with more connects arriving: the oldest give way (each told it is ended,
+// once ENet has finished reading the connect that asked for the place), a
+// real joiner gets in, and the host goes on. Run under the sanitizers too.
+TEST_F(SessionPlaces, AFullTableOfLinkedStrangersGivesWayToNewLinks) {
+    config_.helloTimeoutMs = 60000;
+    Host(4);
+    const size_t table = dplay::kLinkTableSize;
+    // Declared before the keeper, so that the host outlives the thread on
+    // every way out of the test, a failed assertion's too.
+    const std::unique_ptr<ENetHost, decltype(&enet_host_destroy)> silent(
+        enet_host_create(nullptr, table + 8, 2, 0, 0), enet_host_destroy);
+    ASSERT_NE(nullptr, silent);
+    const ENetAddress link = LinkOf(*host_);
+    for (size_t i = 0; i < table; ++i)
+        ASSERT_NE(nullptr, enet_host_connect(silent.get(), &link, 2, 0));
+    std::atomic<int> linked{0}, ended{0};
+    std::atomic<bool> more{false};
+    std::jthread keeper([&](std::stop_token stop) {
+        bool asked = false;
+        while (!stop.stop_requested()) {
+            if (more && !asked) {
+                // New connects while every place is taken.
+                for (int i = 0; i < 8; ++i)
+                    enet_host_connect(silent.get(), &link, 2, 0);
+                asked = true;
+            }
+            ServiceStrangers(silent.get(), &linked, &ended);
+        }
+    });
+    ASSERT_TRUE(WaitFor([&] { return host_->StrangerCount() == table; }, 10000)) << host_->StrangerCount();
+    more = true;
+    EXPECT_TRUE(WaitFor([&] { return linked == int(table) + 8 && ended >= 8; }, 10000))
+        << linked << " linked, " << ended << " ended";
+    auto joiner = Open();
+    EXPECT_EQ(Error::Ok, JoinWithPlayer(*joiner, "joiner"));
+    EXPECT_EQ(1u, HostPlayers());
+    EXPECT_GE(host_->DroppedStrangerCount(), uint64_t(9));
+}
+
+} // namespace
