@@ -206,6 +206,8 @@ void Sim::ThreadProc() {
     threadRunning = true;
     DebugTrace("SIM: going active...\n");
     TheThreadLibrary().SimThreadStarted();
+    // The version first: a lobby that sees the id set may host at once.
+    SetDPlayVersion(MERIDANE_RECORDS_VERSION);
     SetDPlayGuid(&MERIDANE_APPLICATION_GUID);
     startTime = plat::TimeGetTime();
 
@@ -346,6 +348,7 @@ void Sim::RunPhases(int slack, int* busy, GameSimPacket* packet, bool* packetHel
         clock.Start();
         world.Finish();
         WorldChecksums::Record(world);
+        CombatTally::NoteTurns(world);
         phaseTimes.finish = clock.ElapsedMs();
         *busy += int(plat::TimeGetTime() - phaseStart);
     } else if (world.IsNetworked()) {

@@ -142,12 +142,16 @@ void Weapon::PlayFireSound(int sound, const ObjId& ownerId) {
     // Every shot of every weapon passes here, sound or not.
     CombatTally::NoteShot(ownerId);
     TurretShotTally::NoteShot(ownerId);
+    PlaySoundOfShot(sound, ownerId);
+}
+
+void Weapon::PlaySoundOfShot(int sound, const ObjId& at) {
     if (sound == -1)
         return;
-    const bool played = fireSoundPlayer ? fireSoundPlayer(sound, ownerId)
-                                        : PlayAtThing(TheCurrentUniverse().SoundManager(), sound, ownerId);
+    const bool played = fireSoundPlayer ? fireSoundPlayer(sound, at)
+                                        : PlayAtThing(TheCurrentUniverse().SoundManager(), sound, at);
     if (!played)
-        Trace(TRACE_AUDIO, "The sound manager did not play weapon sound %d at %d\n", sound, ownerId.Value());
+        Trace(TRACE_AUDIO, "The sound manager did not play weapon sound %d at %d\n", sound, at.Value());
 }
 
 Weapon::FireSoundPlayer Weapon::SetFireSoundPlayer(FireSoundPlayer player) {

@@ -136,9 +136,13 @@ public:
     static void SendAction(const ActionInfo& info, int type);
     static void SendImmediateAction(const ActionInfo& info, int type);
 
-    // The positional sound of a shot at the owner, when the definition has
-    // one. A sound manager may refuse (a busy mixer): only traced.
+    // A shot of the owner, counted for the run's summary, and its positional
+    // sound at the owner when the definition has one. A sound manager may
+    // refuse (a busy mixer): only traced. Once per shot.
     static void PlayFireSound(int sound, const ObjId& ownerId);
+    // The sound alone, for what follows a shot already counted (the beam
+    // that its weapon's shot creates).
+    static void PlaySoundOfShot(int sound, const ObjId& at);
     // Who plays the sounds: by default the current universe's sound manager.
     // Tests install a player that records; null puts the default back.
     using FireSoundPlayer = bool (*)(int sound, const ObjId& ownerId);

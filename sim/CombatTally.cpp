@@ -1,6 +1,8 @@
 #include "sim/CombatTally.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 #include "objects/controllers/BaseController.h"
 #include "sim/Multiverse.h"
@@ -13,6 +15,9 @@ std::array<CombatTally::Count, CombatTally::SIDES> CombatTally::sides{};
 
 CombatTally::Count CombatTally::people{};
 CombatTally::Count CombatTally::peopleByPeople{};
+std::array<CombatTally::Count, CombatTally::PLAYERS> CombatTally::playerShots{};
+std::array<CombatTally::Heading, CombatTally::PLAYERS> CombatTally::headings{};
+std::array<double, CombatTally::PLAYERS> CombatTally::turns{};
 std::deque<CombatTally::Recent> CombatTally::recent;
 
 void CombatTally::Add(Count& count, bool shot, bool destroyed) {
@@ -55,6 +60,8 @@ int CombatTally::ComputerSide(const ObjId& id) {
 void CombatTally::NoteShot(const ObjId& shooterId) {
     if (const int side = ComputerSide(shooterId); side >= 0)
         Add(sides[size_t(side)], true, false);
+    else if (InOwnUniverse(shooterId) && IsPersonsShip(shooterId) && shooterId.GetPlayerNum() < PLAYERS)
+        Add(playerShots[size_t(shooterId.GetPlayerNum())], true, false);
 }
 
 void CombatTally::NoteHit(const ObjId& attackerId, bool destroyed) {
@@ -77,6 +84,45 @@ void CombatTally::NoteHitOn(const ObjId& hitId, const ObjId& attackerId, bool de
         Add(peopleByPeople, false, destroyed);
 }
 
+const CombatTally::Count& CombatTally::PlayerShots(int player) {
+    static const Count none;
+    return player >= 0 && player < PLAYERS ? playerShots[size_t(player)] : none;
+}
+
+double CombatTally::PlayerTurn(int player) { return player >= 0 && player < PLAYERS ? turns[size_t(player)] : 0.0; }
+
+void CombatTally::NoteTurns(Multiverse& world) {
+    for (int u = 0; u < world.UniverseCount() && u < PLAYERS; ++u) {
+        PlayerUniverse& universe = world.GetUniverse(u);
+        Heading& last = headings[size_t(u)];
+        const int completed = universe.GameCycle() - 1;
+        if (completed == last.cycle)
+            continue;
+        last.cycle = completed;
+        const int player = universe.GetPlayerNum();
+        ObjId id;
+        LocationThing* ship = nullptr;
+        if (player < 0 || player >= universe.GetPlayerCount() || !universe.GetPlayer(player).GetPlayerShipId(&id) ||
+            !universe.GetPointer(id, &ship) || !ship) {
+            last.ship = nullId;
+            continue;
+        }
+        const QevDoubleMatrix& transform = ship->GetTransform();
+        if (last.ship == id) {
+            // The angle of the rotation from the last orientation to this one.
+            double trace = 0;
+            for (int i = 0; i < 3; ++i)
+                trace += transform.Row(i).Dot(last.rows[size_t(i)]);
+            const double cosine = std::clamp((trace - 1) / 2, -1.0, 1.0);
+            if (player < PLAYERS)
+                turns[size_t(player)] += std::acos(cosine) * 180.0 / std::numbers::pi;
+        }
+        last.ship = id;
+        for (int i = 0; i < 3; ++i)
+            last.rows[size_t(i)] = transform.Row(i);
+    }
+}
+
 CombatTally::Count CombatTally::Total() {
     Count total;
     for (const Count& c : sides) {
@@ -96,6 +142,9 @@ void CombatTally::Reset() {
     sides.fill(Count{});
     people = Count{};
     peopleByPeople = Count{};
+    playerShots.fill(Count{});
+    headings.fill(Heading{});
+    turns.fill(0.0);
     recent.clear();
 }
 
@@ -112,5 +161,6 @@ void CombatTally::EndGame(Multiverse& world) {
             event.count->destroyed -= event.destroyed ? 1 : 0;
         }
     recent.clear();
+    headings.fill(Heading{});
     TurretShotTally::EndGameAt(last);
 }

@@ -14,6 +14,7 @@
 #include <array>
 #include <deque>
 
+#include "foundation/Vector3d.h"
 #include "world/ObjId.h"
 
 class LocationThing;
@@ -42,6 +43,18 @@ struct CombatTally {
     static const Count& People() { return people; }
     static const Count& PeopleByPeople() { return peopleByPeople; }
 
+    // What each player's ship did, by the player's number: the shots its
+    // weapons fired (counted as the computers' are, in the ship's own
+    // universe) and how far it turned, in degrees, summed over the cycles of
+    // its own universe (whichever ship the player flew: a new one, or the
+    // pod, starts from where it is). For whoever asks whether the people's
+    // controls reached their ships.
+    static constexpr int PLAYERS = 16;
+    static const Count& PlayerShots(int player);
+    static double PlayerTurn(int player);
+    // After every cycle: each universe's player's ship's turn since the last.
+    static void NoteTurns(Multiverse& world);
+
     static Count Total();
     static const Count& Side(int faction);
     // A new program run starts from nothing.
@@ -63,6 +76,14 @@ private:
     static bool IsPersonsShip(const ObjId& id);
     static Count people;
     static Count peopleByPeople;
+    static std::array<Count, PLAYERS> playerShots;
+    struct Heading {
+        int cycle = -1;   // the universe's last completed cycle seen
+        ObjId ship;       // the ship it was taken from
+        std::array<Vector3d<double>, 3> rows{}; // its orientation's
+    };
+    static std::array<Heading, PLAYERS> headings;
+    static std::array<double, PLAYERS> turns;
 
     // What each event of the last cycles added, by the cycle of its
     // universe, so that EndGame can take it back.

@@ -122,6 +122,12 @@ void Multiverse::Read(DataBuffer* /*data*/) { Refuse("this game cannot be restor
 void MultiverseMelee::Write(DataBuffer* data) {
     // Refused before anything is written.
     TheMessenger().CheckSaveable();
+    // The ids are off the free lists, yet nothing in the saved state holds
+    // them: the action is the person's decision of this cycle, which the
+    // save leaves out, and the record that brings it back would find its ids
+    // taken. Once it has run (the next cycle) the universe holds them.
+    if (ObjectArray::HasIdsDrawnAhead())
+        throw SavedGameError("an action made this cycle holds ids it has not used yet");
     WriteGameHeader(data);
 
     std::unique_ptr<HeadsUpTable> table = MakeHeadsUpTable();

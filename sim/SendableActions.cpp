@@ -592,10 +592,21 @@ ShipEjectAction::ShipEjectAction(const ShipEjectInfo& info)
     // the action.
     if (baseId.IsNull() || podId.IsNull()) {
         PlayerUniverse& maker = TheCurrentUniverse();
-        baseId = maker.GetExternalId();
-        podId = maker.GetExternalId();
+        baseId = maker.GetObjectArray()->GetExternalIdAhead();
+        podId = maker.GetObjectArray()->GetExternalIdAhead();
+        drawnAhead = true;
     }
     ids = Ids::Held;
+}
+
+ShipEjectAction::~ShipEjectAction() { SettleDrawnIds(); }
+
+void ShipEjectAction::SettleDrawnIds() {
+    if (!drawnAhead)
+        return;
+    ObjectArray::SettleIdDrawnAhead(baseId);
+    ObjectArray::SettleIdDrawnAhead(podId);
+    drawnAhead = false;
 }
 
 ShipEjectAction::ShipEjectAction(DataBuffer* buffer) : SendableAction(buffer) {
@@ -658,10 +669,21 @@ bool ShipEjectAction::Execute(PlayerUniverse* playerUniverse) {
     // record: every program must take the ids off its lists alike.
     if (!TakeIds())
         return false;
+    // From here this universe holds the ids, as its pieces or counted as
+    // released, and a state saved from now on holds them with it.
+    SettleDrawnIds();
     // A peer's record may name any thing: only a fighter ejects.
     auto* fighter = Find<Fighter>(playerUniverse, shipId, "SHIPEJECT");
     const FighterDefinition* def = fighter ? &fighter->GetFighterDefinition() : nullptr;
     if (!def || !def->ejectFlag) {
+        ReleaseIds(playerUniverse);
+        return false;
+    }
+    // A fighter already killed (it burns while its pilot waits to fly again)
+    // has no pilot to eject: End pressed then would fly a dead player on in a
+    // pod. Every universe carries the killed mark alike.
+    if (fighter->TestFlag2()) {
+        Trace(TRACE_SIM, "SHIPEJECT: %d is already destroyed; nothing ejects\n", shipId.Value());
         ReleaseIds(playerUniverse);
         return false;
     }

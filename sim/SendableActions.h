@@ -274,6 +274,7 @@ public:
     explicit ShipEjectAction(ActionType type) : SendableAction(type) {}
     explicit ShipEjectAction(const ShipEjectInfo& info);
     explicit ShipEjectAction(DataBuffer* buffer);
+    ~ShipEjectAction() override;
     Action* Create(const ActionInfo& info) const override;
     int GetPlayerNum() const override { return shipId.GetPlayerNum(); }
     bool Execute(PlayerUniverse* universe) override;
@@ -291,8 +292,11 @@ private:
     // A universe that builds no pieces still counts their ids, so that they
     // are freed once every universe has.
     void ReleaseIds(PlayerUniverse* universe);
+    void SettleDrawnIds();
     enum class Ids : int8_t { Unclaimed, Held, Refused };
     Ids ids = Ids::Unclaimed;
+    // Drawn when made here, and not yet run: the game cannot be saved.
+    bool drawnAhead = false;
 };
 
 class AddSubordinateAction : public SendableAction {

@@ -126,8 +126,10 @@ bool CreateEnergyBeamAction::Execute(PlayerUniverse* universe) {
               "ObjectDatabase::CreateClassInstance(emitterDef->objectClass, initialState)");
     ASSERT_AS(ObjectDatabase::CreateClassInstance(beamDef->objectClass, &beamState),
               "ObjectDatabase::CreateClassInstance(beamDef->objectClass, &beamInitialState)");
+    // The weapon counted the shot when it posted this action: the emitter's
+    // own sound only.
     if (const auto* emitter = dynamic_cast<const BeamEmitterDefinition*>(emitterDef))
-        Weapon::PlayFireSound(emitter->fireSound, initialState->rootObjectId);
+        Weapon::PlaySoundOfShot(emitter->fireSound, initialState->rootObjectId);
     return true;
 }
 

@@ -59,6 +59,11 @@ struct ComponentNumbering {
 };
 ComponentNumbering numbering[MAX_UNIVERSES];
 
+// The ids drawn for actions that have not run yet. They belong to this
+// program's running game, not to its saved form: a restore leaves them alone
+// (a refused one puts the running game back with its actions).
+std::vector<uint16_t> drawnAhead;
+
 // The numbering of the universe being run; the first when none is.
 ComponentNumbering& CurrentNumbering() {
     const PlayerUniverse* universe = TheCurrentUniversePtr();
@@ -143,6 +148,7 @@ void ObjectArray::InitIds() {
     ASSERT_AS(r.lastInternal % universeCount == universeCount - 1, "lastInternalId%universeCount == universeCount-1");
     InitRange(r.firstExternal, r.lastExternal, tables.externalFreeListHeads, tables.externalFreeListTails);
     InitRange(r.firstInternal, r.lastInternal, tables.internalFreeListHeads, tables.internalFreeListTails);
+    drawnAhead.clear();
     tables.inited = true;
 }
 
@@ -169,6 +175,20 @@ ObjId ObjectArray::GetInternalId() {
     return TakeId(tables.internalFreeListHeads, tables.internalFreeListTails,
                   "internalFreeListHeads[playerNumber] != internalFreeListTails[playerNumber]");
 }
+
+ObjId ObjectArray::GetExternalIdAhead() {
+    const ObjId id = GetExternalId();
+    drawnAhead.push_back(static_cast<uint16_t>(id.Value()));
+    return id;
+}
+
+void ObjectArray::SettleIdDrawnAhead(const ObjId& id) {
+    const auto found = std::find(drawnAhead.begin(), drawnAhead.end(), id.Value());
+    if (found != drawnAhead.end())
+        drawnAhead.erase(found);
+}
+
+bool ObjectArray::HasIdsDrawnAhead() { return !drawnAhead.empty(); }
 
 bool ObjectArray::ClaimExternalId(const ObjId& id) {
     const int index = id.Value();
@@ -289,13 +309,36 @@ void ObjectArray::SetBaseComponentId(const ObjId& root) {
         componentCounters[baseComponentId] = 0;
 }
 
-// The component part of an id has 12 bits while the counter has 16: the
-// 4096th component would get component 0, its root's own id, so it is refused.
+// Whether a part of the universe being run holds the id (its root alive,
+// a thing with parts, and one of them under that id).
+static bool ComponentHeld(const ObjId& id) {
+    const PlayerUniverse* universe = TheCurrentUniversePtr();
+    if (!universe)
+        return false;
+    const ObjectArray& things = *universe->GetObjectArray();
+    AbstractThing* root = nullptr;
+    if (!things.GetPointer(ObjId(id.Value()), &root) || !ObjectArray::IsLocationThingPtr(root))
+        return false;
+    LocationThing* part = nullptr;
+    return things.GetLocationPointer(id, &part) && part;
+}
+
+// The component part of an id has 12 bits while the counter has 16: after
+// component 4095 the numbers go round from 1 (never 0, the root's own id),
+// past those its parts still hold. A root that lives the whole game takes a
+// number for every fire where it is hit (a station under fire reaches 4095
+// in minutes); those fires are long gone when the numbers come round. Every
+// universe holds the same parts, so every one numbers alike.
 static ObjId NextComponentOf(int rootIndex) {
-    uint16_t* const componentCounters = CurrentNumbering().componentCounters;
-    ASSERT(componentCounters[rootIndex] < ObjId::MAX_COMPONENT_ID);
-    componentCounters[rootIndex] += 1;
-    return ObjId(rootIndex, componentCounters[rootIndex]);
+    uint16_t& counter = CurrentNumbering().componentCounters[rootIndex];
+    for (unsigned tries = 0; tries < ObjId::MAX_COMPONENT_ID; ++tries) {
+        counter = counter >= ObjId::MAX_COMPONENT_ID ? 1 : uint16_t(counter + 1);
+        const ObjId id(rootIndex, counter);
+        if (!ComponentHeld(id))
+            return id;
+    }
+    ASSERT_AS(false, "a root with a free component number");
+    return ObjId(rootIndex, counter);
 }
 
 ObjId ObjectArray::NextComponentId() { return NextComponentOf(CurrentNumbering().baseComponentId); }

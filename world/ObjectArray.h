@@ -28,6 +28,14 @@ public:
 
     ObjId GetExternalId();
     ObjId GetInternalId();
+    // An external id drawn for an action that is made now and runs in a
+    // later cycle (an ejection's pieces). Until the action first runs, no
+    // thing and no saved action holds the id, so a state saved meanwhile
+    // could not give it back to the action: no game is saved while one is
+    // outstanding. The action settles the id when it first runs or goes.
+    ObjId GetExternalIdAhead();
+    static void SettleIdDrawnAhead(const ObjId& id);
+    static bool HasIdsDrawnAhead();
     // Takes a given free index of the external range off its universe's free
     // list, as GetExternalId would have taken it there: for a program that
     // reads an id another program drew. False, changing nothing, when the

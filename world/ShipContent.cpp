@@ -2,6 +2,9 @@
 // and what they carry for an ejection, and the players' fighter's cockpit
 // sounds. Ships' gun placements, components and cockpit sounds keep their
 // defaults unless a row here gives them.
+#include <algorithm>
+#include <iterator>
+
 #include "objects/Fighter.h"
 #include "objects/ShipDefinition.h"
 #include "sound/SfxManager.h"
@@ -12,7 +15,15 @@ namespace {
 // The fighter the players fly ejects a pod forward of its cockpit and leaves
 // its base piece where it was.
 constexpr int PLAYER_FIGHTER_TYPE = 34;
-const Vector3d<double> PLAYER_POD_OFFSET(0.01112455105, 0.0222155035, 2.9355);
+constexpr double PLAYER_FIGHTER_SIZE = 10.3, PLAYER_POD_FORWARD = 2.9355;
+const Vector3d<double> PLAYER_POD_OFFSET(0.01112455105, 0.0222155035, PLAYER_POD_FORWARD);
+// Every other fighter a player may be given (the [Application] fighter
+// settings' choices, and the two they fall back on) ejects too: a player who
+// joins a game must be able to do what the host can. They have no pieces of
+// their own and leave the players' fighter's pod and base piece, the pod as
+// far forward of the centre, for their size, as on the players' fighter.
+constexpr int OTHER_PLAYER_FIGHTER_TYPES[] = {39, 86, 96, 101, 113};
+constexpr double POD_FORWARD = PLAYER_POD_FORWARD / PLAYER_FIGHTER_SIZE; // of the fighter's size
 // Both pieces ignore each other for a second; the base piece then goes.
 constexpr int PIECE_LIFETIME_CYCLES = 16;
 constexpr int POD_TYPE = 35;
@@ -40,12 +51,17 @@ void ApplyFighterGuns(FighterDefinition& def) {
 void ApplyFighterContent(FighterDefinition& def) {
     if (!dynamic_cast<FighterPieceDefinition*>(&def))
         ApplyFighterGuns(def);
-    if (def.exactType == PLAYER_FIGHTER_TYPE) {
+    const bool otherPlayerFighter = std::find(std::begin(OTHER_PLAYER_FIGHTER_TYPES),
+                                              std::end(OTHER_PLAYER_FIGHTER_TYPES),
+                                              def.exactType) != std::end(OTHER_PLAYER_FIGHTER_TYPES);
+    if (def.exactType == PLAYER_FIGHTER_TYPE || otherPlayerFighter) {
         def.ejectFlag = 1;
-        def.podOffset = PLAYER_POD_OFFSET;
+        def.podOffset = otherPlayerFighter ? Vector3d<double>(0, 0, POD_FORWARD * def.size) : PLAYER_POD_OFFSET;
         def.baseOffset = Vector3d<double>(0, 0, 0);
         def.podType = POD_TYPE;
         def.baseType = BASE_PIECE_TYPE;
+    }
+    if (def.exactType == PLAYER_FIGHTER_TYPE) {
         // The players' fighter hums in its cockpit and beeps when locked on.
         def.cockpitSounds[ShipDefinition::COCKPIT_SOUND] = SD2_VANE_COCKPIT;
         def.cockpitSounds[ShipDefinition::TARGET_WARNING_SOUND] = SD2_VANE_TARGET_WARNING;

@@ -26,7 +26,6 @@ bool IsValidNow(const ObjId& id) { return TheCurrentUniverse().IsValid(id); }
 uint32_t LifetimeCycles(double seconds) { return uint32_t(std::trunc(seconds)) * 16u; }
 
 const AIFighterThreatResponseStrategy::Texts TEST_TEXTS = {
-    "strategyState == AI_TEST_THREAT_RESPONSE_PATROLLING",
     "newState > AI_INVALID_TEST_THREAT_RESPONSE_STATE",
     "newState < AI_NUMBER_OF_TEST_THREAT_RESPONSE_STATE",
     "newState == AI_TEST_THREAT_RESPONSE_LETHAL || newState != strategyState",
@@ -34,7 +33,6 @@ const AIFighterThreatResponseStrategy::Texts TEST_TEXTS = {
 };
 
 const AIFighterThreatResponseStrategy::Texts FTR_DEMO_TEXTS = {
-    "strategyState == AI_FTR_DEMO_THREAT_RESPONSE_PATROLLING",
     "newState > AI_INVALID_FTR_DEMO_THREAT_RESPONSE_STATE",
     "newState < AI_NUMBER_OF_FTR_DEMO_THREAT_RESPONSE_STATES",
     "newState == AI_FTR_DEMO_THREAT_RESPONSE_LETHAL || newState != strategyState",
@@ -105,7 +103,7 @@ void AIFighterThreatResponseStrategy::Write(DataBuffer* buffer) const {
 }
 
 bool AIFighterThreatResponseStrategy::SelectTask(AIPhysicalController* controller) {
-    ASSERT_AS(strategyState == AI_TEST_THREAT_RESPONSE_PATROLLING, texts->patrolling);
+    EndResponseWithoutTasks(controller);
     PushSquadronPatrol(*this, controller);
     return true;
 }
@@ -125,10 +123,22 @@ void AIFighterThreatResponseStrategy::EndResponse(AIPhysicalController* controll
     ChangeState(AI_TEST_THREAT_RESPONSE_PATROLLING);
 }
 
+// The response's test task ends when its lifetime runs out and the patrol
+// under it at the route's end: the stack can empty in the middle of a
+// response. Then the response is over, as when its target is gone, and the
+// ship patrols again. Every universe ends it alike.
+void AIFighterThreatResponseStrategy::EndResponseWithoutTasks(AIPhysicalController* controller) {
+    if (strategyState == AI_TEST_THREAT_RESPONSE_PATROLLING)
+        return;
+    Trace(TRACE_AI, "Strategy -> response ends with its tasks\n");
+    ClearTarget(controller);
+    ChangeState(AI_TEST_THREAT_RESPONSE_PATROLLING);
+}
+
 int AIFighterThreatResponseStrategy::Execute(AIPhysicalController* controller) {
     ASSERT_AS(controller->Enabled(), "controller->Enabled()");
     if (!CurrentTask()) {
-        ASSERT_AS(strategyState == AI_TEST_THREAT_RESPONSE_PATROLLING, texts->patrolling);
+        EndResponseWithoutTasks(controller);
         return AIStrategy::Execute(controller);
     }
     if (!controller->AllowedToTarget())

@@ -54,7 +54,6 @@ class AIFighterThreatResponseStrategy : public AIStrategy {
 public:
     // The condition texts of a class's checks.
     struct Texts {
-        const char* patrolling;
         const char* aboveInvalid;
         const char* belowCount;
         const char* onlyLethalAgain;
@@ -94,6 +93,8 @@ private:
     // The test task on top of the patrol.
     void PushResponseTask(AIPhysicalController* controller);
     void EndResponse(AIPhysicalController* controller);
+    // Back to patrolling when a response is left with no task.
+    void EndResponseWithoutTasks(AIPhysicalController* controller);
 
     const Texts* texts;
     int32_t strategyState;

@@ -432,3 +432,41 @@ TEST_F(CapitalPatrolTest, TheResponsePatrolShipsTurretsFireAtItsAttacker) {
     EXPECT_EQ(std::set<uint32_t>{TURRET_TRACK_AND_FIRE}, FireStates(ship));
     TurretShotTally::Reset();
 }
+
+// A fighter's response whose tasks have all ended (the test task's lifetime
+// run out, then the patrol under it at its route's end) is over: the fighter
+// drops its target and patrols again, for each pilot that flies the
+// threat-response machine, instead of stopping at a check that it patrols.
+TEST_F(CapitalPatrolTest, AFightersResponseLeftWithNoTaskEndsAndItPatrolsAgain) {
+    for (const int pilotClass : {AI_TEST_STRATEGY_CONTROLLER_CLASS, AI_TEST_TASK_CONTROLLER_CLASS,
+                                 AI_DEMO_FTR_RESPONSE_PATROL_CONTROLLER_CLASS}) {
+        SCOPED_TRACE(pilotClass);
+        world.Pilot(CapitalPatrolWorld::FIGHTER, pilotClass);
+        const double x = 10000.0 * (pilotClass - AI_TEST_STRATEGY_CONTROLLER_CLASS);
+        Ship* ship = world.Make(CapitalPatrolWorld::FIGHTER, V(x, 0, 0), 2, HUMANS);
+        world.Pilot(CapitalPatrolWorld::FIGHTER, AI_DO_NOTHING_CONTROLLER_CLASS);
+        Ship* enemy = world.Make(CapitalPatrolWorld::FIGHTER, V(x, 900, 600), 632, DROVAN);
+        ASSERT_TRUE(ship && enemy);
+        const ObjId shipId = ship->GetId();
+        Run(4);
+        auto strategy = [&] {
+            Ship* now = world.Find(shipId);
+            AIPhysicalController* pilot = now ? PilotOf(now) : nullptr;
+            return pilot ? dynamic_cast<AIFighterThreatResponseStrategy*>(pilot->CurrentStrategy()) : nullptr;
+        };
+        ASSERT_TRUE(strategy());
+        PilotOf(ship)->SetLastAttacker(enemy->GetId());
+        for (int i = 0; i < 40 && strategy()->State() != AI_TEST_THREAT_RESPONSE_LETHAL; ++i)
+            ASSERT_TRUE(world.RunCycle());
+        ASSERT_EQ(AI_TEST_THREAT_RESPONSE_LETHAL, strategy()->State());
+        EXPECT_EQ(enemy->GetId(), PilotOf(ship)->GetCurrentTarget());
+        while (strategy()->TaskCount() > 0)
+            strategy()->PopTask();
+
+        Run(40);
+        ASSERT_TRUE(strategy());
+        EXPECT_EQ(AI_TEST_THREAT_RESPONSE_PATROLLING, strategy()->State());
+        EXPECT_EQ(nullId, PilotOf(world.Find(shipId))->GetCurrentTarget());
+        EXPECT_GE(strategy()->TaskCount(), 1) << "its patrol again";
+    }
+}

@@ -13,7 +13,9 @@
 #include <set>
 #include <vector>
 
+#include "ai/AIPhysicalController.h"
 #include "ai/behaviors/ShipBehaviorPrototypes.h"
+#include "ai/strategies/AIPatrolStrategies.h"
 #include "foundation/CockpitInfo.h"
 #include "foundation/DataBuffer.h"
 #include "net/GameRecording.h"
@@ -23,6 +25,7 @@
 #include "sim/CombatTally.h"
 #include "sim/TurretShotTally.h"
 #include "sim/MeleeScenario.h"
+#include "sim/MultiverseSinglePlayer.h"
 #include "sim/Multiverse.h"
 #include "sim/PlayerUniverse.h"
 #include "sim/SpaceRegion.h"
@@ -483,21 +486,28 @@ TEST_F(SampleCombatGame, AnIdleFightersFirstFightComesAfterTwentySecondsAndWithi
                                                           << " s on average";
 }
 
-// The player picks a target and loses the fighter: the new fighter starts
-// without one, and nothing is left marked as its target (the target's
-// picture and markers would stay with its name and distance blank).
+// The player picks a target, selects it, picks another and loses the
+// fighter: the new fighter starts without a target, and nothing is left
+// marked as its target or its selection (the target's picture and markers
+// would stay with its name and distance blank).
 TEST_F(SampleCombatGame, ANewFighterAfterADeathShowsNoTargetOfTheDestroyedOne) {
     constexpr int LIMIT = 3 * 60 * 16;
     CommandAIRegistered commandAI;
     WholeGame game(1);
     ASSERT_TRUE(game.RunCycle());
     const ObjId firstId = PlayersShip(game)->GetId();
-    const auto marked = [&game] {
-        int count = 0;
+    // The things this program marks as the player's target and as selected.
+    struct Marks {
+        int targeted = 0, selected = 0;
+    };
+    const auto marks = [&game] {
+        Marks count;
         game.World().SelectLocalUniverse();
         for (int region = 0; region < NUMBER_OF_SPACE_REGIONS; ++region)
-            for (LocationThing* thing : game.Universe(0).GetSpaceRegion(region).Members())
-                count += thing->IsTargeted();
+            for (LocationThing* thing : game.Universe(0).GetSpaceRegion(region).Members()) {
+                count.targeted += thing->IsTargeted();
+                count.selected += thing->IsSelected();
+            }
         game.World().ClearCurrentUniverse();
         return count;
     };
@@ -509,13 +519,21 @@ TEST_F(SampleCombatGame, ANewFighterAfterADeathShowsNoTargetOfTheDestroyedOne) {
         game.World().ClearCurrentUniverse();
         return info.targetType;
     };
-    game.Press(GIE_TARGETNEXT, true);
-    ASSERT_TRUE(game.RunCycle());
-    game.Press(GIE_TARGETNEXT, false);
+    // Each key held one cycle, a few cycles apart (the choice takes effect
+    // when its event runs).
+    const struct {
+        int at, key;
+    } keys[] = {{2, GIE_TARGETNEXT}, {12, GIE_SELECTCURRENTTARGET}, {22, GIE_TARGETNEXT}};
     int cycle = game.LocalCycle();
-    for (; cycle < 32; ++cycle)
+    for (; cycle < 40; ++cycle) {
+        for (const auto& k : keys)
+            if (cycle == k.at || cycle == k.at + 1)
+                game.Press(k.key, cycle == k.at);
         ASSERT_TRUE(game.RunCycle());
-    ASSERT_EQ(1, marked()) << "the picked target is marked";
+    }
+    const Marks before = marks();
+    ASSERT_EQ(1, before.targeted) << "the picked target is marked";
+    ASSERT_EQ(1, before.selected) << "and the one selected before it";
     ASSERT_NE(-1, shownTarget()) << "and named in the cockpit";
 
     for (; cycle < LIMIT && lifeNotices.empty(); ++cycle)
@@ -526,7 +544,9 @@ TEST_F(SampleCombatGame, ANewFighterAfterADeathShowsNoTargetOfTheDestroyedOne) {
     for (int settle = 0; settle < 4; ++settle)
         ASSERT_TRUE(game.RunCycle());
     EXPECT_EQ(-1, shownTarget()) << "the new fighter starts without a target";
-    EXPECT_EQ(0, marked()) << "so nothing is shown as its target";
+    const Marks after = marks();
+    EXPECT_EQ(0, after.targeted) << "so nothing is shown as its target";
+    EXPECT_EQ(0, after.selected) << "nor as selected";
 }
 
 // A fighter of the player's own side that the player locks on to from close
@@ -537,6 +557,29 @@ TEST_F(SampleCombatGame, AFriendlyFighterLockedOnToAnswersAndPatrolsAgainWhenIts
     constexpr int LOCK_AT = 100, LIMIT = 1500;
     CommandAIRegistered commandAI;
     WholeGame game(1);
+    // What the patrol of the fighter `id` is at, and at whom; unknown when
+    // the fighter is gone or flies no patrol.
+    struct Answer {
+        bool patrols = false;
+        int state = AI_INVALID_RESPONSE_FTR_PATROL_STATE;
+        ObjId target;
+    };
+    const auto answerOf = [&game](const ObjId& id) {
+        Answer answer;
+        game.World().SelectLocalUniverse();
+        LocationThing* thing = nullptr;
+        if (game.Universe(0).IsValid(id) && game.Universe(0).GetPointer(id, &thing) && thing)
+            if (auto* pilot = dynamic_cast<AIPhysicalController*>(thing->GetMyController()))
+                if (auto* patrol = dynamic_cast<const AIPatrolFighterStrategy*>(pilot->CurrentStrategy())) {
+                    answer.patrols = true;
+                    answer.state = patrol->StrategyState();
+                    answer.target = pilot->GetCurrentTarget();
+                }
+        game.World().ClearCurrentUniverse();
+        return answer;
+    };
+    ObjId friendly, playersFirst;
+    int answeredAt = -1, diedAt = -1, patrolsAgainAt = -1;
     int cycle = 0;
     for (; cycle < LIMIT && lifeNotices.size() < 2; ++cycle) {
         if (cycle == LOCK_AT || cycle == LOCK_AT + 1)
@@ -545,13 +588,34 @@ TEST_F(SampleCombatGame, AFriendlyFighterLockedOnToAnswersAndPatrolsAgainWhenIts
         if (cycle == LOCK_AT + 8) {
             CockpitInfo info;
             game.World().SelectLocalUniverse();
-            PlayersShip(game)->FillCockpitInfo(&info);
+            Ship* ship = PlayersShip(game);
+            ship->FillCockpitInfo(&info);
+            friendly = ship->GetCurrentTargetId();
+            playersFirst = ship->GetId();
             game.World().ClearCurrentUniverse();
-            ASSERT_EQ(34, info.targetType) << "the nearest ship is a fighter of the formation ahead";
+            ASSERT_EQ(MultiverseSinglePlayer::SKY_VANE_EXACT_TYPE, info.targetType)
+                << "the nearest ship is a fighter of the formation ahead, of the player's own type";
+            ASSERT_TRUE(answerOf(friendly).patrols) << "and flies its patrol";
         }
+        if (cycle <= LOCK_AT + 8)
+            continue;
+        if (diedAt < 0 && !lifeNotices.empty())
+            diedAt = cycle;
+        // The answer, then (once the target is gone) the patrol without it.
+        const Answer answer = answerOf(friendly);
+        if (answeredAt < 0 && diedAt < 0 && answer.state == AI_LOCKON_KILL_RESPONSE_FTR_PATROL_STATE &&
+            answer.target == playersFirst)
+            answeredAt = cycle;
+        if (answeredAt >= 0 && diedAt >= 0 && patrolsAgainAt < 0 && answer.patrols &&
+            answer.state == AI_PATROLLING_RESPONSE_FTR_PATROL_STATE && answer.target != playersFirst)
+            patrolsAgainAt = cycle;
     }
     EXPECT_EQ((std::vector<int>{APP_MSG_PLAYER_DEAD, APP_MSG_PLAYER_ALIVE}), lifeNotices)
         << "after " << cycle << " cycles";
+    EXPECT_GE(answeredAt, 0) << "the fighter locked on to never took the player's fighter for its target";
+    EXPECT_GE(patrolsAgainAt, 0) << "the fighter locked on to did not patrol again after the player's fighter was "
+                                    "destroyed (at cycle "
+                                 << diedAt << ")";
 }
 
 // Over the first minute every side whose computer fighters fire scores hits:

@@ -88,7 +88,13 @@ struct RecordedAndReplayed {
 
 using Pilot = void (*)(WholeGame&, int);
 
-void RecordAndReplay(GameFolder& folder, int from, int end, RecordedAndReplayed* runs, Pilot pilot = ScriptedPilot) {
+// A save asked for at `from` may wait for a later cycle (the record switch
+// starts the recording with it): the playback starts where it was made,
+// `startsAt` (from when it does not wait).
+void RecordAndReplay(GameFolder& folder, int from, int end, RecordedAndReplayed* runs, Pilot pilot = ScriptedPilot,
+                     int startsAt = -1) {
+    if (startsAt < 0)
+        startsAt = from;
     {
         WholeGame game(1);
         while (game.LocalCycle() < end) {
@@ -110,15 +116,15 @@ void RecordAndReplay(GameFolder& folder, int from, int end, RecordedAndReplayed*
     if (!game.Restored()) {
         // A start that restores no saved state: a new game, with the playback
         // laid on at the recording's first cycle.
-        RunUntil(game, from);
+        RunUntil(game, startsAt);
         ASSERT_TRUE(game.PlayBack(0));
     }
     ASSERT_TRUE(game.IsPlayingBack());
-    ASSERT_EQ(from, game.LocalCycle());
+    ASSERT_EQ(startsAt, game.LocalCycle());
     while (game.LocalCycle() < end)
         ASSERT_TRUE(game.RunCycle());
     EXPECT_EQ(std::vector<int>{SIM_MSG_RESET}, WholeGame::posted) << "the end of the recording asks for a reset";
-    EXPECT_GE(WholeGame::activity, end - from);
+    EXPECT_GE(WholeGame::activity, end - startsAt);
     runs->replayed = ByCycle(game.ChecksumsOf(0));
 }
 
@@ -163,17 +169,21 @@ void EjectingPilot(WholeGame& game, int cycle) {
 }
 
 // A recording through the ejection plays back as played, and a state saved
-// after it (the pod flown, the base piece gone) goes on as the saved one.
+// after it (the pod flown, the base piece gone) goes on as the saved one. The
+// record switch turned on in the ejection's own cycle finds the pieces' ids
+// drawn for an action that runs only in the next, and the next holds the
+// game events of the ejection: the save, and with it the recording, waits
+// as it waits for any action in flight.
 TEST(LockStepTest, AnEjectionRecordedOrSavedPlaysBackAsPlayed) {
     const struct {
-        int from, end;
-    } cases[] = {{RECORD_FROM, 400}, {200, 500}};
+        int from, end, startsAt;
+    } cases[] = {{RECORD_FROM, 400, RECORD_FROM}, {99, 400, 99}, {100, 400, 102}, {101, 400, 102}, {200, 500, 200}};
     for (const auto& c : cases) {
         GameFolder folder;
         RecordedAndReplayed runs;
-        RecordAndReplay(folder, c.from, c.end, &runs, EjectingPilot);
+        RecordAndReplay(folder, c.from, c.end, &runs, EjectingPilot, c.startsAt);
         ASSERT_FALSE(HasFailure()) << "from " << c.from;
-        for (int cycle = c.from; cycle < c.end; ++cycle)
+        for (int cycle = c.startsAt; cycle < c.end; ++cycle)
             ASSERT_EQ(runs.recorded[cycle], runs.replayed.at(cycle)) << "from " << c.from << ", cycle " << cycle;
     }
 }

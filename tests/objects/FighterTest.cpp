@@ -53,6 +53,32 @@ protected:
         }
         game.world().ClearCurrentUniverse();
     }
+    // The fighter's type as one whose pilot can eject: a pod and a base piece.
+    void LetTheFighterEject() {
+        fighter.ejectFlag = 1;
+        fighter.podType = POD;
+        fighter.baseType = BASE_PIECE;
+    }
+    // In both universes the ejection's pieces stand under `base` and `pod`,
+    // partners, and the player flies the pod.
+    void ExpectThePiecesInBoth(const ObjId& base, const ObjId& pod) {
+        for (int u = 0; u < 2; ++u) {
+            ASSERT_NE(nullptr, In<FighterPiece>(u, base)) << "universe " << u;
+            ASSERT_NE(nullptr, In<FighterPiece>(u, pod)) << "universe " << u;
+            EXPECT_EQ(pod, In<FighterPiece>(u, base)->GetPartnerId()) << "universe " << u;
+            ObjId flown;
+            ASSERT_TRUE(game.Universe(u).GetPlayer(0).GetPlayerShipId(&flown));
+            EXPECT_EQ(pod, flown) << "universe " << u;
+        }
+    }
+    // Runs an action in both universes, as every program does.
+    void RunInBoth(Action& action) {
+        for (int u = 0; u < 2; ++u) {
+            game.world().SetCurrentUniverse(u);
+            action.Run(&game.Universe(u));
+        }
+        game.world().ClearCurrentUniverse();
+    }
     CockpitInfo Cockpit() {
         CockpitInfo info;
         game.world().SelectLocalUniverse();
@@ -205,9 +231,7 @@ TEST_F(FighterTest, AHitOnThePlayersOwnShipIsRememberedByThePilotBelowItsControl
 // the player's own program puts the player's controller on the pod.
 TEST_F(FighterTest, APilotWhoEjectsLeavesABasePieceAndFliesOnInThePod) {
     ShipEjectAction ejectPrototype(SHIP_EJECT_ACTION_TYPE);
-    fighter.ejectFlag = 1;
-    fighter.podType = POD;
-    fighter.baseType = BASE_PIECE;
+    LetTheFighterEject();
     fighter.podOffset = V(0, 1, 0);
     fighter.baseOffset = V(0, -1, 0);
     auto onASide = ShipState(FIGHTER, HUMAN_PILOT, V(10, 0, 0));
@@ -222,11 +246,7 @@ TEST_F(FighterTest, APilotWhoEjectsLeavesABasePieceAndFliesOnInThePod) {
         // Made where the person's input is handed over: in the ship owner's universe.
         game.world().SetCurrentUniverse(ship.GetPlayerNum());
         std::unique_ptr<Action> action(ObjectDatabase::CreateAction(SHIP_EJECT_ACTION_TYPE, ShipEjectInfo(ship)));
-        for (int u = 0; u < 2; ++u) {
-            game.world().SetCurrentUniverse(u);
-            action->Run(&game.Universe(u));
-        }
-        game.world().ClearCurrentUniverse();
+        RunInBoth(*action);
     };
     eject(other);
     EXPECT_NE(nullptr, In(0, other)) << "its definition forbids ejection";
@@ -267,15 +287,42 @@ TEST_F(FighterTest, APilotWhoEjectsLeavesABasePieceAndFliesOnInThePod) {
     EXPECT_EQ(podId, podThere);
 }
 
+// End pressed while the player's fighter burns (the screen red, the player
+// dead until the fighter flies again): a killed fighter has no pilot to
+// eject, in no universe; the wreck stays as it was.
+TEST_F(FighterTest, AKilledFighterEjectsNothing) {
+    ShipEjectAction ejectPrototype(SHIP_EJECT_ACTION_TYPE);
+    LetTheFighterEject();
+    const ObjId id = MakeFighter(0, HUMAN_PILOT, V(10, 0, 0));
+    game.world().SetCurrentUniverse(0);
+    game.Universe(0).SetPlayerShip(In(0, id));
+    game.world().ClearCurrentUniverse();
+    const ObjId killer = MakeFighter(1, HUMAN_PILOT, V(500, 0, 0), OTHER_FIGHTER);
+    KillEverywhere(id, killer);
+    ASSERT_FALSE(game.Universe(0).GetOwnerPlayer().IsAlive());
+    std::vector<int> things;
+    for (int u = 0; u < 2; ++u)
+        things.push_back(game.Universe(u).GetObjectCount());
+
+    game.world().SetCurrentUniverse(0);
+    std::unique_ptr<Action> action(ObjectDatabase::CreateAction(SHIP_EJECT_ACTION_TYPE, ShipEjectInfo(id)));
+    RunInBoth(*action);
+    for (int u = 0; u < 2; ++u) {
+        EXPECT_NE(nullptr, In(u, id)) << "universe " << u;
+        EXPECT_EQ(things[size_t(u)], game.Universe(u).GetObjectCount()) << "no pieces in universe " << u;
+    }
+    ObjId flown;
+    ASSERT_TRUE(game.Universe(0).GetOwnerPlayer().GetPlayerShipId(&flown));
+    EXPECT_EQ(id, flown) << "the player waits for a new fighter, not in a pod";
+}
+
 // Another program reads the ejection from its record: it takes the pieces'
 // ids that the record names off its own free list and builds the pieces
 // under them, wherever those ids stand in the list. A record naming an id
 // that is not free there ejects nothing, in no universe.
 TEST_F(FighterTest, AnEjectionReadFromARecordBuildsThePiecesUnderTheRecordsIds) {
     ShipEjectAction ejectPrototype(SHIP_EJECT_ACTION_TYPE);
-    fighter.ejectFlag = 1;
-    fighter.podType = POD;
-    fighter.baseType = BASE_PIECE;
+    LetTheFighterEject();
     const ObjId id = Create(0, ShipState(FIGHTER, HUMAN_PILOT, V(10, 0, 0)));
     const ObjId busy = MakeFighter(0, COMPUTER_PILOT, V(500, 0, 0));
     const int tail = ObjectArray::LastExternalId() - 1;
@@ -285,11 +332,7 @@ TEST_F(FighterTest, AnEjectionReadFromARecordBuildsThePiecesUnderTheRecordsIds) 
         ShipEjectAction(info).Write(&record);
         record.Rewind();
         std::unique_ptr<Action> action(ObjectDatabase::CreateSendableAction(SHIP_EJECT_ACTION_TYPE, &record));
-        for (int u = 0; u < 2; ++u) {
-            game.world().SetCurrentUniverse(u);
-            action->Run(&game.Universe(u));
-        }
-        game.world().ClearCurrentUniverse();
+        RunInBoth(*action);
     };
     readAndRun(ShipEjectInfo(id, spare, busy));
     for (int u = 0; u < 2; ++u) {
@@ -297,16 +340,51 @@ TEST_F(FighterTest, AnEjectionReadFromARecordBuildsThePiecesUnderTheRecordsIds) 
         EXPECT_NE(nullptr, In(u, busy)) << "universe " << u;
     }
     readAndRun(ShipEjectInfo(id, base, pod));
+    for (int u = 0; u < 2; ++u)
+        EXPECT_EQ(nullptr, In(u, id)) << "universe " << u;
+    ASSERT_NO_FATAL_FAILURE(ExpectThePiecesInBoth(base, pod));
+    EXPECT_FALSE(ObjectArray::ClaimExternalId(base)) << "taken by the ejection";
+}
+
+// The program of the player who ejects draws the pieces' ids when the action
+// is made, and every program builds the pieces under those ids, whatever its
+// own free list would hand out when it runs the action. Here the maker's list
+// had given out an id the reader's still holds at its head: drawn by the
+// first universe to run the action, the reader's pieces would take that one.
+TEST_F(FighterTest, AnEjectionsPiecesTakeTheMakersIdsInAProgramWhoseFreeListDiffers) {
+    ShipEjectAction ejectPrototype(SHIP_EJECT_ACTION_TYPE);
+    LetTheFighterEject();
+    const ObjId id = Create(0, ShipState(FIGHTER, HUMAN_PILOT, V(10, 0, 0)));
+    DataBuffer readersIds;
+    ObjectArray::WriteIds(&readersIds);
+
+    game.world().SetCurrentUniverse(0);
+    const ObjId drawnByTheMakerOnly = game.Universe(0).GetExternalId();
+    DataBuffer record;
+    ObjId base, pod;
+    {
+        std::unique_ptr<Action> made(ObjectDatabase::CreateAction(SHIP_EJECT_ACTION_TYPE, ShipEjectInfo(id)));
+        auto& eject = static_cast<ShipEjectAction&>(*made);
+        base = eject.baseId;
+        pod = eject.podId;
+        eject.Write(&record);
+    }
+    game.world().ClearCurrentUniverse();
+    EXPECT_FALSE(base.IsNull() || pod.IsNull()) << "drawn when made, to travel in the record";
+
+    // The reading program: its list as it was before the maker drew.
+    readersIds.Rewind();
+    ASSERT_TRUE(ObjectArray::ReadIds(&readersIds));
+    record.Rewind();
+    std::unique_ptr<Action> read(ObjectDatabase::CreateSendableAction(SHIP_EJECT_ACTION_TYPE, &record));
+    RunInBoth(*read);
     for (int u = 0; u < 2; ++u) {
         EXPECT_EQ(nullptr, In(u, id)) << "universe " << u;
-        ASSERT_NE(nullptr, In<FighterPiece>(u, base)) << "universe " << u;
-        ASSERT_NE(nullptr, In<FighterPiece>(u, pod)) << "universe " << u;
-        EXPECT_EQ(pod, In<FighterPiece>(u, base)->GetPartnerId());
-        ObjId flown;
-        ASSERT_TRUE(game.Universe(u).GetPlayer(0).GetPlayerShipId(&flown));
-        EXPECT_EQ(pod, flown) << "universe " << u;
+        EXPECT_EQ(nullptr, In<LocationThing>(u, drawnByTheMakerOnly))
+            << "universe " << u << ": a piece under the reader's own next id";
     }
-    EXPECT_FALSE(ObjectArray::ClaimExternalId(base)) << "taken by the ejection";
+    ASSERT_NO_FATAL_FAILURE(ExpectThePiecesInBoth(base, pod));
+    EXPECT_TRUE(ObjectArray::ClaimExternalId(drawnByTheMakerOnly)) << "still free in the reader";
 }
 
 // The throttle that matches the target: a ship's speed over the own ship's

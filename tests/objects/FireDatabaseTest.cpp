@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -240,6 +241,32 @@ TEST_F(FireDatabaseTest, TheSampleDirectoryLoadsInNameOrderWithItsDefaults) {
     RandomNumberGenerator random(1, 2, 3);
     EXPECT_EQ(1, database.PickExplosion(22, random)) << "cap01 is the first capital ship";
     EXPECT_EQ(database.FindFire("FIRbeam.txt"), database.PickFire(13, false, random));
+}
+
+// Every layer of a sample fire releases its particles during its attack,
+// so none may have an attack of nothing; how long each layer lasts decides
+// when the simulation removes its fire, so that stays as it is.
+TEST_F(FireDatabaseTest, EveryLayerOfTheSampleFiresShowsAndLastsItsCycles) {
+    sampledata::WriteFireDescriptions(dir.Path());
+    ASSERT_TRUE(database.LoadDatabase(dir.Path().string(), FireDatabase::ModelCodes()));
+    const struct {
+        const char* name;
+        std::vector<int> layerCycles;
+    } fires[] = {{"FIRhit.txt", {33}},         {"FIRbeam.txt", {16, 33}}, {"FIRmissile.txt", {33, 51, 56}},
+                 {"FIRburn.txt", {33, 51}},    {"FIRsparks.txt", {16}},   {"FIRdebris.txt", {56}}};
+    for (const auto& f : fires) {
+        const int offset = database.FindFire(f.name);
+        ASSERT_NE(0, offset) << f.name;
+        const auto fire = database.GetFire(offset);
+        ASSERT_EQ(int(f.layerCycles.size()), fire->LayerCount()) << f.name;
+        for (int l = 0; l < fire->LayerCount(); ++l) {
+            EXPECT_GT(fire->layers[l]->attack, 0.0) << f.name << " layer " << l;
+            EXPECT_GT(fire->layers[l]->particles, 0) << f.name << " layer " << l;
+            EXPECT_EQ(f.layerCycles[size_t(l)], fire->layers[l]->DurationCycles()) << f.name << " layer " << l;
+        }
+        EXPECT_EQ(*std::max_element(f.layerCycles.begin(), f.layerCycles.end()), database.GetFireDuration(offset))
+            << f.name;
+    }
 }
 
 TEST_F(FireDatabaseTest, BadFilesAreLeftOutAndTheOthersLoad) {

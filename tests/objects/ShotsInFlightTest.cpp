@@ -4,6 +4,7 @@
 // worlds cycle by cycle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -17,12 +18,14 @@
 #include "objects/Projectile.h"
 #include "objects/WeaponInfo.h"
 #include "sim/CollisionModel.h"
+#include "sim/CombatTally.h"
 #include "sim/Multiverse.h"
 #include "sim/ObjectActions.h"
 #include "sim/PhysicalActions.h"
 #include "sim/PlayerUniverse.h"
 #include "sim/SpaceRegion.h"
 #include "sim/WeaponActions.h"
+#include "tests/fakes/FakeDataController.h"
 #include "tests/fakes/MeleeGame.h"
 #include "tests/world/HullWorld.h"
 #include "world/InitialState.h"
@@ -104,7 +107,7 @@ struct ShotWorld {
     }
 
     // A hull in both universes under one id of universe 0.
-    ObjId Create(const V& position) {
+    ObjId Create(const V& position, int race = -1) {
         game.world().SetCurrentUniverse(0);
         const ObjId id = game.Universe(0).GetInternalId();
         for (int u = 0; u < 2; ++u) {
@@ -114,6 +117,7 @@ struct ShotWorld {
             state.objectId = id;
             state.transform.SetTranslation(position);
             state.spaceRegionId = REGION;
+            state.raceType = race;
             auto* thing = new Hull(&state);
             thing->ApplyDefinition();
             thing->Move();
@@ -284,6 +288,57 @@ TEST(BeamWeapon, APressMakesTheEmitterHoldingSteersItAndAReleaseDetachesIt) {
     duel.RunCycles(Messenger::CYCLE_DELAY + 2);
     EXPECT_EQ(nullptr, duel.Emitter(1));
     EXPECT_EQ(1.0, duel.Weapon().GetChargeLevel()) << "a beam spends no energy";
+}
+
+namespace {
+
+// A computer's pilot as the run's summary tells it from a person's.
+class ComputerPilot : public FakeDataController {
+public:
+    using FakeDataController::FakeDataController;
+    bool IsAI() const override { return true; }
+    BaseController* Clone(AbstractThing* owner) const override { return new ComputerPilot(*this, owner, COPY); }
+    BaseController* CreateFor(AbstractThing* owner) const override { return new ComputerPilot(*this, owner); }
+};
+
+} // namespace
+
+// A beam is one shot of its weapon in the run's summary, however many steps
+// make it (the weapon's press, the action that builds emitter and beam, in
+// every universe); the emitter's own sound still plays when the beam is made.
+TEST(BeamWeapon, ABeamOfAComputersShipCountsAsOneShot) {
+    constexpr int SIDE = 4, EMITTER_SOUND = 21;
+    static std::vector<int> heard;
+    heard.clear();
+    CombatTally::Reset();
+    const auto previous = Weapon::SetFireSoundPlayer([](int sound, const ObjId&) {
+        heard.push_back(sound);
+        return true;
+    });
+    {
+        BeamDuel duel;
+        ComputerPilot pilotPrototype{AI_FIGHTER_CONTROLLER_CLASS};
+        duel.hull.genericType = SHIP_GENERIC_TYPE;
+        duel.emitter.fireSound = EMITTER_SOUND;
+        const ObjId computers = duel.Create(V(0, 20, 0), SIDE);
+        for (int u = 0; u < 2; ++u) {
+            duel.game.world().SetCurrentUniverse(u);
+            ObjectDatabase::CreateController(AI_FIGHTER_CONTROLLER_CLASS, duel.In(u, computers));
+        }
+        duel.game.world().ClearCurrentUniverse();
+        duel.ship = computers; // the beam duel's trigger and weapon are this ship's
+        duel.Beam(true);
+        duel.RunCycles(2 * Messenger::CYCLE_DELAY + 4); // past the beam's making in both universes
+        ASSERT_NE(nullptr, duel.Emitter(0));
+        EXPECT_EQ(1, CombatTally::Side(SIDE).shots);
+        EXPECT_EQ(1, CombatTally::Total().shots);
+        EXPECT_NE(std::find(heard.begin(), heard.end(), EMITTER_SOUND), heard.end());
+        duel.Beam(false);
+        duel.RunCycles(Messenger::CYCLE_DELAY + 2);
+        EXPECT_EQ(1, CombatTally::Total().shots) << "a release is no shot";
+    }
+    Weapon::SetFireSoundPlayer(previous);
+    CombatTally::Reset();
 }
 
 // A release before any held update found the emitter detaches it by the

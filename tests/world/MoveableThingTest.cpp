@@ -40,6 +40,19 @@ protected:
     }
 };
 
+// Going round, a root's numbers pass those its parts still hold: a ship's
+// parts made with it keep theirs while its fires come and go.
+TEST_F(MoveableThingTest, AComponentNumberGoingRoundPassesThoseItsPartsHold) {
+    const Assembly a = MakeAssembly(V(0, 0, 0));
+    ASSERT_EQ(1u, a.first->GetId().ComponentId());
+    ASSERT_EQ(2u, a.second->GetId().ComponentId());
+    ObjId drawn;
+    for (unsigned i = 2; i < ObjId::MAX_COMPONENT_ID; ++i)
+        drawn = ObjectArray::NextComponentIdOf(a.parent->GetId());
+    ASSERT_EQ(ObjId::MAX_COMPONENT_ID, drawn.ComponentId());
+    EXPECT_EQ(ObjId(a.parent->GetId().Value(), 3), ObjectArray::NextComponentIdOf(a.parent->GetId()));
+}
+
 // A class that is not moveable. Its prototype answers itself, so the test
 // still owns what a refusing factory was handed.
 class SelfMaker : public TestThing {

@@ -234,15 +234,17 @@ TEST(ObjectArray, EveryUniverseNumbersTheComponentsOfARootForItself) {
     }
 }
 
-TEST(ObjectArray, TheComponentBeyond4095IsRefused) {
+// A root that lives the whole game takes a number for every fire where it is
+// hit: after 4095 its numbers go round from 1, never to 0 (its own id).
+TEST(ObjectArray, AfterComponent4095TheNumbersGoRoundFromOne) {
     TestWorld world(1);
     ObjectArray::SetBaseComponentId(ObjId(40));
     ObjId last;
     for (int i = 0; i < 4095; ++i)
         last = ObjectArray::NextComponentId();
     EXPECT_EQ(4095u, last.ComponentId());
-    // The 4096th would wrap to component 0, the root's own id.
-    EXPECT_ASSERTION(ObjectArray::NextComponentId(), "componentCounters[rootIndex] < ObjId::MAX_COMPONENT_ID");
+    EXPECT_EQ(ObjId(40, 1), ObjectArray::NextComponentId());
+    EXPECT_EQ(ObjId(40, 2), ObjectArray::NextComponentIdOf(ObjId(40)));
 }
 
 namespace {
