@@ -288,6 +288,9 @@ int MeridaneApp::Run() {
     if (const CombatTally::Count& people = CombatTally::People(); people.hits > 0)
         Dump("people's ships: %d hits taken, %d destroyed; %d of the hits from people's ships\n", people.hits,
              people.destroyed, CombatTally::PeopleByPeople().hits);
+    for (int player = 0; player < CombatTally::PLAYERS; ++player)
+        if (const int shots = CombatTally::PlayerShots(player).shots; shots > 0 || CombatTally::PlayerTurn(player) > 0)
+            Dump("player %d's ship: %d shots, turned %.0f degrees\n", player, shots, CombatTally::PlayerTurn(player));
     const int code = ExitInstance();
     // The shutdown after an assertion is orderly, but the run failed: say so
     // to whoever started the program, as the reporter does when it ends it.

@@ -76,6 +76,7 @@ bool SplashWnd::Show(int screenWidth, int) {
     }
     SDL_AddEventWatch(reinterpret_cast<SDL_EventFilter>(&SplashWnd::EventWatch), this);
     OnPaint();
+    DebugTrace("SplashWnd: %dx%d shown\n", bitmap.width, bitmap.height);
     return true;
 }
 

@@ -1,14 +1,24 @@
 // What a frame of the Combat game costs the processor: the program itself
-// (build/meridane, started in a copy of the sample game directory without a
-// display, the melee drawn on the software device at 640x480 and presented
-// to the headless presenter) runs its render loop for a few seconds, with
+// (build/meridane, started in a copy of the sample game directory) runs its
+// render loop for a few seconds. Without a display (the melee drawn on the
+// software device at 640x480 and presented to the headless presenter) with
 // the frame rate capped at 30 and uncapped, the software device drawing on
-// one thread and on every core. Counters: cpu_ms, the processor time of all
-// its threads per frame drawn (the simulation's share included); cores, the
-// share of one core the program took; fps, the frames it drew a second.
-// Needs meridane and gamedir built in the build tree beside bench/.
+// one thread and on its default threads; and as a player starts it (player_start):
+// windowed on a virtual X server of its own, splash screen and every other
+// setting as they come, Combat mode, the window presented as SDL chooses
+// (Mesa's software GL on a machine without a graphics card). Counters:
+// cpu_ms, the processor time of all its threads per frame drawn (the
+// simulation's share included); cores, the share of one core the program
+// took; fps, the frames it drew a second; llvmpipe_threads, the software
+// GL's own threads in the running program. Needs meridane and gamedir built
+// in the build tree beside bench/, and Xvfb for the player's start.
 #include <benchmark/benchmark.h>
 
+#include "tests/fakes/ProcessThreads.h"
+#include "tests/fakes/VirtualXServer.h"
+
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -82,9 +93,19 @@ void CombatFrame(benchmark::State& state) {
     }
     const bool capped = state.range(0) != 0;
     const bool oneThread = state.range(1) != 0;
+    const bool playerStart = state.range(2) != 0;
+    std::unique_ptr<VirtualXServer> x;
+    if (playerStart) {
+        x = std::make_unique<VirtualXServer>();
+        if (x->Display().empty()) {
+            state.SkipWithError("no Xvfb for the player's start");
+            return;
+        }
+    }
     const double tick = 1.0 / double(sysconf(_SC_CLK_TCK));
     double cpuSeconds = 0, wallSeconds = 0;
     long long frames = 0;
+    int llvmpipe = 0;
     for (auto _ : state) {
         const fs::path work = fs::temp_directory_path() / ("meridane-frame-" + std::to_string(getpid()));
         fs::remove_all(work);
@@ -94,9 +115,14 @@ void CombatFrame(benchmark::State& state) {
             if (name != "Meridane.ini" && name != "dump")
                 fs::create_symlink(entry.path(), work / name);
         }
-        std::ofstream(work / "Meridane.ini") << "[Video]\r\nCapFrameRate=" << (capped ? 1 : 0)
-                                             << "\r\n[Application]\r\nShowSettingsDialog=0\r\nMode=Combat\r\n"
-                                                "SplashScreen=0\r\n";
+        // The player's start keeps every setting as it comes but the
+        // dialog, which nobody here answers, and the mode.
+        if (playerStart)
+            std::ofstream(work / "Meridane.ini") << "[Application]\r\nShowSettingsDialog=0\r\nMode=Combat\r\n";
+        else
+            std::ofstream(work / "Meridane.ini") << "[Video]\r\nCapFrameRate=" << (capped ? 1 : 0)
+                                                 << "\r\n[Application]\r\nShowSettingsDialog=0\r\nMode=Combat\r\n"
+                                                    "SplashScreen=0\r\n";
         const pid_t pid = fork();
         if (pid == 0) {
             if (chdir(work.c_str()) != 0)
@@ -104,7 +130,16 @@ void CombatFrame(benchmark::State& state) {
             const std::string out = (work / "out.txt").string();
             if (!freopen(out.c_str(), "w", stdout) || !freopen(out.c_str(), "a", stderr))
                 _exit(127);
-            setenv("MERIDANE_HEADLESS", "1", 1);
+            if (playerStart) {
+                setenv("DISPLAY", x->Display().c_str(), 1);
+                unsetenv("WAYLAND_DISPLAY");
+                unsetenv("MERIDANE_HEADLESS");
+                unsetenv("SDL_VIDEODRIVER");
+                unsetenv("SDL_RENDER_DRIVER");
+                unsetenv("LP_NUM_THREADS");
+            } else {
+                setenv("MERIDANE_HEADLESS", "1", 1);
+            }
             setenv("MERIDANE_DEBUG_TRACE", "1", 1);
             setenv("SDL_AUDIODRIVER", "disk", 1);
             setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
@@ -130,6 +165,7 @@ void CombatFrame(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
         const long long after = Ticks(pid);
+        llvmpipe = ThreadsNamed(pid, "llvmpipe");
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         kill(pid, SIGTERM);
         waitpid(pid, nullptr, 0);
@@ -151,15 +187,17 @@ void CombatFrame(benchmark::State& state) {
         state.counters["cpu_ms"] = cpuSeconds * 1000.0 / double(frames);
         state.counters["cores"] = cpuSeconds / wallSeconds;
         state.counters["fps"] = double(frames) / wallSeconds;
+        state.counters["llvmpipe_threads"] = llvmpipe;
     }
 }
 
 BENCHMARK(CombatFrame)
-    ->ArgNames({"capped", "one_thread"})
-    ->Args({1, 0})
-    ->Args({1, 1})
-    ->Args({0, 0})
-    ->Args({0, 1})
+    ->ArgNames({"capped", "one_thread", "player_start"})
+    ->Args({1, 0, 1})
+    ->Args({1, 0, 0})
+    ->Args({1, 1, 0})
+    ->Args({0, 0, 0})
+    ->Args({0, 1, 0})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

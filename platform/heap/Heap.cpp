@@ -904,11 +904,25 @@ bool InLibraryScope(const BlockInfo& b) {
     return false;
 }
 
+// A standard template is compiled into every module that uses it, and the
+// dynamic linker binds a library's calls to the first copy it finds (a
+// display driver's option strings went through the session library's copy
+// of std::string): such a copy is the runtime, whichever module holds it.
+bool IsStandardTemplate(const Dl_info& call) {
+    const char* name = call.dli_sname;
+    return name && (std::strncmp(name, "_ZNSt", 5) == 0 || std::strncmp(name, "_ZNKSt", 6) == 0 ||
+                    std::strncmp(name, "_ZSt", 4) == 0);
+}
+
 Allocator WhoAllocated(const BlockInfo& b, const void* program) {
     if (b.file || !b.caller)
         return Allocator::Own;
     Dl_info call{};
-    if (!dladdr(b.caller, &call) || !call.dli_fname || call.dli_fbase == program)
+    if (!dladdr(b.caller, &call) || !call.dli_fname)
+        return Allocator::Own;
+    if (IsStandardTemplate(call) && InLibraryScope(b))
+        return Allocator::System;
+    if (call.dli_fbase == program)
         return Allocator::Own;
     const char* slash = std::strrchr(call.dli_fname, '/');
     const char* module = slash ? slash + 1 : call.dli_fname;

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "platform/input/SdlInput.h"
+#include "platform/sys/DisplayLoss.h"
+#include "platform/video/SoftwareGl.h"
 
 namespace plat {
 
@@ -44,6 +46,8 @@ bool DecideHeadless() {
     // again a few times before the program goes on without it.
     const char* chosen = SDL_GetHint(SDL_HINT_VIDEODRIVER);
     const bool userChose = chosen && *chosen;
+    // Before the first window of any kind can reach GL.
+    LeaveSoftwareGlOnTheCallersThread();
     std::string driver, error;
     for (int attempt = 0; attempt < kDisplayTries; ++attempt) {
         if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(kDisplayRetryMs));
@@ -59,6 +63,8 @@ bool DecideHeadless() {
                 // server does not reset between them. Should the video
                 // still be started anew, it is on this driver or not at all.
                 SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
+                if (driver == "x11")
+                    EndAtOnceWhenTheDisplayIsLost();
                 return false;
             }
             SDL_QuitSubSystem(SDL_INIT_VIDEO);

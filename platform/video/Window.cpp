@@ -3,14 +3,11 @@
 #include <SDL.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "platform/heap/Heap.h"
 #include "platform/video/Machine.h"
 
 namespace plat {
-
-void LeaveSoftwareGlOnTheCallersThread() { setenv("LP_NUM_THREADS", "0", 0); }
 
 std::unique_ptr<Window> Window::Create(const std::string& title, int x, int y, int width, int height) {
     std::unique_ptr<Window> w(new Window);
@@ -25,7 +22,6 @@ std::unique_ptr<Window> Window::Create(const std::string& title, int x, int y, i
         w->sdl_ = SDL_CreateWindow(title.c_str(), client.left, client.top, client.Width(), client.Height(),
                                    SDL_WINDOW_HIDDEN);
         if (w->sdl_) {
-            LeaveSoftwareGlOnTheCallersThread();
             w->renderer_ = SDL_CreateRenderer(w->sdl_, -1, 0);
             if (!w->renderer_)
                 w->renderer_ = SDL_CreateRenderer(w->sdl_, -1, SDL_RENDERER_SOFTWARE);

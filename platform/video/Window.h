@@ -13,14 +13,6 @@ struct SDL_Window;
 
 namespace plat {
 
-// Where the window's renderer is Mesa's software rasterizer (a machine or a
-// virtual X server without a graphics card), the frame, already drawn, is
-// put on the screen as one textured rectangle: the rasterizer's own threads,
-// woken for it every frame, cost more processor time than they save. They
-// are left out unless the environment names a count (LP_NUM_THREADS).
-// Before the first renderer; a graphics card's driver reads nothing of it.
-void LeaveSoftwareGlOnTheCallersThread();
-
 class Window {
 public:
     using ActivationHandler = std::function<void(bool active)>;

@@ -65,7 +65,7 @@ TEST(MeridaneProgram, RunsUntilTerminatedThenShutsDownInOrderAndSavesItsSettings
         sections += !line.empty() && line[0] == '[';
         keys += line.find('=') != std::string::npos;
     }
-    EXPECT_EQ(84, keys);
+    EXPECT_EQ(85, keys);
     EXPECT_EQ(7, sections);
     EXPECT_EQ(0u, ini.find("[DataFiles]\r\nModelFiles=mod\r\n"));
     std::string dump = ReadFile(dir / "dump/dump.log");

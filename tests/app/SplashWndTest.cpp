@@ -67,7 +67,9 @@ TEST(SplashWnd, ATimedSplashGoesAfterItsTimeAndAnUntimedOneStaysUntilHidden) {
     sampledata::WriteImages(dir.Path());
     plat::ScopedManualClock clock(5000);
     SplashWnd untimed;
-    untimed.Show(1024, 768);
+    // Shown where there is a display; headless its picture loads and no window is made.
+    const bool shown = untimed.Show(1024, 768);
+    EXPECT_EQ(shown, untimed.IsShown());
     ASSERT_EQ(0, SplashWnd::WaitingTimedSplashes());
     auto* timed = new SplashWnd(7, 2000);
     timed->Show(1024, 768);
@@ -80,9 +82,15 @@ TEST(SplashWnd, ATimedSplashGoesAfterItsTimeAndAnUntimedOneStaysUntilHidden) {
         clock->Advance(step.advance);
         SplashWnd::DeliverTimers();
         EXPECT_EQ(step.waiting, SplashWnd::WaitingTimedSplashes()) << "at " << plat::TimeGetTime() - 5000 << " ms";
+        EXPECT_EQ(shown, untimed.IsShown()) << "the untimed splash stays, at " << plat::TimeGetTime() - 5000 << " ms";
     }
     EXPECT_EQ(0u, untimed.GetTimerID());
-    untimed.WaitAndHide(); // still there, and hidden as ever
+    // Hiding is its own: no check fires, no timed splash is touched, no window stays.
+    EXPECT_NO_THROW(untimed.WaitAndHide());
+    EXPECT_FALSE(untimed.IsShown());
+    EXPECT_EQ(0u, untimed.GetTimerID());
+    EXPECT_EQ(0, SplashWnd::WaitingTimedSplashes());
+    EXPECT_NO_THROW(untimed.WaitAndHide()) << "hiding again finds nothing";
 }
 
 // A self-closing splash whose time never came before the program ends goes

@@ -23,7 +23,9 @@
 
 #include "platform/input/DesktopKeys.h"
 #include "tests/app/ProgramRunSupport.h"
+#include "tests/fakes/ProcessThreads.h"
 #include "tests/fakes/TempDirectory.h"
+#include "tests/fakes/VirtualXServer.h"
 
 #if MERIDANE_HAVE_XTEST
 #include <X11/Xlib.h>
@@ -47,60 +49,6 @@ bool OnPath(const std::string& program) {
     }
     return false;
 }
-
-// An Xvfb of its own: the server picks a free display number itself
-// (-displayfd), so parallel runs never meet on one display.
-class VirtualXServer {
-public:
-    // `resets`: the server starts afresh whenever its last client leaves, as
-    // a bare X server does, and refuses connections while it does.
-    explicit VirtualXServer(bool resets = false) {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, STDOUT_FILENO);
-            dup2(null, STDERR_FILENO);
-            const std::string fd = std::to_string(fds[1]);
-            if (resets)
-                execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                       static_cast<char*>(nullptr));
-            else
-                execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                       "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        const auto deadline = Clock::now() + std::chrono::seconds(20);
-        char c = 0;
-        while (Clock::now() < deadline && poll(&p, 1, 200) >= 0) {
-            if (!(p.revents & (POLLIN | POLLHUP)))
-                continue;
-            if (read(fds[0], &c, 1) != 1 || c == '\n')
-                break;
-            number += c;
-        }
-        close(fds[0]);
-        if (!number.empty())
-            display_ = ":" + number;
-    }
-    ~VirtualXServer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& Display() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
 
 // A window manager on the display, whose focus follows the pointer as
 // twm's does by default; it places new windows itself (no outline for the
@@ -671,6 +619,56 @@ std::string XvfbInput::OneStartThroughTheDialog() {
     else if (failure.empty() && !ExitedCleanly())
         failure = "the game did not end in order (status " + std::to_string(status) + ")";
     return failure.empty() ? failure : failure + "\n" + Out();
+}
+
+// A player's start shows the splash screen before the game's window, and SDL
+// draws even that plain window through GL where it can: on a machine without
+// a graphics card Mesa's software rasterizer, whose threads, once started,
+// would stay for the whole run and be woken every frame. They never start.
+TEST_F(XvfbInput, APlayersStartWithItsSplashRunsNoSoftwareGlThreadsAndLeavesNoLeakToReport) {
+    StartServer();
+    Launch(kCombat); // the splash screen as it comes: shown
+    ASSERT_TRUE(UntilPrinted("APP: starting render loop", 60)) << Out();
+    ASSERT_NE(0u, GameWindow());
+    EXPECT_TRUE(Printed("SplashWnd: 512x384 shown")) << Out();
+    EXPECT_EQ(0, ThreadsNamed(pid, "llvmpipe"));
+    // What the driver keeps to the end is the driver's, even where its calls
+    // went through our modules' copies of the standard templates: the player
+    // is told of no leak.
+    Tap(x, XK_Escape);
+    EXPECT_TRUE(AwaitEnd()) << "the program did not end within 30 s of Escape\n" << Out();
+    EXPECT_TRUE(ExitedCleanly()) << "status " << status << "\n" << Out();
+    EXPECT_FALSE(Printed("were never freed")) << Out();
+}
+
+// The display going away (its server ends, the session is left) ends the
+// game at once, saying so. Left to the X library, the end ran the program's
+// teardown beside its running threads ("pure virtual method called") or
+// waited for ever in a window's destruction on the dead connection (in the
+// lobby, a core kept busy).
+TEST_F(XvfbInput, ALostDisplayEndsTheGameAtOnceSayingSo) {
+    const struct {
+        const char* where;
+        const char* settings;
+        const char* shown;
+    } cases[] = {
+        {"in a Combat game", kCombat, "APP: starting render loop"},
+        {"in the lobby",
+         "[Application]\nShowSettingsDialog=0\nMode=AutoStart\n[Multiplayer]\nNumPlayers=2\nGameName=nohost\nHost=0\n",
+         "APP: input bindings in force"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        StartServer();
+        Launch(c.settings);
+        ASSERT_TRUE(UntilPrinted(c.shown, 60)) << Out();
+        XCloseDisplay(x);
+        x = nullptr;
+        server.reset();
+        EXPECT_TRUE(AwaitEnd()) << "the program did not end within 30 s of losing its display\n" << Out();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status << "\n" << Out();
+        EXPECT_TRUE(Printed("the connection to the display was lost")) << Out();
+    }
 }
 
 // Holding Ctrl at start is read from the X server, before the game has a

@@ -3,7 +3,7 @@
 // is played through the mixer. Any assertion or fatal error reached here is
 // a fault. MPEG audio waves decode through WavMP3File: garbage decodes to
 // silence, never a crash or a hang.
-// fuzz-sources: sound/WavFile.cpp sound/WavSource.cpp sound/WavMP3File.cpp sound/WavBuffer.cpp platform/mp3/MP3Decoder.cpp platform/mp3/ACMStream.cpp platform/audio/AudioTypes.cpp platform/audio/AudioDevice.cpp platform/audio/SoundBuffer.cpp platform/audio/Mixer.cpp platform/sys/Clock.cpp platform/sys/Files.cpp platform/sys/MessageBox.cpp platform/input/KeyCodes.cpp
+// fuzz-sources: sound/WavFile.cpp sound/WavSource.cpp sound/WavMP3File.cpp sound/WavBuffer.cpp platform/mp3/MP3Decoder.cpp platform/mp3/ACMStream.cpp platform/audio/AudioTypes.cpp platform/audio/AudioDevice.cpp platform/audio/SoundBuffer.cpp platform/audio/Mixer.cpp platform/sys/Clock.cpp platform/sys/Files.cpp platform/sys/MessageBox.cpp platform/sys/DisplayLoss.cpp platform/sys/SharedLibrary.cpp platform/input/KeyCodes.cpp platform/video/SoftwareGl.cpp
 // fuzz-flags: -I/usr/include/SDL2 -lSDL2 -lmpg123
 #include <cstddef>
 #include <cstdint>

@@ -13,10 +13,17 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/sys/Thread.h"
 #include "tests/fakes/TempDirectory.h"
+
+namespace heaptest {
+struct Marker {
+    int value;
+};
+} // namespace heaptest
 
 namespace {
 
@@ -156,6 +163,49 @@ TEST_F(HeapTest, RuntimeBlocksKeptFromASystemLibraryCallAreTheLibrarys) {
     EXPECT_EQ(std::string::npos, captured.find(": 40 bytes")) << captured;
     Free(driver);
     Free(program);
+}
+
+// A standard template has a copy in every module that uses it, and a system
+// library's calls may bind to any of them (a display driver's option strings
+// came through the session library's copy of std::string): under a system
+// library's call such a copy speaks for the library, elsewhere for its module.
+void* ProgramsCopyOfAStandardTemplate() {
+    // Of a type with linkage, so that the copy is exported as a library's is.
+    void (*copy)(heaptest::Marker&, heaptest::Marker&) noexcept = &std::swap<heaptest::Marker>;
+    return reinterpret_cast<void*>(copy);
+}
+
+TEST_F(HeapTest, AStandardTemplatesCopyInOurModulesSpeaksForTheSystemLibraryThatCalledIt) {
+    void* const standard = ProgramsCopyOfAStandardTemplate();
+    void* const ours = reinterpret_cast<void*>(&Capture);
+    struct Case {
+        const char* what;
+        void* caller;
+        bool inScope;
+        size_t own, system;
+    };
+    for (const Case& c : {Case{"a standard template's copy under a library's call", standard, true, 0, 1},
+                          Case{"a standard template's copy called by the program", standard, false, 1, 0},
+                          Case{"the program's own function under a library's call", ours, true, 1, 0}}) {
+        SCOPED_TRACE(c.what);
+        uint32_t before = Checkpoint();
+        SetCheckpoint(10);
+        void* block = nullptr;
+        if (c.inScope) {
+            SystemLibraryScope loading;
+            block = Allocate(44, kDefaultPool, nullptr, 0, c.caller);
+        } else {
+            block = Allocate(44, kDefaultPool, nullptr, 0, c.caller);
+        }
+        SetCheckpoint(before);
+        LeakCounts counts;
+        captured.clear();
+        EXPECT_EQ(1u, ReportLeaks(kDefaultPool, 10, 10, &Capture, &counts));
+        EXPECT_EQ(c.own, counts.own) << captured;
+        EXPECT_EQ(c.system, counts.system) << captured;
+        EXPECT_EQ(0u, counts.runtime) << captured;
+        Free(block);
+    }
 }
 
 TEST_F(HeapTest, FreeingTwiceIsReportedAndHarmless) {

@@ -81,6 +81,26 @@ TEST(MessageBox, OnlyAVisibleDisplayCountsAsADisplay) {
     }
 }
 
+// Mesa takes its thread count when the first window of the process reaches
+// GL, which the splash does before the game's window: the display's start,
+// which every window waits for, leaves the software rasterizer on the
+// caller's thread, unless the player's environment names a count.
+TEST(MessageBox, TheDisplaysStartKeepsSoftwareGlToOneThreadUnlessTheEnvironmentSaysOtherwise) {
+    for (const char* named : {static_cast<const char*>(nullptr), "3"}) {
+        ScopedEnv forced("MERIDANE_HEADLESS", nullptr);
+        ScopedEnv display("DISPLAY", ":99");
+        ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+        ScopedEnv driver("SDL_VIDEODRIVER", "dummy"); // starts at once and shows nothing
+        ScopedEnv threads("LP_NUM_THREADS", named);
+        testing::internal::CaptureStderr();
+        plat::DecideHeadless();
+        testing::internal::GetCapturedStderr();
+        const char* now = std::getenv("LP_NUM_THREADS");
+        ASSERT_NE(nullptr, now) << (named ? named : "none named");
+        EXPECT_STREQ(named ? named : "0", now);
+    }
+}
+
 // A child of this thread stands for the process SDL shows its box in: it
 // holds the display open, and it ends with the program.
 TEST(MessageBox, AProgramEndingUnderASystemBoxEndsTheBoxsProcess) {

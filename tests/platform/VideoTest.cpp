@@ -10,6 +10,7 @@
 #include "platform/video/Display.h"
 #include "platform/video/Machine.h"
 #include "platform/video/Presenter.h"
+#include "platform/video/SoftwareGl.h"
 #include "platform/video/Window.h"
 
 using namespace plat;
