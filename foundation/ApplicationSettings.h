@@ -1,5 +1,5 @@
 #pragma once
-// The program's configuration: one table of 84 typed settings, persisted in
+// The program's configuration: one table of 85 typed settings, persisted in
 // Meridane.ini in the working directory. Every subsystem reads it through
 // TheApplicationSettings() and one getter per key.
 #include <string>
@@ -79,6 +79,7 @@
     X(Application, TraceFilter, STRING, "system ai sim renderer app viewer layout user audio mission", PLAIN) \
     X(Application, SplashScreen, BOOL, 1, PLAIN)                                               \
     X(Application, DevKeys, BOOL, 1, PLAIN)                                                    \
+    X(Application, DebugOverlay, BOOL, 1, PLAIN)                                               \
     X(Viewer, FillColorRed, INT, 60, PLAIN)                                                    \
     X(Viewer, FillColorGreen, INT, 60, PLAIN)                                                  \
     X(Viewer, FillColorBlue, INT, 60, PLAIN)                                                   \
@@ -95,7 +96,7 @@
 
 enum ApplicationSettingType { SETTINGTYPE_BOOL = 0, SETTINGTYPE_INT = 1, SETTINGTYPE_STRING = 2 };
 
-// Entry ids in table order: SETTING_ModelFiles = 0 .. SETTING_UserConfigFile = 83.
+// Entry ids in table order: SETTING_ModelFiles = 0 .. SETTING_UserConfigFile = 84.
 enum ApplicationSettingId {
 #define MERIDANE_SETTING_ID(section, key, type, def, getter) SETTING_##key,
     MERIDANE_SETTINGS(MERIDANE_SETTING_ID)

@@ -131,14 +131,20 @@ constexpr int kMostThreads = 64;
 constexpr int kAttrFloats = sizeof(ScreenVertex) / sizeof(float);
 static_assert(sizeof(ScreenVertex) == 14 * sizeof(float));
 
-// One a core, unless the environment names a count.
+// One a core up to kMostDefaultThreads, unless the environment names a count.
+// A scene is drawn in many short runs of bands, and every run wakes each
+// worker: at 640x480 eight threads drew fewer frames uncapped than four and
+// took more of the processor at the frame cap, where the waking is most of
+// their cost.
+constexpr int kMostDefaultThreads = 4;
+
 int DefaultThreads() {
     if (const char* named = std::getenv("MERIDANE_RASTER_THREADS")) {
         char* end = nullptr;
         const long n = std::strtol(named, &end, 10);
         if (end != named && *end == 0 && n >= 1) return int(std::min<long>(n, kMostThreads));
     }
-    return std::clamp(int(std::thread::hardware_concurrency()), 1, kMostThreads);
+    return std::clamp(int(std::thread::hardware_concurrency()), 1, kMostDefaultThreads);
 }
 
 void Unpack(Color32 c, float& r, float& g, float& b, float& a) {

@@ -2,7 +2,7 @@
 // The software device: transforms, lights and clips vertices, then scan
 // converts them into the render target. A draw call only prepares its
 // triangles, with the state they are drawn in, and sorts them into bands of
-// rows; the bands are drawn together, on every core, when the scene ends or
+// rows; the bands are drawn together, on up to four cores, when the scene ends or
 // when anything else is about to touch the target, the depth buffer or a
 // texture in use (each surface asks for that itself), so the 2D side may
 // still lock them between calls. The first band to reach a triangle sets it
@@ -37,8 +37,8 @@ public:
                            VertexBuffer3D* source, uint32_t sourceIndex, uint32_t flags) override;
 
     // Draws the bands of rows on `threads` threads (1: all on the caller's).
-    // A new device takes one a core, or the number MERIDANE_RASTER_THREADS
-    // names.
+    // A new device takes one a core, four at most, or the number
+    // MERIDANE_RASTER_THREADS names (up to 64).
     void SetTileThreads(int threads);
     int TileThreads() const { return threads_; }
     // Rows a band holds; 0 (the default) chooses them from the target's

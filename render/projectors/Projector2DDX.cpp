@@ -139,12 +139,23 @@ void Projector2DDX::SetUpFullScreen() {
         ReleaseFatal("No 3D hardware detected");
     }
 
+    // A mode larger than the screen is squeezed onto it (the overlay's text
+    // unreadable): the list offers only the modes the screen shows whole.
+    limitModesToDesktop = false;
+    ddraw4->EnumDisplayModes([this](const plat::DisplayMode& m) {
+        limitModesToDesktop = IsUsableDisplayMode(m) && m.width <= desktopWidth && m.height <= desktopHeight;
+        return !limitModesToDesktop;
+    });
     int modeCount = 0;
-    ddraw4->EnumDisplayModes([&](const plat::DisplayMode& m) { return DisplayModeCountCallback(m, &modeCount); });
+    ddraw4->EnumDisplayModes([&](const plat::DisplayMode& m) {
+        return !FitsScreen(m) || DisplayModeCountCallback(m, &modeCount);
+    });
     ASSERT(modeCount>0);
     displayModeInfo.numModes = 0;
     displayModeInfo.modes.assign(size_t(modeCount), plat::DisplayMode{});
-    DD_VERIFY(ddraw4->EnumDisplayModes([this](const plat::DisplayMode& m) { return DisplayModeCallback(m, this); }),
+    DD_VERIFY(ddraw4->EnumDisplayModes([this](const plat::DisplayMode& m) {
+                  return !FitsScreen(m) || DisplayModeCallback(m, this);
+              }),
               "ddraw4->EnumDisplayModes( 0, 0, this, DisplayModeCallback )");
     ASSERT(displayModeInfo.numModes > 0);
 
@@ -253,6 +264,10 @@ bool Projector2DDX::Direct3DDriverCallback(const plat::Device3DInfo& device, voi
 
 bool Projector2DDX::IsUsableDisplayMode(const plat::DisplayMode& mode) {
     return unsigned(mode.width) >= 640 && unsigned(mode.height) >= 480 && unsigned(mode.bitsPerPixel) >= 16;
+}
+
+bool Projector2DDX::FitsScreen(const plat::DisplayMode& mode) const {
+    return !limitModesToDesktop || (mode.width <= desktopWidth && mode.height <= desktopHeight);
 }
 
 bool Projector2DDX::DisplayModeCountCallback(const plat::DisplayMode& mode, void* context) {

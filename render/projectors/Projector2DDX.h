@@ -1,7 +1,8 @@
 #pragma once
 // The concrete 2D projector: bound to one display driver and, full screen, to
 // one display mode. Full screen it picks a driver and a 3D device, lists the
-// display modes the device can draw in, takes the display and activates the
+// display modes the device can draw in and the screen can show (none larger
+// than the desktop, unless no mode fits it), takes the display and activates the
 // configured mode (a flipping primary surface with one back buffer, and the
 // game's darker gamma ramp). Windowed it shares the desktop: a primary
 // surface clipped to the main window and a 640x480 back buffer.
@@ -67,6 +68,8 @@ public:
     static bool DisplayModeCountCallback(const plat::DisplayMode& mode, void* context);
     static bool DisplayModeCallback(const plat::DisplayMode& mode, void* context);
     static bool IsUsableDisplayMode(const plat::DisplayMode& mode);
+    // Whether the screen shows the mode whole (no larger than the desktop).
+    bool FitsScreen(const plat::DisplayMode& mode) const;
     static uint32_t BitDepthFromFlags(uint32_t flags);
 
 private:
@@ -83,6 +86,9 @@ private:
     plat::Surface* bSurf = nullptr;
     plat::GammaRamp oldLUT{};
     bool gammaAdjusted = false;
+    // Modes larger than the desktop are left out of the list; off when none
+    // would be left (a desktop below 640x480, or of unknown size).
+    bool limitModesToDesktop = false;
 };
 
 uint32_t BitDepthToFlags(int bits);

@@ -3,6 +3,7 @@
 // thread, and frames that are presented whole from the first on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "app/ScreenOverlay.h"
 #include "ui/core/AppManager.h"
 #include "ui/core/AppRootView.h"
+#include "tools/sampledata/SampleData.h"
 
 namespace {
 
@@ -249,6 +251,38 @@ TEST_F(ScreenOverlayFrames, TheOverlayKeysCycleOffKeyedOpaque) {
         EXPECT_EQ(mode, screen->GetTabsMode());
         EXPECT_EQ(mode, screen->GetTraceMode());
     }
+}
+
+// A player's game starts clean: the sample game's settings start the
+// overlay off (the program's own default keeps it see-through, as above),
+// and the keys still bring the trace and the tabs.
+TEST_F(ScreenOverlayFrames, WithTheSampleSettingsTheOverlayStartsOffAndItsKeysBringIt) {
+    manager.reset(); // made under the program's defaults
+    sampledata::WriteSampleSettings(std::filesystem::current_path());
+    ApplicationSettings sample(ApplicationSettings::INI_FILE);
+    ASSERT_FALSE(sample.GetDebugOverlay());
+    ApplicationSettings* before = ApplicationSettings::Install(&sample);
+    manager = std::make_unique<AppManager>(overlay.get());
+    manager->ProcessEvents();
+    manager->Render(0);
+    EXPECT_EQ(TRACEMODE_OFF, screen->GetTraceMode());
+    EXPECT_EQ(TABS_OFF, screen->GetTabsMode());
+    // Nothing over the top right corner, where the first tab would be.
+    const plat::PresentedFrame& shown = plat::LastPresentedFrame();
+    int lit = 0;
+    for (int y = 0; y < 60 && y < shown.height; ++y)
+        for (int x = std::max(shown.width - 80, 0); x < shown.width; ++x)
+            lit += shown.pixels[size_t(y) * size_t(shown.width) + size_t(x)] != 0;
+    EXPECT_EQ(0, lit);
+
+    PostEpoch(*manager, 2); // the first table's
+    PostInput(*manager, GIE_TABSTOGGLE, true);
+    PostInput(*manager, GIE_TRACETOGGLE, true);
+    manager->ProcessEvents();
+    EXPECT_EQ(TABS_TRANSPARENT, screen->GetTabsMode());
+    EXPECT_EQ(TRACEMODE_TRANSPARENT, screen->GetTraceMode());
+    manager.reset();
+    ApplicationSettings::Install(before);
 }
 
 } // namespace

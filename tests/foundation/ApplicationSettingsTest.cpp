@@ -59,6 +59,7 @@ TEST_F(SettingsTest, AProgramWithoutAFileWritesAComplete) {
         "RaiderAI=14", "QuelvarAI=14", "VarrekAI=15", "KettanAI=13", "MaxAngularAcceleration=100000",
         "JoystickSlackAdjustment=69", "RecordAllInput=1", "PlaybackAllInput=0",
         "TraceFilter=system ai sim renderer app viewer layout user audio mission", "SplashScreen=1", "DevKeys=1",
+        "DebugOverlay=1",
         "[Viewer]", "FillColorRed=60", "FillColorGreen=60", "FillColorBlue=60", "InitialNebula=60",
         "ReadSwitchPoints=0", "WriteSwitchPoints=1", "MouseYStrafeSensitivity=200", "MouseXStrafeSensitivity=200",
         "MouseYHeadSensitivity=100", "MouseXHeadSensitivity=100", "MouseYThrottleSensitivity=200",

@@ -91,12 +91,12 @@ TEST(RasterTiles, TheBenchSceneComesOutTheSameOnEveryThreadCount) {
     }
 }
 
-TEST_F(RasterTilesTest, TilesTakeEveryCoreUnlessTheEnvironmentNamesACount) {
-    const int cores = std::max(1, int(std::thread::hardware_concurrency()));
+TEST_F(RasterTilesTest, TilesTakeACoreEachUpToFourUnlessTheEnvironmentNamesACount) {
+    const int cores = std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
     struct Case {
         const char* value; // null: not set
         int expected;
-    } cases[] = {{nullptr, cores}, {"1", 1}, {"3", 3}, {"0", cores}, {"lots", cores}, {"", cores}};
+    } cases[] = {{nullptr, cores}, {"1", 1}, {"3", 3}, {"8", 8}, {"0", cores}, {"lots", cores}, {"", cores}};
     for (const Case& c : cases) {
         std::optional<ScopedEnv> env;
         ScopedEnv cleared("MERIDANE_RASTER_THREADS", "");

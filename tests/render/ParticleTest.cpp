@@ -4,10 +4,16 @@
 // reaches every fire.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 
+#include "foundation/RandomNumberGenerator.h"
 #include "objects/FireDatabase.h"
 #include "platform/sys/Clock.h"
 #include "render/scene/M3DCamera.h"
@@ -22,6 +28,7 @@
 #include "tests/render/SampleModelScene.h"
 #include "tests/render/SceneBuilder.h"
 #include "tools/sampledata/ModelData.h"
+#include "tools/sampledata/SampleData.h"
 
 namespace {
 
@@ -262,11 +269,7 @@ protected:
         Frame(b);
         return ReadSurface(projector2D->GetBackSurface());
     }
-    static long Brightness(const RgbImage& image) {
-        long sum = 0;
-        for (uint8_t v : image.rgb) sum += v;
-        return sum;
-    }
+    static int Brightest(const RgbImage& image) { return *std::max_element(image.rgb.begin(), image.rgb.end()); }
 
     TempDir dir;
     std::unique_ptr<M3DCamera> camera;
@@ -294,8 +297,120 @@ TEST_F(ParticleDrawTest, ReleasedParticlesAreDrawnGlowingAndFadeOut) {
     const RgbImage early = Picture(b);
     clock->Set(40350 + 3900);
     const RgbImage late = Picture(b);
-    EXPECT_GT(Brightness(early), 4 * Brightness(late));
-    EXPECT_GT(Brightness(late), 0);
+    // (Their brightest pixel: a glow grows as it fades, so the dim late
+    // glow covers more of the picture than the bright early one.)
+    EXPECT_GT(Brightest(early), 4 * Brightest(late));
+    EXPECT_GT(Brightest(late), 0);
+}
+
+// A fighter's explosion of the sample game a few metres before the camera,
+// over a grey background: each of its fires drawn as the game draws them,
+// frame after frame from its start. Every particle is a light added to what
+// is behind it (nothing hides the background, nothing darkens it) and fades
+// to nothing before the edges of its card: no square shows.
+TEST_F(ParticleDrawTest, AFightersExplosionNearTheCameraIsLightNotTiles) {
+    sampledata::WriteFireDescriptions(dir.Path());
+    TheFireDatabase().LoadDatabase(dir.Path().string(), FireDatabase::ModelCodes());
+    int fighter = -1;
+    for (const FireModelCode& c : FireDatabase::ModelCodes())
+        if (c.code == "ftr01") fighter = c.exactType;
+    RandomNumberGenerator picks(7, 7007, 17017);
+    const std::shared_ptr<const ExplosionEntry> explosion =
+        TheFireDatabase().GetExplosion(TheFireDatabase().PickExplosion(fighter, picks));
+    ASSERT_TRUE(explosion);
+    constexpr double kDistance = 14;
+    AimCamera(*camera, -kDistance, 1, 1, 0.5, 1000);
+    constexpr uint8_t kGrey = 96;
+    const uint32_t grey = projector2D->MakePixelColor(kGrey, kGrey, kGrey);
+    // Draws the list's content over the grey background and reads it back.
+    auto draw = [&](const std::function<void(M3DRenderingList&)>& add) {
+        EXPECT_TRUE(projector3D->BeginScene());
+        projector2D->GetBackSurface()->ColorFill(nullptr, grey);
+        projector3D->ClearZBuffer();
+        M3DRenderingList list;
+        {
+            M3DRenderState frame(RS_EN_Z_BUFFER | RS_EN_Z_BUFFER_WRITE);
+            M3DRenderingList::SetCurrentList(M3DRenderingList::NEAR_PASS);
+            add(list);
+            list.RenderScene(*camera, M3DRenderingList::NEAR_PASS);
+        }
+        EXPECT_TRUE(projector3D->EndScene());
+        list.Clear();
+        return ReadSurface(projector2D->GetBackSurface());
+    };
+    const RgbImage empty = draw([](M3DRenderingList&) {});
+    const uint32_t background = empty.At(0, 0);
+    auto channel = [](uint32_t c, int k) { return int(c >> (16 - 8 * k) & 0xFF); };
+    auto brightness = [&](const RgbImage& image, double x, double y) {
+        const uint32_t c = image.At(int(x), int(y));
+        return std::max({channel(c, 0), channel(c, 1), channel(c, 2)});
+    };
+    const int backgroundBrightness = brightness(empty, 0, 0);
+
+    int fires = 0;
+    for (const auto& layer : explosion->layers) {
+        if (!layer || !layer->fireOffset) continue;
+        const std::string name = TheFireDatabase().GetFire(layer->fireOffset)->name;
+        SCOPED_TRACE(name);
+        fires += 1;
+        plat::ScopedManualClock clock(50000);
+        M3DRenderableFire fire;
+        const ObjectRenderRecordWriter record = FireRecord(uint32_t(layer->fireOffset));
+        const ObjectRenderRecord view = record.View();
+        auto* b = new M3DParticleBehaviour(&view);
+        fire.AddBehaviour(b);
+        // Frames of 50 ms for the first 0.4 s of the fire.
+        RgbImage whole;
+        for (uint32_t ms = 0; ms <= 400; ms += 50) {
+            clock->Set(50000 + ms);
+            whole = draw([&](M3DRenderingList& list) { b->AddToRenderingList(list, *camera); });
+        }
+        if (const char* keep = std::getenv("MERIDANE_KEEP_PICTURES"))
+            WritePng(std::string(keep) + "/explosion_" + name + ".png", whole);
+        // Added light only: no channel of any pixel falls below the background.
+        int lit = 0;
+        for (int y = 0; y < whole.height; ++y)
+            for (int x = 0; x < whole.width; ++x) {
+                const uint32_t c = whole.At(x, y);
+                for (int k = 0; k < 3; ++k)
+                    ASSERT_GE(channel(c, k), channel(background, k)) << "at " << x << ", " << y << " channel " << k;
+                lit += brightness(whole, x, y) > backgroundBrightness + 40;
+            }
+        EXPECT_GT(lit, 50) << "the fire shows";
+
+        // Each particle alone: bright in the middle of its card, the
+        // background as it is all round the card's border.
+        int checked = 0, particles = 0;
+        for (uint32_t l = 0; l < M3DParticleBehaviour::MAX_NO_OF_FIRE_LAYERS; ++l)
+            for (uint32_t i = 0; i < b->Released(l); ++i) {
+                M3DParticle* p = b->GetParticle(l, i);
+                if (p->GetStateFlags() & M3DRenderableComponent::RC_HIDDEN) continue; // its layer is over
+                particles += 1;
+                const RgbImage alone = draw([&](M3DRenderingList& list) { p->AddToRenderingList(list, *camera); });
+                const QevDoubleMatrix& at = p->GetObjectToWorld();
+                Vector3d<double> centre, side;
+                camera->ProjectToScreen(at.Translation(), centre);
+                camera->ProjectToScreen(at.Translation() + at.XAxis() * (0.5 * p->GetScale()), side);
+                const double cx = (centre.x + 1) / 2 * alone.width, cy = (1 - centre.y) / 2 * alone.height;
+                const double half = std::fabs(side.x - centre.x) / 2 * alone.width;
+                if (half < 8 || cx - half < 0 || cy - half < 0 || cx + half >= alone.width ||
+                    cy + half >= alone.height)
+                    continue;
+                checked += 1;
+                EXPECT_GT(brightness(alone, cx, cy), backgroundBrightness + 16)
+                    << "layer " << l << " particle " << i << " glows at its middle " << cx << ", " << cy;
+                for (double t = 0; t <= 1.0; t += 0.05)
+                    for (const double along : {t, -t})
+                        for (const double across : {0.92, -0.92})
+                            for (const auto& [dx, dy] : {std::pair{along, across}, std::pair{across, along}})
+                                EXPECT_NEAR(backgroundBrightness, brightness(alone, cx + dx * half, cy + dy * half), 4)
+                                    << "layer " << l << " particle " << i << " at " << dx << ", " << dy
+                                    << " of its card of half " << half << " pixels round " << cx << ", " << cy;
+            }
+        EXPECT_GT(particles, 0) << "every fire of the explosion shows particles";
+        EXPECT_GT(checked, 0) << "of " << particles;
+    }
+    EXPECT_EQ(2, fires);
 }
 
 } // namespace

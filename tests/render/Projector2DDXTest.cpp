@@ -88,6 +88,43 @@ TEST_F(ProjectorFixture, OnlyModesTheDeviceCanDrawInAreListedAndTheSettingPicksO
     EXPECT_EQ(0x7F3F1Fu, p.ScalePixelColor(0xFF7F3F, 50, 50, 50));
 }
 
+// A mode larger than the screen would be squeezed onto it: only the modes the
+// desktop holds are offered (the F12 list reads this one), and a configured
+// mode beyond them gives way to 640x480x16. A desktop too small for any mode
+// keeps the whole list rather than none.
+TEST_F(ProjectorFixture, OnlyModesTheScreenShowsWholeAreListed) {
+    using Modes_ = std::vector<plat::DisplayMode>;
+    const Modes_ upTo800 = {{640, 480, 16}, {800, 600, 16}, {640, 480, 32}, {800, 600, 32}};
+    const Modes_ upTo1024 = {{640, 480, 16}, {800, 600, 16}, {1024, 768, 16},
+                             {640, 480, 32}, {800, 600, 32}, {1024, 768, 32}};
+    const Modes_ all = plat::SoftwareDriver().modes;
+    struct Case {
+        int desktopWidth, desktopHeight;
+        const char* resolution;
+        Modes_ listed;
+        const char* active;
+    };
+    const Case cases[] = {
+        {1024, 768, "1280x1024x32", upTo1024, "640x480x16"},
+        {1024, 768, "1024x768x32", upTo1024, "1024x768x32"},
+        {1280, 1024, "1280x1024x32", all, "1280x1024x32"},
+        {1024, 1024, "1280x1024x16", upTo1024, "640x480x16"}, // wide enough in one direction only
+        {800, 600, "1024x768x16", upTo800, "640x480x16"},
+        {600, 400, "800x600x16", all, "800x600x16"},
+    };
+    for (const Case& c : cases) {
+        plat::MachineInfo m;
+        m.drivers = {Driver(plat::Depth16)};
+        m.desktopWidth = c.desktopWidth;
+        m.desktopHeight = c.desktopHeight;
+        plat::SetMachine(m);
+        settings->SetString(SETTING_Resolution, c.resolution);
+        Projector2DDX p(window.get(), true);
+        EXPECT_EQ(c.listed, Modes(p)) << c.desktopWidth << "x" << c.desktopHeight;
+        EXPECT_EQ(c.active, Resolution()) << c.desktopWidth << "x" << c.desktopHeight;
+    }
+}
+
 TEST_F(ProjectorFixture, WithoutA3DDeviceThatDrawsTheProgramEnds) {
     plat::DriverInfo d = Driver(plat::Depth16);
     d.devices3D = {{"sw", "software", false, plat::Depth16}};

@@ -183,3 +183,32 @@ TEST_F(SampleModelsTest, AFighterAStationAndAGateMakeTheirPictures) {
 }
 
 } // namespace
+
+// A station's beacon and a gate's throat are lights: every face of their box
+// shows the whole of a glow texture, drawn additively, whose black rim lies
+// on the face's edges, so that no edge of the box shows.
+TEST(SampleBeaconLights, EveryFaceShowsAWholeGlow) {
+    for (const char* kind : {"station", "gate"}) {
+        SCOPED_TRACE(kind);
+        const std::vector<sampledata::FragmentData> shape = sampledata::SampleShape(kind);
+        ASSERT_EQ(3u, shape.size());
+        const sampledata::FragmentData& beacon = shape[2];
+        ASSERT_GE(beacon.texture.size(), 5u);
+        EXPECT_EQ('a', beacon.texture[beacon.texture.size() - 5]) << beacon.texture;
+        EXPECT_EQ(1.0f, beacon.blocks[0].emissive[0]);
+        const sampledata::MeshData& box = beacon.blocks[0].mesh;
+        ASSERT_EQ(36u, box.indices.size()) << "a box";
+        for (size_t face = 0; face < 6; ++face) {
+            float lo[2] = {1, 1}, hi[2] = {0, 0};
+            for (size_t i = face * 6; i < face * 6 + 6; ++i) {
+                const sampledata::MeshVertex& v = box.vertices[box.indices[i]];
+                lo[0] = std::min(lo[0], v.u), hi[0] = std::max(hi[0], v.u);
+                lo[1] = std::min(lo[1], v.v), hi[1] = std::max(hi[1], v.v);
+            }
+            EXPECT_FLOAT_EQ(0, lo[0]) << face;
+            EXPECT_FLOAT_EQ(1, hi[0]) << face;
+            EXPECT_FLOAT_EQ(0, lo[1]) << face;
+            EXPECT_FLOAT_EQ(1, hi[1]) << face;
+        }
+    }
+}

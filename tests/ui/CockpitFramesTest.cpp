@@ -9,8 +9,11 @@
 // and look at build/golden-out/cockpit_melee.png before committing it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/FontManager.h"
 #include "app/GameModelCatalogue.h"
@@ -19,6 +22,7 @@
 #include "foundation/FramePacketChunks.h"
 #include "foundation/RiffDataBuffer.h"
 #include "foundation/ThreadLibrary.h"
+#include "foundation/Trace.h"
 #include "foundation/input/InputCodes.h"
 #include "platform/sys/Clock.h"
 #include "render/hud/M3DCockpit.h"
@@ -268,6 +272,58 @@ TEST_F(CockpitFramesTest, TheCockpitFollowsThePlayersShipFromTypeToTypeAndMarksW
     for (AppViewHUD* group : groups)
         for (uint32_t i = 0; i < group->GetChildrenCount(); ++i)
             EXPECT_NE(group->GetChild(i), cockpit->GetCrosshair());
+    manager.reset();
+    SetRenderTypeSource(previousTypes);
+}
+
+// The cabins built since the trace held `since` lines (each says so once).
+int CabinsBuiltSince(int since) {
+    int cabins = 0;
+    LockTrace();
+    for (int m = std::min(GetTotalTraceMsgs() - since, GetNumTraceMsgs()) - 1; m >= 0; --m) {
+        const char* text = nullptr;
+        int length = 0, thread = 0;
+        GetTraceMessage(m, &text, &length, &thread);
+        cabins += std::string(text, size_t(std::max(length, 0))).find("cockpit initializing") != std::string::npos;
+    }
+    UnlockTrace();
+    return cabins;
+}
+
+// After End the pilot flies on in the pod among new shots and pieces: a
+// thing that comes before the pod in a frame makes the scene build the pod's
+// nodes anew. The cabin is built once for the ship; the model view follows
+// the new nodes; another ship, of the same type, gets a cabin of its own.
+TEST_F(CockpitFramesTest, TheSameShipInNewNodesKeepsItsCabin) {
+    const RenderTypeSource previousTypes = SetRenderTypeSource(AnyType);
+    StartManager();
+    AppViewCockpit* cockpit = Cockpit();
+    ASSERT_NE(cockpit, nullptr);
+    ASSERT_NE(0u, GetTraceFilterMask() & TRACE_RENDERER);
+    const ObjId pod(7), other(8), shot(5), piece(6), next(9);
+    const int since = GetTotalTraceMsgs();
+    FramePacket alone(pod, 54, {{pod, 34, 0}, {other, 101, 300}});
+    // Two new things in front: the pod's new nodes do not take the memory
+    // its old ones left, so that the pod shows as new nodes.
+    FramePacket behindShots(pod, 54, {{shot, 101, 50}, {piece, 101, 60}, {pod, 34, 0}, {other, 101, 300}});
+    std::vector<const M3DNode*> nodes;
+    for (FramePacket* frame : {&alone, &behindShots, &alone, &behindShots}) {
+        Show(*frame);
+        cockpit->UpdateObserver();
+        const M3DSceneList* scene = manager->GetRegionInfo(54).sceneList.get();
+        ASSERT_NE(scene->GetObserver(), nullptr);
+        nodes.push_back(scene->GetObserver()->GetChild(0));
+        EXPECT_EQ(cockpit->GetInertialView()->GetComponent(), nodes.back());
+        EXPECT_EQ(cockpit->GetObserverType(), 34);
+        EXPECT_NE(cockpit->Get3DCockpit(), nullptr);
+    }
+    EXPECT_NE(nodes[0], nodes[1]) << "the frames make the pod's nodes anew";
+    EXPECT_EQ(1, CabinsBuiltSince(since));
+
+    FramePacket respawned(next, 54, {{next, 34, 0}, {other, 101, 300}});
+    Show(respawned);
+    cockpit->UpdateObserver();
+    EXPECT_EQ(2, CabinsBuiltSince(since));
     manager.reset();
     SetRenderTypeSource(previousTypes);
 }

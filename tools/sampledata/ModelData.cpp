@@ -48,9 +48,9 @@ void MeshData::Triangle(const float a[3], const float b[3], const float c[3]) {
     }
 }
 
-void MeshData::Card(int axis, float half) {
+void MeshData::Card(int axis, float half, float u0, float u1) {
     // The card's corners in its own u, v (the texture's), then in space.
-    const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const float uv[4][2] = {{u0, 0}, {u1, 0}, {u1, 1}, {u0, 1}};
     float p[4][3];
     for (int k = 0; k < 4; ++k) {
         const float a = (uv[k][0] * 2 - 1) * half, b = (1 - uv[k][1] * 2) * half;
@@ -242,12 +242,20 @@ int AddLevelledTexture(ResourcePack& pack, unsigned stream, const std::string& n
 }
 } // namespace
 
-int AddGlowTexture(ResourcePack& pack, unsigned stream, const std::string& name, uint32_t sizeClass, uint32_t rgb) {
+int AddLightTexture(ResourcePack& pack, unsigned stream, const std::string& name, uint32_t sizeClass,
+                    const std::function<uint32_t(float dx, float dy)>& light) {
     // Each level from the texel centres of its own size, so that a far,
-    // small glow is as round as a near one; the rim of every level is black.
-    return AddLevelledTexture(pack, stream, name, sizeClass, [rgb](uint32_t x, uint32_t y, uint32_t, uint32_t edge) {
+    // small light keeps its shape; outside the inscribed circle every level
+    // is black whatever the picture, so that no square edge can show.
+    return AddLevelledTexture(pack, stream, name, sizeClass, [&light](uint32_t x, uint32_t y, uint32_t, uint32_t edge) {
         const float middle = float(edge) / 2;
         const float dx = (float(x) + 0.5f - middle) / middle, dy = (float(y) + 0.5f - middle) / middle;
+        return dx * dx + dy * dy < 0.95f * 0.95f ? light(dx, dy) & 0xFFFFFFu : 0u;
+    });
+}
+
+int AddGlowTexture(ResourcePack& pack, unsigned stream, const std::string& name, uint32_t sizeClass, uint32_t rgb) {
+    return AddLightTexture(pack, stream, name, sizeClass, [rgb](float dx, float dy) {
         // Full colour over the inner third, then a smooth fall to nothing
         // just inside the rim, whiter towards the heart.
         const float r = std::sqrt(dx * dx + dy * dy) / 0.95f;

@@ -29,7 +29,9 @@ struct MeshData {
     // Appends a square card of half-size `half` round the origin, across the
     // plane normal to axis `axis` (0 x, 1 y, 2 z), kept from both sides, the
     // whole texture spread once over each side (a glow's texture, centred).
-    void Card(int axis, float half);
+    // With `u0`, `u1`: only the strip of the card (and of its texture)
+    // between those u.
+    void Card(int axis, float half, float u0 = 0, float u1 = 1);
     // Appends a sphere of `rings` x `segments` flat facets.
     void Sphere(float radius, int rings, int segments);
     float Radius() const;
@@ -64,6 +66,12 @@ std::vector<uint8_t> SolidLevel(uint32_t sizeClass, uint32_t level, uint32_t rgb
 // the finest level, 0xRRGGBB); coarser levels take every second texel.
 int AddPatternTexture(ResourcePack& pack, unsigned stream, const std::string& name, uint32_t sizeClass,
                       const std::function<uint32_t(uint32_t, uint32_t)>& texel);
+// Adds a light of four levels drawn by `light` at (dx, dy), the texel's
+// place from the middle (-1 .. 1 across, y down), 0xRRGGBB: drawn
+// additively (its name ending in 'a'), black adds nothing. Texels outside
+// the circle just inside the edges are black whatever `light` gives.
+int AddLightTexture(ResourcePack& pack, unsigned stream, const std::string& name, uint32_t sizeClass,
+                    const std::function<uint32_t(float dx, float dy)>& light);
 // Adds a glow of four levels: `rgb` at the middle, white-hot at its heart,
 // fading to black before the edges, so that drawn additively (its name
 // ending in 'a') it shows as a round light with nothing round it.
@@ -103,7 +111,8 @@ struct SampleModel {
 std::vector<SampleModel> SampleModels();
 void WriteModels(ResourcePack& pack);
 // The looks the sample fires give their particles ("flame", "smoke", "spark"
-// and "chunk", skins of the "fire01" and "chunk" models); WriteModels adds them.
+// and "debris", skins of the "fire01" model): lights drawn additively, each
+// falling to nothing before the edges of its card; WriteModels adds them.
 void WriteParticleSkins(ResourcePack& pack);
 // The fragments of a sample model of a kind; of a model code (what the
 // renderer draws and the collision models are cut from). Coarser detail

@@ -99,8 +99,9 @@ std::vector<std::string> Sound2DNames();
 std::vector<std::string> Sound3DNames();
 
 // The sample settings (WriteSettings.cpp): a "Meridane.ini" whose trace
-// filter keeps the overlay to what a player reads, unless the directory's
-// file already names a filter. The program adds its defaults for the rest.
+// filter keeps the overlay to what a player reads and whose debug overlay
+// starts off, each unless the directory's file already names it. The
+// program adds its defaults for the rest.
 extern const char* const SAMPLE_TRACE_FILTER;
 void WriteSampleSettings(const std::filesystem::path& game);
 

@@ -107,8 +107,13 @@ void WriteFireDescriptions(const std::filesystem::path& dir) {
     std::filesystem::create_directories(dir);
     const Layer flame{"fire", "fire01", "flame", 12, 4.0, 0.5, 1.0, 0.1, 0.5, 0.0};
     const Layer smoke{"fire", "fire01", "smoke", 8, 6.0, 0.2, 1.5, 0.2, 0.5, 0.25};
-    const Layer sparks{"sparks", "fire01", "spark", 20, 0.5, 3.0, 0.5, 0.0, 0.25, 0.0};
-    const Layer debris{"debris", "chunk", "chunk", 6, 1.0, 1.5, 2.0, 0.0, 0.5, 0.0};
+    // A layer releases its particles during its attack: one of no attack
+    // releases none. The sparks' and debris' attacks come out of their
+    // sustains, so that each layer, and with it the fire, lasts as long.
+    const Layer sparks{"sparks", "fire01", "spark", 20, 0.5, 3.0, 0.5, 0.05, 0.2, 0.0};
+    // Every layer's particles are lights on cards facing the viewer (see the
+    // particle skins): the debris are glowing shards, not hull plates.
+    const Layer debris{"debris", "fire01", "debris", 6, 1.0, 1.5, 2.0, 0.1, 0.4, 0.0};
     // Hits: projectiles and missiles, the beam emitters, and a default.
     WriteText(dir / "FIRhit.txt", FireText("default, blt01, blt02, blt03, blt04, blt05, blt06, blt07", false, true,
                                            10, {flame}));

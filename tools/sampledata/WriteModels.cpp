@@ -48,6 +48,14 @@ std::string BoltTexture(const std::string& code) {
 }
 // The energy beams' glow.
 constexpr uint32_t kBeamGlow = 0x80C0FF;
+// What a fire's particles show: the flames' fireball, the smoke's haze, the
+// sparks' glints and the debris' glowing shards.
+constexpr const char* kFireLight = "fxfirea.bmp";
+constexpr const char* kSmokeLight = "fxsmokea.bmp";
+constexpr const char* kSparkLight = "fxsparka.bmp";
+constexpr const char* kDebrisLight = "fxdebrisa.bmp";
+// A station's beacon and a gate's throat: a glow in the engines' colour.
+constexpr const char* kBeaconLight = "fxbeacona.bmp";
 
 FragmentData Part(const char* texture, MeshData mesh, uint32_t material, float r, float g, float b) {
     BlockData block;
@@ -204,6 +212,26 @@ void ProjectTexture(MeshData& mesh, float tile) {
             v.u = v.x * tile, v.v = v.z * tile;
         else
             v.u = v.x * tile, v.v = -v.y * tile;
+    }
+}
+
+// Texture coordinates that spread the whole texture once over each face of
+// a box (the mesh's bounds), along the face's main axis.
+void SpreadOverFaces(MeshData& mesh) {
+    float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+    for (const MeshVertex& v : mesh.vertices) {
+        const float p[3] = {v.x, v.y, v.z};
+        for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], p[k]), hi[k] = std::max(hi[k], p[k]);
+    }
+    auto at = [&](float p, int k) { return hi[k] > lo[k] ? (p - lo[k]) / (hi[k] - lo[k]) : 0.5f; };
+    for (MeshVertex& v : mesh.vertices) {
+        const float ax = std::fabs(v.nx), ay = std::fabs(v.ny), az = std::fabs(v.nz);
+        if (ax >= ay && ax >= az)
+            v.u = at(v.z, 2), v.v = 1 - at(v.y, 1);
+        else if (ay >= az)
+            v.u = at(v.x, 0), v.v = at(v.z, 2);
+        else
+            v.u = at(v.x, 0), v.v = 1 - at(v.y, 1);
     }
 }
 
@@ -368,14 +396,21 @@ std::vector<FragmentData> SampleShape(const std::string& kind, int coarseness) {
         hull.Box(0, 0, 0, 1, 1, 1.6f);
         detail.Box(0, 1.05f, 0, 0.8f, 0.05f, 1.4f);
         glow.Box(0, 0, 1.65f, 0.2f, 0.2f, 0.05f);
-    } else if (kind == "flame") { // a fire's particle: three crossed plates that glow by themselves
-        hull.Box(0, 0, 0, 0.5f, 0.5f, 0.02f);
-        detail.Box(0, 0, 0, 0.02f, 0.5f, 0.5f);
-        glow.Box(0, 0, 0, 0.5f, 0.02f, 0.5f);
-        std::vector<FragmentData> plates = {Part("enginea.bmp", hull, 3, 1, 1, 1), Part("enginea.bmp", detail, 3, 1, 1, 1),
-                                            Part("enginea.bmp", glow, 3, 1, 1, 1)};
-        for (FragmentData& f : plates) std::fill(std::begin(f.blocks[0].emissive), std::end(f.blocks[0].emissive), 1.0f);
-        return plates;
+    } else if (kind == "flame") {
+        // A fire's particle: one card facing the viewer (the fires' layers
+        // turn their particles to the viewer), showing its layer's light
+        // (the skin's texture) added to what is behind it. It is cut in
+        // three strips, a fragment each as every sample shape has; crossed
+        // cards would show edge on as bright lines across a near fire.
+        std::vector<FragmentData> strips;
+        for (int k = 0; k < 3; ++k) {
+            MeshData card;
+            card.Card(2, 0.5f, float(k) / 3, float(k + 1) / 3);
+            strips.push_back(Part(kFireLight, card, 3, 1, 1, 1));
+            std::fill(std::begin(strips.back().blocks[0].emissive), std::end(strips.back().blocks[0].emissive),
+                      1.0f);
+        }
+        return strips;
     } else if (kind == "debris") { // a fire's debris: the chunk's shape, seen by its own light like every particle
         std::vector<FragmentData> pieces = SampleShape("chunk", level);
         for (FragmentData& f : pieces) std::fill(std::begin(f.blocks[0].emissive), std::end(f.blocks[0].emissive), 1.0f);
@@ -414,11 +449,19 @@ std::vector<FragmentData> SampleShape(const std::string& kind, int coarseness) {
         canopy.mesh = std::move(glass);
         parts[0].blocks.push_back(std::move(canopy));
     }
+    // A station's beacon on top of its hub and the glow in a gate's throat
+    // are lights: each face of their box shows a whole round glow, so that
+    // from far off they read as a light, not as a block of colour.
+    const bool beacon = kind == "station" || kind == "gate";
+    if (beacon) parts[2].texture = kBeaconLight;
     if (solid) {
         FitToUnit(parts);
         for (size_t f = 0; f < parts.size(); ++f)
             for (BlockData& b : parts[f].blocks)
-                if (!(kind == "planet" && f == 0)) ProjectTexture(b.mesh, tile);
+                if (beacon && f == 2)
+                    SpreadOverFaces(b.mesh);
+                else if (!(kind == "planet" && f == 0))
+                    ProjectTexture(b.mesh, tile);
         // Nozzles and beacons glow by themselves.
         std::fill(std::begin(parts[2].blocks[0].emissive), std::end(parts[2].blocks[0].emissive), 1.0f);
     }
@@ -567,6 +610,7 @@ void WriteModels(ResourcePack& pack) {
     }
     std::set<std::string> written;
     AddSolidTexture(pack, 0, "fxbeama.bmp", 3, kBeamGlow, true);
+    AddGlowTexture(pack, 0, kBeaconLight, 2, 0x60A0FF);
     for (const EffectLook& effect : kEffects) {
         AddGlowTexture(pack, 0, effect.texture, 2, effect.rgb);
         AddSimpleModel(pack, 0, effect.model, {EffectGlow(effect.texture)});
@@ -584,21 +628,113 @@ void WriteModels(ResourcePack& pack) {
     WriteParticleSkins(pack);
 }
 
+namespace {
+float Smooth(float from, float to, float x) {
+    const float t = std::clamp((x - from) / (to - from), 0.0f, 1.0f);
+    return t * t * (3 - 2 * t);
+}
+
+// How far a ragged edge reaches out at angle `a` (radians), -1 .. 1, a few
+// waves round the circle; `seed` makes each picture's edge its own.
+float Ragged(float a, float seed) {
+    return 0.5f * std::sin(5 * a + seed) + 0.3f * std::sin(8 * a + 2.3f * seed + 1) +
+           0.2f * std::sin(13 * a + 0.7f * seed + 2);
+}
+
+// Smooth value noise, 0 .. 1, from the texel hash on a lattice of unit cells.
+float Turbulence(float x, float y) {
+    const float fx = std::floor(x), fy = std::floor(y);
+    const float tx = x - fx, ty = y - fy;
+    const auto at = [](float px, float py) {
+        return float(Noise(uint32_t(int32_t(px) + 4096), uint32_t(int32_t(py) + 4096)) % 1024) / 1023.0f;
+    };
+    const float sx = tx * tx * (3 - 2 * tx), sy = ty * ty * (3 - 2 * ty);
+    const float top = at(fx, fy) + (at(fx + 1, fy) - at(fx, fy)) * sx;
+    const float bottom = at(fx, fy + 1) + (at(fx + 1, fy + 1) - at(fx, fy + 1)) * sx;
+    return top + (bottom - top) * sy;
+}
+
+// Fire's colour at a heat of 0 (black: nothing added) to 1 (white-yellow):
+// through dark red, orange and yellow.
+uint32_t Heat(float heat) {
+    static const float stops[][4] = {{0.0f, 0, 0, 0},
+                                     {0.3f, 0x90, 0x18, 0x00},
+                                     {0.6f, 0xFF, 0x68, 0x10},
+                                     {0.85f, 0xFF, 0xC0, 0x40},
+                                     {1.0f, 0xFF, 0xF0, 0xB8}};
+    heat = std::clamp(heat, 0.0f, 1.0f);
+    size_t k = 1;
+    while (k + 1 < std::size(stops) && heat > stops[k][0]) ++k;
+    const float* lo = stops[k - 1];
+    const float* hi = stops[k];
+    const float t = (heat - lo[0]) / (hi[0] - lo[0]);
+    uint32_t rgb = 0;
+    for (int c = 0; c < 3; ++c) rgb = rgb << 8 | uint32_t(std::lround(lo[c + 1] + (hi[c + 1] - lo[c + 1]) * t));
+    return rgb;
+}
+
+uint32_t Scaled(uint32_t rgb, float k) { return Shade(rgb, std::clamp(k, 0.0f, 1.0f)); }
+
+// A fireball with a ragged rim: yellow at its heart, through orange to dark
+// red, mottled, and nothing outside it. A fire's flames lie over one
+// another: at a little more than half strength each, a few together burn
+// yellow-white in the middle and stay orange round it.
+uint32_t FireLight(float dx, float dy) {
+    const float r = std::sqrt(dx * dx + dy * dy), a = std::atan2(dy, dx);
+    const float edge = 0.68f + 0.14f * Ragged(a, 0.0f);
+    const float body = 1 - Smooth(0.2f, 1.0f, r / edge);
+    const float mottle = 0.7f + 0.45f * Turbulence(dx * 4 + 9, dy * 4 + 3);
+    return Scaled(Heat(std::pow(body, 0.8f) * mottle), 0.6f);
+}
+
+// A dim, soft, uneven haze of smoke lit by the fire: added to what is
+// behind it, it greys it a little and never hides it.
+uint32_t SmokeLight(float dx, float dy) {
+    const float r = std::sqrt(dx * dx + dy * dy), a = std::atan2(dy, dx);
+    const float edge = 0.74f + 0.12f * Ragged(a, 1.7f);
+    const float density = (1 - Smooth(0.05f, 1.0f, r / edge)) * (0.45f + 0.55f * Turbulence(dx * 3 + 2, dy * 3 + 7));
+    return Scaled(0x4C4640, density);
+}
+
+// A glint: a small white-hot point with four thin rays and a faint halo.
+uint32_t SparkLight(float dx, float dy) {
+    const float r = std::sqrt(dx * dx + dy * dy);
+    const float core = 1 - Smooth(0.0f, 0.3f, r);
+    const float across = (1 - Smooth(0.0f, 0.07f, std::fabs(dy))) * (1 - Smooth(0.1f, 0.85f, std::fabs(dx)));
+    const float down = (1 - Smooth(0.0f, 0.07f, std::fabs(dx))) * (1 - Smooth(0.1f, 0.85f, std::fabs(dy)));
+    const float halo = 0.3f * (1 - Smooth(0.0f, 0.7f, r));
+    const float light = std::min(1.0f, core + 0.8f * std::max(across, down) + halo);
+    constexpr uint32_t colour = 0xFFE890;
+    auto channel = [&](int shift) {
+        const float c = float((colour >> shift) & 0xFF);
+        return uint32_t(std::min(255.0f, (c + (255 - c) * core) * light)) << shift;
+    };
+    return channel(16) | channel(8) | channel(0);
+}
+
+// A shard of hot metal: three jagged points glowing orange, brighter
+// inside, in a faint red halo.
+uint32_t DebrisLight(float dx, float dy) {
+    const float r = std::sqrt(dx * dx + dy * dy), a = std::atan2(dy, dx);
+    const float edge = 0.2f + 0.32f * std::pow(std::fabs(std::cos(1.5f * a + 0.4f)), 3.0f);
+    const float body = 1 - Smooth(0.6f, 1.0f, r / edge);
+    const float halo = 0.3f * std::pow(1 - Smooth(0.0f, 0.85f, r), 2.0f);
+    return Heat(0.85f * body * (0.8f + 0.2f * Turbulence(dx * 6 + 5, dy * 6 + 1)) + halo);
+}
+} // namespace
+
 void WriteParticleSkins(ResourcePack& pack) {
-    AddSolidTexture(pack, 0, "flame.bmp", 3, 0xFF8020, true);
-    AddSolidTexture(pack, 0, "smoke.bmp", 3, 0x707070, true);
-    AddSolidTexture(pack, 0, "spark.bmp", 3, 0xFFE890, true);
-    // A texture for each of the three fragments every sample shape has.
-    const std::pair<const char*, std::vector<std::string>> looks[] = {
-        {"flame.skb", {"flame.bmp", "flame.bmp", "flame.bmp"}},
-        {"smoke.skb", {"smoke.bmp", "smoke.bmp", "smoke.bmp"}},
-        {"spark.skb", {"spark.bmp", "spark.bmp", "spark.bmp"}},
-        {"chunk.skb", {"hullgrey.bmp", "hullred.bmp", "hullgrey.bmp"}}};
-    for (const auto& [name, textures] : looks) {
-        std::vector<std::vector<std::string>> frames;
-        for (const std::string& t : textures) frames.push_back({t});
-        pack.Add(0, BIN_SKIN_RES, name, SkinRecordBytes(frames, 100));
-    }
+    AddLightTexture(pack, 0, kFireLight, 2, FireLight);
+    AddLightTexture(pack, 0, kSmokeLight, 2, SmokeLight);
+    AddLightTexture(pack, 0, kSparkLight, 2, SparkLight);
+    AddLightTexture(pack, 0, kDebrisLight, 2, DebrisLight);
+    // A texture for each of the three cards of a particle.
+    const std::pair<const char*, const char*> looks[] = {{"flame.skb", kFireLight},
+                                                         {"smoke.skb", kSmokeLight},
+                                                         {"spark.skb", kSparkLight},
+                                                         {"debris.skb", kDebrisLight}};
+    for (const auto& [name, texture] : looks)
+        pack.Add(0, BIN_SKIN_RES, name, SkinRecordBytes({{texture}, {texture}, {texture}}, 100));
 }
 
 void WriteChunkModels(ResourcePack& pack, const std::filesystem::path& modelDirectory) {

@@ -22,6 +22,9 @@ AppViewSystemLayer::AppViewSystemLayer()
     : AppViewLayer(APPVIEWLAYER_SYSTEM, "SystemLayer", "system.cfg", AppNormalizedRect(0, 0, 1, 1),
                    ColorRGBA(0, 0, 0, 255)) {
     (void)registered;
+    // A player's game may start clean: the overlay then waits for its keys.
+    if (!TheApplicationSettings().GetDebugOverlay())
+        traceMode = tabsMode = 0;
     for (int gie : {GIE_ESCAPE, GIE_WIREFRAME, GIE_GOURAUD, GIE_TRACETOGGLE, GIE_TABSTOGGLE, GIE_SCREENSHOT,
                     GIE_ENUMTHREADS, GIE_VIDEOMODES, GIE_MOUSEXAXIS, GIE_MOUSEYAXIS})
         TakeInput(gie);

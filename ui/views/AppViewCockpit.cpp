@@ -290,11 +290,21 @@ void AppViewCockpit::HandleEvent(AppEvent* event) {
 }
 
 void AppViewCockpit::UpdateObserver() {
-    M3DRenderableComponent* component = ObserverComponentOf(GetPlayerSceneList());
+    M3DSceneList* scene = GetPlayerSceneList();
+    M3DRenderableComponent* component = ObserverComponentOf(scene);
     const int type = component ? component->GetType() : -1;
-    if (type == observerType && type != -1 && component == inertialView->GetComponent())
+    const ObjId id = component && scene ? scene->GetObserver()->GetId() : ObjId();
+    // The scene makes a ship's nodes anew whenever a thing comes before it in
+    // the frame (as shots and pieces do around an ejected pod): the same ship
+    // in new nodes keeps its cabin, which reads its files when it is built;
+    // only the model view follows the new component.
+    if (type == observerType && id == observerId && type != -1) {
+        if (component != inertialView->GetComponent())
+            inertialView->SetComponent(component);
         return;
+    }
     observerType = type;
+    observerId = id;
     CreateCockpit();
     CreateCrosshair();
     inertialView->SetComponent(component);

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "ui/core/AppView.h"
+#include "world/ObjId.h"
 
 class AppModelInertialView;
 class AppModelTargetingView;
@@ -130,6 +131,7 @@ private:
     std::unique_ptr<AppViewGroupContainer> selections;
     AppViewOscilliscope* oscilloscope = nullptr;
     int observerType = -1;
+    ObjId observerId; // the observed ship, with observerType
     int displayMode = 2;
     AppViewImage* crosshair = nullptr;
     AppViewGroupContainer* leftPanel = nullptr;
