@@ -32,6 +32,15 @@ FT_Library Library() {
     return library;
 }
 
+// Fonts may be made and dropped on any thread while others draw, and
+// FreeType lets the faces of one library be opened and closed by one thread
+// at a time (the library keeps its faces in a list it does not guard);
+// loading glyphs of different faces needs no such lock.
+std::mutex& LibraryMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 // The faces to try for a typeface, best first. The condensed faces are not
 // on every machine (only DejaVu Sans and its bold form come with the base
 // font package), so DejaVu Sans of the same weight always follows.
@@ -59,8 +68,10 @@ struct Font::Face {
     // FreeType faces are not safe to share between threads.
     mutable std::mutex mutex;
     ~Face() {
-        if (face)
-            FT_Done_Face(face);
+        if (!face)
+            return;
+        std::lock_guard<std::mutex> lock(LibraryMutex());
+        FT_Done_Face(face);
     }
 };
 
@@ -82,8 +93,6 @@ struct Glyph {
 // alive for that drawing.
 class GlyphCache {
 public:
-    static constexpr size_t kMostGlyphs = 4096;
-
     std::shared_ptr<const Glyph> Find(const Font::Face& face, unsigned char c) {
         std::lock_guard<std::mutex> lock(mutex_);
         const Key key{face.file, face.ppem, c};
@@ -92,7 +101,7 @@ public:
             return it->second.glyph;
         }
         auto glyph = std::make_shared<const Glyph>(Render(face, c));
-        if (glyphs_.size() >= kMostGlyphs) {
+        if (glyphs_.size() >= kGlyphCacheBound) {
             glyphs_.erase(uses_.back());
             uses_.pop_back();
         }
@@ -105,6 +114,11 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         glyphs_.clear();
         uses_.clear();
+    }
+
+    size_t Size() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return glyphs_.size();
     }
 
 private:
@@ -153,6 +167,8 @@ uint64_t GlyphRenderCount() { return glyphRenders.load(std::memory_order_relaxed
 
 void ClearGlyphCache() { Glyphs().Clear(); }
 
+size_t GlyphCacheSize() { return Glyphs().Size(); }
+
 std::unique_ptr<Font> Font::Create(int height, int weight, const std::string& face) {
     FT_Library lib = Library();
     if (!lib || height <= 0)
@@ -161,6 +177,7 @@ std::unique_ptr<Font> Font::Create(int height, int weight, const std::string& fa
     font->face_ = std::make_unique<Face>();
     for (const std::string& file : FaceFiles(face, weight)) {
         const std::string path = kFontDir + file;
+        std::lock_guard<std::mutex> lock(LibraryMutex());
         if (FT_New_Face(lib, path.c_str(), 0, &font->face_->face) == 0) {
             font->face_->file = path;
             break;

@@ -3,6 +3,7 @@
 // text context (the device context of a surface) that draws with a selected
 // font, colour and alignment. Glyphs are drawn without smoothing, so text on
 // a colour-keyed surface keeps clean edges.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,6 +30,10 @@ constexpr uint32_t kTextAlignError = 0xFFFFFFFFu;
 // once and kept, until the cache of rendered glyphs is full (or cleared).
 uint64_t GlyphRenderCount();
 void ClearGlyphCache();
+// The most glyphs the cache keeps (the least recently drawn go first), and
+// how many it keeps now.
+constexpr size_t kGlyphCacheBound = 4096;
+size_t GlyphCacheSize();
 
 class Font {
 public:

@@ -6,10 +6,13 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/surface/Surface.h"
@@ -27,43 +30,65 @@ protected:
     void SetUp() override {
         ClearGlyphCache();
         ASSERT_EQ(Result::Ok, Display::Create(nullptr, &display));
+        surface = MakeSurface();
+        ASSERT_NE(nullptr, surface);
+    }
+    void TearDown() override {
+        for (Surface* made : made_)
+            made->Release();
+        if (display)
+            display->Release();
+        ClearGlyphCache();
+    }
+
+    // A surface of the test's size, released with the display.
+    Surface* MakeSurface() {
         SurfaceDesc desc;
         desc.caps = CapsOffscreen | CapsSystemMemory;
         desc.width = kWidth;
         desc.height = kHeight;
         desc.hasPixelFormat = true;
         desc.pixelFormat = Xrgb8888Format();
-        ASSERT_EQ(Result::Ok, display->CreateSurface(desc, &surface));
-    }
-    void TearDown() override {
-        if (surface)
-            surface->Release();
-        if (display)
-            display->Release();
-        ClearGlyphCache();
+        Surface* made = nullptr;
+        EXPECT_EQ(Result::Ok, display->CreateSurface(desc, &made));
+        if (made)
+            made_.push_back(made);
+        return made;
     }
 
-    // The surface's pixels after drawing `text` at (x, y), left and top aligned, in white on black.
-    std::vector<uint32_t> Drawn(const Font& font, int x, int y, const std::string& text) {
-        surface->ColorFill(nullptr, 0);
+    // The surface's pixels after drawing `text` at (x, y), left and top
+    // aligned, in white on black. Touches nothing but `on` and the fonts.
+    static std::vector<uint32_t> DrawnOn(Surface* on, const Font& font, int x, int y, const std::string& text) {
+        std::vector<uint32_t> pixels;
+        on->ColorFill(nullptr, 0);
         TextContext* dc = nullptr;
-        EXPECT_EQ(Result::Ok, surface->GetDC(&dc));
+        if (on->GetDC(&dc) != Result::Ok)
+            return pixels;
         dc->SelectFont(&font);
         dc->SetTextColor(Rgb(255, 255, 255));
-        EXPECT_TRUE(dc->TextOut(x, y, text.data(), int(text.size())));
-        surface->ReleaseDC(dc);
+        const bool drawn = dc->TextOut(x, y, text.data(), int(text.size()));
+        on->ReleaseDC(dc);
         LockedBits bits;
-        EXPECT_EQ(Result::Ok, surface->Lock(&bits));
-        std::vector<uint32_t> pixels;
+        if (!drawn || on->Lock(&bits) != Result::Ok)
+            return pixels;
         for (int row = 0; row < kHeight; ++row)
             for (int col = 0; col < kWidth; ++col)
                 pixels.push_back(ReadPixel(bits.bits + size_t(row) * bits.pitch + size_t(col) * 4, 4) & 0xFFFFFF);
-        surface->Unlock();
+        on->Unlock();
+        return pixels;
+    }
+
+    std::vector<uint32_t> Drawn(const Font& font, int x, int y, const std::string& text) {
+        std::vector<uint32_t> pixels = DrawnOn(surface, font, x, y, text);
+        EXPECT_EQ(size_t(kWidth) * kHeight, pixels.size()) << "drawn and read back";
         return pixels;
     }
 
     Display* display = nullptr;
     Surface* surface = nullptr;
+
+private:
+    std::vector<Surface*> made_;
 };
 
 TEST_F(GlyphCacheTest, FreeTypeRendersEachGlyphOfAFaceAndSizeOnce) {
@@ -120,6 +145,96 @@ std::vector<uint32_t> FreeTypesPicture(const char* file, int height, int x, int 
     FT_Done_Face(face);
     FT_Done_FreeType(lib);
     return pixels;
+}
+
+// Every character code but the terminator: 255 glyphs of a face at a size.
+std::string EveryCharacter() {
+    std::string all;
+    for (int c = 1; c < 256; ++c)
+        all += char(c);
+    return all;
+}
+
+// Filled past its bound, the cache keeps exactly its bound: the glyphs drawn
+// least recently go, and are rendered again when next drawn, to the same
+// pixels as before; the glyphs drawn all along stay.
+TEST_F(GlyphCacheTest, AFullCacheLetsTheLeastRecentlyDrawnGoAndDrawsThemAgainAlike) {
+    const std::string oldest = "Meridane", steady = "PAUSE";
+    auto first = Font::Create(20, 400, "Arial");
+    auto kept = Font::Create(14, 700, "Arial");
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, kept);
+    const std::vector<uint32_t> oldestPicture = Drawn(*first, 4, 4, oldest);
+    const std::vector<uint32_t> steadyPicture = Drawn(*kept, 4, 4, steady);
+
+    // Each size another 255 glyphs, until twice 255 more than the bound were made.
+    const std::string all = EveryCharacter();
+    const uint64_t filling = GlyphRenderCount();
+    for (int height = 30; GlyphRenderCount() - filling < kGlyphCacheBound + 2 * all.size(); ++height) {
+        auto font = Font::Create(height, 400, "Arial");
+        ASSERT_NE(nullptr, font) << height;
+        int width = 0, cell = 0;
+        font->Measure(all.data(), int(all.size()), &width, &cell);
+        EXPECT_LE(GlyphCacheSize(), kGlyphCacheBound) << "at " << height;
+        ASSERT_EQ(steadyPicture, Drawn(*kept, 4, 4, steady)) << "at " << height;
+    }
+    EXPECT_EQ(kGlyphCacheBound, GlyphCacheSize());
+
+    const uint64_t before = GlyphRenderCount();
+    EXPECT_EQ(steadyPicture, Drawn(*kept, 4, 4, steady));
+    EXPECT_EQ(before, GlyphRenderCount()) << "the glyphs drawn all along stayed";
+    EXPECT_EQ(oldestPicture, Drawn(*first, 4, 4, oldest)) << "rendered again, alike";
+    EXPECT_EQ(before + std::set<char>(oldest.begin(), oldest.end()).size(), GlyphRenderCount())
+        << "the glyphs drawn first went";
+    EXPECT_EQ(kGlyphCacheBound, GlyphCacheSize());
+}
+
+// Two threads draw at once through the one cache and the one FreeType
+// library, each making, using and dropping fonts of its own, sometimes of a
+// face and size the other draws too, and together many more glyphs than
+// the cache holds: each thread's every picture is FreeType's own, and the
+// cache never holds more than its bound.
+TEST_F(GlyphCacheTest, TwoThreadsDrawingAtOnceEachDrawWhatFreeTypeRenders) {
+    constexpr int kLowest = 10, kHighest = 40, kRounds = 2;
+    const std::string text = "HIT DETECTED {gjpqy} 0.25";
+    std::map<int, std::vector<uint32_t>> expected;
+    for (int height = kLowest; height <= kHighest; ++height)
+        expected[height] = FreeTypesPicture("DejaVuSans.ttf", height, 2, 3, text);
+    Surface* surfaces[2] = {MakeSurface(), MakeSurface()};
+    ASSERT_NE(nullptr, surfaces[0]);
+    ASSERT_NE(nullptr, surfaces[1]);
+
+    const std::string all = EveryCharacter();
+    std::atomic<int> unlike{0}, missing{0}, overfull{0};
+    std::atomic<int> firstUnlike{-1};
+    // One thread climbs the sizes, the other comes down them: they meet.
+    const auto draw = [&](int thread) {
+        for (int round = 0; round < kRounds; ++round)
+            for (int step = 0; step <= kHighest - kLowest; ++step) {
+                const int height = thread == 0 ? kLowest + step : kHighest - step;
+                const std::unique_ptr<Font> font = Font::Create(height, 400, "Arial");
+                if (!font) {
+                    missing += 1;
+                    continue;
+                }
+                int width = 0, cell = 0;
+                font->Measure(all.data(), int(all.size()), &width, &cell);
+                if (DrawnOn(surfaces[thread], *font, 2, 3, text) != expected.at(height)) {
+                    unlike += 1;
+                    int none = -1;
+                    firstUnlike.compare_exchange_strong(none, height);
+                }
+                overfull += GlyphCacheSize() > kGlyphCacheBound;
+            }
+    };
+    {
+        std::jthread other(draw, 1);
+        draw(0);
+    }
+    EXPECT_EQ(0, missing) << "fonts not made";
+    EXPECT_EQ(0, unlike) << "pictures unlike FreeType's, the first at height " << firstUnlike;
+    EXPECT_EQ(0, overfull) << "times the cache held more than its bound";
+    EXPECT_LE(GlyphCacheSize(), kGlyphCacheBound);
 }
 
 struct PictureCase {
