@@ -96,35 +96,17 @@ protected:
     }
 
     // The host's link on loopback, where strangers send.
-    ENetAddress HostLink() const {
-        ENetAddress link{};
-        enet_address_set_host_ip(&link, "127.0.0.1");
-        link.port = host_->LinkPort();
-        return link;
-    }
+    ENetAddress HostLink() const { return LinkOf(*host_); }
 
     // Links a machine of the test's own to the host's link by hand, without
     // a session layer, so that it can send anything; null when it cannot.
     ENetPeer* LinkByHand(ENetHost* machine, ENetAddress* link) {
-        enet_address_set_host_ip(link, "127.0.0.1");
-        link->port = host_->LinkPort();
+        *link = HostLink();
         ENetPeer* peer = enet_host_connect(machine, link, 2, 0);
         ENetEvent event;
         const bool linked = WaitFor(
             [&] { return ServiceByHand(machine, &event, 1) > 0 && event.type == ENET_EVENT_TYPE_CONNECT; });
         return linked ? peer : nullptr;
-    }
-
-    // Joins the host's session from a new machine with a player; the answer.
-    Error JoinWithPlayer(dplay::Session& machine, const std::string& name) {
-        dplay::ScannedSession found;
-        if (!ScanFor(machine, TestApplication(), "melee", &found))
-            return Error::NoSessions;
-        const Error joined = machine.Join(found.desc.instance, "");
-        if (joined != Error::Ok)
-            return joined;
-        dplay::PlayerId id = 0;
-        return machine.CreatePlayer(name, {0, 0, 0, 0}, nullptr, &id);
     }
 
     // Takes messages until one that is not a system message, skipping none.
@@ -430,8 +412,13 @@ TEST_F(SessionLoopback, AFloodOfJunkAtTheScanPortWritesAFewLinesAPeriod) {
     EXPECT_EQ(size_t(dplay::kScanDropTraceBurst), recorder.CountTraces("dplay: dropped a scan datagram"));
     // The next period's first line tells how many were held back.
     clock->Advance(dplay::kScanDropTracePeriodMs);
+    // The count comes first and the datagram's own line just after it, both
+    // from the receiving thread: wait for the last.
     flood(1);
-    ASSERT_TRUE(WaitFor([&] { return recorder.CountTraces("more scan datagrams dropped") == 1; }));
+    ASSERT_TRUE(WaitFor([&] {
+        return recorder.CountTraces("dplay: dropped a scan datagram") > size_t(dplay::kScanDropTraceBurst);
+    }));
+    EXPECT_EQ(1u, recorder.CountTraces("more scan datagrams dropped"));
     EXPECT_EQ(size_t(dplay::kScanDropTraceBurst) + 1, recorder.CountTraces("dplay: dropped a scan datagram"));
     for (const std::string& line : recorder.Traces()) {
         if (line.find("more scan datagrams dropped") != std::string::npos) {
@@ -471,11 +458,13 @@ TEST_F(SessionLoopback, AFloodOfBadDatagramsAtTheLinkWritesAFewLinesAPeriod) {
     EXPECT_EQ(0u, recorder.CountTraces("more datagrams dropped"));
     // The next period's first line tells how many were held back.
     clock->Advance(dplay::kLinkDropTracePeriodMs);
+    // The count comes first and the datagram's own line just after it.
     flood(1);
     ASSERT_TRUE(WaitFor([&] {
         ServiceByHand(rogue, &event, 0);
-        return recorder.CountTraces("more datagrams dropped") == 1;
+        return recorder.CountTraces("dplay: dropped a datagram") > size_t(dplay::kLinkDropTraceBurst);
     }));
+    EXPECT_EQ(1u, recorder.CountTraces("more datagrams dropped"));
     EXPECT_EQ(size_t(dplay::kLinkDropTraceBurst) + 1, recorder.CountTraces("dplay: dropped a datagram"));
     for (const std::string& line : recorder.Traces()) {
         if (line.find("more datagrams dropped") != std::string::npos) {
@@ -624,25 +613,18 @@ TEST_F(SessionLoopback, SilentLinksAreDroppedAndAJoinerGetsInBesideThem) {
     Recorder recorder;
     StartSession(0);
     constexpr int kSilent = 16;
-    ENetHost* silent = enet_host_create(nullptr, kSilent, 2, 0, 0);
+    const std::unique_ptr<ENetHost, decltype(&enet_host_destroy)> silent(
+        enet_host_create(nullptr, kSilent, 2, 0, 0), &enet_host_destroy);
     ASSERT_NE(nullptr, silent);
     const ENetAddress link = HostLink();
     for (int i = 0; i < kSilent; ++i)
-        ASSERT_NE(nullptr, enet_host_connect(silent, &link, 2, 0));
+        ASSERT_NE(nullptr, enet_host_connect(silent.get(), &link, 2, 0));
     std::atomic<int> linked{0}, ended{0};
-    std::atomic<bool> stop{false};
-    std::thread keeper([&] {
-        ENetEvent event;
-        while (!stop) {
-            while (enet_host_service(silent, &event, 1) > 0) {
-                if (event.type == ENET_EVENT_TYPE_CONNECT)
-                    linked += 1;
-                else if (event.type == ENET_EVENT_TYPE_DISCONNECT)
-                    ended += 1;
-                else if (event.type == ENET_EVENT_TYPE_RECEIVE)
-                    enet_packet_destroy(event.packet);
-            }
-        }
+    // Stopped and joined on every way out of the test, a failed assertion's
+    // too, before the host it services goes.
+    std::jthread keeper([&](std::stop_token stop) {
+        while (!stop.stop_requested())
+            ServiceStrangers(silent.get(), &linked, &ended);
     });
     EXPECT_TRUE(WaitFor([&] { return linked == kSilent; })) << linked;
     EXPECT_EQ(size_t(kSilent), host_->StrangerCount());
@@ -660,9 +642,6 @@ TEST_F(SessionLoopback, SilentLinksAreDroppedAndAJoinerGetsInBesideThem) {
     EXPECT_LE(recorder.CountTraces("never said hello"), size_t(dplay::kStrangerTraceBurst));
     ASSERT_EQ(Error::Ok, host_->EnumPlayers(&players));
     EXPECT_EQ(1u, players.size());
-    stop = true;
-    keeper.join();
-    enet_host_destroy(silent);
 }
 
 // A stranger that sends ENet connects and never finishes a handshake, at a
@@ -688,16 +667,15 @@ TEST_F(SessionLoopback, AConnectFloodDoesNotKeepAJoinerOut) {
     flood(int(dplay::kLinkTableSize) + 16);
     ASSERT_TRUE(WaitFor([&] { return host_->StrangerCount() == dplay::kLinkTableSize; }))
         << host_->StrangerCount();
-    std::atomic<bool> stop{false};
-    std::thread flooding([&] {
-        for (int i = 0; i < 600 && !stop; ++i) {
+    std::jthread flooding([&](std::stop_token stop) {
+        for (int i = 0; i < 600 && !stop.stop_requested(); ++i) {
             flood(1);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     });
     auto joiner = Open();
     const Error joined = JoinWithPlayer(*joiner, "joiner");
-    stop = true;
+    flooding.request_stop();
     flooding.join();
     EXPECT_EQ(Error::Ok, joined) << dplay::ErrorName(joined);
     std::vector<dplay::PlayerInfo> players;
