@@ -5,15 +5,23 @@
 // two programs have the same universe at the same cycle the checksums must
 // be equal. Everything waits by polling the programs' files up to generous
 // deadlines; the simulation runs its cycles back to back (MERIDANE_UNPACED).
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -45,7 +53,10 @@ int Cycles(int usual) {
     return std::max(50, usual / kSpeedDivisor);
 }
 
-constexpr auto kDeadline = std::chrono::seconds(240);
+// Only ends a hung game. Every test program run at once (as `make check`
+// does after CTest) once kept the every-key game, 50 s on a quiet machine,
+// past 240 s.
+constexpr auto kDeadline = std::chrono::seconds(600);
 
 struct Checksums {
     std::map<std::pair<int, int>, unsigned> byUniverseAndCycle;
@@ -77,23 +88,69 @@ std::string Excerpt(const std::string& out, size_t head = 4000, size_t tail = 16
            out.substr(out.size() - tail);
 }
 
+// The end of a program's output: why it stopped, or where it stands.
+std::string LastLines(const std::string& out) { return out.substr(out.size() > 3000 ? out.size() - 3000 : 0); }
+
+// One tick of input: the events of a frame of "file1.rec".
+struct Tick {
+    std::vector<GenericInputEvent> events;
+    // `view`: the index of the user-interface layer the event goes to (the
+    // simulation gets every event whatever the layer).
+    void Key(int gie, bool pressed, int view = 0) {
+        GenericInputEvent event;
+        event.gie = gie;
+        event.value.pressed = pressed ? 1 : 0;
+        event.view = view;
+        events.push_back(event);
+    }
+    void Axis(int gie, double value, int view) {
+        GenericInputEvent event;
+        event.gie = gie;
+        event.value.asDouble = value;
+        event.view = view;
+        events.push_back(event);
+    }
+    void AppendTo(std::string* file) const {
+        const uint32_t count = uint32_t(events.size());
+        const uint32_t size = 4 + 32 * count;
+        file->append(reinterpret_cast<const char*>(&size), 4);
+        file->append(reinterpret_cast<const char*>(&count), 4);
+        for (const GenericInputEvent& event : events)
+            file->append(reinterpret_cast<const char*>(&event), sizeof event);
+    }
+};
+
 class Player {
 public:
     // With a script, the program plays it as its input ("file1.rec"), so
-    // that the events take the road of real keys.
+    // that the events take the road of real keys. Fed, "file1.rec" is a pipe
+    // the program reads its input from a tick at a time, as the test writes
+    // it (Feed).
     Player(const std::string& game, int index, bool host, int numPlayers, uint16_t scanPort,
-           const std::string& sessionExtra, const std::string& script = "")
+           const std::string& sessionExtra, const std::string& script = "", bool fed = false)
         : index(index) {
         CopyGameDirectory(dir.Path());
         dir.Write("Meridane.ini", "[Multiplayer]\r\nHost=" + std::to_string(host ? 1 : 0) +
                                       "\r\nNumPlayers=" + std::to_string(numPlayers) + "\r\nGameName=" + game +
                                       "\r\nPlayerName=Pilot" + std::to_string(index) +
                                       "\r\n[Application]\r\nMode=AutoStart\r\nShowSettingsDialog=0\r\n"
-                                      "SplashScreen=0\r\n" + (script.empty() ? "" : "PlaybackAllInput=1\r\n"));
+                                      "SplashScreen=0\r\n" + (script.empty() && !fed ? "" : "PlaybackAllInput=1\r\n"));
         if (!script.empty())
             dir.Write("file1.rec", script);
+        if (fed) {
+            // Read and write: opening the pipe waits for neither end, and the
+            // program's end sees no writer but this one.
+            const std::string pipe = dir / "file1.rec";
+            if (mkfifo(pipe.c_str(), 0600) == 0)
+                input = open(pipe.c_str(), O_RDWR | O_CLOEXEC);
+            EXPECT_LE(0, input) << pipe << ": " << std::strerror(errno);
+        }
+        // A player is dropped when nothing of it arrives for PlayerTimeout
+        // milliseconds: long enough that a program a busy machine holds back
+        // for a while (or whose pings a lossy link drops) is not taken for
+        // gone. A program that quits says so and goes at once.
         dir.Write("ENSEMMGR.INI", "[DPLAY]\nScanPort=" + std::to_string(scanPort) +
-                                      "\nScanAddress=127.255.255.255\nPlayerTimeout=1500\n" + sessionExtra);
+                                      "\nScanAddress=127.255.255.255\nPlayerTimeout=15000\n" + sessionExtra);
         pid = fork();
         if (pid == 0) {
             if (chdir(dir.Path().c_str()) != 0)
@@ -111,8 +168,28 @@ public:
     }
     ~Player() { Stop(); }
 
-    Checksums Sums() const { return ReadChecksums(dir / "sums.txt"); }
-    std::string Output() const { return ReadWholeFile(dir / "out.txt"); }
+    std::string SumsPath() const { return dir / "sums.txt"; }
+    std::string OutputPath() const { return dir / "out.txt"; }
+    Checksums Sums() const { return ReadChecksums(SumsPath()); }
+    std::string Output() const { return ReadWholeFile(OutputPath()); }
+
+    // Whether the program has read all its fed input.
+    bool InputTaken() const {
+        int unread = 0;
+        return input >= 0 && ioctl(input, FIONREAD, &unread) == 0 && unread == 0;
+    }
+    void Feed(const Tick& tick) const {
+        std::string bytes;
+        tick.AppendTo(&bytes);
+        // A tick is far smaller than the pipe, which is empty when it comes.
+        EXPECT_EQ(ssize_t(bytes.size()), write(input, bytes.data(), bytes.size()));
+    }
+    // The end of the fed input: the program plays on with none.
+    void EndInput() {
+        if (input >= 0)
+            close(input);
+        input = -1;
+    }
     std::string DumpFile() const { return ReadWholeFile(dir / "dump/dump.log"); }
     // The lowest cycle every universe has completed; -1 before the game.
     int CompletedCycle(int universes) const {
@@ -139,6 +216,7 @@ public:
     }
     // Ends the program as a terminal's Ctrl+C would, then for good.
     void Stop() {
+        EndInput(); // the input thread reading the pipe would hold the program's end
         if (pid <= 0)
             return;
         kill(pid, SIGTERM);
@@ -159,12 +237,17 @@ private:
     TempDir dir;
     pid_t pid = -1;
     int exitStatus = 0;
+    int input = -1; // the write end of a fed program's input
 };
 
 // Below the system's ephemeral ports (32768 and up): a port any other socket
 // of the machine was given first would leave the host unable to answer scans,
-// and the players would wait for it to the deadline.
-uint16_t ScanPortFor(int test) { return uint16_t(12000 + (getpid() % 2000) * 8 + test); }
+// and the players would wait for it to the deadline. Sixteen a process, one
+// for each of its games.
+uint16_t ScanPortFor(int test) { return uint16_t(12000 + (getpid() % 1000) * 16 + test); }
+
+// A game whose players' input the test feeds as it goes.
+struct FedInputs {};
 
 struct Game {
     std::vector<std::unique_ptr<Player>> players;
@@ -178,42 +261,79 @@ struct Game {
     Game(int test, const std::vector<std::string>& scripts, const std::string& dropExtra = "",
          int droppingPlayer = -1)
         : universes(int(scripts.size())) {
-        const std::string name = "nwtest-" + std::to_string(getpid()) + "-" + std::to_string(test);
         for (int i = 0; i < universes; ++i)
-            players.push_back(std::make_unique<Player>(name, i, i == 0, universes, ScanPortFor(test),
+            players.push_back(std::make_unique<Player>(Name(test), i, i == 0, universes, ScanPortFor(test),
                                                        i == droppingPlayer ? dropExtra : "", scripts[size_t(i)]));
     }
 
-    // Polls until every program's universes have all completed `cycles`.
-    ::testing::AssertionResult PlayUntil(int cycles, size_t alive = 0) {
+    // Each player's input is fed by the test as the game goes (Player::Feed).
+    Game(int test, int numPlayers, FedInputs) : universes(numPlayers) {
+        for (int i = 0; i < universes; ++i)
+            players.push_back(
+                std::make_unique<Player>(Name(test), i, i == 0, universes, ScanPortFor(test), "", "", true));
+    }
+
+    static std::string Name(int test) { return "nwtest-" + std::to_string(getpid()) + "-" + std::to_string(test); }
+
+    // Polls until `seen` holds, every program (or the first `alive`) still
+    // running. The deadline only ends a hung game: what the test waits for is
+    // an event of the game, however fast or slow the machine runs it.
+    ::testing::AssertionResult PlayUntilSeen(const std::function<bool()>& seen, const std::string& what,
+                                             size_t alive = 0,
+                                             std::chrono::milliseconds poll = std::chrono::milliseconds(100)) {
         const auto deadline = std::chrono::steady_clock::now() + kDeadline;
         for (;;) {
-            bool all = true;
             for (size_t i = 0; i < players.size(); ++i) {
                 if (alive && i >= alive)
                     continue;
                 Player& p = *players[i];
-                if (!p.Running())
+                if (!p.Running()) {
+                    std::ostringstream others;
+                    for (auto& other : players)
+                        if (other.get() != &p)
+                            others << "---- program " << other->index << " printed last:\n"
+                                   << LastLines(other->Output()) << "\n";
                     return ::testing::AssertionFailure()
-                           << "program " << p.index << " ended early (wait status " << p.ExitStatus() << "):\n"
-                           << Excerpt(p.Output());
-                all &= p.CompletedCycle(universes) >= cycles;
+                           << "program " << p.index << " ended early (wait status " << p.ExitStatus()
+                           << ") while waiting for " << what << ":\n"
+                           << Excerpt(p.Output()) << "\n"
+                           << others.str();
+                }
             }
-            if (all)
+            if (seen())
                 return ::testing::AssertionSuccess();
             if (std::chrono::steady_clock::now() > deadline) {
                 std::ostringstream why;
                 for (auto& p : players)
                     why << "program " << p->index << " at cycle " << p->CompletedCycle(universes) << "\n";
-                for (auto& p : players) {
-                    const std::string out = p->Output();
-                    why << "---- program " << p->index << " printed last:\n"
-                        << out.substr(out.size() > 3000 ? out.size() - 3000 : 0) << "\n";
-                }
-                return ::testing::AssertionFailure() << "deadline passed:\n" << why.str();
+                for (auto& p : players)
+                    why << "---- program " << p->index << " printed last:\n" << LastLines(p->Output()) << "\n";
+                return ::testing::AssertionFailure() << "deadline passed waiting for " << what << ":\n" << why.str();
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::this_thread::sleep_for(poll);
         }
+    }
+
+    // Polls until every program's universes have all completed `cycles`.
+    ::testing::AssertionResult PlayUntil(int cycles, size_t alive = 0) {
+        return PlayUntilSeen(
+            [&] {
+                for (size_t i = 0; i < players.size(); ++i)
+                    if ((!alive || i < alive) && players[i]->CompletedCycle(universes) < cycles)
+                        return false;
+                return true;
+            },
+            "cycle " + std::to_string(cycles), alive);
+    }
+
+    // The highest cycle any universe of any program has completed: what a
+    // program has told by now happened in no later cycle than the one after.
+    int ReachedCycle() const {
+        int highest = -1;
+        for (const auto& p : players)
+            for (const auto& [universe, cycle] : p->Sums().lastCycle)
+                highest = std::max(highest, cycle);
+        return highest;
     }
 
     // Plays until every program has completed `cycles`, stops them all, and
@@ -327,35 +447,6 @@ TEST(NetworkGame, AProgramThatQuitsIsReportedGoneAndTheOthersEndInOrder) {
 // ---- People flying, fighting and pressing every key over the network. ----
 
 enum class Script { FlyAndFire, EveryTargetKey, Fight, ComputersAttack };
-
-// One tick of input: the events of a frame of "file1.rec".
-struct Tick {
-    std::vector<GenericInputEvent> events;
-    // `view`: the index of the user-interface layer the event goes to (the
-    // simulation gets every event whatever the layer).
-    void Key(int gie, bool pressed, int view = 0) {
-        GenericInputEvent event;
-        event.gie = gie;
-        event.value.pressed = pressed ? 1 : 0;
-        event.view = view;
-        events.push_back(event);
-    }
-    void Axis(int gie, double value, int view) {
-        GenericInputEvent event;
-        event.gie = gie;
-        event.value.asDouble = value;
-        event.view = view;
-        events.push_back(event);
-    }
-    void AppendTo(std::string* file) const {
-        const uint32_t count = uint32_t(events.size());
-        const uint32_t size = 4 + 32 * count;
-        file->append(reinterpret_cast<const char*>(&size), 4);
-        file->append(reinterpret_cast<const char*>(&count), 4);
-        for (const GenericInputEvent& event : events)
-            file->append(reinterpret_cast<const char*>(&event), sizeof event);
-    }
-};
 
 // The input of every tick. Keys pressed before the game starts are dropped,
 // and the lobby lasts a while: the script repeats a period of 120 ticks, and
@@ -501,30 +592,61 @@ std::string EjectScript(bool ejects) {
     return file;
 }
 
-// The host's eject key: the base piece and the pod are named alike in every
-// program (their ids once came from whichever universe ran the ejection
-// first, and universe 0 differed between the programs from a few cycles on),
-// and both programs go on equal for 500 cycles after it.
-TEST(NetworkGame, TheHostsEjectionKeepsBothProgramsEqual) {
-    constexpr int kAfter = 500;
-    const int cycles = Cycles(kAfter + 400);
-    Game game(8, {EjectScript(true), EjectScript(false)});
-    EXPECT_TRUE(game.PlayAndCompare(cycles));
+// How many times the text stands in the output.
+int Count(const std::string& text, const std::string& of) {
+    int count = 0;
+    for (size_t at = text.find(of); at != std::string::npos; at = text.find(of, at + of.size()))
+        ++count;
+    return count;
+}
+
+// One player's eject key: the base piece and the pod are named alike in every
+// program (their ids travel in the record: drawn by whichever universe ran
+// the ejection first, they differed between the programs), every universe of
+// both programs runs it, the player flies on in the pod in its own program,
+// and both programs go on equal for a while after it. The key comes when the
+// script reaches it, at whatever cycle the game has got to by then: the test
+// waits for the ejection itself and plays on from the cycle the programs had
+// reached when they told it.
+void ExpectAnEjectionKeepsBothProgramsEqual(int test, size_t ejector) {
+    const int after = Cycles(500);
+    Game game(test, {EjectScript(ejector == 0), EjectScript(ejector == 1)});
+    // Every universe of both programs runs the record, whether it ejects or not.
+    ASSERT_TRUE(game.PlayUntilSeen(
+        [&] {
+            return std::all_of(game.players.begin(), game.players.end(), [&](const auto& p) {
+                return Count(p->Output(), "SHIPEJECT: ") >= game.universes;
+            });
+        },
+        "the eject record in every universe"));
+    const int ejectedBy = game.ReachedCycle() + 1;
+    EXPECT_TRUE(game.PlayAndCompare(ejectedBy + after));
     for (auto& p : game.players) {
+        const std::string out = p->Output();
+        EXPECT_EQ(game.universes, Count(out, "SHIPEJECT PASS")) << "program " << p->index << ": one ejection\n"
+                                                                << Excerpt(out);
+        EXPECT_EQ(std::string::npos, out.find("Mis-Match")) << Excerpt(out);
+        EXPECT_EQ(std::string::npos, out.find("LOCKSTEP")) << Excerpt(out);
+        EXPECT_TRUE(WIFEXITED(p->ExitStatus()) && WEXITSTATUS(p->ExitStatus()) == 0) << Excerpt(out);
         const std::string dump = p->DumpFile();
-        const size_t at = dump.find("SHIPEJECT PASS");
-        ASSERT_NE(std::string::npos, at) << "program " << p->index << " ran no ejection";
-        // The cycle of the ejection: the last completed one the dump told before it.
-        const size_t told = dump.rfind("completed cycle ", at);
-        const int ejectedBy = told == std::string::npos ? 0 : std::atoi(dump.c_str() + told + 16) + 32;
-        EXPECT_LE(ejectedBy + kAfter / kSpeedDivisor, cycles) << "program " << p->index << ": too late";
-        EXPECT_TRUE(WIFEXITED(p->ExitStatus()) && WEXITSTATUS(p->ExitStatus()) == 0) << Excerpt(p->Output());
+        EXPECT_EQ(std::string::npos, dump.find("are not free here")) << "program " << p->index;
+        EXPECT_EQ(p->index == int(ejector) ? 1 : 0, Count(dump, "SHIPEJECT: Human Controller"))
+            << "program " << p->index << ": the ejecting player flies the pod in its own program only";
     }
 }
+
+// The host ejects; the joiner's program runs the host's record.
+TEST(NetworkGame, TheHostsEjectionKeepsBothProgramsEqual) { ExpectAnEjectionKeepsBothProgramsEqual(8, 0); }
+
+// The joiner ejects (its fighter, of the second fighter setting, carries a
+// pod too); the host's program reads the joiner's record and runs it.
+TEST(NetworkGame, TheJoinersEjectionKeepsBothProgramsEqual) { ExpectAnEjectionKeepsBothProgramsEqual(10, 1); }
 
 // A binding of the sample game's files, as the event of its key reaches the
 // program: the system layer's keys go to the system layer (index 0), all
 // others to the combat layer above it (index 1), which owns them in a game.
+// The simulation gets every event whatever its layer: the keys of the pause
+// box, the dialogs and the model viewer reach the game too.
 struct BoundKey {
     int gie;
     int view;
@@ -533,7 +655,8 @@ struct BoundKey {
 
 std::vector<BoundKey> EveryBinding() {
     std::vector<BoundKey> keys;
-    for (const char* name : {"Default.config", "combat.cfg", "system.cfg", "basic.cfg"}) {
+    for (const char* name : {"Default.config", "combat.cfg", "system.cfg", "basic.cfg", "pause.cfg", "layout.cfg",
+                             "viewer.cfg"}) {
         std::ifstream in(std::string(MERIDANE_SOURCE_DIR "/gamedata/") + name);
         EXPECT_TRUE(in.good()) << name;
         std::string line;
@@ -554,16 +677,10 @@ std::vector<BoundKey> EveryBinding() {
     return keys;
 }
 
-// Every binding pressed and let go in turn, a tick apiece, in a loop of
-// three rounds: as the game starts (flying), after the target key
-// (targeted), and after the eject key (the host's fighter ejects and the
-// host flies the pod; the second fighter setting, the joiner's, cannot
-// eject). The pause key pauses the program and Escape, on the pause box,
-// lets it go on. Left out: the emergency exit, which leaves the game at once
-// (a player who leaves is a test of its own); Escape on the combat layer,
-// since the script cannot tell the lobby from the game, and in the lobby
-// Escape leaves (in the game it does nothing without Shift, which quits);
-// and the eject key, which begins the third round.
+// The bindings the every-key game presses. Left out: the emergency exit,
+// which leaves the game at once (a player who leaves is a test of its own);
+// Escape on the combat layer, which does nothing in a game without Shift,
+// and with it quits; and the eject key, which begins the third round.
 std::vector<BoundKey> PressedKeys() {
     std::vector<BoundKey> keys;
     for (const BoundKey& key : EveryBinding())
@@ -572,49 +689,220 @@ std::vector<BoundKey> PressedKeys() {
     return keys;
 }
 
-std::string EveryKeyScript() {
-    const std::vector<BoundKey> keys = PressedKeys();
-    std::vector<Tick> loop;
-    const auto press = [&loop](const BoundKey& key, int onView) {
-        Tick tick;
-        if (key.axis) {
-            tick.Axis(key.gie, 0.5, onView);
-            tick.Axis(key.gie, 0.0, onView);
-        } else {
-            tick.Key(key.gie, true, onView);
-            tick.Key(key.gie, false, onView);
+// Follows a file a program writes as it grows: each call hands the whole
+// lines written since the last.
+class FileTail {
+public:
+    explicit FileTail(std::string path) : path_(std::move(path)) {}
+
+    std::vector<std::string> NewLines() {
+        std::vector<std::string> lines;
+        std::ifstream in(path_, std::ios::binary);
+        if (!in)
+            return lines;
+        in.seekg(std::streamoff(offset_));
+        const std::string chunk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        size_t begin = 0;
+        for (size_t end = chunk.find('\n'); end != std::string::npos; end = chunk.find('\n', begin)) {
+            lines.push_back(chunk.substr(begin, end - begin));
+            begin = end + 1;
         }
-        loop.push_back(tick);
+        offset_ += begin; // a line still being written is read whole next time
+        return lines;
+    }
+
+private:
+    std::string path_;
+    size_t offset_ = 0;
+};
+
+// A key pressed and held until it has acted: for `cycles` cycles the
+// program reports completed (the simulation keeps only the last state the
+// input it takes in a cycle gives, so a key let go in the cycle it went down
+// never acts), and until the program prints `until` where it names a line.
+struct Press {
+    int gie;
+    std::vector<int> views; // the user-interface layers it is sent to
+    bool axis;
+    int cycles;
+    const char* until;
+};
+
+// Plays a list of presses into one program through its input pipe, a tick at
+// a time: a tick is written only once the program has read the last, so a
+// hold lasts as many cycles as the program completes, however slow the
+// machine, and a key comes when the game is where the list expects it.
+class KeyFeeder {
+public:
+    KeyFeeder(Player& player, std::vector<Press> presses, int universes)
+        : player_(player), presses_(std::move(presses)), universes_(universes), sums_(player.SumsPath()),
+          out_(player.OutputPath()) {}
+
+    // Writes the next tick if the program has taken the last; answers whether
+    // every key has been pressed and let go.
+    bool Step() {
+        if (done_)
+            return true;
+        if (!player_.InputTaken())
+            return false;
+        FollowCycles();
+        Tick tick;
+        if (holding_) {
+            const Press& held = presses_[next_ - 1];
+            if (held.until)
+                for (const std::string& line : out_.NewLines())
+                    seen_ = seen_ || line.find(held.until) != std::string::npos;
+            const bool acted = ticks_ >= kMinTicks && completed_ >= pressedAt_ + held.cycles && (!held.until || seen_);
+            if (!acted) {
+                player_.Feed(tick);
+                ++ticks_;
+                return false;
+            }
+            Add(&tick, held, false);
+            holding_ = false;
+        }
+        if (next_ == presses_.size()) {
+            player_.Feed(tick);
+            done_ = true;
+            return true;
+        }
+        const Press& press = presses_[next_++];
+        Add(&tick, press, true);
+        out_.NewLines(); // what was printed before the press does not answer it
+        pressedAt_ = completed_;
+        ticks_ = 0;
+        seen_ = false;
+        holding_ = true;
+        player_.Feed(tick);
+        return false;
+    }
+
+private:
+    // Ticks every key is held at least: a few of the input thread's turns.
+    static constexpr int kMinTicks = 3;
+
+    static void Add(Tick* tick, const Press& press, bool down) {
+        for (const int view : press.views) {
+            if (press.axis)
+                tick->Axis(press.gie, down ? 0.5 : 0.0, view);
+            else
+                tick->Key(press.gie, down, view);
+        }
+    }
+
+    // The lowest cycle every universe of the program has completed.
+    void FollowCycles() {
+        for (const std::string& line : sums_.NewLines()) {
+            int u = 0, c = 0;
+            unsigned sum = 0;
+            if (std::sscanf(line.c_str(), "universe %d cycle %d checksum %x", &u, &c, &sum) == 3)
+                last_[u] = std::max(last_[u], c);
+        }
+        if (int(last_.size()) < universes_)
+            return;
+        int lowest = last_.begin()->second;
+        for (const auto& [universe, cycle] : last_)
+            lowest = std::min(lowest, cycle);
+        completed_ = lowest;
+    }
+
+    Player& player_;
+    const std::vector<Press> presses_;
+    const int universes_;
+    FileTail sums_;
+    FileTail out_;
+    std::map<int, int> last_;
+    int completed_ = -1;
+    size_t next_ = 0;
+    bool holding_ = false;
+    int pressedAt_ = 0;
+    int ticks_ = 0;
+    bool seen_ = false;
+    bool done_ = false;
+};
+
+// The guns and the turns are held for some cycles: what they do is counted.
+bool HeldLong(int gie) {
+    static const int kLong[] = {GIE_PRIMARYGUN, GIE_SECONDARYGUN, GIE_PITCH_UP, GIE_PITCH_DOWN,
+                                GIE_YAW_LEFT,   GIE_YAW_RIGHT,    GIE_ROLL_LEFT, GIE_ROLL_RIGHT};
+    return std::find(std::begin(kLong), std::end(kLong), gie) != std::end(kLong);
+}
+
+// Every binding in turn, in three rounds from the game's first cycle: flying,
+// after the target key (targeted), and after the eject key (in the pod). The
+// pause key is held until the program is paused, and Escape on the pause box
+// until it goes on: the box stands above the combat layer, or above the red
+// layer where the player's fighter has just died (the red layer ignores
+// Escape), so Escape goes to both places.
+std::vector<Press> EveryKeyPresses() {
+    std::vector<Press> presses;
+    const auto add = [&presses](int gie, int view, bool axis = false) {
+        presses.push_back({gie, {view}, axis, HeldLong(gie) || gie == GIE_EJECT ? 8 : 1, nullptr});
     };
     for (const int round : {0, 1, 2}) {
         if (round == 1)
-            press({GIE_TARGETNEXT, 1, false}, 1);
+            add(GIE_TARGETNEXT, 1);
         if (round == 2)
-            press({GIE_EJECT, 1, false}, 1);
-        press({GIE_THROTTLE_UP, 1, false}, 1);
-        for (const BoundKey& key : keys) {
-            press(key, key.view);
-            if (key.gie == GIE_PAUSE)
-                press({GIE_ESCAPE, 2, false}, 2); // the pause box, on top of the combat layer
+            add(GIE_EJECT, 1);
+        add(GIE_THROTTLE_UP, 1);
+        for (const BoundKey& key : PressedKeys()) {
+            if (key.gie == GIE_PAUSE) {
+                presses.push_back({GIE_PAUSE, {key.view}, false, 0, "APP: game paused"});
+                presses.push_back({GIE_ESCAPE, {2, 3}, false, 0, "APP: game resumed"});
+            } else {
+                add(key.gie, key.view, key.axis);
+            }
         }
     }
-    std::string file;
-    for (int frame = 0; frame < kScriptFrames; ++frame)
-        loop[size_t(frame) % loop.size()].AppendTo(&file);
-    return file;
+    return presses;
 }
 
-// Both people press every key of the game's binding files while flying,
-// with a target and (the host) in the pod: both programs keep one world,
-// neither ends before its time, and the key that must not act in a network
-// game (the ship switch) is refused with a line to the person who pressed
-// it. The game runs long enough for the host's whole third round.
+// What each player's ship did, as a program's summary tells it.
+struct ShipDeeds {
+    int shots = -1;
+    int turned = -1; // degrees
+};
+
+ShipDeeds DeedsOf(const std::string& dump, int player) {
+    ShipDeeds deeds;
+    const std::string line = "player " + std::to_string(player) + "'s ship: ";
+    const size_t at = dump.rfind(line);
+    if (at != std::string::npos)
+        std::sscanf(dump.c_str() + at + line.size(), "%d shots, turned %d degrees", &deeds.shots, &deeds.turned);
+    return deeds;
+}
+
+// Both people press and hold every key of the game's binding files while
+// flying, with a target and in the pod: both programs keep one world, both
+// players' guns fire and both fighters turn (as either program counts it),
+// neither program ends before its time, and the key that must not act in a
+// network game (the ship switch) is refused with a line to the person who
+// pressed it. The game runs until both programs are through the whole
+// third round, whatever the machine's speed, and some cycles beyond.
 TEST(NetworkGame, EveryKeyEitherPlayerPressesKeepsOneGame) {
-    const int cycles = std::max(Cycles(2400), 1500);
-    const std::string script = EveryKeyScript();
-    Game game(9, {script, script});
-    EXPECT_TRUE(game.PlayAndCompare(cycles));
-    const std::string lastKey = std::string("APP: input ") + GieToString(PressedKeys().back().gie) + " pressed";
+    Game game(9, 2, FedInputs{});
+    // The keys begin with the game: pressed in the lobby, they would be lost.
+    ASSERT_TRUE(game.PlayUntil(0));
+    std::vector<KeyFeeder> feeders;
+    for (auto& p : game.players)
+        feeders.emplace_back(*p, EveryKeyPresses(), game.universes);
+    ASSERT_TRUE(game.PlayUntilSeen(
+        [&] {
+            bool done = true;
+            for (KeyFeeder& feeder : feeders)
+                done = feeder.Step() && done;
+            return done;
+        },
+        "every key pressed in both programs", 0, std::chrono::milliseconds(2)));
+    // Each program runs both ejections.
+    ASSERT_TRUE(game.PlayUntilSeen(
+        [&] {
+            return std::all_of(game.players.begin(), game.players.end(), [&](const auto& p) {
+                return Count(p->Output(), "SHIPEJECT PASS") >= 2 * game.universes;
+            });
+        },
+        "both ejections in both programs"));
+    EXPECT_TRUE(game.PlayAndCompare(game.ReachedCycle() + Cycles(200)));
     for (auto& p : game.players) {
         const std::string out = p->Output();
         EXPECT_EQ(std::string::npos, out.find("Mis-Match")) << Excerpt(out);
@@ -622,13 +910,21 @@ TEST(NetworkGame, EveryKeyEitherPlayerPressesKeepsOneGame) {
         EXPECT_NE(std::string::npos, out.find("Ships cannot be switched in a network game"))
             << "program " << p->index << ": the switch key was not refused";
         EXPECT_TRUE(WIFEXITED(p->ExitStatus()) && WEXITSTATUS(p->ExitStatus()) == 0) << Excerpt(out);
+        // Its player went on through every key in the pod.
+        const size_t ejected = out.find("SHIPEJECT PASS");
+        ASSERT_NE(std::string::npos, ejected) << "program " << p->index << ": nobody ejected";
+        EXPECT_NE(std::string::npos, out.find("Ships cannot be switched in a network game", ejected));
+        const std::string dump = p->DumpFile();
+        EXPECT_EQ(1, Count(dump, "SHIPEJECT: Human Controller")) << "program " << p->index;
+        for (int player = 0; player < game.universes; ++player) {
+            const ShipDeeds deeds = DeedsOf(dump, player);
+            const std::string key = "program_" + std::to_string(p->index) + "_player_" + std::to_string(player);
+            RecordProperty(key + "_shots", deeds.shots);
+            RecordProperty(key + "_turned", deeds.turned);
+            EXPECT_GT(deeds.shots, 0) << "program " << p->index << ": player " << player << " never fired";
+            EXPECT_GT(deeds.turned, 0) << "program " << p->index << ": player " << player << "'s ship never turned";
+        }
     }
-    // The host ejected, then went on through every key in the pod.
-    const std::string host = game.players[0]->Output();
-    const size_t ejected = host.find("SHIPEJECT PASS");
-    ASSERT_NE(std::string::npos, ejected) << "the host never ejected";
-    EXPECT_NE(std::string::npos, host.find("Ships cannot be switched in a network game", ejected));
-    EXPECT_NE(std::string::npos, host.find(lastKey, ejected)) << "the third round did not end: " << lastKey;
 }
 
 } // namespace
