@@ -634,9 +634,11 @@ TEST_F(XvfbInput, APlayersStartWithItsSplashRunsNoSoftwareGlThreadsAndLeavesNoLe
     EXPECT_EQ(0, ThreadsNamed(pid, "llvmpipe"));
     // What the driver keeps to the end is the driver's, even where its calls
     // went through our modules' copies of the standard templates: the player
-    // is told of no leak.
-    Tap(x, XK_Escape);
-    EXPECT_TRUE(AwaitEnd()) << "the program did not end within 30 s of Escape\n" << Out();
+    // is told of no leak. Escape once the interface has its keys (a key
+    // pressed before goes nowhere, and its release alone does nothing).
+    ASSERT_TRUE(UntilPrinted("APP: input bindings in force", 60)) << Out();
+    EXPECT_TRUE(TapUntilPrinted(XK_Escape, "ExitInstance()")) << Out();
+    EXPECT_TRUE(AwaitEnd()) << "the program did not end within 30 s of its shutdown\n" << Out();
     EXPECT_TRUE(ExitedCleanly()) << "status " << status << "\n" << Out();
     EXPECT_FALSE(Printed("were never freed")) << Out();
 }
