@@ -170,6 +170,13 @@ std::string MatchMaker::GetPlayerName(int index) {
     return name ? name : "";
 }
 
+std::vector<std::string> MatchMaker::GetPlayerNames() {
+    std::vector<std::string> names;
+    for (const SessionPlayer& player : RemotePlayers())
+        names.emplace_back(player.GetName() ? player.GetName() : "");
+    return names;
+}
+
 std::vector<unsigned char> MatchMaker::ConfigBytes(int value) {
     std::vector<unsigned char> bytes(8, 0);
     for (int i = 0; i < 4; ++i)

@@ -48,6 +48,9 @@ public:
     bool JoinRefusedForVersion() const { return refusedForVersion; }
     int GetPlayerCount();
     std::string GetPlayerName(int index);
+    // Every remote player's name, in order, from one look at the list: the
+    // receive thread may take a player off it between two calls above.
+    std::vector<std::string> GetPlayerNames();
     void SendConfig(int value);
     bool ConfigReceived() const { return configReceived; }
     int GetConfig() const { return config; }

@@ -379,11 +379,13 @@ TEST_F(AutostartLayerTest, APlayerWhoLeavesOrIsNeverReadySendsTheLobbyBack) {
             clock->Advance(1);
         }
         Send(*lobby, APPEVENT_HEADS_UP);
+        // The session's list loses the player on its own thread; the lobby
+        // shows the list as it was at its last tick.
         bool started = false;
         ASSERT_TRUE(TickUntil(*lobby, [&] {
             started |= lobby->CurrentState() == AppViewAutostartLayer::STARTING;
             return started || (lobby->CurrentState() == AppViewAutostartLayer::HOST_SCAN_FOR_PLAYERS &&
-                               TheMatchMaker().GetPlayerCount() == 1);
+                               TheMatchMaker().GetPlayerCount() == 1 && *lobby->PlayerNameLine(2) == '\0');
         })) << lobby->StatusText();
         ASSERT_FALSE(started) << "started with a player gone";
         EXPECT_FALSE(lobby->GameMade());

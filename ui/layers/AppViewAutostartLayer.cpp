@@ -1,9 +1,12 @@
 #include "ui/layers/AppViewAutostartLayer.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
+#include <string>
+#include <vector>
 
 #include "foundation/ApplicationSettings.h"
 #include "foundation/Assert.h"
@@ -254,11 +257,12 @@ void AppViewAutostartLayer::GoBack(const char* why, bool leaveSession) {
 }
 
 void AppViewAutostartLayer::UpdatePlayerList() {
-    int remote = TheMatchMaker().GetPlayerCount();
-    if (remote >= MAX_PLAYERS)
-        remote = MAX_PLAYERS - 1;
+    // One look at the list: a player leaving between a count and the names
+    // would show a player who has gone and hide one who is there.
+    const std::vector<std::string> names = TheMatchMaker().GetPlayerNames();
+    const int remote = std::min(int(names.size()), MAX_PLAYERS - 1);
     for (int i = 0; i < remote; ++i)
-        CopyName(playerNames[i + 1], NAME_SIZE, TheMatchMaker().GetPlayerName(i).c_str());
+        CopyName(playerNames[i + 1], NAME_SIZE, names[size_t(i)].c_str());
     if (remote < MAX_PLAYERS - 1)
         playerNames[remote + 1][0] = '\0';
 }
