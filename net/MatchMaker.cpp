@@ -163,11 +163,8 @@ std::vector<SessionPlayer> MatchMaker::RemotePlayers() {
 }
 
 std::string MatchMaker::GetPlayerName(int index) {
-    const std::vector<SessionPlayer> players = RemotePlayers();
-    if (index < 0 || index >= int(players.size()))
-        return "";
-    const char* name = players[size_t(index)].GetName();
-    return name ? name : "";
+    const std::vector<std::string> names = GetPlayerNames();
+    return index >= 0 && index < int(names.size()) ? names[size_t(index)] : "";
 }
 
 std::vector<std::string> MatchMaker::GetPlayerNames() {

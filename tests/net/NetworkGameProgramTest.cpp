@@ -61,20 +61,35 @@ constexpr auto kDeadline = std::chrono::seconds(600);
 struct Checksums {
     std::map<std::pair<int, int>, unsigned> byUniverseAndCycle;
     std::map<int, int> lastCycle; // per universe
+
+    // Takes one line of a checksum file; other lines are passed over.
+    void Add(const std::string& line) {
+        int u = 0, c = 0;
+        unsigned sum = 0;
+        if (std::sscanf(line.c_str(), "universe %d cycle %d checksum %x", &u, &c, &sum) != 3)
+            return;
+        byUniverseAndCycle[{u, c}] = sum;
+        lastCycle[u] = std::max(lastCycle[u], c);
+    }
+    // The lowest cycle every universe has completed; -1 before the game.
+    int Completed(int universes) const {
+        int lowest = -1;
+        for (int u = 0; u < universes; ++u) {
+            const auto it = lastCycle.find(u);
+            if (it == lastCycle.end())
+                return -1;
+            lowest = u == 0 ? it->second : std::min(lowest, it->second);
+        }
+        return lowest;
+    }
 };
 
 Checksums ReadChecksums(const std::string& path) {
     Checksums sums;
     std::ifstream in(path);
     std::string line;
-    while (std::getline(in, line)) {
-        int u = 0, c = 0;
-        unsigned sum = 0;
-        if (std::sscanf(line.c_str(), "universe %d cycle %d checksum %x", &u, &c, &sum) != 3)
-            continue;
-        sums.byUniverseAndCycle[{u, c}] = sum;
-        sums.lastCycle[u] = std::max(sums.lastCycle[u], c);
-    }
+    while (std::getline(in, line))
+        sums.Add(line);
     return sums;
 }
 
@@ -192,17 +207,7 @@ public:
     }
     std::string DumpFile() const { return ReadWholeFile(dir / "dump/dump.log"); }
     // The lowest cycle every universe has completed; -1 before the game.
-    int CompletedCycle(int universes) const {
-        const Checksums sums = Sums();
-        int lowest = -1;
-        for (int u = 0; u < universes; ++u) {
-            const auto it = sums.lastCycle.find(u);
-            if (it == sums.lastCycle.end())
-                return -1;
-            lowest = u == 0 ? it->second : std::min(lowest, it->second);
-        }
-        return lowest;
-    }
+    int CompletedCycle(int universes) const { return Sums().Completed(universes); }
     bool Running() {
         if (pid <= 0)
             return false;
@@ -792,18 +797,9 @@ private:
 
     // The lowest cycle every universe of the program has completed.
     void FollowCycles() {
-        for (const std::string& line : sums_.NewLines()) {
-            int u = 0, c = 0;
-            unsigned sum = 0;
-            if (std::sscanf(line.c_str(), "universe %d cycle %d checksum %x", &u, &c, &sum) == 3)
-                last_[u] = std::max(last_[u], c);
-        }
-        if (int(last_.size()) < universes_)
-            return;
-        int lowest = last_.begin()->second;
-        for (const auto& [universe, cycle] : last_)
-            lowest = std::min(lowest, cycle);
-        completed_ = lowest;
+        for (const std::string& line : sums_.NewLines())
+            seenSums_.Add(line);
+        completed_ = seenSums_.Completed(universes_);
     }
 
     Player& player_;
@@ -811,7 +807,7 @@ private:
     const int universes_;
     FileTail sums_;
     FileTail out_;
-    std::map<int, int> last_;
+    Checksums seenSums_;
     int completed_ = -1;
     size_t next_ = 0;
     bool holding_ = false;
