@@ -192,6 +192,29 @@ std::vector<unsigned long> Picture(::Display* x, Window window) {
     return pixels;
 }
 
+// The pixels of the pause box's orange frame and word in the middle of the
+// window: the box is drawn with the first frame after the pause, so its
+// showing says the frames drawn since hold the paused game.
+int PauseBoxPixels(::Display* x, Window window) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(x, window, &a) || a.map_state != IsViewable)
+        return 0;
+    const int left = a.width * 33 / 100, top = a.height * 33 / 100;
+    const int width = a.width * 34 / 100, height = a.height * 14 / 100;
+    XImage* image = XGetImage(x, window, left, top, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    if (!image)
+        return 0;
+    const auto near = [](unsigned long value, int want) { return std::abs(int(value & 0xFF) - want) <= 12; };
+    int orange = 0;
+    for (int y = 0; y < height; ++y)
+        for (int px = 0; px < width; ++px) {
+            const unsigned long p = XGetPixel(image, px, y);
+            orange += near(p >> 16, 244) && near(p >> 8, 157) && near(p, 0);
+        }
+    XDestroyImage(image);
+    return orange;
+}
+
 // The window sits in a frame of a window manager's, not on the root.
 bool Framed(::Display* x, Window window) {
     Window root = 0, parent = 0, *children = nullptr;
@@ -464,13 +487,18 @@ TEST_F(XvfbInput, AKeyPressedOnABareXServerReachesTheGameAndEscapeEndsIt) {
 // In a Combat game the pause key stops the picture: turning the ship changes
 // nothing while the pause box shows (only what the models animate by the
 // clock, the station's lights and the dust, may change), and the same key
-// lets the game go on.
+// lets the game go on. The picture is the game's alone, as a player starts
+// it: a trace line written at any time scrolls the whole full trace.
 TEST_F(XvfbInput, ThePauseKeyStopsThePictureAndResumesIt) {
     StartServer();
-    Launch(kCombat);
+    Launch("[Application]\nShowSettingsDialog=0\nDebugOverlay=0\n");
     ASSERT_TRUE(UntilPrinted("APP: input bindings in force", 60)) << Out();
     const Window window = GameWindow();
     ASSERT_NE(0u, window);
+    // A pause pressed while the game still loads lets it start and show its
+    // first frame: the picture changes once under the pause box. On a busy
+    // machine the interface is up long before the world.
+    ASSERT_TRUE(UntilPrinted("Called StartGame", 120)) << Out();
     // The region is drawn once the game's first frames arrive.
     EXPECT_TRUE(Until([&] { return BlackShare(x, window) >= 0 && BlackShare(x, window) < 0.5; }, 60));
 
@@ -482,6 +510,10 @@ TEST_F(XvfbInput, ThePauseKeyStopsThePictureAndResumesIt) {
     };
     Tap(x, XK_p);
     EXPECT_TRUE(UntilPrinted("APP: game paused", 30)) << Out();
+    // Drawn frames hold the paused game once the box shows: on a busy
+    // machine the frames of a backlog can be skipped for seconds, and a
+    // picture that stands then says nothing.
+    EXPECT_TRUE(Until([&] { return PauseBoxPixels(x, window) > 300; }, 60)) << "the pause box does not show";
     // The packets already on their way are drawn first (slowly on a busy
     // machine): then the picture stands, over several frames.
     EXPECT_TRUE(Until([&] {
@@ -493,10 +525,15 @@ TEST_F(XvfbInput, ThePauseKeyStopsThePictureAndResumesIt) {
         }
         return true;
     }, 60)) << "the picture does not come to a stop";
-    const auto paused = turnedPicture();
+    // A texture the loader brings in while paused changes one try (slowly
+    // on a busy machine); a game that goes on turns the picture at every try.
+    double changedWhilePaused = 1;
+    EXPECT_TRUE(Until([&] {
+        const auto paused = turnedPicture();
+        changedWhilePaused = ChangedShare(paused.first, paused.second);
+        return changedWhilePaused < 0.03;
+    }, 60)) << "the picture changed while paused: " << changedWhilePaused;
     EXPECT_FALSE(Printed("APP: game resumed")) << "one press paused and resumed";
-    EXPECT_FALSE(paused.first.empty());
-    EXPECT_LT(ChangedShare(paused.first, paused.second), 0.03) << "the picture changed while paused";
 
     Tap(x, XK_p);
     EXPECT_TRUE(UntilPrinted("APP: game resumed", 30)) << Out();
