@@ -73,7 +73,7 @@ public:
     std::string ImageFileName(int id) override { return ::ImageFileName(id); }
     void SetScreenMapping(int width, int height) override {
         if (AppNormalizedRect::HasRectStack())
-            AppNormalizedRect::SetScreenMapping(width, height, 0, 0);
+            AppNormalizedRect::ResizeScreen(width, height);
     }
     void NormalizedToScreen(double nx, double ny, double* x, double* y) override {
         if (AppNormalizedRect::HasRectStack())

@@ -177,6 +177,21 @@ TEST_F(TextViewDrawTest, ACentredLabelFollowsItsRectangleAndOverhangsANarrowOne)
     EXPECT_NEAR(0.1 * 48, button.GetCornerRadius(), 1e-9);
 }
 
+// Made on a 640x480 screen, drawn after a switch to 1280x960: the label is
+// centred on the face as it is drawn now, at the new pitch.
+TEST_F(TextViewDrawTest, ACentredLabelStaysCentredAfterADisplayModeSwitch) {
+    AppCenteredTextButton button("AB", 42, AppNormalizedRect(0, 0, 0.25, 0.1), 16.0 / 480, APPEVENT_TO_ROOT, 0);
+    AppNormalizedRect::ResizeScreen(1280, 960);
+    ASSERT_TRUE(projector3D->BeginScene());
+    button.Draw();
+    ASSERT_TRUE(projector3D->EndScene());
+    double w = 0, h = 0, n = 0;
+    M3DLinesDX::MeasureText(&w, &h, &n, "AB", 0, 32);
+    ASSERT_GT(w, 0);
+    EXPECT_DOUBLE_EQ((320 - w) / 2, button.GetTextOffsetX());
+    EXPECT_DOUBLE_EQ((96 - h) / 2, button.GetTextOffsetY());
+}
+
 TEST_F(TextViewDrawTest, ATextButtonWithoutARectangleIsSizedToItsLabel) {
     AppTextButton button("ABC", 42, 0.5, 0.25, 16.0 / 480, APPEVENT_TO_ROOT, 0, 0);
     double w = 0, h = 0, n = 0;

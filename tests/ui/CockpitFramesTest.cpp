@@ -374,4 +374,138 @@ TEST_F(CockpitFramesTest, TheHeadsUpDisplayOverTheSampleMeleeLooksAsItDid) {
     SetRenderTypeSource(previousTypes);
 }
 
+// A display-mode switch in the middle of a fight: the two ship pictures (the
+// target's at the lower left, the player's own fighter at the lower right)
+// stay in their panels at every size the screen takes, as do the markers
+// over the target. Each picture alone is drawn over black: what it lights is
+// inside its panel, and the whole cockpit shows the same pixels there.
+TEST_F(CockpitFramesTest, TheShipPicturesStayInTheirPanelsAcrossDisplayModeSwitches) {
+    GameFolder folder;
+    // A full-screen projector, which can switch modes; started at 640x480.
+    textures.reset();
+    projector3D.reset();
+    projector2D.reset();
+    settings->SetResolution(640, 480, 16);
+    projector2D = std::make_unique<Projector2DDX>(window.get(), true);
+    projector3D = std::make_unique<Projector3DDX>(false);
+    textures = std::make_unique<M3DTextureManagerDX>();
+    fonts.reset();
+    store.reset();
+    store = std::make_unique<M3DModelResource>(0);
+    fonts = std::make_unique<FontManager>((CockpitGameFiles::directory->Path() / "fonts").string(),
+                                          [this](const std::string& name) { return store->GetTexture(name.c_str()); });
+    const RenderTypeSource previousTypes = SetRenderTypeSource(nullptr);
+    StartManager();
+    WholeGame game(1);
+    RiffDataBuffer packet;
+    bool written = false;
+    game.OnFramePacket([&](MultiverseMelee& world) {
+        packet.ResetWrite();
+        Sim::FillFramePacket(world, &packet);
+        written = true;
+    });
+    for (int cycle = 1; cycle <= 60; ++cycle) {
+        written = false;
+        game.SteerTowards(CAPITAL_SHIP);
+        if (cycle == 30)
+            game.Press(GIE_TARGETNEXT);
+        if (cycle == 31)
+            game.Press(GIE_TARGETNEXT, false);
+        game.RunCycle();
+        clock->operator*().Advance(Sim::CYCLE_MS);
+        if (written) {
+            manager->ProcessPacket(&packet);
+            manager->ProcessEvents();
+        }
+    }
+    manager->Render(0);
+    AppViewCockpit* cockpit = Cockpit();
+    ASSERT_NE(cockpit, nullptr);
+    ASSERT_NE(cockpit->GetTargetingView(), nullptr) << "a target";
+    ASSERT_NE(cockpit->GetInertialView()->GetComponent(), nullptr) << "the player's fighter";
+
+    auto modeOf = [&](int width, int height) {
+        for (int i = 0; i < projector2D->GetNumDisplayModes(); ++i) {
+            int w = 0, h = 0, d = 0;
+            projector2D->GetDisplayModeInfo(i, &w, &h, &d);
+            if (w == width && h == height && d == 16)
+                return i;
+        }
+        return -1;
+    };
+    // As the screen manager switches: the device and textures live on the old back buffer.
+    auto switchTo = [&](int mode) {
+        textures->Deallocate();
+        projector3D->ReleaseInterfaces();
+        projector2D->SelectDisplayMode(mode);
+        projector3D->Reinitialize3D();
+        textures->Allocate();
+    };
+    struct Picture {
+        const char* name;
+        AppModelView* view;
+        AppNormalizedRect place; // on the whole screen
+    };
+    const Picture pictures[] = {
+        {"target", cockpit->GetTargetingView(), AppNormalizedRect(0.013, 0.855, 0.12, 0.97)},
+        {"own fighter", cockpit->GetInertialView(), AppNormalizedRect(0.89, 0.87, 0.98, 0.98)},
+    };
+    const struct {
+        int width, height;
+    } sizes[] = {{640, 480}, {1024, 768}, {640, 480}, {1024, 768}};
+    std::vector<std::pair<float, float>> at640; // the markers' places, 0..1 of the screen
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        const int mode = modeOf(size.width, size.height);
+        ASSERT_GE(mode, 0);
+        if (mode != projector2D->GetCurrentDisplayMode())
+            switchTo(mode);
+        EXPECT_EQ(double(size.width), AppNormalizedRect::GetScreenWidth());
+        EXPECT_EQ(double(size.height), AppNormalizedRect::GetScreenHeight());
+        projector2D->GetBackSurface()->ColorFill(nullptr, 0);
+        manager->Render(0);
+        const RgbImage whole = ReadSurface(projector2D->GetBackSurface());
+        ASSERT_EQ(size.width, whole.width);
+        ASSERT_EQ(size.height, whole.height);
+        for (const Picture& picture : pictures) {
+            SCOPED_TRACE(picture.name);
+            projector2D->GetBackSurface()->ColorFill(nullptr, 0);
+            ASSERT_TRUE(projector3D->BeginScene());
+            picture.view->Draw();
+            ASSERT_TRUE(projector3D->EndScene());
+            const RgbImage alone = ReadSurface(projector2D->GetBackSurface());
+            const int left = int(picture.place.left * size.width), right = int(picture.place.right * size.width) + 1;
+            const int top = int(picture.place.top * size.height), bottom = int(picture.place.bottom * size.height) + 1;
+            int inside = 0, outside = 0, shown = 0;
+            for (int y = 0; y < alone.height; ++y)
+                for (int x = 0; x < alone.width; ++x) {
+                    if (alone.At(x, y) == 0)
+                        continue;
+                    if (x < left || x >= right || y < top || y >= bottom) {
+                        ++outside;
+                        continue;
+                    }
+                    ++inside;
+                    shown += whole.At(x, y) == alone.At(x, y);
+                }
+            const int area = (right - left) * (bottom - top);
+            EXPECT_GT(inside, area / 60) << "the picture is drawn in its panel";
+            EXPECT_EQ(outside, 0) << "and nowhere else";
+            EXPECT_GT(shown, inside * 9 / 10) << "the cockpit shows it";
+        }
+        // The markers over the target stand where they stood, on the screen's new scale.
+        AppViewGroup* markers = cockpit->GetSelections();
+        ASSERT_NE(markers->GetChildrenCount(), 0u);
+        for (uint32_t i = 0; i < markers->GetChildrenCount(); ++i) {
+            auto* marker = static_cast<AppSelectorView*>(markers->GetChild(i));
+            if (at640.size() <= i)
+                at640.push_back({marker->GetScreenX() / 640, marker->GetScreenY() / 480});
+            EXPECT_NEAR(marker->GetScreenX(), at640[i].first * size.width, 1.0) << i;
+            EXPECT_NEAR(marker->GetScreenY(), at640[i].second * size.height, 1.0) << i;
+        }
+    }
+    manager.reset();
+    SetRenderTypeSource(previousTypes);
+}
+
 } // namespace

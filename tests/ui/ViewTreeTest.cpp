@@ -191,6 +191,44 @@ TEST_F(ViewTreeTest, NestedRectanglesMapThroughEveryOwner) {
     EXPECT_DOUBLE_EQ(0.25, AppNormalizedRect::ScreenToNormalizedHeight(120));
 }
 
+// A display-mode switch: the screen's size and every mapping follow it, the
+// ones saved under a pushed rectangle too, so that a rectangle keeps its
+// place on the screen, 0..1, whenever the switch comes.
+TEST_F(ViewTreeTest, AResizedScreenStretchesEveryMappingAndTheScreensSize) {
+    AppNormalizedRect::InitRectStack(640, 480, 0, 0, 100);
+    const AppNormalizedRect panel(0.5, 0.75, 1, 1), picture(0.2, 0.4, 0.6, 0.8);
+    const struct {
+        double width, height;
+        bool pushed; // the switch comes while the panel's rectangle is pushed
+    } cases[] = {{1024, 768, false}, {640, 480, true}, {1280, 1024, false}, {800, 600, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        if (c.pushed)
+            panel.Push();
+        AppNormalizedRect::ResizeScreen(c.width, c.height);
+        if (!c.pushed)
+            panel.Push();
+        double l, t, r, b;
+        picture.GetScreenRectD(&l, &t, &r, &b);
+        EXPECT_DOUBLE_EQ(0.6 * c.width, l);
+        EXPECT_DOUBLE_EQ(0.85 * c.height, t);
+        EXPECT_DOUBLE_EQ(0.8 * c.width, r);
+        EXPECT_DOUBLE_EQ(0.95 * c.height, b);
+        picture.ToNormalized(&l, &t, &r, &b);
+        EXPECT_DOUBLE_EQ(0.6, l);
+        EXPECT_DOUBLE_EQ(0.85, t);
+        EXPECT_DOUBLE_EQ(0.8, r);
+        EXPECT_DOUBLE_EQ(0.95, b);
+        AppNormalizedRect::Pop();
+        AppNormalizedRect(0, 0, 1, 1).GetScreenRectD(&l, &t, &r, &b);
+        EXPECT_DOUBLE_EQ(c.width, r);
+        EXPECT_DOUBLE_EQ(c.height, b);
+        EXPECT_EQ(c.width, AppNormalizedRect::GetScreenWidth());
+        EXPECT_EQ(c.height, AppNormalizedRect::GetScreenHeight());
+    }
+    EXPECT_EQ(0, AppNormalizedRect::GetStackDepth());
+}
+
 TEST_F(ViewTreeTest, TheMappingStackHoldsAHundredAndRefusesMoreOrLess) {
     EXPECT_ASSERTION(AppNormalizedRect::Pop(), "rect_stack");
     AppNormalizedRect::InitRectStack(640, 480, 0, 0, 100);

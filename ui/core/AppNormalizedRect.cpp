@@ -93,8 +93,26 @@ void AppNormalizedRect::ReleaseRectStack() {
 
 bool AppNormalizedRect::HasRectStack() { return rect_stack != nullptr; }
 
-void AppNormalizedRect::SetScreenMapping(double scaleX, double scaleY, double offsetX, double offsetY) {
-    current = {scaleX, scaleY, offsetX, offsetY};
+void AppNormalizedRect::ResizeScreen(double width, double height) {
+    ASSERT(width > 0);
+    ASSERT(height > 0);
+    // Every mapping, the current one and those saved under it, descends from
+    // the screen's: each is stretched as the screen is, so that a view keeps
+    // its place on the new screen and the whole screen stays 0..1.
+    const double fx = screenWidth > 0 ? width / screenWidth : 0, fy = screenHeight > 0 ? height / screenHeight : 0;
+    auto stretch = [fx, fy](Mapping& m) {
+        m.scaleX *= fx, m.offsetX *= fx;
+        m.scaleY *= fy, m.offsetY *= fy;
+    };
+    if (fx > 0 && fy > 0) {
+        stretch(current);
+        if (rect_stack)
+            for (Mapping& saved : *rect_stack) stretch(saved);
+    } else {
+        current = {width, height, 0, 0};
+    }
+    screenWidth = width;
+    screenHeight = height;
 }
 
 int AppNormalizedRect::GetStackDepth() { return rect_stack ? int(rect_stack->size()) : 0; }

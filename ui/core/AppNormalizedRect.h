@@ -34,8 +34,10 @@ struct AppNormalizedRect {
                               int stackSize);
     static void ReleaseRectStack();
     static bool HasRectStack();
-    // Replaces the current mapping; the screen size stays.
-    static void SetScreenMapping(double scaleX, double scaleY, double offsetX, double offsetY);
+    // The screen has a new size (a display-mode switch): the screen's
+    // mapping, and every mapping made from it, follow it, and so does the
+    // size that `ToNormalized` and `GetScreenWidth`/`GetScreenHeight` give.
+    static void ResizeScreen(double width, double height);
     static int GetStackDepth();
 
     static double NormalizedToScreenWidth(double w);

@@ -81,6 +81,7 @@ AppTextButton::AppTextButton(const char* text, int eventType, const AppNormalize
                              int eventState, intptr_t eventData, int fontStyle)
     : AppButton(r, eventType, eventState, eventData), text(text), fontStyle(fontStyle), fontSize(fontSize) {
     cornerRadius = BUTTON_RADIUS_FACTOR * AppNormalizedRect::NormalizedToScreenHeight(r.Height());
+    KeepCornerShape();
 }
 
 AppTextButton::AppTextButton(const char* text, int eventType, double left, double top, double fontSize,
@@ -94,7 +95,17 @@ AppTextButton::AppTextButton(const char* text, int eventType, double left, doubl
     w += 2 * cornerRadius;
     SetRect(AppNormalizedRect(left, top, left + AppNormalizedRect::ScreenToNormalizedWidth(w),
                               top + AppNormalizedRect::ScreenToNormalizedHeight(h)));
+    KeepCornerShape();
 }
+
+void AppTextButton::KeepCornerShape() {
+    const double pixels = AppNormalizedRect::NormalizedToScreenHeight(rect.Height());
+    radiusOfHeight = pixels > 0 ? cornerRadius / pixels : 0;
+}
+
+// The corner in pixels of the face drawn `height` pixels high: the screen
+// may have changed size since the button was made.
+double AppTextButton::CornerRadiusFor(double height) const { return radiusOfHeight * height; }
 
 uint32_t AppTextButton::Pitch() const { return PitchOf(fontSize); }
 
@@ -104,7 +115,7 @@ void AppTextButton::Draw() {
     float l, t, r, b;
     rect.GetScreenRect(&l, &t, &r, &b);
     const ColorRGBA& c = FaceColour();
-    const float radius = float(cornerRadius);
+    const float radius = float(CornerRadiusFor(b - t));
     M3DLinesDX::FillRoundRect(l, t, r, b, radius, c.r, c.g, c.b, c.a);
     if (text)
         M3DLinesDX::DrawText(text, l + radius, t + radius, BUTTON_TEXT_COLOR.r, BUTTON_TEXT_COLOR.g,
@@ -142,8 +153,11 @@ void AppCenteredTextButton::Draw() {
     M3DRenderState state(RS_NO_TEXTURES);
     float l, t, r, b;
     rect.GetScreenRect(&l, &t, &r, &b);
+    // Centred under the mapping it is drawn with, which a display-mode
+    // switch may have changed since the button was placed.
+    CenterText();
     const ColorRGBA& c = FaceColour();
-    M3DLinesDX::FillRoundRect(l, t, r, b, float(cornerRadius), c.r, c.g, c.b, c.a);
+    M3DLinesDX::FillRoundRect(l, t, r, b, float(CornerRadiusFor(b - t)), c.r, c.g, c.b, c.a);
     if (text)
         M3DLinesDX::DrawText(text, l + float(textOffsetX), t + float(textOffsetY), BUTTON_TEXT_COLOR.r,
                              BUTTON_TEXT_COLOR.g, BUTTON_TEXT_COLOR.b, BUTTON_TEXT_COLOR.a, fontStyle, Pitch());

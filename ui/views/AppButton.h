@@ -53,10 +53,15 @@ public:
 
 protected:
     uint32_t Pitch() const;
+    double CornerRadiusFor(double height) const;
     const char* text; // not owned
     int fontStyle;
     double fontSize;
-    double cornerRadius = 0;
+    double cornerRadius = 0;   // in pixels, under the mapping it was made with
+    double radiusOfHeight = 0; // the same, of the face's height
+
+private:
+    void KeepCornerShape();
 };
 
 class AppCenteredTextButton : public AppTextButton {
