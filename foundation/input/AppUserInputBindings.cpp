@@ -406,6 +406,14 @@ void AppUserInputBindings::Unbind(int gie) {
     }
 }
 
+bool AppUserInputBindings::IsBoundTo(int gie, InputDescriptor desc) const {
+    CheckGie(gie);
+    for (const InputBinding& slot : binding[gie])
+        if (slot.bound && slot.desc == desc)
+            return true;
+    return false;
+}
+
 int AppUserInputBindings::RemoveBindingsTo(InputDescriptor desc) {
     int removed = 0;
     for (int gie = GIE_INVALID + 1; gie < GIE_MAX; ++gie)

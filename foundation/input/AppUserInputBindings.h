@@ -61,6 +61,8 @@ public:
     bool IsFiltered(int gie, int b) const;
     bool IsReversed(int gie, int b) const;
     void Unbind(int gie);
+    // Whether one of the event's slots holds `desc`.
+    bool IsBoundTo(int gie, InputDescriptor desc) const;
     // Unbinds every slot holding `desc`; returns how many.
     int RemoveBindingsTo(InputDescriptor desc);
     // Every slot unbound; descriptors and options stay.

@@ -4,6 +4,7 @@
 // it as the bindings deliver them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -526,6 +527,85 @@ TEST_F(ControlBindingTest, AnInputTheGamesOwnLayersUseIsRefusedWithTheReason) {
             }
     EXPECT_EQ(GIE_PAUSE, manager->posted.key[DIK_P].gie);
     EXPECT_EQ(GIE_PRIMARYGUN, manager->posted.key[DIK_B].gie);
+}
+
+// Escape leaves the page as Cancel does: a change not saved is dropped. While
+// a catch is open Escape is the catch's (given up), and the page stays.
+TEST_F(ControlBindingTest, EscapeLeavesAsCancelDoes) {
+    Rebind(GIE_PRIMARYGUN, DIK_H);
+    const int row = Show(GIE_PRIMARYGUN);
+    Click(uint32_t(50 + row));
+    ASSERT_NE(nullptr, KeyCatch());
+    Catch(DEVICE_KEYBOARD, DIK_ESCAPE);
+    Input(GIE_ESCAPE, 0); // the key's release, once the catch has let the keyboard go
+    Frame();
+    EXPECT_EQ(nullptr, KeyCatch());
+    ASSERT_EQ(APPVIEW_CONTROL_BINDINGS, Top());
+    EXPECT_EQ("H", Cell(uint32_t(50 + row)));
+
+    Stroke(GIE_ESCAPE);
+    ASSERT_EQ(APPVIEW_MAIN_MENU, Top());
+    AppUserInputBindings saved;
+    ASSERT_TRUE(saved.Load("User.config"));
+    EXPECT_EQ(DIK_SPACE, saved.GetKey(GIE_PRIMARYGUN));
+}
+
+// A key or button another control held is taken from it: the line under the
+// list names that control, wherever its row is, and says when it is left
+// with nothing on that device; a rebind that takes nothing from anyone, or
+// Defaults, brings the hint back.
+TEST_F(ControlBindingTest, AnInputTakenFromAnotherControlIsNamedOnThePage) {
+    dir.Write("User.config", "Bind GIE_PRIMARYGUN DIK_SPACE\nBind GIE_TARGETNEXT DIK_T\nBind GIE_TARGETNEXT DIK_N\n"
+                             "Bind GIE_TARGETPREVIOUS DIK_G\nBindJoy GIE_SECONDARYGUN JIE_BUTTON02\n");
+    Click(AppDlgConfigWeapons::BUTTON_CANCEL);
+    Click(5);
+    ASSERT_NE(nullptr, Dialog());
+    auto* hint = dynamic_cast<AppCtrlText*>(Dialog()->FindControl(AppDlgConfigWeapons::HINT));
+    ASSERT_NE(nullptr, hint);
+    const std::string howTo = hint->GetText();
+    const ColorRGBA howToColour = hint->textColour;
+    const struct {
+        int gie, column, device, code;
+        const char* said;
+    } cases[] = {
+        {GIE_PRIMARYGUN, 50, DEVICE_KEYBOARD, DIK_G, "G taken from TARGETPREVIOUS (no key left)"},
+        {GIE_PRIMARYGUN, 50, DEVICE_KEYBOARD, DIK_F, nullptr},
+        {GIE_PRIMARYGUN, 50, DEVICE_KEYBOARD, DIK_T, "T taken from TARGETNEXT"}, // N is still its key
+        {GIE_PRIMARYGUN, 40, DEVICE_JOYSTICK, JIE_BUTTON01 + 1, "BUTTON02 taken from SECONDARYGUN (no button left)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said ? c.said : "nothing taken");
+        // The page is turned back to the top: the loser's row need not be on it.
+        while (Dialog()->GetIndex() > 0) Stroke(GIE_UP);
+        const int row = Show(c.gie);
+        Click(uint32_t(30 + row));
+        Click(uint32_t(c.column + row));
+        Click(uint32_t(c.column + row));
+        ASSERT_NE(nullptr, KeyCatch());
+        Catch(c.device, c.code);
+        AfterTheDelay();
+        ASSERT_EQ(nullptr, KeyCatch());
+        if (c.said) {
+            EXPECT_EQ(c.said, hint->GetText());
+            EXPECT_NE(howToColour, hint->textColour) << "in a colour of its own";
+        } else {
+            EXPECT_EQ(howTo, hint->GetText());
+            EXPECT_EQ(howToColour, hint->textColour);
+        }
+    }
+    // The longest line the page can say stays within the line's width: no
+    // longer than the hint it replaces.
+    size_t control = 0, input = std::string("BUTTON32").size();
+    for (int i = 0; i < Dialog()->GetItemCount(); ++i)
+        control = std::max(control, Dialog()->GetRow(i).name.size());
+    for (int dik = 1; dik < 256; ++dik)
+        if (DikIsBindable(dik) && DikToString(dik))
+            input = std::max(input, std::string(DikToString(dik)).size() - 4); // less "DIK_"
+    EXPECT_LE(input + std::string(" taken from  (no button left)").size() + control, howTo.size());
+
+    Click(AppDlgConfigWeapons::BUTTON_DEFAULTS);
+    EXPECT_EQ(howTo, hint->GetText());
+    EXPECT_EQ(howToColour, hint->textColour);
 }
 
 TEST_F(ControlBindingTest, ThePageSaysThatASecondClickOnACellChangesIt) {

@@ -24,6 +24,8 @@ constexpr const char* kDefaultConfig = "Default.config";
 constexpr const char* kUnbound = "???";
 const ColorRGBA kNormal(0, 0, 0, 0);
 const ColorRGBA kHighlight(128, 128, 128, 255);
+// The warning colour of the line that says a control lost its input.
+const ColorRGBA kTakenColour(255, 200, 80, 255);
 
 // The name after its "GIE_", "DIK_" or "JIE_" (names without one stay whole).
 std::string WithoutPrefix(const char* name) {
@@ -171,6 +173,7 @@ void AppDlgConfigWeapons::OnControlEvent(uint32_t id, int code, int, double) {
             if (!bindings.SaveAs(userFile))
                 ShowSaveFailure();
             RefreshAll();
+            ShowTaken({}, {});
             break;
         default: return;
         }
@@ -239,6 +242,11 @@ bool AppDlgConfigWeapons::OnInputEvent(AppEvent* event) {
         index = std::max(0, std::min(index + ROWS, count - ROWS));
         RedrawPage();
         break;
+    case GIE_ESCAPE:
+        // As Cancel; while a catch is open, Escape is the catch's to give up.
+        if (!detectingInput)
+            BackToTheMenu();
+        break;
     default: break;
     }
     return true;
@@ -285,8 +293,42 @@ void AppDlgConfigWeapons::Bind(InputDescriptor caught) {
         Trace(TRACE_ALWAYS, "ConfigWeapons: %s holds two other inputs; nothing changed\n", GieToString(gie));
         return;
     }
+    std::vector<int> losers;
+    for (int other = GIE_INVALID + 1; other < GIE_MAX; ++other)
+        if (other != gie && bindings.IsBoundTo(other, caught))
+            losers.push_back(other);
     bindings = changed;
     RefreshAll();
+    ShowTaken(caught, losers);
+}
+
+// The control that lost the input may be pages away: the line under the
+// list names it, and says when it is left with nothing on that device.
+void AppDlgConfigWeapons::ShowTaken(InputDescriptor input, const std::vector<int>& losers) {
+    AppCtrlText* hint = FindText(this, HINT);
+    if (!hint)
+        return;
+    if (hintText.empty()) {
+        hintText = hint->GetText();
+        hintColour = hint->textColour;
+    }
+    if (losers.empty()) {
+        hint->SetText(hintText);
+        hint->textColour = hintColour;
+        return;
+    }
+    const bool keyboard = input.device == DEVICE_KEYBOARD;
+    std::string said = WithoutPrefix(keyboard ? DikToString(input.data) : JieToString(input.data)) + " taken from ";
+    bool leftWithNone = false;
+    for (size_t i = 0; i < losers.size(); ++i) {
+        said += (i ? " and " : "") + WithoutPrefix(GieToString(losers[i]));
+        leftWithNone |= (keyboard ? bindings.GetKey(losers[i]) : bindings.GetJoystickInput(losers[i])) == 0;
+    }
+    if (leftWithNone)
+        said += keyboard ? " (no key left)" : " (no button left)";
+    hint->SetText(said);
+    hint->textColour = kTakenColour;
+    Trace(TRACE_APP, "ConfigWeapons: %s\n", said.c_str());
 }
 
 AppDlgConfigKeyCatch::AppDlgConfigKeyCatch() : AppViewDialog(APPVIEW_KEY_CATCH, AppNormalizedRect(0, 0, 1, 1)) {

@@ -5,7 +5,9 @@
 // joystick cell opens the key-catch layer (19) over it, which has the input
 // thread detect the next key or button, shows it and closes 700 ms later.
 // The caught input is bound in the dialog's own copy of the bindings, which
-// only the save button writes to the player's file.
+// only the save button writes to the player's file; a control that held the
+// input loses it, and the line under the list names it. Escape leaves as
+// Cancel does.
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,6 +60,9 @@ private:
     void Highlight();
     void Unhighlight();
     void Bind(InputDescriptor caught);
+    // Names on the hint line the controls that lost `input` to the rebind;
+    // with none, the hint is back.
+    void ShowTaken(InputDescriptor input, const std::vector<int>& losers);
     static void SetCellText(AppCtrlText* cell, const std::string& text);
 
     int mode = COLUMN_NONE;
@@ -72,6 +77,8 @@ private:
     AppCtrlText* joystick[ROWS] = {};
     AppCtrlText* keyboard[ROWS] = {};
     AppDlgConfigKeyCatch* keyCatch = nullptr;
+    std::string hintText; // the layout's, kept while the line says something else
+    ColorRGBA hintColour;
 };
 
 class AppDlgConfigKeyCatch : public AppViewDialog {
