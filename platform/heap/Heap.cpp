@@ -905,9 +905,9 @@ bool InLibraryScope(const BlockInfo& b) {
 }
 
 // A standard template is compiled into every module that uses it, and the
-// dynamic linker binds a library's calls to the first copy it finds (a
-// display driver's option strings went through the session library's copy
-// of std::string): such a copy is the runtime, whichever module holds it.
+// dynamic linker binds every module's calls to the first copy it finds: a
+// block an outside library allocates may come from a copy in one of ours.
+// Such a copy is the runtime, whichever module holds it.
 bool IsStandardTemplate(const Dl_info& call) {
     const char* name = call.dli_sname;
     return name && (std::strncmp(name, "_ZNSt", 5) == 0 || std::strncmp(name, "_ZNKSt", 6) == 0 ||

@@ -133,9 +133,9 @@ static_assert(sizeof(ScreenVertex) == 14 * sizeof(float));
 
 // One a core up to kMostDefaultThreads, unless the environment names a count.
 // A scene is drawn in many short runs of bands, and every run wakes each
-// worker: at 640x480 eight threads drew fewer frames uncapped than four and
-// took more of the processor at the frame cap, where the waking is most of
-// their cost.
+// worker: past four workers the waking costs more than the extra hands
+// save, giving fewer frames uncapped and taking more of the processor at the
+// frame cap, where the waking is most of a worker's cost.
 constexpr int kMostDefaultThreads = 4;
 
 int DefaultThreads() {
