@@ -176,7 +176,12 @@ TEST_F(GlyphCacheTest, AFullCacheLetsTheLeastRecentlyDrawnGoAndDrawsThemAgainAli
         int width = 0, cell = 0;
         font->Measure(all.data(), int(all.size()), &width, &cell);
         EXPECT_LE(GlyphCacheSize(), kGlyphCacheBound) << "at " << height;
+        // Drawn after every size, the steady glyphs are never the least
+        // recently drawn: none of them goes, so none is rendered again,
+        // however long ago it was first made.
+        const uint64_t beforeSteady = GlyphRenderCount();
         ASSERT_EQ(steadyPicture, Drawn(*kept, 4, 4, steady)) << "at " << height;
+        ASSERT_EQ(beforeSteady, GlyphRenderCount()) << "the steady glyphs were evicted at " << height;
     }
     EXPECT_EQ(kGlyphCacheBound, GlyphCacheSize());
 
