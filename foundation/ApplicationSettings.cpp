@@ -370,22 +370,45 @@ int ApplicationSettings::GetLightPriority() const {
 }
 
 namespace {
+// The fighters the settings name, and what a name none of them has gives:
+// slot 1 its own fighter, the other slots theirs.
+constexpr struct {
+    const char* name;
+    int type;
+} kNamedFighters[] = {{"Skyvane", 34}, {"DrovanFighter", 86}, {"QuelvarFighter", 101}, {"Stormvane", 39}};
+constexpr int kFirstSlotOtherFighter = 96;
+constexpr int kOtherSlotsOtherFighter = 113;
+
 int FighterType(const char* name, int otherType) {
-    static const struct {
-        const char* name;
-        int type;
-    } kFighters[] = {{"Skyvane", 34}, {"DrovanFighter", 86}, {"QuelvarFighter", 101}, {"Stormvane", 39}};
-    for (const auto& f : kFighters)
+    for (const auto& f : kNamedFighters)
         if (strcasecmp(name, f.name) == 0)
             return f.type;
     return otherType;
 }
 } // namespace
 
-int ApplicationSettings::GetPlayerFighter1Type() const { return FighterType(GetString(SETTING_PlayerFighter1), 96); }
-int ApplicationSettings::GetPlayerFighter2Type() const { return FighterType(GetString(SETTING_PlayerFighter2), 113); }
-int ApplicationSettings::GetPlayerFighter3Type() const { return FighterType(GetString(SETTING_PlayerFighter3), 113); }
-int ApplicationSettings::GetPlayerFighter4Type() const { return FighterType(GetString(SETTING_PlayerFighter4), 113); }
+std::vector<int> ApplicationSettings::SelectablePlayerFighterTypes() {
+    std::vector<int> types;
+    for (const auto& f : kNamedFighters)
+        types.push_back(f.type);
+    for (int other : {kFirstSlotOtherFighter, kOtherSlotsOtherFighter})
+        if (std::find(types.begin(), types.end(), other) == types.end())
+            types.push_back(other);
+    return types;
+}
+
+int ApplicationSettings::GetPlayerFighter1Type() const {
+    return FighterType(GetString(SETTING_PlayerFighter1), kFirstSlotOtherFighter);
+}
+int ApplicationSettings::GetPlayerFighter2Type() const {
+    return FighterType(GetString(SETTING_PlayerFighter2), kOtherSlotsOtherFighter);
+}
+int ApplicationSettings::GetPlayerFighter3Type() const {
+    return FighterType(GetString(SETTING_PlayerFighter3), kOtherSlotsOtherFighter);
+}
+int ApplicationSettings::GetPlayerFighter4Type() const {
+    return FighterType(GetString(SETTING_PlayerFighter4), kOtherSlotsOtherFighter);
+}
 
 int ApplicationSettings::GetPlayerFighterType(int slot) const {
     switch (slot) {

@@ -197,6 +197,9 @@ public:
     int GetPlayerFighter4Type() const;
     // Slot 0..3; -1 for any other slot.
     int GetPlayerFighterType(int slot) const;
+    // Every fighter type a player may be given, whatever the fighter
+    // settings say: the ones they name and the ones an unknown name gives.
+    static std::vector<int> SelectablePlayerFighterTypes();
     // AI skill percentages as fractions.
     double GetDefaultAI() const { return GetInt(SETTING_DefaultAI) * 0.01; }
     double GetDrovanAI() const { return GetInt(SETTING_DrovanAI) * 0.01; }

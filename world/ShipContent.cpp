@@ -3,8 +3,9 @@
 // sounds. Ships' gun placements, components and cockpit sounds keep their
 // defaults unless a row here gives them.
 #include <algorithm>
-#include <iterator>
+#include <vector>
 
+#include "foundation/ApplicationSettings.h"
 #include "objects/Fighter.h"
 #include "objects/ShipDefinition.h"
 #include "sound/SfxManager.h"
@@ -17,12 +18,10 @@ namespace {
 constexpr int PLAYER_FIGHTER_TYPE = 34;
 constexpr double PLAYER_FIGHTER_SIZE = 10.3, PLAYER_POD_FORWARD = 2.9355;
 const Vector3d<double> PLAYER_POD_OFFSET(0.01112455105, 0.0222155035, PLAYER_POD_FORWARD);
-// Every other fighter a player may be given (the [Application] fighter
-// settings' choices, and the two they fall back on) ejects too: a player who
-// joins a game must be able to do what the host can. They have no pieces of
-// their own and leave the players' fighter's pod and base piece, the pod as
-// far forward of the centre, for their size, as on the players' fighter.
-constexpr int OTHER_PLAYER_FIGHTER_TYPES[] = {39, 86, 96, 101, 113};
+// Every other fighter a player may be given ejects too: a player who joins
+// a game must be able to do what the host can. They have no pieces of their
+// own and leave the players' fighter's pod and base piece, the pod as far
+// forward of the centre, for their size, as on the players' fighter.
 constexpr double POD_FORWARD = PLAYER_POD_FORWARD / PLAYER_FIGHTER_SIZE; // of the fighter's size
 // Both pieces ignore each other for a second; the base piece then goes.
 constexpr int PIECE_LIFETIME_CYCLES = 16;
@@ -51,9 +50,9 @@ void ApplyFighterGuns(FighterDefinition& def) {
 void ApplyFighterContent(FighterDefinition& def) {
     if (!dynamic_cast<FighterPieceDefinition*>(&def))
         ApplyFighterGuns(def);
-    const bool otherPlayerFighter = std::find(std::begin(OTHER_PLAYER_FIGHTER_TYPES),
-                                              std::end(OTHER_PLAYER_FIGHTER_TYPES),
-                                              def.exactType) != std::end(OTHER_PLAYER_FIGHTER_TYPES);
+    static const std::vector<int> selectable = ApplicationSettings::SelectablePlayerFighterTypes();
+    const bool otherPlayerFighter = def.exactType != PLAYER_FIGHTER_TYPE &&
+                                    std::find(selectable.begin(), selectable.end(), def.exactType) != selectable.end();
     if (def.exactType == PLAYER_FIGHTER_TYPE || otherPlayerFighter) {
         def.ejectFlag = 1;
         def.podOffset = otherPlayerFighter ? Vector3d<double>(0, 0, POD_FORWARD * def.size) : PLAYER_POD_OFFSET;

@@ -3,9 +3,13 @@
 // player and commander, and ships saved and copied with their universe.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "command/Report.h"
+#include "foundation/ApplicationSettings.h"
 #include "foundation/CockpitInfo.h"
 #include "objects/Explosion.h"
 #include "objects/FireDatabase.h"
@@ -13,8 +17,10 @@
 #include "sim/GameEvent.h"
 #include "sim/SendableActions.h"
 #include "tests/fakes/AssertionCatcher.h"
+#include "tests/fakes/ObjectDatabaseSandbox.h"
 #include "tests/objects/ShipWorld.h"
 #include "world/MeridanePlayer.h"
+#include "world/GeneratedContent.h"
 #include "world/ObjectArray.h"
 
 namespace {
@@ -580,3 +586,53 @@ TEST_F(FighterTest, ShipsRoundTripThroughASaveAndAUniverseCopy) {
     }
     game.world().ClearCurrentUniverse();
 }
+
+namespace {
+
+// Whatever fighter the settings give a player, by a name they know or by one
+// they do not, for any slot, is one whose pilot can eject: its generated
+// definition carries the pod and the base piece, the pod ahead of the centre
+// and within the fighter.
+struct FighterChoice {
+    const char* name;
+    int slot;
+};
+
+class EverySelectableFighter : public ::testing::TestWithParam<FighterChoice> {};
+
+TEST_P(EverySelectableFighter, CarriesItsPod) {
+    ApplicationSettings settings{std::string()};
+    const FighterChoice choice = GetParam();
+    const ApplicationSettingId slots[] = {SETTING_PlayerFighter1, SETTING_PlayerFighter2, SETTING_PlayerFighter3,
+                             SETTING_PlayerFighter4};
+    settings.SetString(slots[choice.slot], choice.name);
+    const int type = settings.GetPlayerFighterType(choice.slot);
+    const std::vector<int> selectable = ApplicationSettings::SelectablePlayerFighterTypes();
+    EXPECT_NE(selectable.end(), std::find(selectable.begin(), selectable.end(), type))
+        << type << " is not among the selectable fighters";
+
+    ObjectDatabaseSandbox sandbox;
+    const ExactTypeEntry& entry = ExactTypeContent(type);
+    ASSERT_STREQ("FighterDefinition", entry.definitionClass) << type;
+    FighterDefinition def(type, entry.definitionId);
+    ApplyLocationContent(def);
+    ApplyShipContent(def);
+    EXPECT_EQ(1, def.ejectFlag) << type;
+    EXPECT_EQ(35, def.podType) << type;
+    EXPECT_EQ(36, def.baseType) << type;
+    EXPECT_GT(def.size, 0) << type;
+    EXPECT_GT(def.podOffset.z, 0) << type;
+    EXPECT_LT(def.podOffset.z, def.size / 2) << type;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ByNameAndSlot, EverySelectableFighter,
+    ::testing::Values(FighterChoice{"Skyvane", 0}, FighterChoice{"DrovanFighter", 1}, FighterChoice{"QuelvarFighter", 2},
+                      FighterChoice{"Stormvane", 3}, FighterChoice{"stormvane", 0}, FighterChoice{"Nobody", 0},
+                      FighterChoice{"Nobody", 1}, FighterChoice{"Nobody", 2}, FighterChoice{"", 3}),
+    [](const ::testing::TestParamInfo<FighterChoice>& info) {
+        std::string name = *info.param.name ? info.param.name : "Empty";
+        return name + "InSlot" + std::to_string(info.param.slot + 1);
+    });
+
+} // namespace
