@@ -26,6 +26,8 @@ MatchMaker& TheMatchMaker() {
 
 void DestroyMatchMaker() { theMatchMaker.reset(); }
 
+void InstallMatchMaker(std::unique_ptr<MatchMaker> made) { theMatchMaker = std::move(made); }
+
 MatchMaker* ExistingMatchMaker() { return theMatchMaker.get(); }
 
 MatchMaker::MatchMaker() {
@@ -53,6 +55,8 @@ MatchMaker::MatchMaker() {
     initialized = true;
     BindEnsemTransport(dplay);
 }
+
+MatchMaker::MatchMaker(Qev_DirectPlay& transport) : dplay(&transport) { BindEnsemTransport(dplay); }
 
 MatchMaker::~MatchMaker() { ShutDown(); }
 
@@ -131,10 +135,8 @@ bool MatchMaker::JoinGame(const char* playerName, const char* sessionName) {
         Session* session = dplay->GetSession(i);
         if (!session || !session->GetName() || std::strcmp(session->GetName(), sessionName) != 0)
             continue;
-        if (session->IsOtherVersion()) {
-            refusedForVersion = true;
-            continue;
-        }
+        // A session of another version is refused by the session layer,
+        // which says so.
         if (dplay->JoinSession(session->GetGUID(), playerName, FALSE)) {
             joining = true;
             return true;

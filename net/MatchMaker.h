@@ -11,6 +11,7 @@
 // member of the session may mark itself ready, and only the session's host
 // may start the game or set the configuration; anything else is traced and
 // dropped.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ class Qev_DirectPlay;
 class MatchMaker {
 public:
     MatchMaker();
+    // Over a transport the caller made, opened and keeps (tests): the match
+    // maker neither opens the session library nor shuts it.
+    explicit MatchMaker(Qev_DirectPlay& transport);
     ~MatchMaker();
     MatchMaker(const MatchMaker&) = delete;
     MatchMaker& operator=(const MatchMaker&) = delete;
@@ -130,3 +134,5 @@ MatchMaker& TheMatchMaker();
 MatchMaker* ExistingMatchMaker();
 // Ends the program's match maker (at exit, or between tests).
 void DestroyMatchMaker();
+// Makes `made` the program's match maker, ending the one there was (tests).
+void InstallMatchMaker(std::unique_ptr<MatchMaker> made);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -186,6 +187,10 @@ protected:
             return done();
         });
     }
+
+    // A client lobby for two against a host of another version whose
+    // session has room for `room`.
+    void OtherVersionHostShown(int room);
 
     uint16_t port = 0;
     GUID own{};
@@ -533,8 +538,18 @@ TEST_F(AutostartLayerTest, AStrangerBackAtOnceAfterEveryDropDoesNotKeepAJoinerOu
 }
 
 // A game hosted by another version of the program is listed but never
-// joined: the lobby says why, and keeps looking.
+// joined: the lobby says why, and keeps looking; also when the game is of
+// another size too (its size says nothing of a game this program could play).
 TEST_F(AutostartLayerTest, AGameOfAnotherVersionIsShownAsSuchAndNotJoined) {
+    for (int room : {2, 3}) {
+        SCOPED_TRACE("a session for " + std::to_string(room));
+        OtherVersionHostShown(room);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+void AutostartLayerTest::OtherVersionHostShown(int room) {
     dplay::Config config;
     config.scanPort = port;
     config.scanAddresses = {"127.255.255.255"};
@@ -545,7 +560,7 @@ TEST_F(AutostartLayerTest, AGameOfAnotherVersionIsShownAsSuchAndNotJoined) {
     dplay::SessionDesc desc;
     std::memcpy(desc.application.bytes.data(), &own, 16);
     desc.name = "lobbytest";
-    desc.maxPlayers = 2;
+    desc.maxPlayers = room;
     desc.flags = dplay::kKeepAlive | dplay::kMigrateHost;
     ASSERT_EQ(dplay::Error::Ok, host.Create(desc));
     dplay::PlayerId hostId = 0;
@@ -563,6 +578,65 @@ TEST_F(AutostartLayerTest, AGameOfAnotherVersionIsShownAsSuchAndNotJoined) {
     EXPECT_TRUE(players.empty());
     client.reset();
     EndCase();
+}
+
+// The session's list of players as the library's receive thread may change
+// it between any two looks: each look at the list begins with its count, and
+// at every look one player has gone and another come. A look reads the
+// count and the records under the transport's lock, so it finds one list.
+class ChurningPlayers : public Qev_DirectPlay {
+public:
+    int RemotePlayerCount() override {
+        looks += 1;
+        list.clear();
+        for (int i = 0; i < kPlayers; ++i) {
+            SessionPlayer player;
+            player.Init(DPID(1000 + looks + i), Name(looks + i).c_str(), FALSE);
+            list.push_back(player);
+        }
+        return kPlayers;
+    }
+    SessionPlayer* GetRemotePlayer(int i) override {
+        return i >= 0 && i < int(list.size()) ? &list[size_t(i)] : nullptr;
+    }
+    static std::string Name(int n) { return "Pilot" + std::to_string(n); }
+    static constexpr int kPlayers = 3;
+    int looks = 0;
+
+private:
+    std::vector<SessionPlayer> list;
+};
+
+// The lobby shows the players of one look at the session's list, never the
+// count of one look with the names of others (a player who has gone shown,
+// one who is there hidden), however the list changes between looks.
+TEST_F(AutostartLayerTest, ThePlayerLinesShowOneLookAtTheSessionsList) {
+    ChurningPlayers transport;
+    ASSERT_TRUE(transport.Init() && transport.InitServiceProviderByName(dplay::kLanProviderName));
+    InstallMatchMaker(std::make_unique<MatchMaker>(transport));
+    settings->SetBool(SETTING_Host, true);
+    // A game of eight: the three on the list never make it whole, and the
+    // lobby stays where it looks at the list at every tick.
+    settings->SetInt(SETTING_NumPlayers, 8);
+    {
+        AppViewAutostartLayer lobby;
+        ASSERT_TRUE(lobby.IsInSession()) << lobby.StatusText();
+        for (int tick = 0; tick < 5; ++tick) {
+            SCOPED_TRACE("tick " + std::to_string(tick));
+            const int looksBefore = transport.looks;
+            lobby.Tick();
+            ASSERT_GT(transport.looks, looksBefore) << "the lobby did not look at the list";
+            EXPECT_STREQ("Pilot", lobby.PlayerNameLine(0));
+            // The names of one look follow each other.
+            int first = -1;
+            ASSERT_EQ(1, std::sscanf(lobby.PlayerNameLine(1), "Pilot%d", &first)) << lobby.PlayerNameLine(1);
+            for (int i = 0; i < ChurningPlayers::kPlayers; ++i)
+                EXPECT_EQ(ChurningPlayers::Name(first + i), lobby.PlayerNameLine(i + 1)) << "line " << i + 1;
+            EXPECT_STREQ("", lobby.PlayerNameLine(ChurningPlayers::kPlayers + 1));
+            EXPECT_EQ(AppViewAutostartLayer::HOST_SCAN_FOR_PLAYERS, lobby.CurrentState());
+        }
+    }
+    DestroyMatchMaker();
 }
 
 } // namespace
