@@ -107,7 +107,8 @@ TEST(ProgramSession, AHostingProgramAnnouncesTheVersionOfItsRecords) {
     }
     ASSERT_TRUE(listed) << "the program's game was never found\n" << host.Output();
     EXPECT_EQ(MERIDANE_RECORDS_VERSION, found.desc.version) << host.Output();
-    EXPECT_EQ(dplay::Error::Ok, scanner.Join(found.desc.instance, "")) << host.Output();
+    const dplay::Error joined = scanner.Join(found.desc.instance, "");
+    EXPECT_EQ(dplay::Error::Ok, joined) << "error " << int(joined) << "\n" << host.Output();
     scanner.Close();
 }
 

@@ -598,6 +598,8 @@ struct FighterChoice {
     int slot;
 };
 
+void PrintTo(const FighterChoice& c, std::ostream* os) { *os << '"' << c.name << "\" in slot " << c.slot + 1; }
+
 class EverySelectableFighter : public ::testing::TestWithParam<FighterChoice> {};
 
 TEST_P(EverySelectableFighter, CarriesItsPod) {
