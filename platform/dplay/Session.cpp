@@ -2,9 +2,12 @@
 
 #include <enet/enet.h>
 #include <enet/time.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/dplay/Diagnostics.h"
@@ -44,6 +47,27 @@ std::string AddressText(const ENetAddress& address) {
     char host[64] = "?";
     enet_address_get_host_ip(&address, host, sizeof host);
     return std::string(host) + ":" + std::to_string(address.port);
+}
+
+// Reads one datagram of a scan socket: false when none waits. `length` is
+// the datagram's whole length (beyond `size`: cut, and not to be read; -1:
+// unreadable), `from` its sender when the network said (`known`). ENet's
+// own receive leaves the sender unset for a datagram it cuts, and the
+// sender of such a datagram is worth a trace.
+bool ReceiveScan(ENetSocket socket, uint8_t* buffer, size_t size, long* length, ENetAddress* from, bool* known) {
+    sockaddr_in sender{};
+    socklen_t senderLength = sizeof sender;
+    const ssize_t n = ::recvfrom(socket, buffer, size, MSG_TRUNC | MSG_DONTWAIT,
+                                 reinterpret_cast<sockaddr*>(&sender), &senderLength);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        return false;
+    *length = long(n);
+    *known = n >= 0 && senderLength >= socklen_t(sizeof sender) && sender.sin_family == AF_INET;
+    if (*known) {
+        from->host = sender.sin_addr.s_addr;
+        from->port = ntohs(sender.sin_port);
+    }
+    return true;
 }
 
 // The session whose network thread is servicing ENet right now, for the
@@ -298,17 +322,22 @@ void Session::Service() {
 
 void Session::ServiceScanSockets() {
     uint8_t buffer[2048];
-    ENetBuffer data{buffer, sizeof buffer};
+    long n = 0;
+    ENetAddress from{};
+    bool known = false;
+    auto unread = [&] {
+        if (n >= 0 && size_t(n) <= sizeof buffer)
+            return false;
+        TraceScanDrop(known ? AddressText(from).c_str() : "an unknown address",
+                      n < 0 ? "unreadable" : "longer than a scan datagram");
+        return true;
+    };
     if (answerSocket_ >= 0) {
         for (int guard = 0; guard < 64; ++guard) {
-            ENetAddress from{};
-            const int n = enet_socket_receive(answerSocket_, &from, &data, 1);
-            if (n == 0)
+            if (!ReceiveScan(answerSocket_, buffer, sizeof buffer, &n, &from, &known))
                 break;
-            if (n < 0) {
-                TraceScanDrop(AddressText(from).c_str(), "unreadable or too long");
+            if (unread())
                 continue;
-            }
             ScanPacket query;
             const char* why = nullptr;
             if (!DecodeScan(buffer, size_t(n), &query, &why) || query.reply) {
@@ -333,14 +362,10 @@ void Session::ServiceScanSockets() {
     }
     if (querySocket_ >= 0) {
         for (int guard = 0; guard < 64; ++guard) {
-            ENetAddress from{};
-            const int n = enet_socket_receive(querySocket_, &from, &data, 1);
-            if (n == 0)
+            if (!ReceiveScan(querySocket_, buffer, sizeof buffer, &n, &from, &known))
                 break;
-            if (n < 0) {
-                TraceScanDrop(AddressText(from).c_str(), "unreadable or too long");
+            if (unread())
                 continue;
-            }
             ScanPacket reply;
             const char* why = nullptr;
             if (!DecodeScan(buffer, size_t(n), &reply, &why) || !reply.reply) {
@@ -421,8 +446,12 @@ Error Session::EnumSessions(const Guid& application, std::vector<ScannedSession>
 }
 
 bool Session::OpenHost(bool listen) {
-    ENetAddress any{ENET_HOST_ANY, 0};
-    host_ = enet_host_create(listen ? &any : nullptr, listen ? kLinkTableSize : 1, kChannels, 0, 0);
+    ENetAddress own{ENET_HOST_ANY, 0};
+    if (!config_.linkAddress.empty() && enet_address_set_host_ip(&own, config_.linkAddress.c_str()) != 0) {
+        Trace("dplay: the link address %s is not an address\n", config_.linkAddress.c_str());
+        return false;
+    }
+    host_ = enet_host_create(listen ? &own : nullptr, listen ? kLinkTableSize : 1, kChannels, 0, 0);
     if (!host_)
         return false;
     handshakeSince_.assign(host_->peerCount, 0);
@@ -848,7 +877,10 @@ uint64_t Session::DroppedStrangerCount() const {
 
 void Session::EndStranger(ENetPeer* peer, const char* why) {
     const std::string from = AddressText(peer->address);
-    links_.erase(peer);
+    if (auto it = links_.find(peer); it != links_.end()) {
+        LinkEnded(peer, it->second);
+        links_.erase(it);
+    }
     handshakeSince_[size_t(peer - host_->peers)] = 0;
     if (peer->state == ENET_PEER_STATE_CONNECTED)
         enet_peer_disconnect_now(peer, 0);
@@ -991,6 +1023,7 @@ void Session::HandleDisconnect(ENetPeer* peer, uint32_t reason) {
         if (it == links_.end())
             return;
         const PlayerId player = it->second.player;
+        LinkEnded(peer, it->second);
         links_.erase(it);
         if (player != 0)
             RemovePlayer(player, true);
@@ -1138,7 +1171,7 @@ void Session::HostReceive(ENetPeer* peer, Link& link, Packet& packet, bool relia
             Drop(from.c_str(), "a second hello");
             return;
         }
-        const uint32_t now = enet_time_get();
+        const uint32_t now = plat::TimeGetTime();
         const bool password = desc_.password.empty() || packet.password == desc_.password;
         Error refusal = Error::Ok;
         if (!(packet.instance == desc_.instance))
@@ -1150,10 +1183,10 @@ void Session::HostReceive(ENetPeer* peer, Link& link, Packet& packet, bool relia
             refusal = Error::NoNewPlayers;
         else if (!password)
             refusal = Error::InvalidPassword;
-        else if (!TakesAPlace(packet.joiner, now))
+        else if (!TakesAPlace(peer->address.host, packet.joiner, now))
             refusal = Error::NoNewPlayers;
         if (refusal == Error::NoNewPlayers && password)
-            NoteWaiting(packet.joiner, now);
+            NoteWaiting(peer->address.host, packet.joiner, now);
         if (refusal != Error::Ok) {
             Packet refused;
             refused.kind = PacketKind::Refused;
@@ -1189,7 +1222,7 @@ void Session::HostReceive(ENetPeer* peer, Link& link, Packet& packet, bool relia
         info.host = peer->address.host;
         info.port = peer->address.port;
         link.player = info.id;
-        ForgetWaiting(link.joiner);
+        ForgetWaiting(peer->address.host, link.joiner);
         Packet created;
         created.kind = PacketKind::PlayerCreated;
         created.id = info.id;
@@ -1382,10 +1415,11 @@ void Session::MemberReceive(Packet& packet) {
     }
 }
 
-bool Session::TakesAPlace(const Guid& joiner, uint32_t now) {
+bool Session::TakesAPlace(uint32_t address, const Guid& joiner, uint32_t now) {
     // A joiner that gave up asking leaves the line.
-    std::erase_if(waiting_, [&](const Waiting& w) { return ENET_TIME_DIFFERENCE(now, w.seen) > config_.waitingJoinerMs; });
-    auto mine = std::find_if(waiting_.begin(), waiting_.end(), [&](const Waiting& w) { return w.joiner == joiner; });
+    std::erase_if(waiting_, [&](const Waiting& w) { return now - w.seen > config_.waitingJoinerMs; });
+    auto mine = std::find_if(waiting_.begin(), waiting_.end(),
+                             [&](const Waiting& w) { return w.address == address && w.joiner == joiner; });
     // The line is oldest first: those before this joiner are owed a place
     // first. One that never waited stands behind all of them.
     const size_t ahead = size_t(mine - waiting_.begin());
@@ -1393,27 +1427,39 @@ bool Session::TakesAPlace(const Guid& joiner, uint32_t now) {
     return int(ahead) < free;
 }
 
-void Session::NoteWaiting(const Guid& joiner, uint32_t now) {
-    auto it = std::find_if(waiting_.begin(), waiting_.end(), [&](const Waiting& w) { return w.joiner == joiner; });
+void Session::NoteWaiting(uint32_t address, const Guid& joiner, uint32_t now) {
+    // One place in the line an address: the id in a hello is the sender's to
+    // make up, and one machine naming many would stand before every real
+    // joiner. Programs behind one address (a shared router, or one machine)
+    // wait in turn: the next of them to ask takes the address's place once
+    // the one standing there has its player or goes.
+    auto it = std::find_if(waiting_.begin(), waiting_.end(), [&](const Waiting& w) { return w.address == address; });
     if (it != waiting_.end()) {
-        it->seen = now;
+        if (it->joiner == joiner)
+            it->seen = now;
         return;
     }
     // Bounded: past it, a newcomer waits as one that never asked.
     if (waiting_.size() < kLinkTableSize)
-        waiting_.push_back({joiner, now});
+        waiting_.push_back({address, joiner, now});
 }
 
-void Session::ForgetWaiting(const Guid& joiner) {
-    std::erase_if(waiting_, [&](const Waiting& w) { return w.joiner == joiner; });
+void Session::ForgetWaiting(uint32_t address, const Guid& joiner) {
+    std::erase_if(waiting_, [&](const Waiting& w) { return w.address == address && w.joiner == joiner; });
+}
+
+void Session::LinkEnded(const ENetPeer* peer, const Link& link) {
+    // Welcomed to the place it waited for, it went without taking it: it had
+    // its turn, and its address's place in the line is free for the next.
+    if (link.welcomed && link.player == 0)
+        ForgetWaiting(peer->address.host, link.joiner);
 }
 
 size_t Session::WaitingJoinerCount() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    const uint32_t now = enet_time_get();
-    return size_t(std::count_if(waiting_.begin(), waiting_.end(), [&](const Waiting& w) {
-        return ENET_TIME_DIFFERENCE(now, w.seen) <= config_.waitingJoinerMs;
-    }));
+    const uint32_t now = plat::TimeGetTime();
+    return size_t(std::count_if(waiting_.begin(), waiting_.end(),
+                                [&](const Waiting& w) { return now - w.seen <= config_.waitingJoinerMs; }));
 }
 
 } // namespace dplay

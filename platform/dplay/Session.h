@@ -126,8 +126,13 @@ struct Config {
     uint32_t applicationVersion = 0;
     // A joiner refused for want of a place waits in line while it keeps
     // asking at least this often; a place that comes free goes to the one
-    // that has waited longest rather than to whoever asks first.
+    // that has waited longest rather than to whoever asks first. An address
+    // stands in the line once, whatever ids its hellos name.
     uint32_t waitingJoinerMs = 5000;
+    // The address this machine's link is bound to, dotted (empty: every
+    // address of the machine). Tests on loopback give machines of their own
+    // an address of their own (127.0.0.2 and up).
+    std::string linkAddress;
     // Test setting: received datagrams dropped, per thousand (0: none).
     uint32_t dropPerMille = 0;
     uint32_t dropSeed = 1;
@@ -261,12 +266,16 @@ private:
     void EndStranger(::_ENetPeer* peer, const char* why);
     // Ends the links MakeRoom chose while ENet was reading a datagram.
     void EndEvicted();
-    // Host: whether a hello of `joiner` finds a free place that no joiner
-    // who has waited longer is owed. Refused for want of a place, a joiner
-    // joins the line (NoteWaiting), and leaves it with its player made.
-    bool TakesAPlace(const Guid& joiner, uint32_t now);
-    void NoteWaiting(const Guid& joiner, uint32_t now);
-    void ForgetWaiting(const Guid& joiner);
+    // Host: whether a hello of `joiner` from `address` finds a free place
+    // that no joiner who has waited longer is owed. Refused for want of a
+    // place, a joiner joins the line (NoteWaiting) unless another of its
+    // address stands there, and leaves it with its player made, or when the
+    // link it was welcomed on goes without one (LinkEnded).
+    bool TakesAPlace(uint32_t address, const Guid& joiner, uint32_t now);
+    void NoteWaiting(uint32_t address, const Guid& joiner, uint32_t now);
+    void ForgetWaiting(uint32_t address, const Guid& joiner);
+    // Host: a link of `peer` leaves the table.
+    void LinkEnded(const ::_ENetPeer* peer, const Link& link);
     void CloseLocked();
     bool OpenHost(bool listen);
     void SetPeerTimeouts(::_ENetPeer* peer);
@@ -286,10 +295,14 @@ private:
         bool evicted = false; // its place went to a new link; ended after the read
     };
     // A joiner refused for want of a place; the line's order is its
-    // standing.
+    // standing. The id is the sender's choice and the address is not (a
+    // hello comes on a link, whose handshake went to the address and back):
+    // the address holds the place in the line, the id tells which of the
+    // programs behind it stands there.
     struct Waiting {
+        uint32_t address = 0; // the joiner's host, in ENet's order
         Guid joiner;
-        uint32_t seen = 0; // ENet time it last asked
+        uint32_t seen = 0; // plat::TimeGetTime of its last ask
     };
     enum class JoinState { None, Connecting, Welcomed, Refused, Failed };
 
@@ -304,8 +317,9 @@ private:
     int answerSocket_ = -1; // host: answers scans
     int querySocket_ = -1;  // scanner: sends scans, hears answers
     uint32_t scanToken_ = 0;
-    // This machine as a joiner: the same at every try of the object's life,
-    // so that a host knows how long it has waited.
+    // This machine as a joiner: the same at every try of the object's life
+    // (each try links from a new port), so that a host knows how long it has
+    // waited.
     Guid joiner_;
     std::vector<Waiting> waiting_; // host: oldest first
     Guid scanApplication_;

@@ -1,8 +1,9 @@
 // Who gets the places of a session and of its link table: a joiner that has
 // waited for a place gets the next one that comes free, not whoever asks
-// first; programs of another version see the session listed as such and
-// are refused; the link table holds a full session and strangers beside it;
-// and a table full of linked strangers gives way to new links.
+// first, and one address waits in one place of the line; programs of another
+// version see the session listed as such and are refused; the link table
+// holds a full session and strangers beside it; and a table full of linked
+// strangers gives way to new links.
 #include <gtest/gtest.h>
 
 #include <enet/enet.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "platform/dplay/Session.h"
+#include "platform/sys/Clock.h"
 #include "tests/ensemMgr/SessionTestSupport.h"
 
 using namespace sessiontest;
@@ -27,9 +29,11 @@ class SessionPlaces : public ::testing::Test {
 protected:
     void SetUp() override { config_ = LoopbackConfig(FreeUdpPort()); }
 
-    std::unique_ptr<dplay::Session> Open(uint32_t version = 0) const {
+    // A machine of `version`, at `address` (empty: the test's own, 127.0.0.1).
+    std::unique_ptr<dplay::Session> Open(uint32_t version = 0, const std::string& address = "") const {
         dplay::Config config = config_;
         config.applicationVersion = version;
+        config.linkAddress = address;
         auto s = std::make_unique<dplay::Session>(config);
         const auto lan = dplay::EnumConnections().front();
         EXPECT_EQ(Error::Ok, s->InitializeConnection(lan.address.data(), lan.address.size()));
@@ -63,14 +67,17 @@ protected:
 // each time from a new machine (so nothing of it is known), before the
 // joiner that was refused meanwhile asks again: the place is the joiner's.
 // Once in, the joiner no longer waits; one that stops asking leaves the
-// line, and the place goes to whoever asks.
+// line, and the place goes to whoever asks. The line's clock moves only when
+// the test moves it, so the joiner still waits however long a scan, a join
+// and its next ask take.
 TEST_F(SessionPlaces, AJoinerThatWaitedGetsTheFreedPlaceBeforeAStrangerThatAsksAtOnce) {
+    plat::ScopedManualClock clock(1000);
     config_.waitingJoinerMs = 1000;
     Host(2);
     auto joiner = Open();
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        auto stranger = Open();
+        auto stranger = Open(0, MachineAddress(2 + 2 * round));
         dplay::PlayerId strangerId = 0;
         ASSERT_EQ(Error::Ok, JoinWithPlayer(*stranger, "stranger", &strangerId));
         EXPECT_EQ(Error::NoNewPlayers, JoinWithPlayer(*joiner, "joiner"));
@@ -78,20 +85,143 @@ TEST_F(SessionPlaces, AJoinerThatWaitedGetsTheFreedPlaceBeforeAStrangerThatAsksA
         EXPECT_EQ(1u, host_->WaitingJoinerCount());
 
         ASSERT_EQ(Error::Ok, host_->DropPlayer(strangerId));
-        auto again = Open();
+        auto again = Open(0, MachineAddress(3 + 2 * round));
         EXPECT_EQ(Error::NoNewPlayers, JoinWithPlayer(*again, "stranger"));
         EXPECT_EQ(2u, host_->WaitingJoinerCount());
         dplay::PlayerId joinerId = 0;
         ASSERT_EQ(Error::Ok, JoinWithPlayer(*joiner, "joiner", &joinerId));
         EXPECT_EQ(1u, HostPlayers());
         EXPECT_EQ(1u, host_->WaitingJoinerCount()) << "the joiner is in; the stranger still waits";
-        // For the next round the place is free again, and the stranger has
-        // waited longer than any: it stops asking and is forgotten.
+        // For the next round the place is free again, and the stranger stops
+        // asking: it waits for as long as a joiner may go without asking, and
+        // not a moment more.
         ASSERT_EQ(Error::Ok, host_->DropPlayer(joinerId));
-        ASSERT_TRUE(WaitFor([&] { return host_->WaitingJoinerCount() == 0 && HostPlayers() == 0; },
-                            10 * config_.waitingJoinerMs));
+        EXPECT_EQ(0u, HostPlayers());
+        clock->Advance(config_.waitingJoinerMs);
+        EXPECT_EQ(1u, host_->WaitingJoinerCount());
+        clock->Advance(1);
+        EXPECT_EQ(0u, host_->WaitingJoinerCount());
         joiner->Close();
     }
+}
+
+// One machine (one address, four ports of it) sends sixty hellos to a full
+// session, each naming a joiner of its own making, and goes on sending them
+// once its player is dropped, never again under a name that was welcomed
+// (so as to keep the others waiting): its address stands in the line once,
+// and a joiner of another address that waited behind it plays all the same.
+TEST_F(SessionPlaces, OneAddressStandsInTheLineOnceWhateverJoinersItNames) {
+    Host(2);
+    auto strangerPlayer = Open(0, MachineAddress(2));
+    dplay::PlayerId strangerId = 0;
+    ASSERT_EQ(Error::Ok, JoinWithPlayer(*strangerPlayer, "stranger", &strangerId));
+
+    constexpr int kPorts = 4, kLinks = 15;
+    std::vector<dplay::Guid> names(kPorts * kLinks);
+    for (dplay::Guid& name : names)
+        name = dplay::Guid::Generate();
+    std::vector<bool> welcomedName(names.size(), false);
+    ENetAddress at{};
+    ASSERT_EQ(0, enet_address_set_host_ip(&at, MachineAddress(2).c_str()));
+    std::vector<std::unique_ptr<ENetHost, decltype(&enet_host_destroy)>> ports;
+    for (int i = 0; i < kPorts; ++i) {
+        ports.emplace_back(enet_host_create(&at, kLinks, 2, 0, 0), enet_host_destroy);
+        ASSERT_NE(nullptr, ports.back());
+    }
+    const ENetAddress link = LinkOf(*host_);
+    const dplay::Packet hello = HelloTo(*host_);
+    std::atomic<int> refused{0}, welcomed{0};
+    // Every link asks once under the next name, and is made again once the
+    // host has ended it. Stopped and joined before the ports go.
+    std::jthread asking([&](std::stop_token stop) {
+        size_t next = 0;
+        auto nextName = [&] {
+            for (size_t tries = 0; tries < names.size() && welcomedName[next % names.size()]; ++tries)
+                ++next;
+            return next++ % names.size();
+        };
+        for (auto& port : ports)
+            for (int i = 0; i < kLinks; ++i)
+                enet_host_connect(port.get(), &link, 2, 0);
+        while (!stop.stop_requested()) {
+            for (auto& port : ports) {
+                ENetEvent event;
+                while (enet_host_service(port.get(), &event, 0) > 0) {
+                    if (event.type == ENET_EVENT_TYPE_CONNECT) {
+                        const size_t name = nextName();
+                        event.peer->data = reinterpret_cast<void*>(name);
+                        dplay::Packet named = hello;
+                        named.joiner = names[name];
+                        SendByHand(port.get(), event.peer, named);
+                    } else if (event.type == ENET_EVENT_TYPE_RECEIVE) {
+                        dplay::Packet answer;
+                        if (dplay::DecodePacket(event.packet->data, event.packet->dataLength, &answer, nullptr)) {
+                            refused += answer.kind == dplay::PacketKind::Refused ? 1 : 0;
+                            if (answer.kind == dplay::PacketKind::Welcome) {
+                                welcomed += 1;
+                                welcomedName[reinterpret_cast<size_t>(event.peer->data)] = true;
+                            }
+                        }
+                        enet_packet_destroy(event.packet);
+                    } else if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
+                        enet_host_connect(port.get(), &link, 2, 0);
+                    }
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    ASSERT_TRUE(WaitFor([&] { return refused >= int(names.size()); }, 10000)) << refused;
+    EXPECT_EQ(0, welcomed);
+    EXPECT_EQ(1u, host_->WaitingJoinerCount());
+
+    auto joiner = Open();
+    EXPECT_EQ(Error::NoNewPlayers, JoinWithPlayer(*joiner, "joiner"));
+    EXPECT_EQ(2u, host_->WaitingJoinerCount());
+    // The freed place is the stranger's address's, first in the line: it
+    // has it while it asks under the name that stands there, and loses it
+    // when that name stops asking or goes without a player. The joiner is
+    // next. (The bound is for a hang only.)
+    ASSERT_EQ(Error::Ok, host_->DropPlayer(strangerId));
+    dplay::PlayerId joinerId = 0;
+    const bool played = WaitFor([&] {
+        if (JoinWithPlayer(*joiner, "joiner", &joinerId) == Error::Ok)
+            return true;
+        joiner->Close();
+        return false;
+    }, 60000);
+    EXPECT_TRUE(played) << "the stranger was refused " << refused << " times and welcomed " << welcomed;
+    std::vector<dplay::PlayerInfo> players;
+    ASSERT_EQ(Error::Ok, host_->EnumPlayers(&players));
+    ASSERT_EQ(1u, players.size());
+    EXPECT_EQ("joiner", players[0].name);
+    EXPECT_LE(host_->WaitingJoinerCount(), 1u);
+}
+
+// A joiner that waited is welcomed to the freed place and goes without
+// making its player: it had its turn, and the line no longer holds it; the
+// place goes to whoever asks. (Nobody's wait runs out: the line's clock
+// stands still.)
+TEST_F(SessionPlaces, AWaitingJoinerThatGoesWithoutTakingThePlaceLeavesTheLine) {
+    plat::ScopedManualClock clock(1000);
+    Host(2);
+    auto occupant = Open(0, MachineAddress(2));
+    dplay::PlayerId occupantId = 0;
+    ASSERT_EQ(Error::Ok, JoinWithPlayer(*occupant, "occupant", &occupantId));
+    auto joiner = Open();
+    EXPECT_EQ(Error::NoNewPlayers, JoinWithPlayer(*joiner, "joiner"));
+    ASSERT_EQ(1u, host_->WaitingJoinerCount());
+
+    ASSERT_EQ(Error::Ok, host_->DropPlayer(occupantId));
+    dplay::ScannedSession found;
+    ASSERT_TRUE(ScanFor(*joiner, TestApplication(), "melee", &found));
+    ASSERT_EQ(Error::Ok, joiner->Join(found.desc.instance, ""));
+    EXPECT_EQ(1u, host_->WaitingJoinerCount()) << "welcomed, it may still make its player";
+    joiner->Close();
+    EXPECT_TRUE(WaitFor([&] { return host_->WaitingJoinerCount() == 0; }));
+    auto other = Open(0, MachineAddress(3));
+    EXPECT_EQ(Error::Ok, JoinWithPlayer(*other, "other"));
+    EXPECT_EQ(1u, HostPlayers());
 }
 
 // A program of another version misreads this one's records: its scan lists
@@ -112,44 +242,17 @@ TEST_F(SessionPlaces, ASessionOfAnotherVersionIsListedAsSuchAndNeverJoined) {
     EXPECT_STREQ("another version of the game", dplay::ErrorName(Error::OtherVersion));
 
     // A hello of version 6 sent by hand, past the joiner's own check.
-    dplay::ScannedSession found;
-    auto scanner = Open(7);
-    ASSERT_TRUE(ScanFor(*scanner, TestApplication(), "melee", &found));
-    ENetHost* machine = enet_host_create(nullptr, 1, 2, 0, 0);
+    const std::unique_ptr<ENetHost, decltype(&enet_host_destroy)> machine(enet_host_create(nullptr, 1, 2, 0, 0),
+                                                                          enet_host_destroy);
     ASSERT_NE(nullptr, machine);
-    const ENetAddress link = LinkOf(*host_);
-    ENetPeer* peer = enet_host_connect(machine, &link, 2, 0);
+    ENetPeer* peer = LinkByHand(machine.get(), *host_);
     ASSERT_NE(nullptr, peer);
-    ENetEvent event;
-    bool linked = false, sent = false;
+    SendByHand(machine.get(), peer, HelloTo(*host_, 6));
     dplay::Packet answer;
-    ASSERT_TRUE(WaitFor([&] {
-        while (enet_host_service(machine, &event, 1) > 0) {
-            if (event.type == ENET_EVENT_TYPE_CONNECT)
-                linked = true;
-            if (event.type == ENET_EVENT_TYPE_RECEIVE) {
-                const char* why = nullptr;
-                EXPECT_TRUE(dplay::DecodePacket(event.packet->data, event.packet->dataLength, &answer, &why)) << why;
-                enet_packet_destroy(event.packet);
-                return true;
-            }
-        }
-        if (linked && !sent) {
-            dplay::Packet hello;
-            hello.kind = dplay::PacketKind::Hello;
-            hello.instance = found.desc.instance;
-            hello.version = 6;
-            const auto bytes = dplay::EncodePacket(hello);
-            enet_peer_send(peer, 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
-            enet_host_flush(machine);
-            sent = true;
-        }
-        return false;
-    }));
+    ASSERT_TRUE(AnswerByHand(machine.get(), &answer));
     EXPECT_EQ(dplay::PacketKind::Refused, answer.kind);
     EXPECT_EQ(uint32_t(Error::OtherVersion), answer.error);
     EXPECT_EQ(0u, HostPlayers());
-    enet_host_destroy(machine);
 }
 
 // A host from before versions were carried answers scans of the old layout
@@ -207,6 +310,8 @@ TEST_F(SessionPlaces, AHostFromBeforeVersionsIsListedAsAnotherVersion) {
 // give way to each other's resent connects.)
 TEST_F(SessionPlaces, TheLinkTableHoldsAFullSessionAndStrangersBesideIt) {
     config_.helloTimeoutMs = 60000;
+    // Keep-alives of the silent links may lag on a busy machine.
+    config_.peerTimeoutMs = 60000;
     Host(dplay::kMaxPlayers);
     std::vector<std::unique_ptr<dplay::Session>> members;
     for (int i = 1; i < dplay::kMaxPlayers; ++i) {
@@ -238,6 +343,8 @@ TEST_F(SessionPlaces, TheLinkTableHoldsAFullSessionAndStrangersBesideIt) {
 // real joiner gets in, and the host goes on. Run under the sanitizers too.
 TEST_F(SessionPlaces, AFullTableOfLinkedStrangersGivesWayToNewLinks) {
     config_.helloTimeoutMs = 60000;
+    // Keep-alives of the silent links may lag on a busy machine.
+    config_.peerTimeoutMs = 60000;
     Host(4);
     const size_t table = dplay::kLinkTableSize;
     // Declared before the keeper, so that the host outlives the thread on
@@ -270,6 +377,49 @@ TEST_F(SessionPlaces, AFullTableOfLinkedStrangersGivesWayToNewLinks) {
     EXPECT_EQ(Error::Ok, JoinWithPlayer(*joiner, "joiner"));
     EXPECT_EQ(1u, HostPlayers());
     EXPECT_GE(host_->DroppedStrangerCount(), uint64_t(9));
+}
+
+// A linked stranger that gives way is told that it is ended, which sends
+// datagrams, and so not while ENet is in the middle of reading the connect
+// that asked for its place: that connect, read while every place was
+// taken, finds none, and its resend finds the place the stranger left.
+// Both counts are read under the lock that the session's thread holds for
+// the whole pass that reads the connect.
+TEST_F(SessionPlaces, ALinkedStrangerGivesWayOnlyOnceENetHasReadTheConnect) {
+    config_.helloTimeoutMs = 60000;
+    // Keep-alives of the silent links may lag on a busy machine.
+    config_.peerTimeoutMs = 60000;
+    Host(4);
+    const size_t table = dplay::kLinkTableSize;
+    const std::unique_ptr<ENetHost, decltype(&enet_host_destroy)> silent(enet_host_create(nullptr, table, 2, 0, 0),
+                                                                         enet_host_destroy);
+    ASSERT_NE(nullptr, silent);
+    const ENetAddress link = LinkOf(*host_);
+    for (size_t i = 0; i < table; ++i)
+        ASSERT_NE(nullptr, enet_host_connect(silent.get(), &link, 2, 0));
+    std::atomic<int> linked{0}, ended{0};
+    std::jthread keeper([&](std::stop_token stop) {
+        while (!stop.stop_requested())
+            ServiceStrangers(silent.get(), &linked, &ended);
+    });
+    ASSERT_TRUE(WaitFor([&] { return linked == int(table) && host_->StrangerCount() == table; }, 10000))
+        << linked << " linked, " << host_->StrangerCount() << " strangers at the host";
+    const uint64_t before = host_->DroppedStrangerCount();
+
+    ENetSocket asker = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+    ASSERT_GE(asker, 0);
+    std::vector<uint8_t> connect = ConnectDatagram(7);
+    ENetBuffer out{connect.data(), connect.size()};
+    ASSERT_EQ(int(connect.size()), enet_socket_send(asker, &link, &out, 1));
+    ASSERT_TRUE(WaitFor([&] { return host_->DroppedStrangerCount() == before + 1; }))
+        << host_->DroppedStrangerCount() - before;
+    EXPECT_EQ(table - 1, host_->StrangerCount()) << "the connect took a place while ENet was reading it";
+    EXPECT_TRUE(WaitFor([&] { return ended == 1; })) << ended;
+
+    ASSERT_EQ(int(connect.size()), enet_socket_send(asker, &link, &out, 1));
+    EXPECT_TRUE(WaitFor([&] { return host_->StrangerCount() == table; })) << host_->StrangerCount();
+    EXPECT_EQ(before + 1, host_->DroppedStrangerCount());
+    enet_socket_destroy(asker);
 }
 
 } // namespace

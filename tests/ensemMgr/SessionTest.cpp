@@ -24,42 +24,6 @@ namespace {
 
 std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
-// Services a machine of the test's own for up to `ms`; what the host sent it
-// is the machine's to free.
-int ServiceByHand(ENetHost* machine, ENetEvent* event, uint32_t ms) {
-    const int result = enet_host_service(machine, event, ms);
-    if (result > 0 && event->type == ENET_EVENT_TYPE_RECEIVE)
-        enet_packet_destroy(event->packet);
-    return result;
-}
-
-// ENet's connect as a stranger sends it to ask for a link (peer "none", with
-// the sent time that its acknowledgement asks for): `connectId` tells one
-// attempt from another.
-std::vector<uint8_t> ConnectDatagram(uint32_t connectId) {
-    ENetProtocolConnect connect;
-    std::memset(&connect, 0, sizeof connect);
-    connect.header.command = uint8_t(unsigned(ENET_PROTOCOL_COMMAND_CONNECT) | unsigned(ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE));
-    connect.header.channelID = 0xFF;
-    connect.header.reliableSequenceNumber = ENET_HOST_TO_NET_16(1);
-    connect.incomingSessionID = 0xFF;
-    connect.outgoingSessionID = 0xFF;
-    connect.mtu = ENET_HOST_TO_NET_32(1392);
-    connect.windowSize = ENET_HOST_TO_NET_32(65536);
-    connect.channelCount = ENET_HOST_TO_NET_32(2);
-    connect.packetThrottleInterval = ENET_HOST_TO_NET_32(5000);
-    connect.packetThrottleAcceleration = ENET_HOST_TO_NET_32(2);
-    connect.packetThrottleDeceleration = ENET_HOST_TO_NET_32(2);
-    connect.connectID = ENET_HOST_TO_NET_32(connectId);
-    const uint16_t peer = ENET_HOST_TO_NET_16(uint16_t(unsigned(ENET_PROTOCOL_MAXIMUM_PEER_ID) | unsigned(ENET_PROTOCOL_HEADER_FLAG_SENT_TIME)));
-    const uint16_t sent = ENET_HOST_TO_NET_16(1);
-    std::vector<uint8_t> bytes(4 + sizeof connect);
-    std::memcpy(bytes.data(), &peer, 2);
-    std::memcpy(bytes.data() + 2, &sent, 2);
-    std::memcpy(bytes.data() + 4, &connect, sizeof connect);
-    return bytes;
-}
-
 class SessionLoopback : public ::testing::Test {
 protected:
     void SetUp() override { config_ = LoopbackConfig(FreeUdpPort()); }
@@ -97,17 +61,6 @@ protected:
 
     // The host's link on loopback, where strangers send.
     ENetAddress HostLink() const { return LinkOf(*host_); }
-
-    // Links a machine of the test's own to the host's link by hand, without
-    // a session layer, so that it can send anything; null when it cannot.
-    ENetPeer* LinkByHand(ENetHost* machine, ENetAddress* link) {
-        *link = HostLink();
-        ENetPeer* peer = enet_host_connect(machine, link, 2, 0);
-        ENetEvent event;
-        const bool linked = WaitFor(
-            [&] { return ServiceByHand(machine, &event, 1) > 0 && event.type == ENET_EVENT_TYPE_CONNECT; });
-        return linked ? peer : nullptr;
-    }
 
     // Takes messages until one that is not a system message, skipping none.
     static bool Next(dplay::Session& s, dplay::Incoming* out, uint32_t ms = 3000) {
@@ -326,7 +279,7 @@ TEST_F(SessionLoopback, MalformedShortAndOversizedDatagramsAreDropped) {
     ENetHost* rogue = enet_host_create(nullptr, 1, 2, 0, 0);
     ASSERT_NE(nullptr, rogue);
     ENetAddress link{};
-    ENetPeer* peer = LinkByHand(rogue, &link);
+    ENetPeer* peer = LinkByHand(rogue, *host_, &link);
     ASSERT_NE(nullptr, peer);
     ENetEvent event;
 
@@ -428,6 +381,71 @@ TEST_F(SessionLoopback, AFloodOfJunkAtTheScanPortWritesAFewLinesAPeriod) {
     enet_socket_destroy(junk);
 }
 
+// A datagram longer than a scan reads, at the host's scan port and at a
+// scanner's own socket: each is dropped, and its trace line names the
+// machine that sent it.
+TEST_F(SessionLoopback, AnOversizedScanDatagramIsTracedWithItsSender) {
+    Recorder recorder;
+    StartSession(0);
+    std::vector<uint8_t> big(5000, 0xAB);
+    ENetBuffer out{big.data(), big.size()};
+    auto socketAt = [](const std::string& address, uint16_t port, ENetAddress* bound) {
+        ENetSocket s = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+        enet_socket_set_option(s, ENET_SOCKOPT_NONBLOCK, 1);
+        enet_address_set_host_ip(bound, address.c_str());
+        bound->port = port;
+        if (s >= 0 && (enet_socket_bind(s, bound) != 0 || enet_socket_get_address(s, bound) != 0)) {
+            enet_socket_destroy(s);
+            s = -1;
+        }
+        return s;
+    };
+    auto tracedFrom = [&](const std::string& sender) {
+        const std::string line = "dplay: dropped a scan datagram from " + sender + ": longer than a scan datagram";
+        return WaitFor([&] { return recorder.CountTraces(line) == 1; });
+    };
+
+    // At the scan port, from a machine of its own.
+    ENetAddress machine{};
+    const ENetSocket sender = socketAt(MachineAddress(2), 0, &machine);
+    ASSERT_GE(sender, 0);
+    ENetAddress scan{};
+    enet_address_set_host_ip(&scan, "127.0.0.1");
+    scan.port = config_.scanPort;
+    ASSERT_EQ(int(big.size()), enet_socket_send(sender, &scan, &out, 1));
+    EXPECT_TRUE(tracedFrom(MachineAddress(2) + ":" + std::to_string(machine.port)));
+
+    // At a scanner's socket, from where its scans went: a port of the test's
+    // own takes them and answers with too much.
+    const uint16_t port = FreeUdpPort();
+    ENetAddress answerer{};
+    const ENetSocket answering = socketAt("0.0.0.0", port, &answerer);
+    ASSERT_GE(answering, 0);
+    dplay::Config config = config_;
+    config.scanPort = port;
+    dplay::Session scanner(config);
+    const auto lan = dplay::EnumConnections().front();
+    ASSERT_EQ(Error::Ok, scanner.InitializeConnection(lan.address.data(), lan.address.size()));
+    ENetAddress asker{};
+    ASSERT_TRUE(WaitFor([&] {
+        std::vector<dplay::ScannedSession> list;
+        scanner.EnumSessions(TestApplication(), &list);
+        uint8_t buffer[2048];
+        ENetBuffer data{buffer, sizeof buffer};
+        bool asked = false;
+        while (enet_socket_receive(answering, &asker, &data, 1) > 0)
+            asked = true;
+        return asked;
+    }));
+    ASSERT_EQ(int(big.size()), enet_socket_send(answering, &asker, &out, 1));
+    EXPECT_TRUE(tracedFrom("127.0.0.1:" + std::to_string(port)));
+
+    for (const std::string& line : recorder.Traces())
+        EXPECT_EQ(std::string::npos, line.find("0.0.0.0")) << line;
+    enet_socket_destroy(sender);
+    enet_socket_destroy(answering);
+}
+
 // A machine linked to the session may send bad datagrams as fast as it
 // likes: each is dropped and counted, but a flood writes a few trace lines a
 // period, and the next line let through tells how many were not shown.
@@ -438,7 +456,7 @@ TEST_F(SessionLoopback, AFloodOfBadDatagramsAtTheLinkWritesAFewLinesAPeriod) {
     ENetHost* rogue = enet_host_create(nullptr, 1, 2, 0, 0);
     ASSERT_NE(nullptr, rogue);
     ENetAddress link{};
-    ENetPeer* peer = LinkByHand(rogue, &link);
+    ENetPeer* peer = LinkByHand(rogue, *host_, &link);
     ASSERT_NE(nullptr, peer);
     ENetEvent event;
     const std::vector<uint8_t> unknownKind{42, 1, 2, 3};
@@ -486,30 +504,20 @@ TEST_F(SessionLoopback, ALinkLeftClosingByAForgedDisconnectEndsAfterThePlayerTim
     StartSession(1);
     dplay::Incoming in;
     ASSERT_TRUE(Next(*host_, &in));
-    dplay::SessionDesc desc;
-    ASSERT_EQ(Error::Ok, host_->GetSessionDesc(&desc));
 
     // A machine that joins by hand, so that its datagrams can be copied.
     ENetHost* machine = enet_host_create(nullptr, 1, 2, 0, 0);
     ASSERT_NE(nullptr, machine);
     ENetAddress link{};
-    ENetPeer* peer = LinkByHand(machine, &link);
+    ENetPeer* peer = LinkByHand(machine, *host_, &link);
     ASSERT_NE(nullptr, peer);
     ENetEvent event;
-    auto send = [&](const dplay::Packet& packet) {
-        const auto bytes = dplay::EncodePacket(packet);
-        enet_peer_send(peer, 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
-        enet_host_flush(machine);
-    };
-    dplay::Packet hello;
-    hello.kind = dplay::PacketKind::Hello;
-    hello.instance = desc.instance;
-    send(hello);
+    SendByHand(machine, peer, HelloTo(*host_));
     dplay::Packet create;
     create.kind = dplay::PacketKind::CreatePlayer;
     create.player.name = "forged";
     create.player.data = {0, 0, 0, 0};
-    send(create);
+    SendByHand(machine, peer, create);
     ASSERT_TRUE(WaitFor([&] {
         while (ServiceByHand(machine, &event, 0) > 0) {
         }

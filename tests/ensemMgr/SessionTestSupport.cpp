@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -170,6 +171,87 @@ ENetAddress LinkOf(const dplay::Session& host) {
     enet_address_set_host_ip(&link, "127.0.0.1");
     link.port = host.LinkPort();
     return link;
+}
+
+std::string MachineAddress(int n) { return "127.0.0." + std::to_string(n); }
+
+int ServiceByHand(ENetHost* machine, ENetEvent* event, uint32_t ms) {
+    const int result = enet_host_service(machine, event, ms);
+    if (result > 0 && event->type == ENET_EVENT_TYPE_RECEIVE)
+        enet_packet_destroy(event->packet);
+    return result;
+}
+
+ENetPeer* LinkByHand(ENetHost* machine, const dplay::Session& host, ENetAddress* link) {
+    const ENetAddress to = LinkOf(host);
+    if (link)
+        *link = to;
+    ENetPeer* peer = enet_host_connect(machine, &to, 2, 0);
+    if (!peer)
+        return nullptr;
+    ENetEvent event;
+    const bool linked =
+        WaitFor([&] { return ServiceByHand(machine, &event, 1) > 0 && event.type == ENET_EVENT_TYPE_CONNECT; });
+    return linked ? peer : nullptr;
+}
+
+dplay::Packet HelloTo(const dplay::Session& host, uint32_t version, const dplay::Guid& joiner) {
+    dplay::SessionDesc desc;
+    host.GetSessionDesc(&desc);
+    dplay::Packet hello;
+    hello.kind = dplay::PacketKind::Hello;
+    hello.instance = desc.instance;
+    hello.version = version;
+    hello.joiner = joiner;
+    return hello;
+}
+
+void SendByHand(ENetHost* machine, ENetPeer* peer, const dplay::Packet& packet) {
+    const std::vector<uint8_t> bytes = dplay::EncodePacket(packet);
+    enet_peer_send(peer, 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
+    enet_host_flush(machine);
+}
+
+bool AnswerByHand(ENetHost* machine, dplay::Packet* answer, uint32_t ms) {
+    bool read = false;
+    const bool came = WaitFor([&] {
+        ENetEvent event;
+        while (enet_host_service(machine, &event, 1) > 0) {
+            if (event.type != ENET_EVENT_TYPE_RECEIVE)
+                continue;
+            read = dplay::DecodePacket(event.packet->data, event.packet->dataLength, answer, nullptr);
+            enet_packet_destroy(event.packet);
+            return true;
+        }
+        return false;
+    }, ms);
+    return came && read;
+}
+
+std::vector<uint8_t> ConnectDatagram(uint32_t connectId) {
+    ENetProtocolConnect connect;
+    std::memset(&connect, 0, sizeof connect);
+    connect.header.command =
+        uint8_t(unsigned(ENET_PROTOCOL_COMMAND_CONNECT) | unsigned(ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE));
+    connect.header.channelID = 0xFF;
+    connect.header.reliableSequenceNumber = ENET_HOST_TO_NET_16(1);
+    connect.incomingSessionID = 0xFF;
+    connect.outgoingSessionID = 0xFF;
+    connect.mtu = ENET_HOST_TO_NET_32(1392);
+    connect.windowSize = ENET_HOST_TO_NET_32(65536);
+    connect.channelCount = ENET_HOST_TO_NET_32(2);
+    connect.packetThrottleInterval = ENET_HOST_TO_NET_32(5000);
+    connect.packetThrottleAcceleration = ENET_HOST_TO_NET_32(2);
+    connect.packetThrottleDeceleration = ENET_HOST_TO_NET_32(2);
+    connect.connectID = ENET_HOST_TO_NET_32(connectId);
+    const uint16_t peer = ENET_HOST_TO_NET_16(
+        uint16_t(unsigned(ENET_PROTOCOL_MAXIMUM_PEER_ID) | unsigned(ENET_PROTOCOL_HEADER_FLAG_SENT_TIME)));
+    const uint16_t sent = ENET_HOST_TO_NET_16(1);
+    std::vector<uint8_t> bytes(4 + sizeof connect);
+    std::memcpy(bytes.data(), &peer, 2);
+    std::memcpy(bytes.data() + 2, &sent, 2);
+    std::memcpy(bytes.data() + 4, &connect, sizeof connect);
+    return bytes;
 }
 
 } // namespace sessiontest

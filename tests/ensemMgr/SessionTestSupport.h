@@ -54,6 +54,35 @@ dplay::Error JoinWithPlayer(dplay::Session& machine, const std::string& name, dp
 // The host's link on loopback, where strangers send.
 ENetAddress LinkOf(const dplay::Session& host);
 
+// A loopback address standing for a machine of its own, `n` from 2 on
+// ("127.0.0.n"; the test's own sessions and by-hand machines are at
+// 127.0.0.1). Anything bound to one sends from it.
+std::string MachineAddress(int n);
+
+// Services a machine of the test's own for up to `ms`; what the host sent it
+// is the machine's to free.
+int ServiceByHand(ENetHost* machine, ENetEvent* event, uint32_t ms);
+
+// Links a machine of the test's own to the host's link by hand, without a
+// session layer, so that it can send anything; null when it cannot.
+ENetPeer* LinkByHand(ENetHost* machine, const dplay::Session& host, ENetAddress* link = nullptr);
+
+// A hello to the host's session, as a joiner of `version` that names itself
+// `joiner`.
+dplay::Packet HelloTo(const dplay::Session& host, uint32_t version = 0, const dplay::Guid& joiner = {});
+
+// Sends `packet` on a link made by hand, guaranteed, at once.
+void SendByHand(ENetHost* machine, ENetPeer* peer, const dplay::Packet& packet);
+
+// The next packet the host sends a machine of the test's own, read as the
+// layer reads it; false when none comes within `ms` or it does not read.
+bool AnswerByHand(ENetHost* machine, dplay::Packet* answer, uint32_t ms = 3000);
+
+// ENet's connect as a stranger sends it to ask for a link (peer "none", with
+// the sent time that its acknowledgement asks for): `connectId` tells one
+// attempt from another.
+std::vector<uint8_t> ConnectDatagram(uint32_t connectId);
+
 // Takes the events of a machine of silent strangers as they come: their
 // links made and ended are counted, anything the host sends them is thrown
 // away.
