@@ -162,6 +162,17 @@ void M3DGuage::DrawSegments(int barTop, int left, int right, int bottom, const G
 
 void M3DGuage::DrawString(const std::optional<std::string>& text, int x, int y, int size) const {
     ASSERT_MSG(text.has_value(), "string");
+    // A dark rim round every letter, a pixel wide a 480 lines of screen:
+    // the labels share the heads-up display's green with the nebulae, and
+    // would vanish into a bright one.
+    int W = 0, H = 0;
+    ScreenScale(&W, &H);
+    const float rim = float(std::max(1, H / 480));
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            if (dx || dy)
+                M3DLinesDX::DrawText(text->c_str(), float(x) + dx * rim, float(y) + dy * rim, RIM_COLOUR.r,
+                                     RIM_COLOUR.g, RIM_COLOUR.b, textColour.a, fontStyle, uint32_t(size));
     M3DLinesDX::DrawText(text->c_str(), float(x), float(y), textColour.r, textColour.g, textColour.b, textColour.a,
                          fontStyle, uint32_t(size));
 }

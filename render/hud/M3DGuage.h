@@ -25,6 +25,8 @@ class M3DGuage : public M3DInterface {
 public:
     static constexpr uint32_t DRAW_BAR = 1;    // the segmented bar is drawn
     static constexpr uint32_t GROWS_RIGHT = 2; // begin < end: the bar grows from the left
+    // The rim round the title's and labels' letters, which reads on any sky.
+    static inline const ColorRGBA RIM_COLOUR{0, 0, 0, 255};
 
     M3DGuage(uint8_t segments, ColorRGBA unlit, ColorRGBA lit, uint32_t flags, int segmentWidth, int barHeight,
              int segmentGap, bool shadeSegments);

@@ -26,6 +26,9 @@
 #include "foundation/input/InputCodes.h"
 #include "platform/sys/Clock.h"
 #include "render/hud/M3DCockpit.h"
+#include "render/scene/M3DRenderState.h"
+#include "render/draw/M3DLinesDX.h"
+#include "render/hud/M3DGuage.h"
 #include "render/model/M3DModelResource.h"
 #include "render/model/M3DTextureDX.h"
 #include "render/projectors/M3DTextureManagerDX.h"
@@ -372,6 +375,36 @@ TEST_F(CockpitFramesTest, TheHeadsUpDisplayOverTheSampleMeleeLooksAsItDid) {
     ExpectMatchesKeptPicture(ReadSurface(projector2D->GetBackSurface()), "ui/golden", "cockpit_melee");
     manager.reset();
     SetRenderTypeSource(previousTypes);
+}
+
+// The gauges' title and labels share the heads-up display's green with the
+// nebulae: drawn over a bright green sky and a pale one, each letter has a
+// dark rim that the sky has not, and the green letters are still there.
+TEST_F(CockpitFramesTest, TheGaugeLabelsReadOnABrightSky) {
+    const ColorRGBA skies[] = {ColorRGBA(60, 200, 120, 255), ColorRGBA(220, 240, 230, 255)};
+    M3DGuageVelocity gauge(20, ColorRGBA(50, 50, 0, 255), ColorRGBA(255, 0, 0, 255), 3, 3, 6, 2, true);
+    projector3D->SetViewport(0, 0, 640, 480); // the whole screen's, as each frame starts
+    for (const ColorRGBA& sky : skies) {
+        SCOPED_TRACE(int(sky.r));
+        ASSERT_TRUE(projector3D->BeginScene());
+        {
+            M3DRenderState state(RS_NO_TEXTURES);
+            M3DLinesDX::FillRect(0, 0, 640, 480, sky.r, sky.g, sky.b, 255);
+        }
+        gauge.Draw(160, 451, 288, 475); // the cockpit's place for it on a 640x480 screen
+        ASSERT_TRUE(projector3D->EndScene());
+        const RgbImage picture = ReadSurface(projector2D->GetBackSurface());
+        int rim = 0, letters = 0;
+        for (int y = 400; y < 480; ++y)
+            for (int x = 100; x < 350; ++x) {
+                const uint32_t p = picture.At(x, y);
+                const int r = int(p >> 16 & 0xFF), g = int(p >> 8 & 0xFF), b = int(p & 0xFF);
+                rim += std::max({r, g, b}) < 40;
+                letters += g > 200 && r < 100 && b < 100;
+            }
+        EXPECT_GT(letters, 20) << "the title's letters";
+        EXPECT_GT(rim, letters) << "a dark rim round them";
+    }
 }
 
 // A display-mode switch in the middle of a fight: the two ship pictures (the
