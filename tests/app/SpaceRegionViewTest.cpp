@@ -223,6 +223,63 @@ TEST_F(SpaceRegionViewTest, TheChaseCameraLooksFromWhereTheShipWasPacketsAgo) {
     EXPECT_GT(View()->GetCamera()->GetDirection().z, 0.99) << "towards the ship";
 }
 
+// A fighter flies steadily up +z at 100 a packet; then comes a new fighter
+// elsewhere, the same one in another region, or the same one made alive
+// again elsewhere (a new fighter keeps its number). The chase camera's first
+// frame is already behind the new place where steady flight at its velocity
+// would have put it, looking at it, not at the old path across the region;
+// the same ship flying on keeps its path.
+TEST_F(SpaceRegionViewTest, TheChaseCameraStartsBehindANewShipRatherThanOnTheOldPath) {
+    const ObjId first(7), second(9);
+    const Vector3d<double> velocity{30, 0, 40};
+    const int back = AppManager::FLIGHT_PATH_STEPS - 1;
+    // When the simulation says the player's ship lives again: not at all,
+    // before the packet that shows it, or after it (before the frame).
+    enum Revived { NOT, BEFORE, AFTER };
+    const struct {
+        const char* name;
+        ObjId ship;
+        int region;
+        Vector3d<double> eye; // where the camera is on the first frame
+        Revived revived;
+    } cases[] = {
+        {"a new fighter", second, kRegion, Vector3d<double>(5000, 0, 0) - velocity * double(back), NOT},
+        {"the same fighter in another region", first, 12, Vector3d<double>(5000, 0, 0) - velocity * double(back), NOT},
+        {"the same fighter alive again elsewhere", first, kRegion,
+         Vector3d<double>(5000, 0, 0) - velocity * double(back), BEFORE},
+        {"the same fighter alive again, said after its packet", first, kRegion,
+         Vector3d<double>(5000, 0, 0) - velocity * double(back), AFTER},
+        {"the same fighter flying on", first, kRegion, {0, 0, 100.0 * (20 - back)}, NOT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetCameraMode(AppSpaceRegionView::CHASE);
+        for (int k = 0; k < 20; ++k) {
+            FramePacket packet(first, kRegion, {{first, 1, At(0, 0, 100.0 * k), {0, 0, 100}}});
+            Show(packet);
+        }
+        const bool flyingOn = c.ship == first && c.region == kRegion && c.revived == NOT;
+        const Vector3d<double> at = flyingOn ? Vector3d<double>(0, 0, 2000) : Vector3d<double>(5000, 0, 0);
+        const Vector3d<double> moving = flyingOn ? Vector3d<double>(0, 0, 100) : velocity;
+        FramePacket next(c.ship, c.region, {{c.ship, 1, At(at.x, at.y, at.z), moving}});
+        if (c.revived == BEFORE) {
+            manager->PostMessage(APP_MSG_PLAYER_ALIVE, 0, 0, 0);
+            manager->ProcessEvents();
+        }
+        manager->ProcessPacket(&next.data);
+        if (c.revived == AFTER)
+            manager->PostMessage(APP_MSG_PLAYER_ALIVE, 0, 0, 0);
+        manager->ProcessEvents();
+        manager->Render(0);
+        const Vector3d<double> eye = View()->GetCamera()->GetPosition();
+        EXPECT_NEAR(c.eye.x, eye.x, 0.01);
+        EXPECT_NEAR(c.eye.y, eye.y, 0.01);
+        EXPECT_NEAR(c.eye.z, eye.z, 0.01);
+        const Vector3d<double> towards = (at - eye).Normalized();
+        EXPECT_GT(View()->GetCamera()->GetDirection().Dot(towards), 0.999) << "looking at the ship";
+    }
+}
+
 TEST_F(SpaceRegionViewTest, ThingsMoveOnBetweenPacketsByTheInterpolationFactor) {
     SetCameraMode(AppSpaceRegionView::REAR);
     const ObjId player(7), other(8);

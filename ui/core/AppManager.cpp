@@ -68,12 +68,18 @@ FlightPath::FlightPath(int maxSteps) : maxSteps(maxSteps), headStep(new Step) {
 }
 
 FlightPath::~FlightPath() {
+    Clear();
+    delete headStep;
+}
+
+void FlightPath::Clear() {
     for (Step* s = headStep->next; s != headStep;) {
         Step* next = s->next;
         delete s;
         s = next;
     }
-    delete headStep;
+    headStep->prev = headStep->next = headStep;
+    count = 0;
 }
 
 void FlightPath::AddStep(const QevDoubleMatrix& matrix) {
@@ -289,7 +295,16 @@ void AppManager::ReadRegion(RiffDataBuffer* os) {
         obs.viewDistance = component->GetSphere().radius > 0 ? component->GetSphere().radius : DEFAULT_VIEW_DISTANCE;
         if (overlay)
             overlay->SetObserverTransform(obs.transform);
-        flightPath.AddStep(obs.transform);
+        if (observerShipId != pathObserver || id != pathRegion) {
+            // A new ship, the same one in another region, or made alive
+            // again: the path flown so far is elsewhere, and the chase
+            // camera would sweep across the region from it.
+            StartFlightPath(obs);
+            pathObserver = observerShipId;
+            pathRegion = id;
+        } else {
+            flightPath.AddStep(obs.transform);
+        }
         UpdateCameraPath();
     } else {
         obs.linearVelocity = obs.linearAcceleration = {0, 0, 0};
@@ -297,6 +312,26 @@ void AppManager::ReadRegion(RiffDataBuffer* os) {
         obs.eyeOffset = {0, 0, 0};
     }
     os->EndReadChunk();
+}
+
+// The ship is taken to have come at its present velocity (one packet's way
+// a step), so that the chase camera starts where steady flight would have
+// put it: behind the ship, looking at it.
+void AppManager::StartFlightPath(const AppRegionObserverInfo& obs) {
+    flightPath.Clear();
+    for (int k = FLIGHT_PATH_STEPS - 1; k >= 0; --k) {
+        QevDoubleMatrix before = obs.transform;
+        before.SetTranslation(obs.transform.Translation() - obs.linearVelocity * double(k));
+        flightPath.AddStep(before);
+    }
+}
+
+void AppManager::RestartFlightPath() {
+    pathObserver = ObjId();
+    if (flightPath.GetCount() == 0 || pathRegion <= INVALID_SPACE_REGION || pathRegion >= NUMBER_OF_SPACE_REGIONS)
+        return;
+    StartFlightPath(info[pathRegion].observer);
+    UpdateCameraPath();
 }
 
 // Lines first, then spheres; each record is one mark of its exact size.

@@ -68,6 +68,8 @@ public:
     FlightPath& operator=(const FlightPath&) = delete;
 
     void AddStep(const QevDoubleMatrix& matrix);
+    // Every step gone.
+    void Clear();
     // The oldest step, or null; a step's `next` is the head after the newest.
     const Step* GetFirst() const { return count ? headStep->next : nullptr; }
     const Step* GetHead() const { return headStep; }
@@ -146,6 +148,10 @@ public:
     // The flash of hyperspace's last region header.
     HyperspaceFlashState* GetHyperspaceInfo() { return &hyperspace; }
     FlightPath* GetFlightPath() { return &flightPath; }
+    // The player's ship lives again, wherever the game put it: the flight
+    // path starts anew from the observer last read, and again from the next
+    // packet's (the news may come before or after the packet that shows it).
+    void RestartFlightPath();
     M3DCamera* GetCombatCamera();
     void AddSpectrum(const int16_t newSpectrum[32]);
 
@@ -175,6 +181,8 @@ private:
     void ReadRegion(RiffDataBuffer* os);
     void ReadWorldArt(RiffDataBuffer* os);
     void UpdateCameraPath();
+    // The path as steady flight at the observer's velocity would have left it.
+    void StartFlightPath(const AppRegionObserverInfo& observer);
 
     bool packetSeen = false;
     bool newFrame = false;
@@ -199,6 +207,9 @@ private:
     bool screenshotRequested = false;
     bool screenshotAfterOverlay = false;
     FlightPath flightPath;
+    // The ship and region the flight path was flown by and in.
+    ObjId pathObserver;
+    int pathRegion = INVALID_SPACE_REGION;
     std::vector<M3DCameraPathNode> cameraPath; // the flight path as the chase camera reads it
     void RenderMouseCursor();
     std::unique_ptr<AppMouseCursor> mouseCursor; // made at its first showing

@@ -382,7 +382,12 @@ void AppRootView::ProcessMessages(ThreadQueue* queue) {
             SendEvent(&event, APPVIEW_AUTOSTART);
             break;
         }
-        case APP_MSG_PLAYER_ALIVE: alive = true; break;
+        case APP_MSG_PLAYER_ALIVE:
+            alive = true;
+            // A new fighter (or a new game) keeps its ship's number, and
+            // starts somewhere else.
+            appManager->RestartFlightPath();
+            break;
         case APP_MSG_PLAYER_DEAD: dead = true; break;
         case APP_MSG_PLAYER_RECORDS: {
             Trace(TRACE_SYSTEM, "got GAME_OVER event\n");
