@@ -608,11 +608,11 @@ Result SoftwareDevice3D::DrawIndexedPrimitiveVB(Primitive primitive, VertexBuffe
     if (count > buffer->Count()) return Result::InvalidParams;
     Prepare(buffer->Layout(), buffer->Data(), count, vertices_);
     if (buffer->Layout() == VertexLayout::Transformed) {
-        // Processed vertices: those outside the volume are clipped from
-        // their clip-space positions.
+        // Processed vertices: a triangle reaching outside the volume is
+        // clipped from the clip-space positions of all its corners, those
+        // inside too (their screen positions are another space).
         for (uint32_t i = 0; i < count; ++i) {
             vertices_.codes[i] = buffer->ClipCodes()[i];
-            if (!vertices_.codes[i]) continue;
             const VertexBuffer3D::ClipPosition& p = buffer->ClipPositions()[i];
             ScreenVertex& c = vertices_.clip[i];
             c = vertices_.screen[i];

@@ -364,43 +364,66 @@ TEST_F(RasterDeviceTest, LightsColourVerticesByMaterial) {
 
 TEST_F(RasterDeviceTest, AllVertexPathsDrawTheSamePicture) {
     Camera();
-    std::vector<LitVertex> v = {Lit(-1, 1, 4, 0xFFFF0000u), Lit(1, 1, 4, 0xFF00FF00u), Lit(-1, -1, 4, 0xFF0000FFu),
-                                Lit(1, -1, 4, 0xFFFFFFFFu)};
+    // A quad in view, and quads with a corner where it is clipped: beyond
+    // the guard band at the side, and behind the camera. The clipped
+    // triangles share their other corners with parts in view.
+    struct Shape {
+        const char* what;
+        std::vector<LitVertex> v;
+    } shapes[] = {
+        {"in view",
+         {Lit(-1, 1, 4, 0xFFFF0000u), Lit(1, 1, 4, 0xFF00FF00u), Lit(-1, -1, 4, 0xFF0000FFu),
+          Lit(1, -1, 4, 0xFFFFFFFFu)}},
+        {"a corner far beyond the side",
+         {Lit(-1, 1, 4, 0xFFFF0000u), Lit(60, 1, 4, 0xFF00FF00u), Lit(-1, -1, 4, 0xFF0000FFu),
+          Lit(1, -1, 4, 0xFFFFFFFFu)}},
+        {"a corner behind the camera",
+         {Lit(-1, 1, 4, 0xFFFF0000u), Lit(1, 1, -3, 0xFF00FF00u), Lit(-1, -1, 4, 0xFF0000FFu),
+          Lit(1, -1, 4, 0xFFFFFFFFu)}},
+    };
     const uint16_t indices[6] = {0, 1, 2, 1, 3, 2};
     auto picture = [&](const std::function<void()>& draw) {
         Clear();
         Scene(draw);
         return ReadSurface(target);
     };
-    RgbImage list = picture([&] {
-        LitVertex t[6] = {v[0], v[1], v[2], v[1], v[3], v[2]};
-        device->DrawPrimitive(Primitive::TriangleList, VertexLayout::Lit, t, 6, 0);
-    });
-    RgbImage indexed = picture(
-        [&] { device->DrawIndexedPrimitive(Primitive::TriangleList, VertexLayout::Lit, v.data(), 4, indices, 6, 0); });
-    RgbImage immediate = picture([&] {
-        device->Begin(Primitive::TriangleStrip, VertexLayout::Lit, 0);
-        for (const LitVertex& x : v) device->Vertex(&x);
-        device->End(0);
-    });
-    VertexBuffer3D* source = nullptr;
-    VertexBuffer3D* processed = nullptr;
-    Engine3D::Instance().CreateVertexBuffer(VertexLayout::Lit, 4, &source);
-    Engine3D::Instance().CreateVertexBuffer(VertexLayout::Transformed, 16, &processed);
-    void* data = nullptr;
-    source->Lock(&data, nullptr);
-    std::memcpy(data, v.data(), 4 * 32);
-    source->Unlock();
-    RgbImage buffered = picture([&] {
-        ASSERT_EQ(Result::Ok, processed->ProcessVertices(kProcessTransform | kProcessClip, 0, 4, source, 0, device, 0));
-        device->DrawIndexedPrimitiveVB(Primitive::TriangleList, processed, indices, 6, 0);
-    });
-    EXPECT_GT(CountPixels(0xFF000000u), 0);
-    EXPECT_EQ(0, CountDifferences(list, indexed, 0));
-    EXPECT_EQ(0, CountDifferences(list, immediate, 0));
-    EXPECT_LE(CountDifferences(list, buffered, 2), 0); // colours pass through 8 bits
-    source->Release();
-    processed->Release();
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.what);
+        const std::vector<LitVertex>& v = shape.v;
+        RgbImage list = picture([&] {
+            LitVertex t[6] = {v[0], v[1], v[2], v[1], v[3], v[2]};
+            device->DrawPrimitive(Primitive::TriangleList, VertexLayout::Lit, t, 6, 0);
+        });
+        // Some of the picture is the shape, some the black around it.
+        EXPECT_GT(CountPixels(0xFF000000u), 0);
+        EXPECT_GT(list.width * list.height, CountPixels(0xFF000000u));
+        RgbImage indexed = picture([&] {
+            device->DrawIndexedPrimitive(Primitive::TriangleList, VertexLayout::Lit, v.data(), 4, indices, 6, 0);
+        });
+        RgbImage immediate = picture([&] {
+            device->Begin(Primitive::TriangleStrip, VertexLayout::Lit, 0);
+            for (const LitVertex& x : v) device->Vertex(&x);
+            device->End(0);
+        });
+        VertexBuffer3D* source = nullptr;
+        VertexBuffer3D* processed = nullptr;
+        Engine3D::Instance().CreateVertexBuffer(VertexLayout::Lit, 4, &source);
+        Engine3D::Instance().CreateVertexBuffer(VertexLayout::Transformed, 16, &processed);
+        void* data = nullptr;
+        source->Lock(&data, nullptr);
+        std::memcpy(data, v.data(), 4 * 32);
+        source->Unlock();
+        RgbImage buffered = picture([&] {
+            ASSERT_EQ(Result::Ok,
+                      processed->ProcessVertices(kProcessTransform | kProcessClip, 0, 4, source, 0, device, 0));
+            device->DrawIndexedPrimitiveVB(Primitive::TriangleList, processed, indices, 6, 0);
+        });
+        EXPECT_EQ(0, CountDifferences(list, indexed, 0));
+        EXPECT_EQ(0, CountDifferences(list, immediate, 0));
+        EXPECT_LE(CountDifferences(list, buffered, 2), 0); // colours pass through 8 bits
+        source->Release();
+        processed->Release();
+    }
 }
 
 TEST_F(RasterDeviceTest, TilesOnSeveralThreadsDrawTheSamePicture) {
