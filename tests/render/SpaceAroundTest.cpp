@@ -269,6 +269,66 @@ TEST_F(SpaceAroundTest, ARegionsNebulaWithItsStarsMakesItsPicture) {
     ExpectMatchesGolden(picture, "render", "space_background");
 }
 
+// The sample's skies wherever the camera looks: straight up and straight
+// down, and all round at every 30 degrees. No two neighbouring pixels differ
+// by a step (a seam between parts of the sky, or the edge of a wedge where
+// slices of it meet, shows as one; the clouds change smoothly), and looking
+// straight up or down the sky changes round a small circle at the middle of
+// the view as little as a smooth picture does: far less than round a circle
+// four times as large (where slices of the sky met at a point, every slice
+// passed round the smallest circle).
+TEST_F(SpaceAroundTest, TheSkyHasNoSeamAndGathersToNoPointWhereverTheCameraLooks) {
+    M3DBackgroundDX background;
+    background.SetFarClip(1000);
+    auto brightness = [](const RgbImage& p, double x, double y) {
+        const size_t i = (size_t(std::lround(y)) * p.width + size_t(std::lround(x))) * 3;
+        return std::max({int(p.rgb[i]), int(p.rgb[i + 1]), int(p.rgb[i + 2])});
+    };
+    // The brightest less the darkest of 32 points round a circle.
+    auto roundCircle = [&](const RgbImage& p, double radius) {
+        int lo = 255, hi = 0;
+        for (int k = 0; k < 32; ++k) {
+            const double a = 6.283185307 * k / 32;
+            const int b = brightness(p, kWidth / 2 + radius * std::cos(a), kHeight / 2 + radius * std::sin(a));
+            lo = std::min(lo, b), hi = std::max(hi, b);
+        }
+        return hi - lo;
+    };
+    // Region 35's sky is turned about the vertical only; region 54 is the
+    // combat's start.
+    for (const auto& [slot, region] : {std::pair{kRegion, 35}, std::pair{kOtherRegion, 54}}) {
+        Region(slot, SpaceRegionBackgroundName(region).c_str(), 0);
+        ASSERT_TRUE(background.Load(slot));
+        ASSERT_NE(nullptr, background.GetModel());
+        int views = 0, litViews = 0;
+        for (int pitch = -90; pitch <= 90; pitch += 30)
+            for (int yaw = 0; yaw < (std::abs(pitch) == 90 ? 1 : 360); yaw += 30) {
+                SCOPED_TRACE(testing::Message() << "region " << region << " pitch " << pitch << " yaw " << yaw);
+                camera->SetObserverMatrix(Placed(0, 0, 0, yaw, pitch));
+                camera->Extrapolate(0);
+                const RgbImage p = Frame([&] { background.Draw(camera.get()); });
+                if (const char* keep = std::getenv("MERIDANE_KEEP_PICTURES"))
+                    WritePng(std::string(keep) + "/sky_" + std::to_string(region) + "_" + std::to_string(pitch) +
+                                 "_" + std::to_string(yaw) + ".png",
+                             p);
+                views += 1;
+                litViews += Lit(p) > 0;
+                int step = 0;
+                for (int y = 1; y < p.height; ++y)
+                    for (int x = 1; x < p.width; ++x)
+                        step = std::max({step, std::abs(brightness(p, x, y) - brightness(p, x - 1, y)),
+                                         std::abs(brightness(p, x, y) - brightness(p, x, y - 1))});
+                EXPECT_LE(step, 36);
+                if (region == 35 && std::abs(pitch) == 90) {
+                    const int small = roundCircle(p, 3), large = roundCircle(p, 12);
+                    EXPECT_LE(small, large / 2 + 6) << "round 3 pixels, against " << large << " round 12";
+                }
+            }
+        EXPECT_GT(2 * litViews, views) << "the clouds show in most directions";
+    }
+    background.SwitchLightsOff();
+}
+
 // --- The dust ---------------------------------------------------------------
 
 TEST_F(SpaceAroundTest, DustFadesWithDepthAlongAQuarterCosine) {
@@ -561,3 +621,4 @@ TEST_F(SpaceAroundTest, ALineRunsFromTheCameraAndASphereIsItsRecordsColourAndSiz
 }
 
 } // namespace
+
