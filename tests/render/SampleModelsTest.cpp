@@ -30,7 +30,9 @@ constexpr int kWidth = 160, kHeight = 120;
 
 class SampleModelsTest : public SampleModelFixture {
 protected:
-    RgbImage Draw(M3DModel* model, double distance, double turnY, double turnX) {
+    // The model turned by `turnY`, then `turnX` degrees, `distance` before
+    // the camera, over `background` (a pixel of the surface's format).
+    RgbImage Draw(M3DModel* model, double distance, double turnY, double turnX, uint32_t background = 0) {
         M3DGroup scene;
         auto* ship = new M3DShip;
         scene.AddChild(ship);
@@ -41,9 +43,9 @@ protected:
         light->SetColor({1, 1, 1, 1});
         light->SetDirection({-0.3f, -0.5f, 1.0f});
         c->SetLight(light);
-        std::unique_ptr<M3DCamera> camera(RendererAbstractFactory::CreateCamera());
+        camera.reset(RendererAbstractFactory::CreateCamera());
         AimCamera(*camera, -distance, 0.25f, 0.25f, 0.1, 5000);
-        RgbImage whole = DrawNearPass(scene, *camera);
+        RgbImage whole = DrawNearPass(scene, *camera, background);
         RgbImage part;
         part.width = kWidth;
         part.height = kHeight;
@@ -56,6 +58,13 @@ protected:
     void Compare(const RgbImage& actual, const std::string& name) {
         ExpectMatchesGolden(actual, "render", name);
     }
+    void TearDown() override {
+        camera.reset();
+        SampleModelFixture::TearDown();
+    }
+
+    // The camera of the last Draw, which draws over the top-left 160 x 120.
+    std::unique_ptr<M3DCamera> camera;
 };
 
 TEST_F(SampleModelsTest, EveryModelOfTheSampleGameLoadsWithItsSkin) {
@@ -180,6 +189,76 @@ TEST_F(SampleModelsTest, AFighterAStationAndAGateMakeTheirPictures) {
     Compare(Draw(store->GetModel("ftr01", 0, 0), 1.6, 140, 25), "sample_fighter");
     Compare(Draw(store->GetModel("mer01", 0, 0), 1.7, 20, 30), "sample_station");
     Compare(Draw(store->GetModel("jpg01", 0, 0), 1.6, 25, 10), "sample_gate");
+}
+
+// The hyperspace vortex is a swirl of light. Drawn over grey, seen into its
+// mouth a little from aside and from well aside, it only adds light (nothing
+// behind it is hidden or darkened); no patch of it is one flat colour; where
+// it meets the grey it has faded to almost nothing (a box's or a card's edge
+// would stand out against it); and it is bright within and fades to nothing
+// before its rim.
+TEST_F(SampleModelsTest, TheVortexIsASwirlOfLightFadingToNothingAtItsRim) {
+    M3DModel* vortex = store->GetModel("vtx01", 0, 0);
+    ASSERT_NE(nullptr, vortex);
+    constexpr int kGrey = 96;
+    const uint32_t grey = projector2D->MakePixelColor(kGrey, kGrey, kGrey);
+    auto brightness = [](const RgbImage& p, double x, double y) {
+        const uint32_t c = p.At(std::clamp(int(std::lround(x)), 0, p.width - 1),
+                                std::clamp(int(std::lround(y)), 0, p.height - 1));
+        return std::max({int(c >> 16 & 0xFF), int(c >> 8 & 0xFF), int(c & 0xFF)});
+    };
+    // The mouth faces the vortex's +z: turned half round, it faces the camera.
+    for (const double turn : {160.0, 120.0}) {
+        SCOPED_TRACE(testing::Message() << "turned " << turn);
+        const RgbImage p = Draw(vortex, 1.6, turn, 10, grey);
+        if (const char* keep = std::getenv("MERIDANE_KEEP_PICTURES"))
+            WritePng(std::string(keep) + "/vortex_" + std::to_string(int(turn)) + ".png", p);
+        int darker = 0, glowing = 0, flat = 0, edge = 0;
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x) {
+                const uint32_t c = p.At(x, y);
+                darker += int(c >> 16 & 0xFF) < kGrey || int(c >> 8 & 0xFF) < kGrey || int(c & 0xFF) < kGrey;
+                const int b = brightness(p, x, y);
+                glowing += b > kGrey + 60;
+                // A lit patch of 4 x 4 pixels all of this colour.
+                bool same = b > kGrey + 24 && x + 4 <= p.width && y + 4 <= p.height;
+                for (int k = 0; same && k < 16; ++k) same = p.At(x + k % 4, y + k / 4) == c;
+                flat += same;
+                // Lit next to the untouched grey.
+                if (c != grey && b > kGrey + 24)
+                    for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}})
+                        if (x + dx >= 0 && x + dx < p.width && y + dy >= 0 && y + dy < p.height &&
+                            p.At(x + dx, y + dy) == grey) {
+                            edge += 1;
+                            break;
+                        }
+            }
+        EXPECT_EQ(0, darker) << "pixels darker than the grey behind";
+        EXPECT_GT(glowing, 300) << "the swirl shows";
+        EXPECT_EQ(0, flat) << "patches of one colour";
+        EXPECT_EQ(0, edge) << "lit pixels next to the untouched grey";
+        // Brightness above the grey round circles of the vortex's plane,
+        // from within out to its rim (radius one half).
+        const QevDoubleMatrix at = Placed(0, 0, 0, turn, 10);
+        auto round = [&](double radius) {
+            double sum = 0;
+            int most = 0;
+            for (int k = 0; k < 64; ++k) {
+                const double a = 6.283185307 * k / 64;
+                Vector3d<double> screen;
+                camera->ProjectToScreen(Vector3d<double>(radius * std::cos(a), radius * std::sin(a), 0).Rotate(at),
+                                        screen);
+                const int above = brightness(p, (screen.x + 1) / 2 * kWidth, (1 - screen.y) / 2 * kHeight) - kGrey;
+                sum += above, most = std::max(most, above);
+            }
+            return std::pair{sum / 64, most};
+        };
+        const double within = round(0.2).first, out = round(0.38).first;
+        const int rim = round(0.49).second;
+        EXPECT_GT(within, 30);
+        EXPECT_GT(within, 2 * out) << "fading outwards";
+        EXPECT_LE(rim, 3) << "nothing at the rim";
+    }
 }
 
 } // namespace

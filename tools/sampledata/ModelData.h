@@ -104,7 +104,7 @@ struct SampleModel {
     std::string code;
     // "fighter", "capital", "station", "gate", "planet", "chunk", "debris",
     // "transport", "missile", "bolt", "beam", "turret", "door", "pod",
-    // "container", "flame" or "marker".
+    // "container", "flame", "vortex" or "marker".
     const char* kind;
     int subTypes = 1;
 };

@@ -56,6 +56,8 @@ constexpr const char* kSparkLight = "fxsparka.bmp";
 constexpr const char* kDebrisLight = "fxdebrisa.bmp";
 // A station's beacon and a gate's throat: a glow in the engines' colour.
 constexpr const char* kBeaconLight = "fxbeacona.bmp";
+// The hyperspace vortex's three layers of swirling light, outermost first.
+constexpr const char* kVortexLights[3] = {"fxswirla.bmp", "fxswirlina.bmp", "fxswirlcorea.bmp"};
 
 FragmentData Part(const char* texture, MeshData mesh, uint32_t material, float r, float g, float b) {
     BlockData block;
@@ -265,6 +267,59 @@ void FitToUnit(std::vector<FragmentData>& parts) {
             for (MeshVertex& v : b.mesh.vertices) v.x *= k, v.y *= k, v.z *= k;
 }
 
+// A funnel of light opening towards +z: a surface of revolution of radius
+// `radius` whose rim lies at `rimZ` and whose middle sinks `depth` behind it,
+// steepest at the middle; kept from both sides. Its texture lies across it
+// as seen along z (the whole texture once over its rim's square), turned by
+// `turn` radians, so that from the mouth it shows the texture's picture and
+// from aside a curved bowl, never a flat edge.
+MeshData Funnel(float radius, float rimZ, float depth, float turn, int rings, int segments) {
+    MeshData mesh;
+    const float c = std::cos(turn), s = std::sin(turn);
+    auto vertex = [&](float x, float y) {
+        const float t = 1 - std::sqrt(x * x + y * y) / radius;
+        const float u = (x * c - y * s) / radius, v = (x * s + y * c) / radius;
+        mesh.vertices.push_back({x, y, rimZ - depth * t * t, 0, 0, 1, 0.5f + 0.5f * u, 0.5f - 0.5f * v});
+    };
+    vertex(0, 0);
+    for (int ring = 1; ring <= rings; ++ring)
+        for (int k = 0; k < segments; ++k) {
+            const float a = 6.283185f * float(k) / float(segments), r = radius * float(ring) / float(rings);
+            vertex(r * std::cos(a), r * std::sin(a));
+        }
+    auto at = [&](int ring, int k) {
+        return ring == 0 ? uint16_t(0) : uint16_t(1 + (ring - 1) * segments + (k % segments));
+    };
+    auto both = [&](uint16_t a, uint16_t b, uint16_t c) {
+        mesh.indices.insert(mesh.indices.end(), {a, b, c, a, c, b});
+    };
+    for (int k = 0; k < segments; ++k) both(at(0, 0), at(1, k), at(1, k + 1));
+    for (int ring = 1; ring < rings; ++ring)
+        for (int k = 0; k < segments; ++k) {
+            both(at(ring, k), at(ring + 1, k), at(ring + 1, k + 1));
+            both(at(ring, k), at(ring + 1, k + 1), at(ring, k + 1));
+        }
+    return mesh;
+}
+
+// The hyperspace vortex: three funnels of swirling light one inside the
+// other, each glowing by itself and added to what is behind it; their
+// pictures fade to nothing before their rims. The mouth faces +z, where the
+// vortex takes ships in.
+std::vector<FragmentData> VortexSwirl(int level) {
+    const int segments = std::max(12, 48 >> level), rings = std::max(4, 8 >> level);
+    const MeshData layers[3] = {Funnel(0.5f, 0.0f, 0.12f, 0.0f, rings, segments),
+                                Funnel(0.3f, -0.02f, 0.08f, 1.1f, rings, segments),
+                                Funnel(0.14f, -0.1f, 0.02f, 2.3f, rings, segments)};
+    std::vector<FragmentData> fragments;
+    for (int k = 0; k < 3; ++k) {
+        fragments.push_back(Part(kVortexLights[k], layers[k], 3, 1, 1, 1));
+        std::fill(std::begin(fragments.back().blocks[0].emissive), std::end(fragments.back().blocks[0].emissive),
+                  1.0f);
+    }
+    return fragments;
+}
+
 } // namespace
 
 // The solid kinds, in model units where the largest coordinate is one half:
@@ -277,6 +332,7 @@ std::vector<FragmentData> SampleShape(const std::string& kind, int coarseness) {
     const auto sides = [level](int full, int fewest) { return std::max(fewest, full >> level); };
     const int loft = level == 0 ? 8 : (level == 1 ? 6 : 4);
     if (kind == "bolt") return BoltGlow("fxwhitea.bmp");
+    if (kind == "vortex") return VortexSwirl(level);
     MeshData hull, detail, glow, glass;
     float tile = 4;
     const char* hullTexture = "hullgrey.bmp";
@@ -504,7 +560,7 @@ const char* SampleKindOfCode(const std::string& code) {
         {"jpg", "gate"},      {"pln", "planet"},      {"chunk", "debris"},    {"cont", "container"},
         {"msl", "missile"},   {"blt", "bolt"},        {"bem", "beam"},    {"tur", "turret"},
         {"gun", "turret"},    {"rack", "turret"},     {"door", "door"},      {"ddoor", "door"},
-        {"bay", "door"},      {"fire", "flame"}};
+        {"bay", "door"},      {"fire", "flame"},      {"vtx", "vortex"}};
     std::string letters;
     for (char c : code)
         if (std::isalpha(static_cast<unsigned char>(c))) letters += char(std::tolower(static_cast<unsigned char>(c)));
@@ -532,9 +588,15 @@ namespace {
 // differ at a glance.
 std::vector<std::vector<std::string>> SubTypeSkins(const std::string& code, const std::vector<FragmentData>& shape,
                                                    int subTypes) {
-    // A bolt's three cards all glow in its own colour.
+    // A bolt's three cards all glow in its own colour; a vortex shows its
+    // own layers.
     if (SampleKindOfCode(code) == std::string("bolt"))
         return {std::vector<std::string>(shape.size(), BoltTexture(code))};
+    if (SampleKindOfCode(code) == std::string("vortex")) {
+        std::vector<std::string> layers;
+        for (const FragmentData& f : shape) layers.push_back(f.texture);
+        return std::vector<std::vector<std::string>>(size_t(subTypes), layers);
+    }
     static const char* const paints[] = {"hullred.bmp", "hullblue.bmp", "hullgreen.bmp", "hullgold.bmp"};
     unsigned first = 0;
     for (char c : code) first = first * 31u + static_cast<unsigned char>(c);
@@ -547,6 +609,9 @@ std::vector<std::vector<std::string>> SubTypeSkins(const std::string& code, cons
     }
     return skins;
 }
+
+// The vortex's pictures (defined with the other lights below).
+void AddVortexLights(ResourcePack& pack);
 
 uint32_t Shade(uint32_t rgb, float k) {
     auto channel = [&](int shift) {
@@ -611,6 +676,7 @@ void WriteModels(ResourcePack& pack) {
     std::set<std::string> written;
     AddSolidTexture(pack, 0, "fxbeama.bmp", 3, kBeamGlow, true);
     AddGlowTexture(pack, 0, kBeaconLight, 2, 0x60A0FF);
+    AddVortexLights(pack);
     for (const EffectLook& effect : kEffects) {
         AddGlowTexture(pack, 0, effect.texture, 2, effect.rgb);
         AddSimpleModel(pack, 0, effect.model, {EffectGlow(effect.texture)});
@@ -720,6 +786,44 @@ uint32_t DebrisLight(float dx, float dy) {
     const float body = 1 - Smooth(0.6f, 1.0f, r / edge);
     const float halo = 0.3f * std::pow(1 - Smooth(0.0f, 0.85f, r), 2.0f);
     return Heat(0.85f * body * (0.8f + 0.2f * Turbulence(dx * 6 + 5, dy * 6 + 1)) + halo);
+}
+
+// A swirl: `arms` arms of light winding in towards the middle (`twist`
+// turns them; they wind no tighter than a smooth picture can show), ragged
+// with turbulence, in `colour` whitening along the arms' crests, lit from
+// `rise` (the hole in the middle, where the next layer shows) out to where
+// it falls to nothing, from `fall` of the radius to just inside the rim.
+uint32_t Swirl(float dx, float dy, int arms, float twist, float rise, float fall, uint32_t colour, float seed) {
+    const float r = std::sqrt(dx * dx + dy * dy), a = std::atan2(dy, dx);
+    const float wind = float(arms) * (a + twist * std::log((r + 0.3f) / 1.3f));
+    const float crest = 0.5f + 0.5f * std::cos(wind + 1.6f * Turbulence(dx * 3 + seed, dy * 3 + 2 * seed));
+    const float arm = crest * crest;
+    const float body = Smooth(0.0f, rise, r) * (1 - Smooth(fall, 0.9f, r));
+    const float light = body * (0.15f + 0.6f * arm) * (0.7f + 0.4f * Turbulence(dx * 6 + 3 * seed, dy * 6 + 1));
+    auto channel = [&](int shift) {
+        const float c = float((colour >> shift) & 0xFF);
+        return uint32_t(std::min(255.0f, (c + (255 - c) * 0.5f * arm * body) * light)) << shift;
+    };
+    return channel(16) | channel(8) | channel(0);
+}
+uint32_t VortexOuterLight(float dx, float dy) { return Swirl(dx, dy, 3, 2.5f, 0.35f, 0.45f, 0x2858E0, 1.0f); }
+uint32_t VortexInnerLight(float dx, float dy) { return Swirl(dx, dy, 3, 1.8f, 0.25f, 0.35f, 0x7050D0, 5.0f); }
+// The throat: a soft white-blue glow with a faint swirl in it.
+uint32_t VortexCoreLight(float dx, float dy) {
+    const uint32_t swirl = Swirl(dx, dy, 2, 1.2f, 0.1f, 0.25f, 0x90B0F0, 9.0f);
+    const float r = std::sqrt(dx * dx + dy * dy);
+    const float glow = 0.6f * std::pow(1 - Smooth(0.0f, 0.85f, r), 2.0f);
+    auto channel = [&](int shift) {
+        const float c = float((0xB0D0FFu >> shift) & 0xFF);
+        return uint32_t(std::min(255.0f, c * glow + 0.4f * float((swirl >> shift) & 0xFF))) << shift;
+    };
+    return channel(16) | channel(8) | channel(0);
+}
+
+void AddVortexLights(ResourcePack& pack) {
+    AddLightTexture(pack, 0, kVortexLights[0], 1, VortexOuterLight);
+    AddLightTexture(pack, 0, kVortexLights[1], 2, VortexInnerLight);
+    AddLightTexture(pack, 0, kVortexLights[2], 3, VortexCoreLight);
 }
 } // namespace
 
