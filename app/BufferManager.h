@@ -22,6 +22,12 @@ struct GameSimPacket {
 
     uint32_t time;        // plat::TimeGetTime() at commit; 0 before
     RiffDataBuffer* data; // the frame's chunks (foundation/FramePacketChunks.h)
+    // The player's input events the simulation had taken when it made the
+    // frame, how many and the last of them: a frame drawn from it shows what
+    // they did.
+    uint32_t inputsTaken = 0;
+    int lastInputGie = 0;
+    bool lastInputPressed = false;
 };
 
 class BufferManager : public plat::CriticalSection {

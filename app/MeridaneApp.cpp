@@ -337,6 +337,12 @@ bool MeridaneApp::RenderPass(FramePacing& pacing) {
         skip = pacing.TakePacket(waiting, taken.packet->time);
         appManager->ProcessPacket(taken.packet->data);
         packetsProcessed += 1;
+        if (taken.packet->inputsTaken != packetInputs) {
+            packetInputs = taken.packet->inputsTaken;
+            packetLastGie = taken.packet->lastInputGie;
+            packetLastPressed = taken.packet->lastInputPressed;
+            packetOfInputs = packetsProcessed;
+        }
     }
     appManager->ProcessEvents();
 
@@ -349,6 +355,16 @@ bool MeridaneApp::RenderPass(FramePacing& pacing) {
             factor += screenManager->GetInterpolationOffset() * CYCLE_RECIPROCAL;
         appManager->Render(factor);
         framesDrawn += 1;
+        // The first frame on screen that shows what the player's latest
+        // input did (or that it did nothing, the game paused): what a test
+        // of the picture waits for, with how many packets the input held.
+        if (packetInputs != drawnInputs) {
+            drawnInputs = packetInputs;
+            DebugTrace("APP: frame %d shows input %u (%s %s), taken in packet %d\n", framesDrawn,
+                       unsigned(packetInputs), GieToString(packetLastGie),
+                       GieIsAxis(packetLastGie) ? "moved" : packetLastPressed ? "pressed" : "released",
+                       packetOfInputs);
+        }
     }
 
     if (mainWindow)

@@ -104,6 +104,14 @@ private:
     bool databaseLoaded = false; // released at exit once loaded
     int packetsProcessed = 0;
     int framesDrawn = 0;
+    // The simulation's count of input events taken in the latest packet, the
+    // number of the packet that first had it, and the count the last frame
+    // reported (debug trace) showed.
+    uint32_t packetInputs = 0;
+    int packetLastGie = 0;
+    bool packetLastPressed = false;
+    int packetOfInputs = 0;
+    uint32_t drawnInputs = 0;
 
     static bool appActive;
     static bool interpolationOn;

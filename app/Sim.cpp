@@ -96,6 +96,9 @@ uint32_t Sim::startTime = 0;
 uint32_t Sim::cycle = 0;
 std::atomic<uint64_t> Sim::cyclesSimulated{0};
 uint32_t Sim::lastInputCycle = 0;
+uint32_t Sim::inputsTaken = 0;
+int Sim::lastInputGie = 0;
+bool Sim::lastInputPressed = false;
 bool Sim::recording = false;
 bool Sim::gameStarted = false;
 bool Sim::paused = false;
@@ -258,6 +261,9 @@ void Sim::RunCycle(int* wait, int* busy, int* slack) {
 
     GameSimPacket* packet = MeridaneApp::frameBuffers.GetWritePacket();
     ASSERT(packet);
+    packet->inputsTaken = inputsTaken;
+    packet->lastInputGie = lastInputGie;
+    packet->lastInputPressed = lastInputPressed;
     *busy = 0;
     bool packetHeld = true;
     if (!paused) {
@@ -464,6 +470,9 @@ void Sim::HandleMessage(int type, intptr_t param1, int param2) {
         if (!gameStarted || !param1 || param2 != int(sizeof(GenericInputEvent)))
             break;
         const auto* event = reinterpret_cast<const GenericInputEvent*>(param1);
+        inputsTaken += 1;
+        lastInputGie = event->gie;
+        lastInputPressed = event->value.pressed != 0;
         if (IsActivity(*event))
             lastInputCycle = cycle;
         if (MeridanePlayer* player = TheLocalPlayerPtr())

@@ -105,6 +105,10 @@ private:
     static uint32_t cycle;
     static std::atomic<uint64_t> cyclesSimulated;
     static uint32_t lastInputCycle;
+    // The player's input events of every game of this run, and the last.
+    static uint32_t inputsTaken;
+    static int lastInputGie;
+    static bool lastInputPressed;
     static bool gameStarted;
     static bool paused;
     static std::atomic<bool> stopRequested;

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -452,12 +453,101 @@ protected:
     bool ExitedCleanly() const { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
     std::string OneStartThroughTheDialog();
 
+    // What the program says of its frames: the first frame drawn that shows
+    // each new count of the player's input events the simulation took, with
+    // the last of them ("GIE_YAW_LEFT pressed"), and the packet (of those
+    // the interface took from the simulation) that first carried that count.
+    struct InputFrame {
+        unsigned input = 0;
+        std::string last;
+        int packet = 0;
+    };
+    std::vector<InputFrame> InputFrames() const {
+        std::vector<InputFrame> frames;
+        const std::string out = Out();
+        const std::string mark = "APP: frame ";
+        for (size_t at = out.find(mark); at != std::string::npos; at = out.find(mark, at + 1)) {
+            const std::string line = out.substr(at, out.find('\n', at) - at);
+            int frame = 0;
+            char gie[64] = {}, what[16] = {};
+            InputFrame f;
+            if (std::sscanf(line.c_str(), "APP: frame %d shows input %u (%63s %15[a-z]), taken in packet %d", &frame,
+                            &f.input, gie, what, &f.packet) == 5) {
+                f.last = std::string(gie) + " " + what;
+                frames.push_back(f);
+            }
+        }
+        return frames;
+    }
+    // The first frame reported after `after` whose last input is `last`.
+    bool FrameShowing(const InputFrame& after, const std::string& last, InputFrame* found) const {
+        for (const InputFrame& f : InputFrames())
+            if (f.input > after.input && f.last == last) {
+                *found = f;
+                return true;
+            }
+        return false;
+    }
+    InputFrame LatestInputFrame() const {
+        const std::vector<InputFrame> frames = InputFrames();
+        return frames.empty() ? InputFrame{} : frames.back();
+    }
+
+    // One try at turning the ship: the yaw key goes down, stays down until
+    // a frame shows that the simulation took the press and a while after,
+    // and comes up. The pictures before the press and once the frame that
+    // shows the simulation took the release is on screen. `held` when the
+    // simulation made enough packets between the two (in each of which a
+    // game that goes on turns the ship); a busy machine may take press and
+    // release a packet or two apart, and the next try then holds longer.
+    struct Turn {
+        std::vector<unsigned long> before, after;
+        bool held = false;
+    };
+    Turn TurnOnce(Window window) {
+        constexpr int kHeldPackets = 5;
+        Turn turn;
+        const InputFrame start = LatestInputFrame();
+        turn.before = PictureLeftOfTheCounters(x, window);
+        const KeyCode code = XKeysymToKeycode(x, XK_Left); // yaw
+        XTestFakeKeyEvent(x, code, True, CurrentTime);
+        XSync(x, False);
+        InputFrame pressed;
+        const bool pressShown = Until([&] { return FrameShowing(start, "GIE_YAW_LEFT pressed", &pressed); }, 60);
+        std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+        XTestFakeKeyEvent(x, code, False, CurrentTime);
+        XSync(x, False);
+        InputFrame released;
+        if (!pressShown || !Until([&] { return FrameShowing(pressed, "GIE_YAW_LEFT released", &released); }, 60)) {
+            turns.push_back("a try's frames never came");
+            return turn;
+        }
+        turn.after = PictureLeftOfTheCounters(x, window);
+        const int packets = released.packet - pressed.packet;
+        turn.held = packets >= kHeldPackets;
+        turns.push_back("held " + std::to_string(holdMs) + " ms: " + std::to_string(packets) + " packets, " +
+                        std::to_string(ChangedShare(turn.before, turn.after)) + " of the picture changed");
+        if (!turn.held)
+            holdMs = std::min(2 * holdMs, 6400);
+        return turn;
+    }
+    // The last few tries, for a failure's message.
+    std::string TurnsSeen() const {
+        constexpr size_t kShown = 8;
+        std::string seen = std::to_string(turns.size()) + " tries";
+        for (size_t i = turns.size() > kShown ? turns.size() - kShown : 0; i < turns.size(); ++i)
+            seen += "\n  " + turns[i];
+        return seen;
+    }
+
     std::unique_ptr<VirtualXServer> server;
     ::Display* x = nullptr;
     std::unique_ptr<TempDir> dir;
     pid_t pid = -1;
     int status = 0;
     bool ended = false;
+    int holdMs = 400; // how long TurnOnce holds the key after the press shows
+    std::vector<std::string> turns; // what each TurnOnce saw
 };
 
 constexpr const char* kCombat = "[Application]\nShowSettingsDialog=0\n";
@@ -491,6 +581,8 @@ TEST_F(XvfbInput, AKeyPressedOnABareXServerReachesTheGameAndEscapeEndsIt) {
 // it: a trace line written at any time scrolls the whole full trace.
 TEST_F(XvfbInput, ThePauseKeyStopsThePictureAndResumesIt) {
     StartServer();
+    // A held key is one press and one release: the tries count the events.
+    XAutoRepeatOff(x);
     Launch("[Application]\nShowSettingsDialog=0\nDebugOverlay=0\n");
     ASSERT_TRUE(UntilPrinted("APP: input bindings in force", 60)) << Out();
     const Window window = GameWindow();
@@ -502,12 +594,6 @@ TEST_F(XvfbInput, ThePauseKeyStopsThePictureAndResumesIt) {
     // The region is drawn once the game's first frames arrive.
     EXPECT_TRUE(Until([&] { return BlackShare(x, window) >= 0 && BlackShare(x, window) < 0.5; }, 60));
 
-    const auto turnedPicture = [&] {
-        const std::vector<unsigned long> before = PictureLeftOfTheCounters(x, window);
-        Tap(x, XK_Left, 400); // yaw
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
-        return std::make_pair(before, PictureLeftOfTheCounters(x, window));
-    };
     Tap(x, XK_p);
     EXPECT_TRUE(UntilPrinted("APP: game paused", 30)) << Out();
     // Drawn frames hold the paused game once the box shows: on a busy
@@ -526,21 +612,27 @@ TEST_F(XvfbInput, ThePauseKeyStopsThePictureAndResumesIt) {
         return true;
     }, 60)) << "the picture does not come to a stop";
     // A texture the loader brings in while paused changes one try (slowly
-    // on a busy machine); a game that goes on turns the picture at every try.
+    // on a busy machine); a game that goes on turns the picture at every try
+    // in which the key was held.
     double changedWhilePaused = 1;
+    int pausedTries = 0;
     EXPECT_TRUE(Until([&] {
-        const auto paused = turnedPicture();
-        changedWhilePaused = ChangedShare(paused.first, paused.second);
+        const Turn paused = TurnOnce(window);
+        if (!paused.held)
+            return false;
+        pausedTries += 1;
+        changedWhilePaused = ChangedShare(paused.before, paused.after);
         return changedWhilePaused < 0.03;
-    }, 60)) << "the picture changed while paused: " << changedWhilePaused;
+    }, 90)) << "the picture changed while paused: " << changedWhilePaused << " of it, in each of " << pausedTries
+            << " tries\n" << TurnsSeen();
     EXPECT_FALSE(Printed("APP: game resumed")) << "one press paused and resumed";
 
     Tap(x, XK_p);
     EXPECT_TRUE(UntilPrinted("APP: game resumed", 30)) << Out();
     EXPECT_TRUE(Until([&] {
-        const auto going = turnedPicture();
-        return ChangedShare(going.first, going.second) > 0.2;
-    }, 30)) << "the picture does not change after the pause";
+        const Turn going = TurnOnce(window);
+        return going.held && ChangedShare(going.before, going.after) > 0.2;
+    }, 60)) << "the picture does not change after the pause\n" << TurnsSeen();
 
     Tap(x, XK_Escape);
     EXPECT_TRUE(UntilPrinted("ExitInstance()", 30)) << Out();
