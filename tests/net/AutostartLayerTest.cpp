@@ -581,29 +581,43 @@ void AutostartLayerTest::OtherVersionHostShown(int room) {
 }
 
 // The session's list of players as the library's receive thread may change
-// it between any two looks: each look at the list begins with its count, and
-// at every look one player has gone and another come. A look reads the
-// count and the records under the transport's lock, so it finds one list.
+// it: between any two reads that do not hold the transport's lock, one player
+// has gone and another come. A look at the whole list (RemotePlayerRecords)
+// holds the lock, and the list it finds is the one it gives.
 class ChurningPlayers : public Qev_DirectPlay {
 public:
+    std::vector<SessionPlayer> RemotePlayerRecords() override {
+        Churn();
+        inLook = true;
+        std::vector<SessionPlayer> records = Qev_DirectPlay::RemotePlayerRecords();
+        inLook = false;
+        return records;
+    }
     int RemotePlayerCount() override {
+        if (!inLook)
+            Churn();
+        return int(list.size());
+    }
+    SessionPlayer* GetRemotePlayer(int i) override {
+        if (!inLook)
+            Churn();
+        return i >= 0 && i < int(list.size()) ? &list[size_t(i)] : nullptr;
+    }
+    static std::string Name(int n) { return "Pilot" + std::to_string(n); }
+    static constexpr int kPlayers = 3;
+    int looks = 0; // how often the list changed
+
+private:
+    void Churn() {
         looks += 1;
-        list.clear();
+        list.clear(); // keeps its room: a record handed out stays readable
         for (int i = 0; i < kPlayers; ++i) {
             SessionPlayer player;
             player.Init(DPID(1000 + looks + i), Name(looks + i).c_str(), FALSE);
             list.push_back(player);
         }
-        return kPlayers;
     }
-    SessionPlayer* GetRemotePlayer(int i) override {
-        return i >= 0 && i < int(list.size()) ? &list[size_t(i)] : nullptr;
-    }
-    static std::string Name(int n) { return "Pilot" + std::to_string(n); }
-    static constexpr int kPlayers = 3;
-    int looks = 0;
-
-private:
+    bool inLook = false;
     std::vector<SessionPlayer> list;
 };
 
