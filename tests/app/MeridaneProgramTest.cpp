@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/app/ProgramRunSupport.h"
+#include "tests/fakes/ChildProcess.h"
 #include "tests/fakes/TempDirectory.h"
 
 namespace {
@@ -24,7 +25,7 @@ std::string ReadFile(const std::string& path) { return ReadWholeFile(path); }
 // runs, sends SIGTERM and returns the exit code (-1 when it did not exit).
 int RunMeridaneUntilTerminated() {
     std::filesystem::remove("out.txt"); // the last run's lines must not count
-    const pid_t pid = fork();
+    const pid_t pid = ForkEndingWithTestProgram();
     if (pid == 0) {
         freopen("out.txt", "w", stdout);
         dup2(fileno(stdout), STDERR_FILENO);

@@ -4,7 +4,11 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+
+#include "tests/fakes/ChildProcess.h"
+#include "tools/sampledata/SampleFileList.h"
 
 inline std::string ReadWholeFile(const std::string& path) {
     std::ifstream in(path);
@@ -13,12 +17,29 @@ inline std::string ReadWholeFile(const std::string& path) {
     return text.str();
 }
 
-// The sample game directory without a settings file or dump.
-inline void CopyGameDirectory(const std::string& to) {
+// The sample game directory as the build wrote it: the files its writer
+// listed, without the settings file (each test's program writes its own or
+// is given one). What a player made by playing in the directory (`make
+// play` plays there: the input record, a rebinding's User.config, saved
+// games, screenshots) is left behind: a test's program would read it (a
+// player's input record played back), or a test could not make its own
+// (the fed input's pipe). Throws, with the reason, when a file cannot be
+// copied.
+inline void CopyGameDirectory(const std::string& to, const std::string& from = MERIDANE_BINARY_DIR "/game") {
     namespace fs = std::filesystem;
-    for (const fs::directory_entry& entry : fs::directory_iterator(MERIDANE_BINARY_DIR "/game")) {
-        const std::string name = entry.path().filename().string();
-        if (name != "Meridane.ini" && name != "dump")
-            fs::copy(entry.path(), fs::path(to) / name, fs::copy_options::recursive);
+    const fs::path listPath = fs::path(from) / sampledata::SAMPLE_FILE_LIST;
+    std::ifstream list(listPath);
+    if (!list)
+        throw std::runtime_error(listPath.string() + ": no list of the sample's files (the gamedir target writes it)");
+    int copied = 0;
+    for (std::string file; std::getline(list, file);) {
+        if (file.empty() || file == "Meridane.ini")
+            continue;
+        const fs::path target = fs::path(to) / file;
+        fs::create_directories(target.parent_path());
+        fs::copy_file(fs::path(from) / file, target);
+        ++copied;
     }
+    if (copied == 0)
+        throw std::runtime_error(listPath.string() + " names no file");
 }

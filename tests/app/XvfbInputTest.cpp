@@ -24,6 +24,7 @@
 
 #include "platform/input/DesktopKeys.h"
 #include "tests/app/ProgramRunSupport.h"
+#include "tests/fakes/ChildProcess.h"
 #include "tests/fakes/ProcessThreads.h"
 #include "tests/fakes/TempDirectory.h"
 #include "tests/fakes/VirtualXServer.h"
@@ -66,7 +67,7 @@ public:
                    "ResizeFont \"fixed\"\nMenuFont \"fixed\"\nIconFont \"fixed\"\nIconManagerFont \"fixed\"\n",
                    f);
         std::fclose(f);
-        pid_ = fork();
+        pid_ = ForkEndingWithTestProgram();
         if (pid_ == 0) {
             const int null = open("/dev/null", O_WRONLY);
             dup2(null, STDOUT_FILENO);
@@ -93,7 +94,7 @@ pid_t StartGame(const std::string& display) {
     // the end of the process, which is theirs to keep.
     const char* asan = std::getenv("ASAN_OPTIONS");
     const std::string asanOptions = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
-    const pid_t pid = fork();
+    const pid_t pid = ForkEndingWithTestProgram();
     if (pid == 0) {
         freopen("out.txt", "w", stdout);
         dup2(fileno(stdout), STDERR_FILENO);

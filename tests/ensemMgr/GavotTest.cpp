@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -18,6 +17,7 @@
 #include "ensemMgr/Gavot.h"
 #include "ensemMgr/OnlineService.h"
 #include "tests/ensemMgr/SessionTestSupport.h"
+#include "tests/fakes/ChildProcess.h"
 #include "tests/fakes/TempDirectory.h"
 
 namespace {
@@ -321,7 +321,12 @@ TEST_F(GavotTwoProcesses, HostSide) {
     std::string self = "/proc/self/exe", filter = "--gtest_filter=GavotTwoProcesses.ClientSide";
     char* argv[] = {self.data(), filter.data(), nullptr};
     pid_t pid = -1;
-    ASSERT_EQ(0, ::posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, envp.data()));
+    pid = ForkEndingWithTestProgram();
+    if (pid == 0) {
+        execve("/proc/self/exe", argv, envp.data());
+        _exit(127);
+    }
+    ASSERT_LT(0, pid);
 
     CMessage* m = nullptr;
     bool joined = false, chatted = false, played = false;

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +18,7 @@
 #include "ensemMgr/EnsemMgrApp.h"
 #include "tests/ensemMgr/EnsemFixture.h"
 #include "tests/ensemMgr/SessionTestSupport.h"
+#include "tests/fakes/ChildProcess.h"
 
 extern char** environ;
 
@@ -104,7 +104,12 @@ TEST_F(EnsemTwoProcesses, HostSeesTheClientJoinTradeAndVanish) {
     std::string filter = "--gtest_filter=EnsemTwoProcesses.ClientSide";
     char* argv[] = {self.data(), filter.data(), nullptr};
     Child child;
-    ASSERT_EQ(0, ::posix_spawn(&child.pid, "/proc/self/exe", nullptr, nullptr, argv, envp.data()));
+    child.pid = ForkEndingWithTestProgram();
+    if (child.pid == 0) {
+        execve("/proc/self/exe", argv, envp.data());
+        _exit(127);
+    }
+    ASSERT_LT(0, child.pid);
 
     // The client's player arrives, its id at bytes 8-11.
     CMessage* added = Next();

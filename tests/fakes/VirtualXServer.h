@@ -12,6 +12,8 @@
 #include <chrono>
 #include <string>
 
+#include "tests/fakes/ChildProcess.h"
+
 class VirtualXServer {
 public:
     // `resets`: the server starts afresh whenever its last client leaves, as
@@ -20,7 +22,7 @@ public:
         int fds[2];
         if (pipe(fds) != 0)
             return;
-        pid_ = fork();
+        pid_ = ForkEndingWithTestProgram();
         if (pid_ == 0) {
             close(fds[0]);
             const int null = open("/dev/null", O_WRONLY);

@@ -16,6 +16,7 @@
 #include "platform/sys/Files.h"
 #include "platform/sys/Thread.h"
 #include "tests/fakes/AssertionCatcher.h"
+#include "tests/fakes/ChildProcess.h"
 #include "tests/fakes/TempDirectory.h"
 #include "tests/fakes/ThreadRegistrations.h"
 
@@ -272,7 +273,7 @@ TEST(MemoryArchive, StringsTakeTheFrameworksThreeLengthForms) {
 // allocation, so each choice is checked in a fresh process started in a
 // directory of its own.
 int RunChildIn(const std::string& dir, const char* expectPassThrough) {
-    pid_t pid = fork();
+    pid_t pid = ForkEndingWithTestProgram();
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(90);
         setenv("MERIDANE_EXPECT_PASSTHROUGH", expectPassThrough, 1);

@@ -25,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,6 +37,7 @@
 #include "foundation/input/InputCodes.h"
 #include "tests/app/ProgramRunSupport.h"
 #include "tests/fakes/CaseName.h"
+#include "tests/fakes/ChildProcess.h"
 #include "tests/fakes/TempDirectory.h"
 
 namespace {
@@ -53,9 +55,9 @@ int Cycles(int usual) {
     return std::max(50, usual / kSpeedDivisor);
 }
 
-// Only ends a hung game. Every test program run at once (as `make check`
-// does after CTest) once kept the every-key game, 50 s on a quiet machine,
-// past 240 s.
+// Only ends a hung game: far beyond the longest game on a quiet machine
+// (the every-key game, about a minute), because every test program run at
+// once (as `make check` does after CTest) slows each game several times.
 constexpr auto kDeadline = std::chrono::seconds(600);
 
 struct Checksums {
@@ -154,11 +156,14 @@ public:
             dir.Write("file1.rec", script);
         if (fed) {
             // Read and write: opening the pipe waits for neither end, and the
-            // program's end sees no writer but this one.
+            // program's end sees no writer but this one. Without it the
+            // program would play on with no input until the deadline: the
+            // test ends here, saying why.
             const std::string pipe = dir / "file1.rec";
             if (mkfifo(pipe.c_str(), 0600) == 0)
                 input = open(pipe.c_str(), O_RDWR | O_CLOEXEC);
-            EXPECT_LE(0, input) << pipe << ": " << std::strerror(errno);
+            if (input < 0)
+                throw std::runtime_error("the input pipe " + pipe + ": " + std::strerror(errno));
         }
         // A player is dropped when nothing of it arrives for PlayerTimeout
         // milliseconds: long enough that a program a busy machine holds back
@@ -166,7 +171,9 @@ public:
         // gone. A program that quits says so and goes at once.
         dir.Write("ENSEMMGR.INI", "[DPLAY]\nScanPort=" + std::to_string(scanPort) +
                                       "\nScanAddress=127.255.255.255\nPlayerTimeout=15000\n" + sessionExtra);
-        pid = fork();
+        pid = ForkEndingWithTestProgram();
+        if (pid < 0)
+            throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
         if (pid == 0) {
             if (chdir(dir.Path().c_str()) != 0)
                 _exit(126);
@@ -398,9 +405,9 @@ TEST(NetworkGame, TwoProgramsMatchStartAndRunInLockStep) {
         EXPECT_TRUE(WIFEXITED(p->ExitStatus()) && WEXITSTATUS(p->ExitStatus()) == 0) << p->Output().substr(0, 5000);
 }
 
-// Long enough for the fires of the first hits: each program runs its own
-// universe ahead of the others, and the programs parted at cycle 148 while
-// the universes numbered a root's later components with one counter.
+// Long enough for the fires of the first hits (near cycle 150): each program
+// runs its own universe ahead of the others, and the components a root adds
+// later must be numbered alike in every universe, whichever runs first.
 TEST(NetworkGame, FourProgramsRunInLockStep) {
     const int cycles = Cycles(200);
     Game game(4, 1);
@@ -606,8 +613,8 @@ int Count(const std::string& text, const std::string& of) {
 }
 
 // One player's eject key: the base piece and the pod are named alike in every
-// program (their ids travel in the record: drawn by whichever universe ran
-// the ejection first, they differed between the programs), every universe of
+// program (their ids travel in the record: ids a universe drew for itself
+// would depend on which universe ran the ejection first), every universe of
 // both programs runs it, the player flies on in the pod in its own program,
 // and both programs go on equal for a while after it. The key comes when the
 // script reaches it, at whatever cycle the game has got to by then: the test

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/sys/Thread.h"
+#include "tests/fakes/ChildProcess.h"
 #include "tests/fakes/TempDirectory.h"
 
 namespace heaptest {
@@ -397,7 +398,7 @@ TEST(HeapPassThrough, GlobalNewAndDeleteAreMallocAndFree) {
     if (!ReplacesGlobalNew()) GTEST_SKIP() << "the sanitizers own the allocator";
     TempDir dir;
     dir.Write("memmgr.ini", "[Options]\nPassthrough=1\n");
-    pid_t pid = fork();
+    pid_t pid = ForkEndingWithTestProgram();
     if (pid == 0) {
         if (chdir(dir.Path().c_str()) != 0) _exit(90);
         setenv("MERIDANE_HEAP_PASSTHROUGH_CHILD", "1", 1);

@@ -1,5 +1,6 @@
 #include "platform/sys/MessageBox.h"
 #include "platform/sys/Thread.h"
+#include "tests/fakes/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -104,7 +105,7 @@ TEST(MessageBox, TheDisplaysStartKeepsSoftwareGlToOneThreadUnlessTheEnvironmentS
 // A child of this thread stands for the process SDL shows its box in: it
 // holds the display open, and it ends with the program.
 TEST(MessageBox, AProgramEndingUnderASystemBoxEndsTheBoxsProcess) {
-    const pid_t child = fork();
+    const pid_t child = ForkEndingWithTestProgram();
     ASSERT_GE(child, 0);
     if (child == 0) {
         for (;;) pause();

@@ -16,6 +16,7 @@
 #include "platform/archive/Archive.h"
 #include "platform/sys/Files.h"
 #include "tests/fakes/AssertionCatcher.h"
+#include "tests/fakes/ChildProcess.h"
 #include "tests/fakes/ObjectDatabaseSandbox.h"
 #include "tests/fakes/StartedGame.h"
 #include "tests/fakes/TempDirectory.h"
@@ -358,7 +359,7 @@ TEST(ExactTypeContent, TheTablesRecordSizesMakeTheCompleteFile) {
 // in a child process: the generator fills the definitions as a start does,
 // and this process keeps them as they are. Answers whether it was written.
 bool GenerateProgramsObjectsFile(const fs::path& dataPath) {
-    const pid_t pid = fork();
+    const pid_t pid = ForkEndingWithTestProgram();
     if (pid == 0) {
         int code = 1;
         try {
