@@ -124,6 +124,10 @@ ObjectArray::ObjectArray(int playerNumber) : playerNumber(playerNumber), objects
 void ObjectArray::InitIds() {
     if (tables.inited)
         return;
+    // The keys of the initial states name ids of these tables: a game whose
+    // tables start afresh starts without the keys an earlier game of the
+    // process left (its things, built again, are given other ids).
+    AbstractThing::ClearSuperiorKeyMap();
     universeCount = TheMultiverse().UniverseCount();
     // Indices outside both ranges are never used; they are cleared all the
     // same, so the written id state holds nothing left from an earlier game.

@@ -28,6 +28,7 @@
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/fakes/StartedGame.h"
 #include "world/ObjectDatabase.h"
+#include "world/AbstractThing.h"
 #include "world/ObjId.h"
 
 namespace {
@@ -540,6 +541,48 @@ TEST_F(SimTest, KillThreadFlushesThePacketsAndEndsTheThread) {
     EXPECT_FALSE(Sim::IsThreadRunning());
     EXPECT_TRUE(TheThreadLibrary().IsSimThreadTerminated());
     EXPECT_NE(std::string::npos, RecentDebugTrace().find("RenderBufferPackets destroyed"));
+}
+
+} // namespace
+
+namespace {
+
+// How many keys of initial states name a thing now.
+int KeysInUse() {
+    int keys = 0;
+    for (int key = 1; key < 65536; ++key)
+        keys += AbstractThing::LookupSuperiorKey(uint16_t(key)) == nullId ? 0 : 1;
+    return keys;
+}
+
+// Two simulations one after the other in one process, as a test program
+// runs them: the first builds a game of one player and ends, leaving its
+// keys; the second's first game, of two players, numbers its things in
+// other ids. It builds its keyed things under its own ids (the simulation
+// thread would otherwise fail its check and take the process down).
+TEST_F(SimTest, ASimulationsFirstGameBuildsItsKeyedThingsAfterAnotherSimulationsGame) {
+    StartStepped();
+    StartGame();
+    ASSERT_TRUE(clock.StepUntil([] { return KeysInUse() > 0; }));
+    const int keys = KeysInUse();
+    clock.StopStepping();
+    Sim::KillThread();
+    sim.reset();
+
+    // The second program's simulation registers its thread afresh.
+    ScopedThreadRegistrations second{ScopedThreadRegistrations::Start::Empty};
+    StartStepped();
+    const int args[3] = {2, 0, -1};
+    Sim::PostMessage(SIM_MSG_NEW_GAME, NewMessageBlock(args, 3), sizeof args, 3);
+    Post(SIM_MSG_START_GAME);
+    ASSERT_TRUE(clock.StepUntil(Sim::IsGameStarted));
+    for (int i = 0; i < 5; ++i)
+        clock.Step();
+    EXPECT_EQ(keys, KeysInUse());
+    // Ended while its registration stands.
+    clock.StopStepping();
+    Sim::KillThread();
+    sim.reset();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "tests/fakes/ObjectDatabaseSandbox.h"
 #include "tests/fakes/TestWorld.h"
 #include "tests/world/TestThings.h"
+#include "world/ObjectArray.h"
 #include "world/ObjectDatabase.h"
 #include "world/ObjectDefinition.h"
 
@@ -132,6 +133,23 @@ TEST_F(ThingTest, KeysNameObjectsAndSuperiors) {
 
     AbstractThing::ClearSuperiorKeyMap();
     EXPECT_EQ(nullId, AbstractThing::LookupSuperiorKey(8));
+}
+
+// A game whose id tables start afresh (the next game of a program, or of a
+// test program that runs one game after another) builds its keyed things
+// again under other ids: the keys the earlier game left name nothing of it.
+TEST_F(ThingTest, AGameWhoseIdsStartAfreshStartsWithoutTheKeysOfTheLast) {
+    NonLocationInitialState factionState = StateFor(FACTION_TYPE);
+    factionState.objectKey = 8;
+    std::unique_ptr<AbstractThing> first(ObjectDatabase::CreateClassInstance(FACTION_CLASS, &factionState));
+    ASSERT_EQ(first->GetId(), AbstractThing::LookupSuperiorKey(8));
+
+    ObjectArray::ResetIds();
+    const auto tables = std::make_unique<ObjectArray>(0);
+    EXPECT_EQ(nullId, AbstractThing::LookupSuperiorKey(8));
+    factionState.objectId = ObjId(first->GetId().Value() + 1);
+    std::unique_ptr<AbstractThing> next(ObjectDatabase::CreateClassInstance(FACTION_CLASS, &factionState));
+    EXPECT_EQ(next->GetId(), AbstractThing::LookupSuperiorKey(8));
 }
 
 TEST_F(ThingTest, WritingWithoutAControllerGives21BytesOfBaseItems) {
