@@ -1,7 +1,6 @@
 // The program itself hosting a network game, headless: what its session says
 // of it to another program that scans the network for games.
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include "app/ApplicationGuid.h"
 #include "platform/dplay/Session.h"
 #include "tests/app/ProgramRunSupport.h"
+#include "tests/fakes/ChildProcess.h"
 #include "tests/fakes/TempDirectory.h"
 
 namespace {
@@ -31,11 +31,9 @@ public:
                                       "ShowSettingsDialog=0\r\nSplashScreen=0\r\n");
         dir.Write("ENSEMMGR.INI", "[DPLAY]\nScanPort=" + std::to_string(scanPort) +
                                       "\nScanAddress=127.255.255.255\n");
-        const pid_t parent = getpid();
-        pid = fork();
+        pid = ForkEndingWithTestProgram();
         if (pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (getppid() != parent || chdir(dir.Path().c_str()) != 0)
+            if (chdir(dir.Path().c_str()) != 0)
                 _exit(126);
             std::freopen("out.txt", "w", stdout);
             dup2(fileno(stdout), STDERR_FILENO);
