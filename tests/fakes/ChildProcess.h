@@ -6,7 +6,11 @@
 // them.
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 // fork() whose child the kernel kills (SIGKILL) when the parent goes. The
 // kernel watches the thread that forked, not the process: call it from a
@@ -21,4 +25,38 @@ inline pid_t ForkEndingWithTestProgram() {
             _exit(125);
     }
     return pid;
+}
+
+// Whether the child still runs; one that has ended is reaped, its status
+// kept in *status where given, and pid set to -1.
+inline bool ChildRunning(pid_t& pid, int* status = nullptr) {
+    if (pid <= 0)
+        return false;
+    int st = 0;
+    const pid_t r = waitpid(pid, &st, WNOHANG);
+    if (r == 0)
+        return true;
+    if (r == pid && status)
+        *status = st;
+    pid = -1;
+    return false;
+}
+
+// Ends a child as a terminal's Ctrl+C would (it may shut down in order and
+// say so), then for good once `grace` has gone by without it ending.
+inline void EndChild(pid_t& pid, int* status = nullptr, std::chrono::seconds grace = std::chrono::seconds(60)) {
+    if (pid <= 0)
+        return;
+    kill(pid, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    while (ChildRunning(pid, status) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (pid > 0) {
+        kill(pid, SIGKILL);
+        int st = 0;
+        waitpid(pid, &st, 0);
+        if (status)
+            *status = st;
+        pid = -1;
+    }
 }

@@ -215,31 +215,11 @@ public:
     std::string DumpFile() const { return ReadWholeFile(dir / "dump/dump.log"); }
     // The lowest cycle every universe has completed; -1 before the game.
     int CompletedCycle(int universes) const { return Sums().Completed(universes); }
-    bool Running() {
-        if (pid <= 0)
-            return false;
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            exitStatus = status;
-            pid = -1;
-            return false;
-        }
-        return true;
-    }
+    bool Running() { return ChildRunning(pid, &exitStatus); }
     // Ends the program as a terminal's Ctrl+C would, then for good.
     void Stop() {
         EndInput(); // the input thread reading the pipe would hold the program's end
-        if (pid <= 0)
-            return;
-        kill(pid, SIGTERM);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (Running() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &exitStatus, 0);
-            pid = -1;
-        }
+        EndChild(pid, &exitStatus);
     }
     int ExitStatus() const { return exitStatus; }
 

@@ -44,23 +44,8 @@ public:
             _exit(127);
         }
     }
-    ~HostingProgram() {
-        if (pid <= 0)
-            return;
-        kill(pid, SIGTERM);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (Running() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    bool Running() {
-        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == pid)
-            pid = -1;
-        return pid > 0;
-    }
+    ~HostingProgram() { EndChild(pid); }
+    bool Running() { return ChildRunning(pid); }
     std::string Output() const { return ReadWholeFile(dir / "out.txt"); }
 
 private:

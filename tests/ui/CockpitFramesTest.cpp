@@ -122,6 +122,9 @@ public:
 };
 TempDir* CockpitGameFiles::directory = nullptr;
 
+// The capital ship of the melee's start region, which the player flies at.
+constexpr int CAPITAL_SHIP = 28;
+
 class CockpitFramesTest : public ProjectorFixture {
 protected:
     static void SetUpTestSuite() { CockpitGameFiles::Write(); }
@@ -187,6 +190,44 @@ protected:
     void Show(FramePacket& packet) {
         manager->ProcessPacket(&packet.data);
         manager->ProcessEvents();
+    }
+
+    // The interface follows two seconds of the sample melee, the player
+    // steering at the capital ship and targeting it half-way; the store's
+    // catalogue is the game's, made again now that its tables are read. The
+    // render types in use before go to `previous`, for the test to put back.
+    std::unique_ptr<WholeGame> FollowTheMeleeToATarget(RenderTypeSource& previous) {
+        fonts.reset();
+        store.reset();
+        store = std::make_unique<M3DModelResource>(0);
+        fonts = std::make_unique<FontManager>((CockpitGameFiles::directory->Path() / "fonts").string(),
+                                              [this](const std::string& name) { return store->GetTexture(name.c_str()); });
+        previous = SetRenderTypeSource(nullptr);
+        StartManager();
+        auto game = std::make_unique<WholeGame>(1);
+        RiffDataBuffer packet;
+        bool written = false;
+        game->OnFramePacket([&](MultiverseMelee& world) {
+            packet.ResetWrite();
+            Sim::FillFramePacket(world, &packet);
+            written = true;
+        });
+        for (int cycle = 1; cycle <= 60; ++cycle) {
+            written = false;
+            game->SteerTowards(CAPITAL_SHIP);
+            if (cycle == 30)
+                game->Press(GIE_TARGETNEXT);
+            if (cycle == 31)
+                game->Press(GIE_TARGETNEXT, false);
+            game->RunCycle();
+            clock->operator*().Advance(Sim::CYCLE_MS);
+            if (written) {
+                manager->ProcessPacket(&packet);
+                manager->ProcessEvents();
+            }
+        }
+        game->OnFramePacket(nullptr); // its packet and flag end here
+        return game;
     }
 
     RectStackShell shell;
@@ -331,41 +372,10 @@ TEST_F(CockpitFramesTest, TheSameShipInNewNodesKeepsItsCabin) {
     SetRenderTypeSource(previousTypes);
 }
 
-// The capital ship of the melee's start region, which the player flies at.
-constexpr int CAPITAL_SHIP = 28;
-
 TEST_F(CockpitFramesTest, TheHeadsUpDisplayOverTheSampleMeleeLooksAsItDid) {
     GameFolder folder; // the game's tables, settings and working directory
-    // The store's catalogue is the game's: made again now that its tables are read.
-    fonts.reset();
-    store.reset();
-    store = std::make_unique<M3DModelResource>(0);
-    fonts = std::make_unique<FontManager>((CockpitGameFiles::directory->Path() / "fonts").string(),
-                                          [this](const std::string& name) { return store->GetTexture(name.c_str()); });
-    const RenderTypeSource previousTypes = SetRenderTypeSource(nullptr);
-    StartManager();
-    WholeGame game(1);
-    RiffDataBuffer packet;
-    bool written = false;
-    game.OnFramePacket([&](MultiverseMelee& world) {
-        packet.ResetWrite();
-        Sim::FillFramePacket(world, &packet);
-        written = true;
-    });
-    for (int cycle = 1; cycle <= 60; ++cycle) {
-        written = false;
-        game.SteerTowards(CAPITAL_SHIP);
-        if (cycle == 30)
-            game.Press(GIE_TARGETNEXT);
-        if (cycle == 31)
-            game.Press(GIE_TARGETNEXT, false);
-        game.RunCycle();
-        clock->operator*().Advance(Sim::CYCLE_MS);
-        if (written) {
-            manager->ProcessPacket(&packet);
-            manager->ProcessEvents();
-        }
-    }
+    RenderTypeSource previousTypes;
+    const std::unique_ptr<WholeGame> game = FollowTheMeleeToATarget(previousTypes);
     projector2D->GetBackSurface()->ColorFill(nullptr, 0);
     manager->Render(0);
     AppViewCockpit* cockpit = Cockpit();
@@ -422,35 +432,8 @@ TEST_F(CockpitFramesTest, TheShipPicturesStayInTheirPanelsAcrossDisplayModeSwitc
     projector2D = std::make_unique<Projector2DDX>(window.get(), true);
     projector3D = std::make_unique<Projector3DDX>(false);
     textures = std::make_unique<M3DTextureManagerDX>();
-    fonts.reset();
-    store.reset();
-    store = std::make_unique<M3DModelResource>(0);
-    fonts = std::make_unique<FontManager>((CockpitGameFiles::directory->Path() / "fonts").string(),
-                                          [this](const std::string& name) { return store->GetTexture(name.c_str()); });
-    const RenderTypeSource previousTypes = SetRenderTypeSource(nullptr);
-    StartManager();
-    WholeGame game(1);
-    RiffDataBuffer packet;
-    bool written = false;
-    game.OnFramePacket([&](MultiverseMelee& world) {
-        packet.ResetWrite();
-        Sim::FillFramePacket(world, &packet);
-        written = true;
-    });
-    for (int cycle = 1; cycle <= 60; ++cycle) {
-        written = false;
-        game.SteerTowards(CAPITAL_SHIP);
-        if (cycle == 30)
-            game.Press(GIE_TARGETNEXT);
-        if (cycle == 31)
-            game.Press(GIE_TARGETNEXT, false);
-        game.RunCycle();
-        clock->operator*().Advance(Sim::CYCLE_MS);
-        if (written) {
-            manager->ProcessPacket(&packet);
-            manager->ProcessEvents();
-        }
-    }
+    RenderTypeSource previousTypes;
+    const std::unique_ptr<WholeGame> game = FollowTheMeleeToATarget(previousTypes);
     manager->Render(0);
     AppViewCockpit* cockpit = Cockpit();
     ASSERT_NE(cockpit, nullptr);
