@@ -26,14 +26,8 @@ std::string ReadFile(const std::string& path) { return ReadWholeFile(path); }
 int RunMeridaneUntilTerminated() {
     std::filesystem::remove("out.txt"); // the last run's lines must not count
     const pid_t pid = ForkEndingWithTestProgram();
-    if (pid == 0) {
-        freopen("out.txt", "w", stdout);
-        dup2(fileno(stdout), STDERR_FILENO);
-        setenv("MERIDANE_HEADLESS", "1", 1);
-        setenv("MERIDANE_DEBUG_TRACE", "1", 1);
-        execl(MERIDANE_BINARY_DIR "/meridane", "meridane", static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    if (pid == 0)
+        ExecProgramIn({});
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int status = 0;
     while (ReadFile("out.txt").find("APP: starting render loop") == std::string::npos &&

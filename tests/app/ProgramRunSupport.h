@@ -1,11 +1,14 @@
 #pragma once
 // What the tests that run the program itself share: its output files read
 // whole, and a copy of the sample game directory the build wrote.
+#include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "tests/fakes/ChildProcess.h"
 #include "tools/sampledata/SampleFileList.h"
@@ -42,4 +45,22 @@ inline void CopyGameDirectory(const std::string& to, const std::string& from = M
     }
     if (copied == 0)
         throw std::runtime_error(listPath.string() + " names no file");
+}
+
+// In a child the test started: runs the program from `dir` (empty: where it
+// stands), headless and with its debug trace, its output in out.txt there,
+// with `env` set besides. Never returns.
+[[noreturn]] inline void ExecProgramIn(const std::filesystem::path& dir,
+                                       std::initializer_list<std::pair<const char*, std::string>> env = {}) {
+    if (!dir.empty() && chdir(dir.c_str()) != 0)
+        _exit(126);
+    if (!std::freopen("out.txt", "w", stdout))
+        _exit(126);
+    dup2(fileno(stdout), STDERR_FILENO);
+    setenv("MERIDANE_HEADLESS", "1", 1);
+    setenv("MERIDANE_DEBUG_TRACE", "1", 1);
+    for (const auto& [name, value] : env)
+        setenv(name, value.c_str(), 1);
+    execl(MERIDANE_BINARY_DIR "/meridane", "meridane", static_cast<char*>(nullptr));
+    _exit(127);
 }

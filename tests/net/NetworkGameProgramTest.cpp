@@ -174,19 +174,10 @@ public:
         pid = ForkEndingWithTestProgram();
         if (pid < 0)
             throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
-        if (pid == 0) {
-            if (chdir(dir.Path().c_str()) != 0)
-                _exit(126);
-            std::freopen("out.txt", "w", stdout);
-            dup2(fileno(stdout), STDERR_FILENO);
-            setenv("MERIDANE_HEADLESS", "1", 1);
-            setenv("MERIDANE_UNPACED", "1", 1);
-            setenv("MERIDANE_DEBUG_TRACE", "1", 1);
-            setenv("MERIDANE_ENSEMMGR_INI", (dir / "ENSEMMGR.INI").c_str(), 1);
-            setenv("MERIDANE_CHECKSUMS", (dir / "sums.txt").c_str(), 1);
-            execl(MERIDANE_BINARY_DIR "/meridane", "meridane", static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        if (pid == 0)
+            ExecProgramIn(dir.Path(), {{"MERIDANE_UNPACED", "1"},
+                                       {"MERIDANE_ENSEMMGR_INI", dir / "ENSEMMGR.INI"},
+                                       {"MERIDANE_CHECKSUMS", dir / "sums.txt"}});
     }
     ~Player() { Stop(); }
 

@@ -32,17 +32,8 @@ public:
         dir.Write("ENSEMMGR.INI", "[DPLAY]\nScanPort=" + std::to_string(scanPort) +
                                       "\nScanAddress=127.255.255.255\n");
         pid = ForkEndingWithTestProgram();
-        if (pid == 0) {
-            if (chdir(dir.Path().c_str()) != 0)
-                _exit(126);
-            std::freopen("out.txt", "w", stdout);
-            dup2(fileno(stdout), STDERR_FILENO);
-            setenv("MERIDANE_HEADLESS", "1", 1);
-            setenv("MERIDANE_DEBUG_TRACE", "1", 1);
-            setenv("MERIDANE_ENSEMMGR_INI", (dir / "ENSEMMGR.INI").c_str(), 1);
-            execl(MERIDANE_BINARY_DIR "/meridane", "meridane", static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        if (pid == 0)
+            ExecProgramIn(dir.Path(), {{"MERIDANE_ENSEMMGR_INI", dir / "ENSEMMGR.INI"}});
     }
     ~HostingProgram() { EndChild(pid); }
     bool Running() { return ChildRunning(pid); }
