@@ -5,8 +5,10 @@
 
 #include "foundation/Assert.h"
 #include "render/draw/M3DLinesDX.h"
+#include "render/draw/FontDescriptor.h"
 #include "render/hud/HudCockpitInfo.h"
 #include "render/projectors/Projector2D.h"
+#include "render/projectors/RendererServices.h"
 #include "render/scene/M3DRenderState.h"
 
 M3DGuage::M3DGuage(uint8_t segments_, ColorRGBA unlit, ColorRGBA lit, uint32_t flags_, int segmentWidth_,
@@ -104,6 +106,14 @@ double M3DGuage::TextHeight(const std::string& text, int size) const {
     return h;
 }
 
+// The fonts are bitmaps: drawn smaller than their smallest pitch, their
+// letters lose whole rows and columns and "0%" and "100%" run into blobs
+// (the bar is 6 pixels high on a 640 x 480 screen).
+int M3DGuage::LabelHeight(int barHeight) const {
+    const FontInfo* smallest = TheRendererServices().GetFontInfo(fontStyle, 1);
+    return smallest ? std::max(barHeight, smallest->pitch) : barHeight;
+}
+
 GuageLayout M3DGuage::ComputeLayout(int left, int top, int right, int bottom, int W, int H) const {
     const int N = segments;
     GuageLayout g;
@@ -118,8 +128,9 @@ GuageLayout M3DGuage::ComputeLayout(int left, int top, int right, int bottom, in
         g.blHeight = int(std::lround(double(bottom - top) * g.blHeight / total));
         g.capHeight = (bottom - top) - g.blHeight;
     }
-    if (beginLabel) g.beginLabelWidth = int(std::lround(TextWidth(*beginLabel, g.blHeight))) + 2;
-    if (endLabel) g.endLabelWidth = int(std::lround(TextWidth(*endLabel, g.blHeight)));
+    g.labelHeight = LabelHeight(g.blHeight);
+    if (beginLabel) g.beginLabelWidth = int(std::lround(TextWidth(*beginLabel, g.labelHeight))) + 2;
+    if (endLabel) g.endLabelWidth = int(std::lround(TextWidth(*endLabel, g.labelHeight)));
     if (N > 0 && right - left < N * (g.blWidth + g.gap)) {
         const int per = (right - left) / N;
         g.blWidth = int(std::lround(double(per) * g.blWidth / (g.blWidth + g.gap)));
@@ -179,10 +190,12 @@ void M3DGuage::DrawString(const std::optional<std::string>& text, int x, int y, 
 
 void M3DGuage::DrawLabels(int barTop, int left, int right, const GuageLayout& g) {
     const int barWidth = segments * (g.blWidth + g.gap);
-    // The labels sit against the bar's ends, wherever in the rectangle it lies.
+    // The labels sit against the bar's ends, wherever in the rectangle it
+    // lies, level with the bar's foot: one taller than the bar rises beside it.
     const int barLeft = GrowsRight() ? left : right - barWidth;
-    if (beginLabel) DrawString(beginLabel, barLeft - g.beginLabelWidth, barTop, g.blHeight);
-    if (endLabel) DrawString(endLabel, barLeft + barWidth, barTop, g.blHeight);
+    const int labelTop = barTop + g.blHeight - g.labelHeight;
+    if (beginLabel) DrawString(beginLabel, barLeft - g.beginLabelWidth, labelTop, g.labelHeight);
+    if (endLabel) DrawString(endLabel, barLeft + barWidth, labelTop, g.labelHeight);
     if (title) {
         const int titleWidth = int(TextWidth(*title, g.capHeight));
         DrawString(title, barLeft + (barWidth - titleWidth) / 2, barTop - g.capHeight - 1, g.capHeight);

@@ -18,7 +18,8 @@ struct GuageLayout {
     int gap = 0;      // between two segments
     int beginLabelWidth = 0;
     int endLabelWidth = 0;
-    int capHeight = 0; // the title's height
+    int capHeight = 0;   // the title's height
+    int labelHeight = 0; // the end labels' height
 };
 
 class M3DGuage : public M3DInterface {
@@ -70,6 +71,9 @@ public:
     ColorRGBA GetSegmentColor(int s, int L) const;
     // The layout for an integer rectangle on a screen of W x H pixels.
     GuageLayout ComputeLayout(int left, int top, int right, int bottom, int W, int H) const;
+    // The end labels' height for a bar of `barHeight` pixels: the bar's,
+    // but never below the smallest pitch of the gauge's font.
+    int LabelHeight(int barHeight) const;
 
     uint8_t GetSegmentCount() const { return segments; }
     float GetBegin() const { return begin; }

@@ -25,6 +25,7 @@
 #include "foundation/Trace.h"
 #include "foundation/input/InputCodes.h"
 #include "platform/sys/Clock.h"
+#include "platform/video/Machine.h"
 #include "render/hud/M3DCockpit.h"
 #include "render/scene/M3DRenderState.h"
 #include "render/draw/M3DLinesDX.h"
@@ -415,6 +416,58 @@ TEST_F(CockpitFramesTest, TheGaugeLabelsReadOnABrightSky) {
         EXPECT_GT(letters, 20) << "the title's letters";
         EXPECT_GT(rim, letters) << "a dark rim round them";
     }
+}
+
+// The ends of both bars ("0%", "100%", "-", "+") are drawn no smaller than
+// the smallest of the fonts' pitches at every display mode the game offers,
+// where the bar itself is as low as 6 pixels; at 640x480, "100%" stands as
+// tall as its font is, beside the bar.
+TEST_F(CockpitFramesTest, TheGaugeLabelsAreDrawnAtAReadableSizeInEveryOfferedMode) {
+    const int smallestPitch = fonts->GetFontInfo(0, 1)->pitch;
+    M3DGuageWeaponCharge charge(20, ColorRGBA(50, 50, 0, 255), ColorRGBA(0, 255, 0, 255), 3, 3, 6, 2, true);
+    M3DGuageVelocity velocity(20, ColorRGBA(50, 50, 0, 255), ColorRGBA(255, 0, 0, 255), 3, 3, 6, 2, true);
+    std::vector<std::pair<int, int>> sizes;
+    for (const plat::DisplayMode& mode : plat::SoftwareDriver().modes)
+        if (std::find(sizes.begin(), sizes.end(), std::pair{mode.width, mode.height}) == sizes.end())
+            sizes.push_back({mode.width, mode.height});
+    ASSERT_GE(sizes.size(), 4u);
+    for (const auto& [W, H] : sizes) {
+        SCOPED_TRACE(std::to_string(W) + "x" + std::to_string(H));
+        // The cockpit's places for the two gauges on that screen.
+        const struct {
+            M3DGuage* gauge;
+            double left, right;
+        } gauges[] = {{&charge, 0.58, 0.75}, {&velocity, 0.25, 0.45}, {&velocity.Reverse(), 0.25, 0.35}};
+        for (const auto& g : gauges) {
+            const GuageLayout layout =
+                g.gauge->ComputeLayout(int(g.left * W), int(0.94 * H), int(g.right * W), int(0.99 * H), W, H);
+            EXPECT_GE(layout.labelHeight, smallestPitch);
+            EXPECT_GE(layout.labelHeight, layout.blHeight) << "the bar's own height where that is more";
+        }
+    }
+
+    // Drawn at 640x480: the green letters right of the bar's end, from the
+    // rectangle's top down, stand as tall as the smallest font's letters.
+    projector3D->SetViewport(0, 0, 640, 480);
+    projector2D->GetBackSurface()->ColorFill(nullptr, 0);
+    ASSERT_TRUE(projector3D->BeginScene());
+    charge.Draw(371, 451, 480, 475);
+    ASSERT_TRUE(projector3D->EndScene());
+    const RgbImage picture = ReadSurface(projector2D->GetBackSurface());
+    const GuageLayout layout = charge.ComputeLayout(371, 451, 480, 475, 640, 480);
+    const int barEnd = 371 + 20 * (layout.blWidth + layout.gap);
+    int top = 480, bottom = -1;
+    for (int y = 440; y < 480; ++y)
+        for (int x = barEnd; x < barEnd + layout.endLabelWidth; ++x) {
+            const uint32_t p = picture.At(x, y);
+            if ((p >> 8 & 0xFF) > 150 && (p >> 16 & 0xFF) < 100) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    ASSERT_GE(bottom, top) << "no letters right of the bar";
+    EXPECT_GE(bottom - top + 1, smallestPitch * 6 / 10) << "the letters' height, in pixels";
+    EXPECT_LE(bottom, 475) << "no lower than the bar's foot";
 }
 
 // A display-mode switch in the middle of a fight: the two ship pictures (the
