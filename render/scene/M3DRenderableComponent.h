@@ -81,6 +81,7 @@ public:
 
     // Gives the component its own model (not owned), drawn in place of the store's.
     void SetModel(M3DModel* m) { ownModel = m; }
+    M3DModel* GetOwnModel() const { return ownModel; }
     void SetSkin(uint32_t s) {
         if (s != skinIndex) skinChanged = true;
         skinIndex = s;

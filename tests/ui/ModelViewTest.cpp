@@ -21,6 +21,7 @@
 #include "ui/views/AppModelView.h"
 #include "ui/views/AppViewImage.h"
 #include "ui/views/AppViewInstruments.h"
+#include "world/GeneratedContent.h"
 
 namespace {
 
@@ -299,6 +300,67 @@ TEST_F(ModelViewPicture, TheShipIsDrawnGreenInsideItsRectangleAndTheDeviceIsLeft
     view.SetComponent(nullptr); // nothing to show
     const auto [none, elsewhere] = Lit(Draw(view), 0, 0, 640, 480);
     EXPECT_EQ(none + elsewhere, 0);
+}
+
+// The sample model drawn for an exact type.
+int SampleModelOfType(int exactType) {
+    const std::vector<sampledata::SampleModel> models = sampledata::SampleModels();
+    for (size_t i = 0; i < models.size(); ++i)
+        if (models[i].code == PhysicalTypeContent(exactType)->modelCode)
+            return int(i);
+    return -1;
+}
+
+// The target's picture is whole inside its panel and fills it one way or the
+// other, however the target lies: the Mothership (the longest ship, which
+// lengthways up the panel ran out of its top) and a fighter, each turned
+// every way, at a ship's scale and off the line of sight.
+TEST_F(ModelViewPicture, TheTargetsPictureLiesWholeInsideItsPanelByTheModelsExtent) {
+    const AppNormalizedRect panel(0.013, 0.855, 0.12, 0.97); // the cockpit's
+    const int left = int(0.013 * 640), top = int(0.855 * 480), right = int(0.12 * 640), bottom = int(0.97 * 480);
+    const struct {
+        const char* name;
+        int type;
+    } targets[] = {{"Mothership", 96}, {"Skyvane", 30}};
+    const struct {
+        double turnY, turnX;
+    } turns[] = {{0, 0}, {90, 0}, {0, 90}, {90, 90}, {30, 60}, {-45, 20}};
+    QevDoubleMatrix player;
+    player.SetTranslation({0, 0, -2000});
+    for (const auto& target : targets) {
+        const int index = SampleModelOfType(target.type);
+        ASSERT_GE(index, 0) << target.name;
+        M3DModel* model = store->GetModel(uint32_t(index), 0, 0);
+        ASSERT_NE(model, nullptr);
+        for (const auto& turn : turns) {
+            SCOPED_TRACE(std::string(target.name) + " turned " + std::to_string(turn.turnY) + ", " +
+                         std::to_string(turn.turnX));
+            std::unique_ptr<M3DRenderableComponent> ship(
+                Component(model, Placed(300, -200, 1500, turn.turnY, turn.turnX), model->GetRadius()));
+            ship->SetType(target.type);
+            ship->SetBaseScale(40);
+            M3DMatrixStack stack(4);
+            stack.Push(QevDoubleMatrix());
+            ship->UpdateSphere(0, stack);
+            AppModelTargetingView view(panel, ship.get(), player);
+            view.SetDetailOverride(true, 3);
+            const RgbImage image = Draw(view);
+            int l = 640, t = 480, r = -1, b = -1;
+            for (int y = 0; y < 480; ++y)
+                for (int x = 0; x < 640; ++x)
+                    if (image.At(x, y) != 0) {
+                        l = std::min(l, x), t = std::min(t, y), r = std::max(r, x), b = std::max(b, y);
+                    }
+            ASSERT_GE(r, l) << "nothing drawn";
+            // The picture ends short of every edge of the panel: nothing is cut.
+            EXPECT_GT(l, left);
+            EXPECT_GT(t, top);
+            EXPECT_LT(r, right);
+            EXPECT_LT(b, bottom);
+            // And it is the panel's size one way: across, or up and down.
+            EXPECT_GT(std::max(double(r - l) / (right - left), double(b - t) / (bottom - top)), 0.75);
+        }
+    }
 }
 
 TEST_F(ModelViewPicture, TheStripElementViewsDrawOnlyInTheInstrumentMode) {

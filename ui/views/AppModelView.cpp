@@ -1,12 +1,19 @@
 #include "ui/views/AppModelView.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "foundation/Assert.h"
 #include "foundation/AssertAs.h"
 #include "platform/sys/Clock.h"
 #include "render/hud/HudCockpitInfo.h"
+#include "render/model/M3DAbstractMesh.h"
 #include "render/model/M3DMaterial.h"
+#include "render/model/M3DMeshDX.h"
+#include "render/model/M3DModelResource.h"
+#include "render/model/M3DModel.h"
+#include "render/projectors/Projector2D.h"
 #include "render/projectors/Projector3D.h"
 #include "render/projectors/Projector3DDX.h"
 #include "render/projectors/RendererAbstractFactory.h"
@@ -113,6 +120,80 @@ QevDoubleMatrix AppModelView::LookAlong(Vector3d<double> z, Vector3d<double> y, 
     QevDoubleMatrix axes(x.x, x.y, x.z, y.x, y.y, y.z, z.x, z.y, z.z, 0, 0, 0);
     axes.SetTranslation(centre - z * (radius / std::tan(HALF_FIELD_OF_VIEW * kPi / 180.0)));
     return axes;
+}
+
+QevDoubleMatrix AppModelView::FitAlong(const QevDoubleMatrix& axes, const std::vector<Vector3d<double>>& points,
+                                       double aspect) {
+    const Vector3d<double> x = axes.XAxis(), y = axes.YAxis(), z = axes.ZAxis();
+    double left = 0, right = 0, bottom = 0, top = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const double px = points[i].Dot(x), py = points[i].Dot(y);
+        left = i ? std::min(left, px) : px;
+        right = i ? std::max(right, px) : px;
+        bottom = i ? std::min(bottom, py) : py;
+        top = i ? std::max(top, py) : py;
+    }
+    const double cx = (left + right) / 2, cy = (bottom + top) / 2;
+    const double across = FIT_SHARE * std::tan(HALF_FIELD_OF_VIEW * kPi / 180.0), upAndDown = aspect * across;
+    // How far behind the plane across the view through the world's origin
+    // the camera stands (a point's distance from the camera is its own
+    // depth past that plane plus this).
+    double back = -std::numeric_limits<double>::max();
+    for (const Vector3d<double>& p : points) {
+        const double depth = p.Dot(z);
+        back = std::max({back, std::fabs(p.Dot(x) - cx) / across - depth, std::fabs(p.Dot(y) - cy) / upAndDown - depth,
+                         2 * NEAR_CLIP - depth});
+    }
+    QevDoubleMatrix m = axes;
+    m.SetTranslation(x * cx + y * cy - z * back);
+    return m;
+}
+
+std::vector<Vector3d<double>> AppModelView::ModelPoints(M3DRenderableComponent& c) {
+    std::vector<Vector3d<double>> points;
+    // Without the model store only a model of the component's own is had.
+    M3DModel* model = ModelResource() ? c.GetModel() : c.GetOwnModel();
+    if (!model)
+        return points;
+    model->WaitUntilLoaded();
+    // As the component is drawn: its matrix's rows turned by its scale, unless it is drawn unscaled.
+    const QevDoubleMatrix& m = c.GetObjectToWorld();
+    const double s = (c.GetStateFlags() & M3DRenderableComponent::RC_UNSCALED) ? 1.0 : c.GetScale();
+    const Vector3d<double> rx = m.XAxis() * s, ry = m.YAxis() * s, rz = m.ZAxis() * s, at = m.Translation();
+    for (uint32_t f = 0; f < model->GetFragmentCount(); ++f) {
+        const M3DTexturedFragment* fragment = model->GetFragment(f);
+        for (uint32_t b = 0; b < fragment->GetBlockCount(); ++b) {
+            const M3DAbstractMesh* mesh = fragment->GetBlock(b)->GetMesh();
+            if (!mesh)
+                continue;
+            // A mesh on the device keeps its vertices in its vertex buffer only.
+            const M3DVertex* v = mesh->GetVertices();
+            uint32_t n = mesh->GetVertexCount();
+            plat::VertexBuffer3D* buffer = nullptr;
+            if (const auto* onDevice = dynamic_cast<const M3DMeshDX*>(mesh); !v && onDevice)
+                buffer = onDevice->GetVertexBuffer();
+            void* locked = nullptr;
+            uint32_t bytes = 0;
+            if (buffer && buffer->Lock(&locked, &bytes) == plat::Result::Ok) {
+                v = static_cast<const M3DVertex*>(locked);
+                n = std::min(n, uint32_t(bytes / sizeof(M3DVertex)));
+            }
+            for (uint32_t i = 0; v && i < n; ++i)
+                points.push_back(at + rx * double(v[i].x) + ry * double(v[i].y) + rz * double(v[i].z));
+            if (locked)
+                buffer->Unlock();
+        }
+    }
+    return points;
+}
+
+double AppModelView::PixelAspect() const {
+    float x = 0, y = 0, w = 1, h = 1;
+    camera->GetViewport(x, y, w, h);
+    int W = 1, H = 1;
+    if (HasProjector2D())
+        TheProjector2D()->GetScreenSize(&W, &H);
+    return w > 0 && W > 0 ? (double(h) * H) / (double(w) * W) : 1.0;
 }
 
 void AppModelView::PlaceCameraAt(const QevDoubleMatrix& axes) {
@@ -269,14 +350,19 @@ AppModelTargetingView::AppModelTargetingView(const AppNormalizedRect& r, M3DRend
     PlaceCamera();
 }
 
-// Seen from where the player saw it when it was targeted, upright for the player.
+// Seen from where the player saw it when it was targeted, upright for the
+// player, and as large as its panel holds it whole: a long ship (the
+// Mothership) seen lengthways up the panel, which is wider than high,
+// would run out of it if its sphere alone decided.
 void AppModelTargetingView::PlaceCamera() {
     if (!component || !camera)
         return;
     modelMatrix = component->GetObjectToWorld();
     const Vector3d<double> z = (modelMatrix.Translation() - observerMatrix.Translation()).Normalized();
-    camera->SetObserverMatrix(
-        LookAlong(z, observerMatrix.YAxis(), modelMatrix.Translation(), component->GetRadius()));
+    const QevDoubleMatrix axes =
+        LookAlong(z, observerMatrix.YAxis(), modelMatrix.Translation(), component->GetRadius());
+    const std::vector<Vector3d<double>> points = ModelPoints(*component);
+    camera->SetObserverMatrix(points.empty() ? axes : FitAlong(axes, points, PixelAspect()));
     camera->Extrapolate(0);
 }
 

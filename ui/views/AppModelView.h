@@ -7,6 +7,7 @@
 // view owns its camera, light and material.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "foundation/QevDoubleMatrix.h"
 #include "ui/core/AppView.h"
@@ -50,6 +51,19 @@ public:
     // `centre`, filling the half field of view, `up` as near its up as can be.
     static QevDoubleMatrix LookAlong(Vector3d<double> forward, Vector3d<double> up, const Vector3d<double>& centre,
                                      double radius);
+    // How much of the half field of view (across, and up and down) a
+    // fitted picture takes: a little room is left at the panel's edges.
+    static constexpr double FIT_SHARE = 0.9;
+    // The camera with the axes' orientation that sees all the points, as
+    // near as it can: aimed at the middle of their extent across the view,
+    // and backed off until each falls within FIT_SHARE of the half field of
+    // view across and of its height (`aspect`, height over width, times it)
+    // up and down, and beyond the near plane.
+    static QevDoubleMatrix FitAlong(const QevDoubleMatrix& axes, const std::vector<Vector3d<double>>& points,
+                                    double aspect);
+    // Where the vertices of the component's model are drawn in the world;
+    // empty when it has no model with vertices.
+    static std::vector<Vector3d<double>> ModelPoints(M3DRenderableComponent& component);
 
 protected:
     // The camera both views share: field of view, clip planes, viewport on the view.
@@ -57,6 +71,8 @@ protected:
     // Hands the camera `axes` with the position backed off from the component
     // far enough for its sphere to fill the view.
     void PlaceCameraAt(const QevDoubleMatrix& axes);
+    // The view's height over its width in pixels, as the camera's projection takes it.
+    double PixelAspect() const;
 
     M3DRenderableComponent* component;
     std::unique_ptr<M3DCamera> camera;
