@@ -15,6 +15,7 @@
 #include "foundation/ThreadMessageTypes.h"
 #include "foundation/ThreadQueue.h"
 #include "foundation/input/InputCodes.h"
+#include "platform/input/InputDevice.h"
 #include "platform/input/InputFeed.h"
 #include "tests/fakes/TempDirectory.h"
 #include "ui/core/AppManager.h"
@@ -612,6 +613,72 @@ TEST_F(ControlBindingTest, ThePageSaysThatASecondClickOnACellChangesIt) {
     auto* hint = dynamic_cast<AppCtrlText*>(Dialog()->FindControl(AppDlgConfigWeapons::HINT));
     ASSERT_NE(nullptr, hint);
     EXPECT_NE(std::string::npos, hint->GetText().find("click it again")) << hint->GetText();
+}
+
+// The wheel scrolls the list three rows a notch (towards the player: down
+// the list) within its ends, a fine wheel's small steps adding up to
+// notches; the pages show the rows scrolled to, and the selected cell goes
+// with its control, and off with it.
+TEST_F(ControlBindingTest, TheWheelScrollsTheListAndTheSelectionGoesWithItsControl) {
+    ASSERT_NE(nullptr, Dialog());
+    Click(35);
+    ASSERT_EQ(5, Dialog()->GetSelectedRow());
+    const int notch = plat::kWheelNotch;
+    const struct {
+        int motion, index, selectedRow;
+    } steps[] = {
+        {-notch, 3, 2},      // a notch towards the player
+        {notch, 0, 5},       // and back
+        {notch, 0, 5},       // the top: no further
+        {-notch / 2, 0, 5},  // half a notch: not yet
+        {-notch / 2, 3, 2},  // the other half
+        {-2 * notch, 9, -1}, // the selected control scrolled off the page
+        {-100 * notch, 40 - 9, -1}, // the foot: no further
+        {3 * notch, 40 - 18, -1},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.motion);
+        Input(GIE_MOUSEZAXIS, step.motion);
+        EXPECT_EQ(step.index, Dialog()->GetIndex());
+        EXPECT_EQ(step.selectedRow, Dialog()->GetSelectedRow());
+        for (int row = 0; row < AppDlgConfigWeapons::ROWS; ++row)
+            EXPECT_EQ(Dialog()->GetRow(step.index + row).name, Cell(uint32_t(30 + row))) << row;
+    }
+}
+
+// While rows are hidden the line beside the caption says which rows show
+// and an arrow points to the hidden ones; when every row shows, neither.
+TEST_F(ControlBindingTest, TheListSaysItGoesOnOnlyWhileRowsAreHidden) {
+    const struct {
+        int first, shown, count;
+        const char* said;
+    } lines[] = {
+        {0, 9, 40, "1-9 of 40"}, {3, 9, 40, "4-12 of 40"}, {31, 9, 40, "32-40 of 40"},
+        {0, 9, 10, "1-9 of 10"}, {0, 9, 9, ""},            {0, 9, 4, ""},
+    };
+    for (const auto& line : lines)
+        EXPECT_EQ(line.said, AppDlgConfigWeapons::RowsShownText(line.first, line.shown, line.count))
+            << line.first << " " << line.count;
+
+    const struct {
+        int gie;
+        const char* said;
+        bool above, below;
+    } pages[] = {
+        {GIE_INVALID, "1-9 of 40", false, true},
+        {GIE_NEXT, "10-18 of 40", true, true},
+        {GIE_NEXT, "19-27 of 40", true, true},
+        {GIE_NEXT, "28-36 of 40", true, true},
+        {GIE_NEXT, "32-40 of 40", true, false},
+        {GIE_PRIOR, "23-31 of 40", true, true},
+    };
+    for (const auto& page : pages) {
+        if (page.gie != GIE_INVALID)
+            Stroke(page.gie);
+        EXPECT_EQ(page.said, Cell(AppDlgConfigWeapons::ROWS_SHOWN));
+        EXPECT_EQ(page.above, Dialog()->HasRowsAbove()) << page.said;
+        EXPECT_EQ(page.below, Dialog()->HasRowsBelow()) << page.said;
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "foundation/ThreadMessageTypes.h"
 #include "foundation/Timer.h"
 #include "foundation/Trace.h"
+#include "platform/input/InputDevice.h"
 #include "render/draw/M3DLinesDX.h"
 #include "render/projectors/Projector3D.h"
 #include "render/scene/M3DRenderState.h"
@@ -26,6 +27,10 @@ const ColorRGBA kNormal(0, 0, 0, 0);
 const ColorRGBA kHighlight(128, 128, 128, 255);
 // The warning colour of the line that says a control lost its input.
 const ColorRGBA kTakenColour(255, 200, 80, 255);
+// The arrows towards hidden rows: in the column headers' colour, in the
+// margin right of the list, as high as a row.
+constexpr uint32_t kArrowColour = 0xFFA0B4DCu;
+const AppNormalizedRect kArrowUp(0.965, 0.21, 0.99, 0.27), kArrowDown(0.965, 0.746, 0.99, 0.806);
 
 // The name after its "GIE_", "DIK_" or "JIE_" (names without one stay whole).
 std::string WithoutPrefix(const char* name) {
@@ -123,7 +128,48 @@ void AppDlgConfigWeapons::RedrawPage() {
         SetCellText(names[row], info.name);
         SetCellText(joystick[row], info.joystick);
         SetCellText(keyboard[row], info.keyboard);
+    }    SetCellText(FindText(this, ROWS_SHOWN), RowsShownText(index, ROWS, GetItemCount()));
+}
+
+std::string AppDlgConfigWeapons::RowsShownText(int first, int shown, int count) {
+    if (first == 0 && shown >= count)
+        return std::string();
+    const int last = std::min(first + shown, count);
+    return std::to_string(first + 1) + "-" + std::to_string(last) + " of " + std::to_string(count);
+}
+
+void AppDlgConfigWeapons::Draw() {
+    AppViewDialog::Draw();
+    if (!HasProjector3D())
+        return;
+    M3DRenderState state(RS_EN_ALPHA_BLENDING | RS_NO_TEXTURES);
+    float l, t, r, b;
+    if (HasRowsAbove()) {
+        kArrowUp.GetScreenRect(&l, &t, &r, &b);
+        // Corners clockwise on the screen, as the device draws them.
+        M3DLinesDX::FillTriangle((l + r) / 2, t, r, b, l, b, kArrowColour >> 16 & 0xFF, kArrowColour >> 8 & 0xFF,
+                                 kArrowColour & 0xFF, 255);
     }
+    if (HasRowsBelow()) {
+        kArrowDown.GetScreenRect(&l, &t, &r, &b);
+        M3DLinesDX::FillTriangle(l, t, r, t, (l + r) / 2, b, kArrowColour >> 16 & 0xFF, kArrowColour >> 8 & 0xFF,
+                                 kArrowColour & 0xFF, 255);
+    }
+}
+
+void AppDlgConfigWeapons::ScrollBy(int by) {
+    const int to = std::max(0, std::min(index + by, GetItemCount() - ROWS));
+    if (to == index)
+        return;
+    Unhighlight();
+    if (cur != -1) {
+        cur -= to - index;
+        if (cur < 0 || cur >= ROWS)
+            cur = -1;
+    }
+    index = to;
+    RedrawPage();
+    Highlight();
 }
 
 void AppDlgConfigWeapons::RefreshAll() {
@@ -210,30 +256,23 @@ void AppDlgConfigWeapons::SelectCell(int row, int column) {
 }
 
 bool AppDlgConfigWeapons::OnInputEvent(AppEvent* event) {
+    if (event->type == GIE_MOUSEZAXIS) {
+        // The wheel's motion, a notch for every kWheelNotch (away from the
+        // player: up the list); a fine wheel's steps add up to notches.
+        if (detectingInput)
+            return true;
+        wheel += event->data.asInt;
+        const int notches = wheel / plat::kWheelNotch;
+        wheel -= notches * plat::kWheelNotch;
+        ScrollBy(-notches * WHEEL_ROWS);
+        return true;
+    }
     if (!event->IsPress())
         return false;
     const int count = GetItemCount();
     switch (event->type) {
-    case GIE_UP:
-        if (index == 0)
-            break;
-        Unhighlight();
-        index -= 1;
-        RedrawPage();
-        if (cur != -1 && ++cur == ROWS)
-            cur = -1;
-        Highlight();
-        break;
-    case GIE_DOWN:
-        if (index >= count - ROWS)
-            break;
-        Unhighlight();
-        index += 1;
-        RedrawPage();
-        if (cur != -1)
-            cur -= 1;
-        Highlight();
-        break;
+    case GIE_UP: ScrollBy(-1); break;
+    case GIE_DOWN: ScrollBy(1); break;
     case GIE_PRIOR:
         index = index < ROWS ? 0 : index - ROWS;
         RedrawPage();

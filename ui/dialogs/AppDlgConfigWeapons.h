@@ -1,7 +1,10 @@
 #pragma once
 // Rebinding the player's controls. The binding dialog (layer 18) lists the
 // adjustable events, nine rows a page, with their first keyboard and
-// joystick inputs; a first click on a cell selects it, a second on a key or
+// joystick inputs; the arrow keys, Page Up and Down and the mouse wheel
+// scroll it, and while rows are hidden the line beside the caption says
+// which rows show and an arrow at the list's top or foot points to the
+// hidden ones. A first click on a cell selects it, a second on a key or
 // joystick cell opens the key-catch layer (19) over it, which has the input
 // thread detect the next key or button, shows it and closes 700 ms later.
 // The caught input is bound in the dialog's own copy of the bindings, which
@@ -36,12 +39,24 @@ public:
     static constexpr uint32_t TITLE = 100;
     // The line that tells how a cell is changed.
     static constexpr uint32_t HINT = 104;
+    // The line that says which rows show while some are hidden.
+    static constexpr uint32_t ROWS_SHOWN = 105;
+    // Rows a notch of the mouse wheel scrolls.
+    static constexpr int WHEEL_ROWS = 3;
 
     AppDlgConfigWeapons();
     ~AppDlgConfigWeapons() override;
     void OnControlEvent(uint32_t id, int code, int value, double dvalue) override;
     bool OnInputEvent(AppEvent* event) override;
     bool OnAppEvent(AppEvent* event) override;
+    // The page, then the arrows towards the rows it hides.
+    void Draw() override;
+
+    // What the rows-shown line says with `shown` rows from `first` (0 the
+    // first) of `count`: nothing when all of them show.
+    static std::string RowsShownText(int first, int shown, int count);
+    bool HasRowsAbove() const { return index > 0; }
+    bool HasRowsBelow() const { return index + ROWS < GetItemCount(); }
 
     int GetItemCount() const { return int(rows.size()); }
     const ConfigBindingInfo& GetRow(int i) const { return rows[size_t(i)]; }
@@ -53,6 +68,9 @@ public:
 
 private:
     void SelectCell(int row, int column);
+    // Moves the page by `rows` (down when positive) within the list; the
+    // selected cell stays with its control, or goes when that scrolls off.
+    void ScrollBy(int rows);
     void RedrawPage();
     void ShowSaveFailure();
     void BackToTheMenu();
@@ -68,6 +86,7 @@ private:
     int mode = COLUMN_NONE;
     int cur = -1;
     int index = 0;
+    int wheel = 0; // the wheel's motion short of a notch
     bool detectingInput = false;
     bool leaving = false;
     std::vector<ConfigBindingInfo> rows;
