@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/video/Machine.h"
+#include "platform/video/UnmanagedScreen.h"
 #include "platform/video/Window.h"
 
 namespace plat {
@@ -79,7 +80,7 @@ public:
         if (fullScreen && (resized || !fullScreen_))
             EnterFullScreen();
         else if (!fullScreen && fullScreen_)
-            SDL_SetWindowFullscreen(window_, 0);
+            LeaveFullScreen();
         if (!fullScreen && resized)
             SDL_SetWindowSize(window_, width_, height_);
         fullScreen_ = fullScreen;
@@ -103,12 +104,27 @@ public:
 private:
     // The frame's own mode when the display has it, else the desktop's mode
     // with the frame scaled to fit.
-    // Without a window manager nobody acts on the full-screen request: SDL
-    // then draws a screen-sized picture into the window as it was (the
-    // windowed size), which shows only that window's corner of the frame. So
-    // the window is first made to cover the screen itself.
+    // Should nobody act on the full-screen request, SDL draws a screen-sized
+    // picture into the window as it was (the windowed size), which shows
+    // only that window's corner of the frame. So the window is first made to
+    // cover the screen itself.
+    // On X, a window manager that keeps no full-screen state (twm) would
+    // leave the window framed and moved down by its title bar, and without
+    // a manager nobody acts on the request at all: there the window is taken
+    // from any manager and laid over the display at the desktop's mode
+    // instead, the frame scaled to fit.
     void EnterFullScreen() {
+        // Covering the desktop already, the window shows any frame size scaled.
+        if (unmanaged_)
+            return;
         const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
+        if (NeedsUnmanagedFullScreen(window_)) {
+            SDL_Rect desktop{0, 0, width_, height_};
+            SDL_GetDisplayBounds(display, &desktop);
+            unmanaged_ = CoverUnmanaged(window_, desktop.x, desktop.y, desktop.w, desktop.h);
+            if (unmanaged_)
+                return;
+        }
         SDL_DisplayMode wanted{0, width_, height_, 0, nullptr}, closest;
         const bool ownMode = SDL_GetClosestDisplayMode(display, &wanted, &closest) && closest.w == width_ &&
                              closest.h == height_ && SDL_SetWindowDisplayMode(window_, &closest) == 0;
@@ -126,6 +142,14 @@ private:
         SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
 
+    void LeaveFullScreen() {
+        if (unmanaged_)
+            ReturnToWindowManager(window_, width_, height_);
+        else
+            SDL_SetWindowFullscreen(window_, 0);
+        unmanaged_ = false;
+    }
+
     Window* owner_;
     SDL_Window* window_;
     SDL_Renderer* renderer_;
@@ -134,6 +158,7 @@ private:
     int width_ = 0;
     int height_ = 0;
     bool fullScreen_ = false;
+    bool unmanaged_ = false; // full screen as a window no manager frames
     PresentedFrame converted_;
 };
 

@@ -54,10 +54,13 @@ bool OnPath(const std::string& program) {
 
 // A window manager on the display, whose focus follows the pointer as
 // twm's does by default; it places new windows itself (no outline for the
-// player to drop) and is ended with the test.
+// player to drop) and is ended with the test. With `titles`, it puts its
+// title bar over the game's window as twm's own configuration does (it
+// counts the window among the transient ones, which are bare without it).
 class PointerFocusWindowManager {
 public:
-    PointerFocusWindowManager(const std::string& display, const std::filesystem::path& directory) {
+    PointerFocusWindowManager(const std::string& display, const std::filesystem::path& directory,
+                              bool titles = false) {
         const std::filesystem::path rc = directory / "twmrc";
         std::FILE* f = std::fopen(rc.c_str(), "w");
         if (!f)
@@ -66,6 +69,8 @@ public:
         std::fputs("RandomPlacement\nUsePPosition \"on\"\nNoGrabServer\nTitleFont \"fixed\"\n"
                    "ResizeFont \"fixed\"\nMenuFont \"fixed\"\nIconFont \"fixed\"\nIconManagerFont \"fixed\"\n",
                    f);
+        if (titles)
+            std::fputs("DecorateTransients\n", f);
         std::fclose(f);
         pid_ = ForkEndingWithTestProgram();
         if (pid_ == 0) {
@@ -114,11 +119,12 @@ pid_t StartGame(const std::string& display) {
 
 #if MERIDANE_HAVE_XTEST
 
-// The top-level window of that title, or 0.
-Window FindWindow(::Display* x, const std::string& title) {
+// The window of that title, or 0: a top-level one, or one a window
+// manager's frame holds.
+Window FindWindow(::Display* x, const std::string& title, Window under = 0, int depth = 0) {
     Window root = 0, parent = 0, *children = nullptr, found = 0;
     unsigned count = 0;
-    if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count))
+    if (!XQueryTree(x, under ? under : DefaultRootWindow(x), &root, &parent, &children, &count))
         return 0;
     for (unsigned i = 0; i < count && !found; ++i) {
         char* name = nullptr;
@@ -128,6 +134,8 @@ Window FindWindow(::Display* x, const std::string& title) {
             XFree(name);
         }
     }
+    for (unsigned i = 0; i < count && !found && depth < 1; ++i)
+        found = FindWindow(x, title, children[i], depth + 1);
     if (children)
         XFree(children);
     return found;
@@ -710,6 +718,62 @@ TEST_F(XvfbInput, FullScreenCoversTheScreenWithoutAWindowManager) {
     EXPECT_EQ(768, height);
     EXPECT_GT(lit, 1000) << "nothing of the frame shows right of the windowed size\n" << Out();
     // Asked to end by the system, it ends in order.
+    kill(pid, SIGTERM);
+    EXPECT_TRUE(AwaitEnd()) << Out();
+    EXPECT_TRUE(WIFEXITED(status)) << Out();
+}
+
+// Full screen under a window manager that keeps no full-screen state (twm,
+// framing the window with its title bar): the game's window is taken from
+// it and covers the whole screen from its top-left corner, the foot of the
+// frame (the gauges) shows at the screen's foot, and the keys still reach
+// the game.
+TEST_F(XvfbInput, FullScreenCoversTheScreenUnderAWindowManagerThatKeepsNoFullScreenState) {
+    if (!OnPath("twm"))
+        GTEST_SKIP() << "twm is not installed (scripts/install-deps installs it): "
+                        "full screen under a window manager is not tested";
+    StartServer();
+    dir = std::make_unique<TempDir>(true);
+    CopyGameDirectory(dir->Path().string());
+    PointerFocusWindowManager manager(server->Display(), dir->Path(), true);
+    // The manager is up once it has taken the root window's events.
+    ASSERT_TRUE(Until([&] {
+        XWindowAttributes a;
+        return XGetWindowAttributes(x, DefaultRootWindow(x), &a) && (a.all_event_masks & SubstructureRedirectMask);
+    }, 30)) << "twm did not start";
+    Launch("[Video]\nFullScreen=1\nResolution=1024x768\n[Application]\nShowSettingsDialog=0\nDebugOverlay=0\n");
+    ASSERT_TRUE(UntilPrinted("APP: input bindings in force", 60)) << Out();
+    struct Place {
+        int x = -1, y = -1, width = 0, height = 0;
+        bool framed = true;
+        long footLit = 0;
+    } seen;
+    const bool covered = Until([&] {
+        const Window window = FindWindow(x, "Meridane");
+        XWindowAttributes a;
+        Window child = 0;
+        if (!window || !XGetWindowAttributes(x, window, &a) || a.map_state != IsViewable ||
+            !XTranslateCoordinates(x, window, DefaultRootWindow(x), 0, 0, &seen.x, &seen.y, &child))
+            return false;
+        seen.width = a.width;
+        seen.height = a.height;
+        seen.framed = Framed(x, window);
+        // The screen's last 40 rows: the gauges and the panels' feet.
+        seen.footLit = 0;
+        if (XImage* image = XGetImage(x, DefaultRootWindow(x), 0, 728, 1024, 40, AllPlanes, ZPixmap)) {
+            for (int py = 0; py < 40; ++py)
+                for (int px = 0; px < 1024; ++px) seen.footLit += (XGetPixel(image, px, py) & 0xFFFFFF) != 0;
+            XDestroyImage(image);
+        }
+        return seen.x == 0 && seen.y == 0 && seen.width == 1024 && seen.height == 768 && !seen.framed &&
+               seen.footLit > 1000;
+    }, 60);
+    EXPECT_TRUE(covered) << "the window stands at " << seen.x << "," << seen.y << ", " << seen.width << "x"
+                         << seen.height << (seen.framed ? ", in the manager's frame" : "") << "; " << seen.footLit
+                         << " lit pixels along the screen's foot\n" << Out();
+    XWarpPointer(x, None, DefaultRootWindow(x), 0, 0, 0, 0, 512, 384);
+    XSync(x, False);
+    EXPECT_TRUE(TapUntilPrinted(XK_F5, "Combat GIE_CAMERAFRONT")) << Out();
     kill(pid, SIGTERM);
     EXPECT_TRUE(AwaitEnd()) << Out();
     EXPECT_TRUE(WIFEXITED(status)) << Out();

@@ -1,0 +1,133 @@
+#include "platform/video/UnmanagedScreen.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace plat {
+
+namespace {
+
+// Whether the last request went wrong: a check window that is gone answers
+// with an error, which must not end the program.
+bool& RequestFailed() {
+    static bool failed = false;
+    return failed;
+}
+
+int NoteError(::Display*, XErrorEvent*) {
+    RequestFailed() = true;
+    return 0;
+}
+
+// The window a WINDOW property names, or 0 (also when the window is gone).
+::Window WindowProperty(::Display* d, ::Window w, Atom property) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    ::Window named = 0;
+    RequestFailed() = false;
+    XErrorHandler previous = XSetErrorHandler(NoteError);
+    const int result = XGetWindowProperty(d, w, property, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data);
+    XSync(d, False);
+    XSetErrorHandler(previous);
+    if (result == Success && !RequestFailed() && data && type == XA_WINDOW && format == 32 && count == 1)
+        named = ::Window(reinterpret_cast<unsigned long*>(data)[0]);
+    if (data)
+        XFree(data);
+    return named;
+}
+
+bool ListsAtom(::Display* d, ::Window w, Atom property, Atom wanted) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(d, w, property, 0, 4096, False, XA_ATOM, &type, &format, &count, &after, &data) ==
+            Success &&
+        data && type == XA_ATOM && format == 32) {
+        const unsigned long* atoms = reinterpret_cast<unsigned long*>(data);
+        for (unsigned long i = 0; i < count && !found; ++i)
+            found = Atom(atoms[i]) == wanted;
+    }
+    if (data)
+        XFree(data);
+    return found;
+}
+
+// The X display and window of an SDL window, when it is one.
+bool XWindowOf(SDL_Window* window, ::Display** display, ::Window* xwindow) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    *display = info.info.x11.display;
+    *xwindow = info.info.x11.window;
+    return *display && *xwindow;
+}
+
+void SetOverrideRedirect(::Display* d, ::Window w, bool on) {
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = on ? True : False;
+    XChangeWindowAttributes(d, w, CWOverrideRedirect, &attributes);
+    XFlush(d);
+}
+
+} // namespace
+
+bool XWindowManagerDoesFullScreen(_XDisplay* display) {
+    ::Display* d = display;
+    if (!d)
+        return false;
+    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+    const ::Window root = DefaultRootWindow(d);
+    const ::Window manager = WindowProperty(d, root, check);
+    // A manager that has gone leaves the root's property behind it.
+    if (!manager || WindowProperty(d, manager, check) != manager)
+        return false;
+    return ListsAtom(d, root, XInternAtom(d, "_NET_SUPPORTED", False),
+                     XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False));
+}
+
+bool NeedsUnmanagedFullScreen(SDL_Window* window) {
+    ::Display* d = nullptr;
+    ::Window w = 0;
+    return XWindowOf(window, &d, &w) && !XWindowManagerDoesFullScreen(d);
+}
+
+bool CoverUnmanaged(SDL_Window* window, int x, int y, int width, int height) {
+    ::Display* d = nullptr;
+    ::Window w = 0;
+    if (!XWindowOf(window, &d, &w))
+        return false;
+    // A window manager decides about a window when it is mapped: withdrawn
+    // first, the window is let go (unframed), and mapped again it is left alone.
+    SDL_HideWindow(window);
+    SetOverrideRedirect(d, w, true);
+    SDL_SetWindowPosition(window, x, y);
+    SDL_SetWindowSize(window, width, height);
+    SDL_ShowWindow(window);
+    SDL_RaiseWindow(window);
+    // No manager gives such a window the focus: it takes it.
+    SDL_SetWindowInputFocus(window);
+    return true;
+}
+
+void ReturnToWindowManager(SDL_Window* window, int width, int height) {
+    ::Display* d = nullptr;
+    ::Window w = 0;
+    if (!XWindowOf(window, &d, &w))
+        return;
+    SDL_HideWindow(window);
+    SetOverrideRedirect(d, w, false);
+    SDL_SetWindowSize(window, width, height);
+    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    SDL_ShowWindow(window);
+    SDL_RaiseWindow(window);
+}
+
+} // namespace plat

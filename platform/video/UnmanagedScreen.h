@@ -1,0 +1,33 @@
+#pragma once
+// Full screen where the window manager does not make a window full screen.
+// A window manager that keeps no full-screen state (twm, for one) ignores
+// SDL's request: the window keeps its title bar and its frame, and sits that
+// much lower, with the picture's foot off the screen. On such an X server
+// the window is taken from the window manager instead (an override-redirect
+// window, which no manager frames or moves) and laid over the display's
+// bounds, with the keyboard's focus given to it.
+#include <cstdint>
+
+struct SDL_Window;
+struct _XDisplay;
+
+namespace plat {
+
+// Whether the window manager of the X display says it makes windows full
+// screen: its check window (_NET_SUPPORTING_WM_CHECK on the root window,
+// naming itself) is there, and the root's _NET_SUPPORTED lists
+// _NET_WM_STATE_FULLSCREEN. False without a window manager.
+bool XWindowManagerDoesFullScreen(_XDisplay* display);
+
+// True when the SDL window is on an X display whose window manager does
+// not make windows full screen; false elsewhere (a Wayland compositor
+// does, and SDL asks it).
+bool NeedsUnmanagedFullScreen(SDL_Window* window);
+
+// Takes the window from the window manager and lays it over the rectangle
+// of the desktop; false, with the window as it was, where it is no X window.
+bool CoverUnmanaged(SDL_Window* window, int x, int y, int width, int height);
+// Gives a covering window back to the window manager at its windowed size.
+void ReturnToWindowManager(SDL_Window* window, int width, int height);
+
+} // namespace plat
