@@ -77,6 +77,27 @@ void SetOverrideRedirect(::Display* d, ::Window w, bool on) {
     XFlush(d);
 }
 
+// A window manager decides about a window when it is mapped: withdrawn
+// first, the window is let go (unframed) or taken up again as it is mapped
+// anew, unmanaged or not, where it is to stand.
+bool Remap(SDL_Window* window, bool unmanaged, int x, int y, int width, int height) {
+    ::Display* d = nullptr;
+    ::Window w = 0;
+    if (!XWindowOf(window, &d, &w))
+        return false;
+    SDL_HideWindow(window);
+    SetOverrideRedirect(d, w, unmanaged);
+    // Sized first: a centred place is worked out from the size.
+    SDL_SetWindowSize(window, width, height);
+    SDL_SetWindowPosition(window, x, y);
+    SDL_ShowWindow(window);
+    SDL_RaiseWindow(window);
+    // No manager gives an unmanaged window the focus: it takes it.
+    if (unmanaged)
+        SDL_SetWindowInputFocus(window);
+    return true;
+}
+
 } // namespace
 
 bool XWindowManagerDoesFullScreen(_XDisplay* display) {
@@ -100,34 +121,11 @@ bool NeedsUnmanagedFullScreen(SDL_Window* window) {
 }
 
 bool CoverUnmanaged(SDL_Window* window, int x, int y, int width, int height) {
-    ::Display* d = nullptr;
-    ::Window w = 0;
-    if (!XWindowOf(window, &d, &w))
-        return false;
-    // A window manager decides about a window when it is mapped: withdrawn
-    // first, the window is let go (unframed), and mapped again it is left alone.
-    SDL_HideWindow(window);
-    SetOverrideRedirect(d, w, true);
-    SDL_SetWindowPosition(window, x, y);
-    SDL_SetWindowSize(window, width, height);
-    SDL_ShowWindow(window);
-    SDL_RaiseWindow(window);
-    // No manager gives such a window the focus: it takes it.
-    SDL_SetWindowInputFocus(window);
-    return true;
+    return Remap(window, true, x, y, width, height);
 }
 
 void ReturnToWindowManager(SDL_Window* window, int width, int height) {
-    ::Display* d = nullptr;
-    ::Window w = 0;
-    if (!XWindowOf(window, &d, &w))
-        return;
-    SDL_HideWindow(window);
-    SetOverrideRedirect(d, w, false);
-    SDL_SetWindowSize(window, width, height);
-    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-    SDL_ShowWindow(window);
-    SDL_RaiseWindow(window);
+    Remap(window, false, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height);
 }
 
 } // namespace plat
