@@ -6,7 +6,6 @@
 // the window is taken from the window manager instead (an override-redirect
 // window, which no manager frames or moves) and laid over the display's
 // bounds, with the keyboard's focus given to it.
-#include <cstdint>
 
 struct SDL_Window;
 struct _XDisplay;
