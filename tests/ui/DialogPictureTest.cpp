@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <utility>
 
@@ -23,6 +24,8 @@
 #include "ui/dialogs/AppCtrlEdit.h"
 #include "ui/dialogs/AppCtrlList.h"
 #include "ui/dialogs/AppCtrlStatic.h"
+#include "ui/dialogs/AppDlgConfigWeapons.h"
+#include "ui/core/AppEvent.h"
 #include "ui/core/AppManager.h"
 #include "foundation/ThreadLibrary.h"
 #include "ui/layers/AppViewLayoutEditorLayer.h"
@@ -154,15 +157,22 @@ TEST_F(DialogPictureTest, AFaintLabelLetsTheGroundShowThroughAndAnOpaqueOneCover
 // The palette's nine buttons and the bitmap button and scroller it places
 // show the sample pictures, and the editor writes no label over a cell that
 // has its picture.
+// An application manager for a layer that shows the mouse cursor through
+// it; it keeps the screen's rectangles itself while it lives.
+struct ManagerOfTheTest {
+    struct Rectangles {
+        Rectangles() {
+            if (TheThreadLibrary().GetThreadID(THREAD_APP) == 0)
+                TheThreadLibrary().RegisterAppThread();
+            AppNormalizedRect::ReleaseRectStack();
+        }
+        ~Rectangles() { AppNormalizedRect::InitRectStack(640, 480, 0, 0, 100); }
+    } rectangles;
+    AppManager manager{nullptr};
+};
+
 TEST_F(DialogPictureTest, TheLayoutEditorShowsThePalettesPicturesAndThoseOfTheControlsItPlaces) {
-    if (TheThreadLibrary().GetThreadID(THREAD_APP) == 0)
-        TheThreadLibrary().RegisterAppThread();
-    // The manager keeps the screen's rectangles itself while it lives.
-    AppNormalizedRect::ReleaseRectStack();
-    struct Restore {
-        ~Restore() { AppNormalizedRect::InitRectStack(640, 480, 0, 0, 100); }
-    } restore;
-    AppManager manager(nullptr); // the editor shows the mouse cursor through it
+    ManagerOfTheTest manager;
     Projector2DDX& projector2D = *renderer->projector2D;
     projector2D.GetBackSurface()->ColorFill(nullptr, 0);
     renderer->projector3D->SetViewport(0, 0, 640, 480);
@@ -188,6 +198,45 @@ TEST_F(DialogPictureTest, TheLayoutEditorShowsThePalettesPicturesAndThoseOfTheCo
     scroller->SetRect(AppNormalizedRect(0.6, 0.3, 0.65, 0.8));
     editor.Render();
     ExpectMatchesKeptPicture(ReadSurface(projector2D.GetBackSurface()), "ui/golden", "layout_editor");
+}
+
+// The Controls page draws an arrow in the margin right of its list towards
+// the rows it hides: down beside the first page's last row, up beside the
+// last page's first row.
+TEST_F(DialogPictureTest, TheControlsPageDrawsAnArrowTowardsItsHiddenRows) {
+    for (const char* file : {"config.dlg", "Default.config"})
+        std::filesystem::copy_file(std::filesystem::path(MERIDANE_SOURCE_DIR) / "gamedata" / file,
+                                   std::filesystem::current_path() / file);
+    ManagerOfTheTest manager;
+    Projector2DDX& projector2D = *renderer->projector2D;
+    renderer->projector3D->SetViewport(0, 0, 640, 480);
+    AppDlgConfigWeapons dialog;
+    // The arrows' pixels (the column headers' colour) in the margin beside
+    // the first row and beside the last.
+    auto arrows = [&]() {
+        projector2D.GetBackSurface()->ColorFill(nullptr, 0);
+        dialog.Render();
+        const RgbImage picture = ReadSurface(projector2D.GetBackSurface());
+        std::pair<int, int> lit{0, 0};
+        for (int y = 0; y < 480; ++y)
+            for (int x = int(0.962 * 640); x < 640; ++x)
+                if (picture.At(x, y) == 0xA0B4DCu)
+                    (y < 240 ? lit.first : lit.second) += 1;
+        return lit;
+    };
+    const auto [upFirst, downFirst] = arrows();
+    EXPECT_EQ(0, upFirst) << "nothing above the first page";
+    EXPECT_GT(downFirst, 40) << "an arrow towards the rows below";
+    AppEvent next;
+    next.kind = APPEVENT_KIND_GENERIC_INPUT;
+    next.type = GIE_NEXT;
+    next.data.bytes[0] = 1;
+    for (int page = 0; page < 5; ++page)
+        dialog.OnInputEvent(&next);
+    ASSERT_FALSE(dialog.HasRowsBelow());
+    const auto [upLast, downLast] = arrows();
+    EXPECT_GT(upLast, 40) << "an arrow towards the rows above";
+    EXPECT_EQ(0, downLast) << "nothing below the last page";
 }
 
 } // namespace
