@@ -1418,12 +1418,26 @@ void Session::MemberReceive(Packet& packet) {
 bool Session::TakesAPlace(uint32_t address, const Guid& joiner, uint32_t now) {
     // A joiner that gave up asking leaves the line.
     std::erase_if(waiting_, [&](const Waiting& w) { return now - w.seen > config_.waitingJoinerMs; });
+    // A welcome promises its joiner a place until it makes its player or
+    // its link ends. Were it not counted, links that say hello and never
+    // make a player would all be welcomed while one place is free, hold
+    // every place of the link table, and be made again as soon as they end.
+    int promised = 0;
+    auto holdsAWelcome = [&](const Waiting& w) {
+        return std::any_of(links_.begin(), links_.end(), [&](const auto& entry) {
+            return entry.second.welcomed && entry.second.player == 0 && entry.first->address.host == w.address &&
+                   entry.second.joiner == w.joiner;
+        });
+    };
+    for (const auto& [peer, link] : links_)
+        promised += link.welcomed && link.player == 0 ? 1 : 0;
     auto mine = std::find_if(waiting_.begin(), waiting_.end(),
                              [&](const Waiting& w) { return w.address == address && w.joiner == joiner; });
     // The line is oldest first: those before this joiner are owed a place
-    // first. One that never waited stands behind all of them.
-    const size_t ahead = size_t(mine - waiting_.begin());
-    const int free = desc_.maxPlayers - desc_.currentPlayers;
+    // first, but for those whose place is already promised. One that never
+    // waited stands behind all of them.
+    const auto ahead = std::count_if(waiting_.begin(), mine, [&](const Waiting& w) { return !holdsAWelcome(w); });
+    const int free = desc_.maxPlayers - desc_.currentPlayers - promised;
     return int(ahead) < free;
 }
 

@@ -267,10 +267,12 @@ private:
     // Ends the links MakeRoom chose while ENet was reading a datagram.
     void EndEvicted();
     // Host: whether a hello of `joiner` from `address` finds a free place
-    // that no joiner who has waited longer is owed. Refused for want of a
-    // place, a joiner joins the line (NoteWaiting) unless another of its
-    // address stands there, and leaves it with its player made, or when the
-    // link it was welcomed on goes without one (LinkEnded).
+    // (held by no player, nor promised by a welcome to a link that has yet
+    // to make its player) that no joiner who has waited longer is owed.
+    // Refused for want of a place, a joiner joins the line (NoteWaiting)
+    // unless another of its address stands there, and leaves it with its
+    // player made, or when the link it was welcomed on goes without one
+    // (LinkEnded).
     bool TakesAPlace(uint32_t address, const Guid& joiner, uint32_t now);
     void NoteWaiting(uint32_t address, const Guid& joiner, uint32_t now);
     void ForgetWaiting(uint32_t address, const Guid& joiner);

@@ -1,6 +1,8 @@
 // Who gets the places of a session and of its link table: a joiner that has
 // waited for a place gets the next one that comes free, not whoever asks
-// first, and one address waits in one place of the line; programs of another
+// first, and one address waits in one place of the line; a welcome promises
+// a place, so links that say hello and never play hold no more than the free
+// places, while programs behind one address still join; programs of another
 // version see the session listed as such and are refused; the link table
 // holds a full session and strangers beside it; and a table full of linked
 // strangers gives way to new links.
@@ -8,9 +10,11 @@
 
 #include <enet/enet.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -61,6 +65,85 @@ protected:
 
     dplay::Config config_;
     std::unique_ptr<dplay::Session> host_;
+};
+
+// A machine at one address with many links to the host's session, made by
+// hand: each link says hello under the next joiner id of the machine's own
+// making (never again one that was welcomed, so as to keep the others
+// waiting), never makes a player, and is made again as soon as the host
+// ends it. Its thread stops before its ports go.
+class HelloOnlyMachine {
+public:
+    HelloOnlyMachine(const dplay::Session& host, const std::string& address, int ports, int linksAPort, size_t names)
+        : names_(names), welcomedName_(names, false), link_(LinkOf(host)), hello_(HelloTo(host)) {
+        for (dplay::Guid& name : names_)
+            name = dplay::Guid::Generate();
+        ENetAddress at{};
+        if (enet_address_set_host_ip(&at, address.c_str()) != 0)
+            return;
+        for (int i = 0; i < ports; ++i) {
+            ports_.emplace_back(enet_host_create(&at, size_t(linksAPort), 2, 0, 0), enet_host_destroy);
+            if (!ports_.back())
+                return;
+        }
+        thread_ = std::jthread([this, linksAPort](std::stop_token stop) { Run(stop, linksAPort); });
+    }
+    bool Ready() const { return thread_.joinable(); }
+
+    std::atomic<int> refused{0}, welcomed{0};
+    // The most of its links welcomed and not yet ended at once.
+    std::atomic<size_t> mostHeld{0};
+
+private:
+    void Run(const std::stop_token& stop, int linksAPort) {
+        size_t next = 0;
+        auto nextName = [&] {
+            for (size_t tries = 0; tries < names_.size() && welcomedName_[next % names_.size()]; ++tries)
+                ++next;
+            return next++ % names_.size();
+        };
+        std::set<ENetPeer*> held;
+        for (auto& port : ports_)
+            for (int i = 0; i < linksAPort; ++i)
+                enet_host_connect(port.get(), &link_, 2, 0);
+        while (!stop.stop_requested()) {
+            for (auto& port : ports_) {
+                ENetEvent event;
+                while (enet_host_service(port.get(), &event, 0) > 0) {
+                    if (event.type == ENET_EVENT_TYPE_CONNECT) {
+                        const size_t name = nextName();
+                        event.peer->data = reinterpret_cast<void*>(name);
+                        dplay::Packet named = hello_;
+                        named.joiner = names_[name];
+                        SendByHand(port.get(), event.peer, named);
+                    } else if (event.type == ENET_EVENT_TYPE_RECEIVE) {
+                        dplay::Packet answer;
+                        if (dplay::DecodePacket(event.packet->data, event.packet->dataLength, &answer, nullptr)) {
+                            refused += answer.kind == dplay::PacketKind::Refused ? 1 : 0;
+                            if (answer.kind == dplay::PacketKind::Welcome) {
+                                welcomed += 1;
+                                welcomedName_[reinterpret_cast<size_t>(event.peer->data)] = true;
+                                held.insert(event.peer);
+                                mostHeld = std::max(mostHeld.load(), held.size());
+                            }
+                        }
+                        enet_packet_destroy(event.packet);
+                    } else if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
+                        held.erase(event.peer);
+                        enet_host_connect(port.get(), &link_, 2, 0);
+                    }
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    std::vector<dplay::Guid> names_;
+    std::vector<bool> welcomedName_;
+    const ENetAddress link_;
+    const dplay::Packet hello_;
+    std::vector<std::unique_ptr<ENetHost, decltype(&enet_host_destroy)>> ports_;
+    std::jthread thread_; // last: stopped and joined first
 };
 
 // A stranger takes the one free place, is dropped, and asks again at once,
@@ -117,62 +200,10 @@ TEST_F(SessionPlaces, OneAddressStandsInTheLineOnceWhateverJoinersItNames) {
     ASSERT_EQ(Error::Ok, JoinWithPlayer(*strangerPlayer, "stranger", &strangerId));
 
     constexpr int kPorts = 4, kLinks = 15;
-    std::vector<dplay::Guid> names(kPorts * kLinks);
-    for (dplay::Guid& name : names)
-        name = dplay::Guid::Generate();
-    std::vector<bool> welcomedName(names.size(), false);
-    ENetAddress at{};
-    ASSERT_EQ(0, enet_address_set_host_ip(&at, MachineAddress(2).c_str()));
-    std::vector<std::unique_ptr<ENetHost, decltype(&enet_host_destroy)>> ports;
-    for (int i = 0; i < kPorts; ++i) {
-        ports.emplace_back(enet_host_create(&at, kLinks, 2, 0, 0), enet_host_destroy);
-        ASSERT_NE(nullptr, ports.back());
-    }
-    const ENetAddress link = LinkOf(*host_);
-    const dplay::Packet hello = HelloTo(*host_);
-    std::atomic<int> refused{0}, welcomed{0};
-    // Every link asks once under the next name, and is made again once the
-    // host has ended it. Stopped and joined before the ports go.
-    std::jthread asking([&](std::stop_token stop) {
-        size_t next = 0;
-        auto nextName = [&] {
-            for (size_t tries = 0; tries < names.size() && welcomedName[next % names.size()]; ++tries)
-                ++next;
-            return next++ % names.size();
-        };
-        for (auto& port : ports)
-            for (int i = 0; i < kLinks; ++i)
-                enet_host_connect(port.get(), &link, 2, 0);
-        while (!stop.stop_requested()) {
-            for (auto& port : ports) {
-                ENetEvent event;
-                while (enet_host_service(port.get(), &event, 0) > 0) {
-                    if (event.type == ENET_EVENT_TYPE_CONNECT) {
-                        const size_t name = nextName();
-                        event.peer->data = reinterpret_cast<void*>(name);
-                        dplay::Packet named = hello;
-                        named.joiner = names[name];
-                        SendByHand(port.get(), event.peer, named);
-                    } else if (event.type == ENET_EVENT_TYPE_RECEIVE) {
-                        dplay::Packet answer;
-                        if (dplay::DecodePacket(event.packet->data, event.packet->dataLength, &answer, nullptr)) {
-                            refused += answer.kind == dplay::PacketKind::Refused ? 1 : 0;
-                            if (answer.kind == dplay::PacketKind::Welcome) {
-                                welcomed += 1;
-                                welcomedName[reinterpret_cast<size_t>(event.peer->data)] = true;
-                            }
-                        }
-                        enet_packet_destroy(event.packet);
-                    } else if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
-                        enet_host_connect(port.get(), &link, 2, 0);
-                    }
-                }
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    });
-    ASSERT_TRUE(WaitFor([&] { return refused >= int(names.size()); }, 10000)) << refused;
-    EXPECT_EQ(0, welcomed);
+    HelloOnlyMachine stranger(*host_, MachineAddress(2), kPorts, kLinks, kPorts * kLinks);
+    ASSERT_TRUE(stranger.Ready());
+    ASSERT_TRUE(WaitFor([&] { return stranger.refused >= kPorts * kLinks; }, 10000)) << stranger.refused;
+    EXPECT_EQ(0, stranger.welcomed);
     EXPECT_EQ(1u, host_->WaitingJoinerCount());
 
     auto joiner = Open();
@@ -190,12 +221,63 @@ TEST_F(SessionPlaces, OneAddressStandsInTheLineOnceWhateverJoinersItNames) {
         joiner->Close();
         return false;
     }, 60000);
-    EXPECT_TRUE(played) << "the stranger was refused " << refused << " times and welcomed " << welcomed;
+    EXPECT_TRUE(played) << "the stranger was refused " << stranger.refused << " times and welcomed "
+                        << stranger.welcomed;
     std::vector<dplay::PlayerInfo> players;
     ASSERT_EQ(Error::Ok, host_->EnumPlayers(&players));
     ASSERT_EQ(1u, players.size());
     EXPECT_EQ("joiner", players[0].name);
     EXPECT_LE(host_->WaitingJoinerCount(), 1u);
+}
+
+// One machine keeps a link table's worth of links to a session with one
+// free place, each saying hello under a name of its own and never making a
+// player, and links again as soon as the host ends one. A welcome promises
+// the place until the link makes its player or ends: the machine holds that
+// one place at a time, never the table, and a joiner of another address
+// plays all the same. (The bound is for a hang only.)
+TEST_F(SessionPlaces, HelloOnlyLinksOfOneAddressHoldNoMoreThanTheFreePlaces) {
+    Host(2);
+    HelloOnlyMachine stranger(*host_, MachineAddress(2), 1, int(dplay::kLinkTableSize), 4 * dplay::kLinkTableSize);
+    ASSERT_TRUE(stranger.Ready());
+    // Every link has had its answer.
+    ASSERT_TRUE(WaitFor([&] { return stranger.welcomed + stranger.refused >= int(dplay::kLinkTableSize); }, 10000))
+        << "welcomed " << stranger.welcomed << ", refused " << stranger.refused;
+
+    auto joiner = Open();
+    int tries = 0;
+    const bool played = WaitFor([&] {
+        ++tries;
+        if (JoinWithPlayer(*joiner, "joiner") == Error::Ok)
+            return true;
+        joiner->Close();
+        return false;
+    }, 60000);
+    EXPECT_TRUE(played) << tries << " tries; the stranger was welcomed " << stranger.welcomed << " times and refused "
+                        << stranger.refused;
+    EXPECT_EQ(1u, HostPlayers());
+    EXPECT_EQ(1u, stranger.mostHeld) << "links of the stranger welcomed at once";
+}
+
+// Programs behind one address (a shared router) join one after another and
+// at once, as long as the session has places for them.
+TEST_F(SessionPlaces, ProgramsBehindOneAddressJoinOneAfterAnotherAndAtOnce) {
+    Host(5);
+    std::vector<std::unique_ptr<dplay::Session>> programs;
+    for (int i = 0; i < 4; ++i)
+        programs.push_back(Open(0, MachineAddress(3)));
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(Error::Ok, JoinWithPlayer(*programs[size_t(i)], "after" + std::to_string(i)));
+    std::vector<Error> atOnce(2, Error::Generic);
+    {
+        std::vector<std::jthread> joining;
+        for (size_t i = 0; i < atOnce.size(); ++i)
+            joining.emplace_back([&, i] { atOnce[i] = JoinWithPlayer(*programs[2 + i], "at once" + std::to_string(i)); });
+    }
+    EXPECT_EQ(Error::Ok, atOnce[0]);
+    EXPECT_EQ(Error::Ok, atOnce[1]);
+    EXPECT_EQ(4u, HostPlayers());
+    EXPECT_EQ(0u, host_->WaitingJoinerCount());
 }
 
 // A joiner that waited is welcomed to the freed place and goes without
