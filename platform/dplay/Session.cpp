@@ -49,15 +49,16 @@ std::string AddressText(const ENetAddress& address) {
     return std::string(host) + ":" + std::to_string(address.port);
 }
 
-// Reads one datagram of a scan socket: false when none waits. `length` is
-// the datagram's whole length (beyond `size`: cut, and not to be read; -1:
-// unreadable), `from` its sender when the network said (`known`). ENet's
-// own receive leaves the sender unset for a datagram it cuts, and the
-// sender of such a datagram is worth a trace.
-bool ReceiveScan(ENetSocket socket, uint8_t* buffer, size_t size, long* length, ENetAddress* from, bool* known) {
+// Reads one datagram of a socket (or only looks at it: `flags` MSG_PEEK):
+// false when none waits. `length` is the datagram's whole length (beyond
+// `size`: cut, and not to be read; -1: unreadable), `from` its sender when
+// the network said (`known`). ENet's own receive leaves the sender unset for
+// a datagram it cuts, and the sender of such a datagram is worth a trace.
+bool ReceiveFrom(ENetSocket socket, uint8_t* buffer, size_t size, int flags, long* length, ENetAddress* from,
+                 bool* known) {
     sockaddr_in sender{};
     socklen_t senderLength = sizeof sender;
-    const ssize_t n = ::recvfrom(socket, buffer, size, MSG_TRUNC | MSG_DONTWAIT,
+    const ssize_t n = ::recvfrom(socket, buffer, size, flags | MSG_TRUNC | MSG_DONTWAIT,
                                  reinterpret_cast<sockaddr*>(&sender), &senderLength);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
         return false;
@@ -244,6 +245,8 @@ int Session::Intercept(ENetHost* host, ENetEvent*) {
     Session* self = servicing;
     if (!self)
         return 0;
+    // ENet reads the next datagram once this one is handled.
+    self->DropLongDatagrams();
     if (self->config_.dropPerMille != 0) {
         // A small generator of the layer's own: which datagrams are lost must
         // not depend on anything else in the process.
@@ -275,17 +278,33 @@ void Session::EndEvicted() {
         EndStranger(peer, "its place went to a new link");
 }
 
+void Session::DropLongDatagrams() {
+    // ENet cuts a datagram longer than it reads and forgets who sent it:
+    // each is taken from the socket before ENet reads it, and traced with
+    // its sender.
+    uint8_t byte = 0;
+    long n = 0;
+    ENetAddress from{};
+    bool known = false;
+    while (ReceiveFrom(host_->socket, &byte, 1, MSG_PEEK, &n, &from, &known) && known &&
+           size_t(n) > sizeof host_->packetData[0]) {
+        ReceiveFrom(host_->socket, &byte, 1, 0, &n, &from, &known);
+        Drop(AddressText(from).c_str(), "longer than a datagram of the link");
+    }
+}
+
 void Session::Service() {
     if (host_) {
         servicing = this;
         ENetEvent event;
         for (int guard = 0; guard < 256; ++guard) {
+            DropLongDatagrams();
             const int r = enet_host_service(host_, &event, 0);
             EndEvicted();
             if (r < 0) {
-                // Longer than ENet reads, or unreadable: anyone can send it,
-                // so it is counted and traced a few times a period.
-                Drop("an unknown address", "unreadable or longer than a datagram of the link");
+                // A socket error: anyone can cause one, so it is counted and
+                // traced a few times a period.
+                Drop("an unknown address", "unreadable");
                 continue;
             }
             if (r == 0)
@@ -334,7 +353,7 @@ void Session::ServiceScanSockets() {
     };
     if (answerSocket_ >= 0) {
         for (int guard = 0; guard < 64; ++guard) {
-            if (!ReceiveScan(answerSocket_, buffer, sizeof buffer, &n, &from, &known))
+            if (!ReceiveFrom(answerSocket_, buffer, sizeof buffer, 0, &n, &from, &known))
                 break;
             if (unread())
                 continue;
@@ -362,7 +381,7 @@ void Session::ServiceScanSockets() {
     }
     if (querySocket_ >= 0) {
         for (int guard = 0; guard < 64; ++guard) {
-            if (!ReceiveScan(querySocket_, buffer, sizeof buffer, &n, &from, &known))
+            if (!ReceiveFrom(querySocket_, buffer, sizeof buffer, 0, &n, &from, &known))
                 break;
             if (unread())
                 continue;

@@ -282,6 +282,9 @@ private:
     bool OpenHost(bool listen);
     void SetPeerTimeouts(::_ENetPeer* peer);
     void Drop(const char* from, const char* why);
+    // Takes the datagrams too long for ENet from the head of the link
+    // socket's queue, each traced with its sender.
+    void DropLongDatagrams();
     void TraceScanDrop(const char* from, const char* why);
     static int Intercept(::_ENetHost* host, ::_ENetEvent* event);
 

@@ -389,17 +389,6 @@ TEST_F(SessionLoopback, AnOversizedScanDatagramIsTracedWithItsSender) {
     StartSession(0);
     std::vector<uint8_t> big(5000, 0xAB);
     ENetBuffer out{big.data(), big.size()};
-    auto socketAt = [](const std::string& address, uint16_t port, ENetAddress* bound) {
-        ENetSocket s = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
-        enet_socket_set_option(s, ENET_SOCKOPT_NONBLOCK, 1);
-        enet_address_set_host_ip(bound, address.c_str());
-        bound->port = port;
-        if (s >= 0 && (enet_socket_bind(s, bound) != 0 || enet_socket_get_address(s, bound) != 0)) {
-            enet_socket_destroy(s);
-            s = -1;
-        }
-        return s;
-    };
     auto tracedFrom = [&](const std::string& sender) {
         const std::string line = "dplay: dropped a scan datagram from " + sender + ": longer than a scan datagram";
         return WaitFor([&] { return recorder.CountTraces(line) == 1; });
@@ -407,7 +396,7 @@ TEST_F(SessionLoopback, AnOversizedScanDatagramIsTracedWithItsSender) {
 
     // At the scan port, from a machine of its own.
     ENetAddress machine{};
-    const ENetSocket sender = socketAt(MachineAddress(2), 0, &machine);
+    const ENetSocket sender = BoundSocket(MachineAddress(2), 0, &machine);
     ASSERT_GE(sender, 0);
     ENetAddress scan{};
     enet_address_set_host_ip(&scan, "127.0.0.1");
@@ -419,7 +408,7 @@ TEST_F(SessionLoopback, AnOversizedScanDatagramIsTracedWithItsSender) {
     // own takes them and answers with too much.
     const uint16_t port = FreeUdpPort();
     ENetAddress answerer{};
-    const ENetSocket answering = socketAt("0.0.0.0", port, &answerer);
+    const ENetSocket answering = BoundSocket("0.0.0.0", port, &answerer);
     ASSERT_GE(answering, 0);
     dplay::Config config = config_;
     config.scanPort = port;
@@ -444,6 +433,40 @@ TEST_F(SessionLoopback, AnOversizedScanDatagramIsTracedWithItsSender) {
         EXPECT_EQ(std::string::npos, line.find("0.0.0.0")) << line;
     enet_socket_destroy(sender);
     enet_socket_destroy(answering);
+}
+
+// A datagram longer than ENet reads, at the session's link, alone or just
+// behind short ones that ENet reads in the same pass: each is dropped,
+// counted, and its trace line names the machine that sent it.
+TEST_F(SessionLoopback, AnOversizedDatagramAtTheLinkIsTracedWithItsSender) {
+    plat::ScopedManualClock clock(5000);
+    Recorder recorder;
+    StartSession(0);
+    ENetAddress machine{};
+    const ENetSocket sender = BoundSocket(MachineAddress(2), 0, &machine);
+    ASSERT_GE(sender, 0);
+    const ENetAddress link = HostLink();
+    std::vector<uint8_t> big(5000, 0xAB), small(40, 0xAB);
+    const std::string line = "dplay: dropped a datagram from " + MachineAddress(2) + ":" +
+                             std::to_string(machine.port) + ": longer than a datagram of the link";
+    for (int shortOnesBefore : {0, 1, 8, 64}) {
+        SCOPED_TRACE(std::to_string(shortOnesBefore) + " short datagrams before it");
+        // A period of its own, so that the line is let through.
+        clock->Advance(dplay::kLinkDropTracePeriodMs);
+        recorder.Clear();
+        const uint64_t before = host_->DroppedCount();
+        for (int i = 0; i < shortOnesBefore; ++i) {
+            ENetBuffer out{small.data(), small.size()};
+            enet_socket_send(sender, &link, &out, 1);
+        }
+        ENetBuffer out{big.data(), big.size()};
+        ASSERT_EQ(int(big.size()), enet_socket_send(sender, &link, &out, 1));
+        ASSERT_TRUE(WaitFor([&] { return host_->DroppedCount() == before + 1; })) << host_->DroppedCount() - before;
+        EXPECT_EQ(1u, recorder.CountTraces(line));
+        for (const std::string& traced : recorder.Traces())
+            EXPECT_EQ(std::string::npos, traced.find("unknown address")) << traced;
+    }
+    enet_socket_destroy(sender);
 }
 
 // A machine linked to the session may send bad datagrams as fast as it

@@ -175,6 +175,20 @@ ENetAddress LinkOf(const dplay::Session& host) {
 
 std::string MachineAddress(int n) { return "127.0.0." + std::to_string(n); }
 
+ENetSocket BoundSocket(const std::string& address, uint16_t port, ENetAddress* bound) {
+    ENetSocket s = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+    if (s < 0)
+        return -1;
+    enet_socket_set_option(s, ENET_SOCKOPT_NONBLOCK, 1);
+    enet_address_set_host_ip(bound, address.c_str());
+    bound->port = port;
+    if (enet_socket_bind(s, bound) != 0 || enet_socket_get_address(s, bound) != 0) {
+        enet_socket_destroy(s);
+        return -1;
+    }
+    return s;
+}
+
 int ServiceByHand(ENetHost* machine, ENetEvent* event, uint32_t ms) {
     const int result = enet_host_service(machine, event, ms);
     if (result > 0 && event->type == ENET_EVENT_TYPE_RECEIVE)

@@ -59,6 +59,10 @@ ENetAddress LinkOf(const dplay::Session& host);
 // 127.0.0.1). Anything bound to one sends from it.
 std::string MachineAddress(int n);
 
+// A plain UDP socket of the test's own, bound to `address` and `port` (0:
+// any), without blocking; `bound` is where it ended up. -1 when it cannot.
+ENetSocket BoundSocket(const std::string& address, uint16_t port, ENetAddress* bound);
+
 // Services a machine of the test's own for up to `ms`; what the host sent it
 // is the machine's to free.
 int ServiceByHand(ENetHost* machine, ENetEvent* event, uint32_t ms);
