@@ -411,6 +411,7 @@ void Session::ServiceScanSockets() {
 
 void Session::TraceScanDrop(const char* from, const char* why) {
     // Anyone on the network can send to the scan port.
+    droppedScans_ += 1;
     TraceLimited(scanDropTraces_, "scan datagrams", "a scan datagram", from, why);
 }
 
@@ -473,6 +474,7 @@ bool Session::OpenHost(bool listen) {
     host_ = enet_host_create(listen ? &own : nullptr, listen ? kLinkTableSize : 1, kChannels, 0, 0);
     if (!host_)
         return false;
+    enet_socket_set_option(host_->socket, ENET_SOCKOPT_RCVBUF, kReceiveBufferBytes);
     handshakeSince_.assign(host_->peerCount, 0);
     host_->maximumPacketSize = kMaxPayload + 16;
     host_->intercept = &Session::Intercept;
@@ -493,6 +495,7 @@ void Session::OpenAnswerSocket() {
     enet_socket_set_option(answerSocket_, ENET_SOCKOPT_NONBLOCK, 1);
     enet_socket_set_option(answerSocket_, ENET_SOCKOPT_REUSEADDR, 1);
     enet_socket_set_option(answerSocket_, ENET_SOCKOPT_BROADCAST, 1);
+    enet_socket_set_option(answerSocket_, ENET_SOCKOPT_RCVBUF, kReceiveBufferBytes);
     ENetAddress scan{ENET_HOST_ANY, config_.scanPort};
     if (enet_socket_bind(answerSocket_, &scan) != 0) {
         Trace("dplay: the scan port %u is taken; this session cannot be found by scans\n",
@@ -862,6 +865,11 @@ void Session::Drop(const char* from, const char* why) {
 uint64_t Session::DroppedCount() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return dropped_;
+}
+
+uint64_t Session::DroppedScanCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return droppedScans_;
 }
 
 bool Session::IsStranger(const ENetPeer* peer, uint32_t* since) const {

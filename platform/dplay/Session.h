@@ -53,6 +53,12 @@ constexpr uint32_t kLinkDropTracePeriodMs = 10000;
 // And so are the links dropped for never saying hello.
 constexpr uint32_t kStrangerTraceBurst = 8;
 constexpr uint32_t kStrangerTracePeriodMs = 10000;
+// The receive buffer asked for the link socket and the scan port's (the
+// system gives at most its own limit, net.core.rmem_max): datagrams that
+// come while the network thread waits for the processor wait in it, and a
+// flood from anyone fills a small one, which drops the session's own
+// datagrams with it.
+constexpr int kReceiveBufferBytes = 4 << 20;
 // Places for links at one machine: the session's players and, beside them,
 // room for strangers still shaking hands (a link holds a place from its
 // first datagram until it says hello or is dropped).
@@ -226,6 +232,8 @@ public:
     uint16_t LinkPort() const;
     // Datagrams dropped at the link since the object was made, traced or not.
     uint64_t DroppedCount() const;
+    // And at the scan sockets.
+    uint64_t DroppedScanCount() const;
     // Links that are not yet a member's: handshakes under way and links that
     // have not said hello (tests).
     size_t StrangerCount() const;
@@ -338,6 +346,7 @@ private:
     // The same for datagrams at the link, which any machine that links can send.
     plat::RateLimit linkDropTraces_{kLinkDropTraceBurst, kLinkDropTracePeriodMs};
     uint64_t dropped_ = 0;
+    uint64_t droppedScans_ = 0;
     plat::RateLimit strangerTraces_{kStrangerTraceBurst, kStrangerTracePeriodMs};
     uint64_t droppedStrangers_ = 0;
     // Links ended while ENet read a datagram, traced once it returns.

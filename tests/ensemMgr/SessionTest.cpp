@@ -6,12 +6,18 @@
 #include <enet/enet.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/dplay/Diagnostics.h"
 #include "platform/dplay/Session.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/Event.h"
@@ -61,6 +67,13 @@ protected:
 
     // The host's link on loopback, where strangers send.
     ENetAddress HostLink() const { return LinkOf(*host_); }
+    // The scan port on loopback.
+    ENetAddress ScanPort() const {
+        ENetAddress scan{};
+        enet_address_set_host_ip(&scan, "127.0.0.1");
+        scan.port = config_.scanPort;
+        return scan;
+    }
 
     // Takes messages until one that is not a system message, skipping none.
     static bool Next(dplay::Session& s, dplay::Incoming* out, uint32_t ms = 3000) {
@@ -398,9 +411,7 @@ TEST_F(SessionLoopback, AnOversizedScanDatagramIsTracedWithItsSender) {
     ENetAddress machine{};
     const ENetSocket sender = BoundSocket(MachineAddress(2), 0, &machine);
     ASSERT_GE(sender, 0);
-    ENetAddress scan{};
-    enet_address_set_host_ip(&scan, "127.0.0.1");
-    scan.port = config_.scanPort;
+    const ENetAddress scan = ScanPort();
     ASSERT_EQ(int(big.size()), enet_socket_send(sender, &scan, &out, 1));
     EXPECT_TRUE(tracedFrom(MachineAddress(2) + ":" + std::to_string(machine.port)));
 
@@ -465,6 +476,99 @@ TEST_F(SessionLoopback, AnOversizedDatagramAtTheLinkIsTracedWithItsSender) {
         EXPECT_EQ(1u, recorder.CountTraces(line));
         for (const std::string& traced : recorder.Traces())
             EXPECT_EQ(std::string::npos, traced.find("unknown address")) << traced;
+    }
+    enet_socket_destroy(sender);
+}
+
+// Holds the session's network thread in the trace line of a dropped scan
+// datagram from then on, until the hold ends. Its state outlives it: the
+// thread may still be on its way out of the hook.
+class NetworkThreadHold {
+public:
+    NetworkThreadHold() {
+        std::lock_guard<std::mutex> lock(mutex);
+        held = released = false;
+        previous_ = dplay::SetTraceHook(&OnTrace);
+    }
+    ~NetworkThreadHold() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            released = true;
+            changed.notify_all();
+        }
+        dplay::SetTraceHook(previous_);
+    }
+    bool WaitHeld() {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(10), [] { return held; });
+    }
+
+private:
+    static void OnTrace(const char* line) {
+        if (!std::strstr(line, "dropped a scan datagram"))
+            return;
+        std::unique_lock<std::mutex> lock(mutex);
+        held = true;
+        changed.notify_all();
+        changed.wait(lock, [] { return released; });
+    }
+    static inline std::mutex mutex;
+    static inline std::condition_variable changed;
+    static inline bool held = false, released = false;
+    dplay::TraceHook previous_ = nullptr;
+};
+
+// What the system lets a program ask for as a socket's receive buffer.
+long ReceiveBufferLimit() {
+    long limit = 0;
+    if (FILE* f = std::fopen("/proc/sys/net/core/rmem_max", "r")) {
+        if (std::fscanf(f, "%ld", &limit) != 1)
+            limit = 0;
+        std::fclose(f);
+    }
+    return limit;
+}
+
+// Datagrams that come while the network thread waits for the processor (a
+// busy machine, a flood) wait in the sockets' receive buffers, which must
+// hold more than a moment's worth: the thread is held while a machine sends
+// two megabytes at the link, then at the scan port, and once let go it
+// reads every datagram (each too long, and so counted).
+TEST_F(SessionLoopback, DatagramsThatComeWhileTheNetworkThreadIsHeldWaitForIt) {
+    if (ReceiveBufferLimit() < dplay::kReceiveBufferBytes)
+        GTEST_SKIP() << "the system allows receive buffers of " << ReceiveBufferLimit() << " bytes only";
+    constexpr int kDatagrams = 400, kBytes = 5000;
+    StartSession(0);
+    ENetAddress machine{};
+    const ENetSocket sender = BoundSocket(MachineAddress(2), 0, &machine);
+    ASSERT_GE(sender, 0);
+    const ENetAddress scan = ScanPort();
+    const ENetAddress link = HostLink(); // asked under the lock the held thread keeps
+    std::vector<uint8_t> bytes(kBytes, 0xAB);
+    ENetBuffer big{bytes.data(), bytes.size()};
+    struct Case {
+        const char* where;
+        ENetAddress to;
+        std::function<uint64_t()> dropped;
+        int holding; // the datagram that held the thread, counted there too
+    };
+    const Case cases[] = {
+        {"the link", link, [&] { return host_->DroppedCount(); }, 0},
+        {"the scan port", scan, [&] { return host_->DroppedScanCount(); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        const uint64_t before = c.dropped();
+        {
+            NetworkThreadHold hold;
+            ASSERT_EQ(kBytes, enet_socket_send(sender, &scan, &big, 1));
+            ASSERT_TRUE(hold.WaitHeld());
+            for (int i = 0; i < kDatagrams; ++i)
+                ASSERT_EQ(kBytes, enet_socket_send(sender, &c.to, &big, 1));
+        }
+        const uint64_t sent = uint64_t(kDatagrams + c.holding);
+        EXPECT_TRUE(WaitFor([&] { return c.dropped() - before == sent; }, 10000))
+            << c.dropped() - before << " of " << sent << " read";
     }
     enet_socket_destroy(sender);
 }
