@@ -242,7 +242,8 @@ TEST_F(SessionPlaces, HelloOnlyLinksOfOneAddressHoldNoMoreThanTheFreePlaces) {
     ASSERT_TRUE(stranger.Ready());
     // Every link has had its answer.
     ASSERT_TRUE(WaitFor([&] { return stranger.welcomed + stranger.refused >= int(dplay::kLinkTableSize); }, 10000))
-        << "welcomed " << stranger.welcomed << ", refused " << stranger.refused;
+        << "welcomed " << stranger.welcomed << ", refused " << stranger.refused << "; " << host_->StrangerCount()
+        << " strangers at the host, " << host_->DroppedStrangerCount() << " dropped";
 
     auto joiner = Open();
     int tries = 0;

@@ -446,57 +446,22 @@ TEST_F(SessionLoopback, AnOversizedScanDatagramIsTracedWithItsSender) {
     enet_socket_destroy(answering);
 }
 
-// A datagram longer than ENet reads, at the session's link, alone or just
-// behind short ones that ENet reads in the same pass: each is dropped,
-// counted, and its trace line names the machine that sent it.
-TEST_F(SessionLoopback, AnOversizedDatagramAtTheLinkIsTracedWithItsSender) {
-    plat::ScopedManualClock clock(5000);
-    Recorder recorder;
-    StartSession(0);
-    ENetAddress machine{};
-    const ENetSocket sender = BoundSocket(MachineAddress(2), 0, &machine);
-    ASSERT_GE(sender, 0);
-    const ENetAddress link = HostLink();
-    std::vector<uint8_t> big(5000, 0xAB), small(40, 0xAB);
-    const std::string line = "dplay: dropped a datagram from " + MachineAddress(2) + ":" +
-                             std::to_string(machine.port) + ": longer than a datagram of the link";
-    for (int shortOnesBefore : {0, 1, 8, 64}) {
-        SCOPED_TRACE(std::to_string(shortOnesBefore) + " short datagrams before it");
-        // A period of its own, so that the line is let through.
-        clock->Advance(dplay::kLinkDropTracePeriodMs);
-        recorder.Clear();
-        const uint64_t before = host_->DroppedCount();
-        for (int i = 0; i < shortOnesBefore; ++i) {
-            ENetBuffer out{small.data(), small.size()};
-            enet_socket_send(sender, &link, &out, 1);
-        }
-        ENetBuffer out{big.data(), big.size()};
-        ASSERT_EQ(int(big.size()), enet_socket_send(sender, &link, &out, 1));
-        ASSERT_TRUE(WaitFor([&] { return host_->DroppedCount() == before + 1; })) << host_->DroppedCount() - before;
-        EXPECT_EQ(1u, recorder.CountTraces(line));
-        for (const std::string& traced : recorder.Traces())
-            EXPECT_EQ(std::string::npos, traced.find("unknown address")) << traced;
-    }
-    enet_socket_destroy(sender);
-}
-
 // Holds the session's network thread in the trace line of a dropped scan
-// datagram from then on, until the hold ends. Its state outlives it: the
-// thread may still be on its way out of the hook.
+// datagram from then on, until the hold ends, so that what the test sends
+// meanwhile waits in the sockets whole. Lines go on to the hook before it.
+// Its state outlives it: the thread may still be on its way out of the hook.
 class NetworkThreadHold {
 public:
     NetworkThreadHold() {
         std::lock_guard<std::mutex> lock(mutex);
         held = released = false;
-        previous_ = dplay::SetTraceHook(&OnTrace);
+        previous = dplay::SetTraceHook(&OnTrace);
     }
     ~NetworkThreadHold() {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            released = true;
-            changed.notify_all();
-        }
-        dplay::SetTraceHook(previous_);
+        dplay::SetTraceHook(previous);
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+        changed.notify_all();
     }
     bool WaitHeld() {
         std::unique_lock<std::mutex> lock(mutex);
@@ -505,6 +470,8 @@ public:
 
 private:
     static void OnTrace(const char* line) {
+        if (previous)
+            previous(line);
         if (!std::strstr(line, "dropped a scan datagram"))
             return;
         std::unique_lock<std::mutex> lock(mutex);
@@ -515,7 +482,7 @@ private:
     static inline std::mutex mutex;
     static inline std::condition_variable changed;
     static inline bool held = false, released = false;
-    dplay::TraceHook previous_ = nullptr;
+    static inline dplay::TraceHook previous = nullptr;
 };
 
 // What the system lets a program ask for as a socket's receive buffer.
@@ -527,6 +494,48 @@ long ReceiveBufferLimit() {
         std::fclose(f);
     }
     return limit;
+}
+
+// A datagram longer than ENet reads, at the session's link, alone or just
+// behind short ones that ENet reads in the same pass (all sent while the
+// network thread is held, so that they wait together): each is dropped,
+// counted, and its trace line names the machine that sent it.
+TEST_F(SessionLoopback, AnOversizedDatagramAtTheLinkIsTracedWithItsSender) {
+    plat::ScopedManualClock clock(5000);
+    Recorder recorder;
+    StartSession(0);
+    ENetAddress machine{};
+    const ENetSocket sender = BoundSocket(MachineAddress(2), 0, &machine);
+    ASSERT_GE(sender, 0);
+    const ENetAddress link = HostLink(); // asked under the lock the held thread keeps
+    const ENetAddress scan = ScanPort();
+    std::vector<uint8_t> big(5000, 0xAB), small(40, 0xAB);
+    const std::string line = "dplay: dropped a datagram from " + MachineAddress(2) + ":" +
+                             std::to_string(machine.port) + ": longer than a datagram of the link";
+    for (int shortOnesBefore : {0, 1, 8, 64}) {
+        SCOPED_TRACE(std::to_string(shortOnesBefore) + " short datagrams before it");
+        // A period of its own, so that the lines are let through.
+        clock->Advance(dplay::kLinkDropTracePeriodMs);
+        recorder.Clear();
+        const uint64_t before = host_->DroppedCount();
+        {
+            NetworkThreadHold hold;
+            ENetBuffer junk{small.data(), 3};
+            ASSERT_EQ(3, enet_socket_send(sender, &scan, &junk, 1));
+            ASSERT_TRUE(hold.WaitHeld());
+            for (int i = 0; i < shortOnesBefore; ++i) {
+                ENetBuffer out{small.data(), small.size()};
+                enet_socket_send(sender, &link, &out, 1);
+            }
+            ENetBuffer out{big.data(), big.size()};
+            ASSERT_EQ(int(big.size()), enet_socket_send(sender, &link, &out, 1));
+        }
+        ASSERT_TRUE(WaitFor([&] { return host_->DroppedCount() == before + 1; })) << host_->DroppedCount() - before;
+        EXPECT_EQ(1u, recorder.CountTraces(line));
+        for (const std::string& traced : recorder.Traces())
+            EXPECT_EQ(std::string::npos, traced.find("unknown address")) << traced;
+    }
+    enet_socket_destroy(sender);
 }
 
 // Datagrams that come while the network thread waits for the processor (a
