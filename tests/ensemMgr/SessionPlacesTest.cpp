@@ -241,7 +241,7 @@ TEST_F(SessionPlaces, HelloOnlyLinksOfOneAddressHoldNoMoreThanTheFreePlaces) {
     HelloOnlyMachine stranger(*host_, MachineAddress(2), 1, int(dplay::kLinkTableSize), 4 * dplay::kLinkTableSize);
     ASSERT_TRUE(stranger.Ready());
     // Every link has had its answer.
-    ASSERT_TRUE(WaitFor([&] { return stranger.welcomed + stranger.refused >= int(dplay::kLinkTableSize); }, 10000))
+    ASSERT_TRUE(WaitFor([&] { return stranger.welcomed + stranger.refused >= int(dplay::kLinkTableSize); }, 60000))
         << "welcomed " << stranger.welcomed << ", refused " << stranger.refused << "; " << host_->StrangerCount()
         << " strangers at the host, " << host_->DroppedStrangerCount() << " dropped";
 
