@@ -108,6 +108,11 @@ TEST_F(SampleModelsTest, EachLevelOfDetailIsTheSameShapeAtFewerVertices) {
         uint32_t previous = 0;
         for (uint32_t level = 0; level < M3DModelResource::MAX_NO_OF_DETAIL_LEVELS; ++level) {
             const uint32_t vertices = store->GetVertexCount(int(i), level, 0);
+            // What has no look of its own has nothing at any level.
+            if (models[i].kind == std::string("unseen")) {
+                EXPECT_EQ(0u, vertices) << level;
+                continue;
+            }
             ASSERT_GT(vertices, 0u) << level;
             if (level > 0) {
                 EXPECT_LE(vertices, previous) << level;
@@ -191,6 +196,50 @@ TEST_F(SampleModelsTest, AFighterAStationAndAGateMakeTheirPictures) {
     Compare(Draw(store->GetModel("jpg01", 0, 0), 1.6, 25, 10), "sample_gate");
 }
 
+// What a player can meet is drawn as what it is. A ship's explosion is seen
+// as the fires it spreads over the ship, a launch dummy as the ship it
+// carries out of its bay, a point not at all: their models hold nothing, and
+// drawn over grey they leave every pixel as it was. A hyperspace beacon is a
+// light: it only adds to the grey. Every other model of the game has a shape
+// of its own kind.
+TEST_F(SampleModelsTest, WhatHasNoLookOfItsOwnDrawsNothingAndABeaconIsALight) {
+    const std::set<std::string> unseen = {"exp01", "exp02", "dummy", "point"};
+    for (const sampledata::SampleModel& m : sampledata::SampleModels()) {
+        SCOPED_TRACE(m.code);
+        EXPECT_EQ(unseen.count(m.code) != 0, m.kind == std::string("unseen")) << m.kind;
+    }
+    EXPECT_EQ(std::string("beacon"), sampledata::SampleKindOfCode("hsb01"));
+    constexpr int kGrey = 96;
+    const uint32_t grey = projector2D->MakePixelColor(kGrey, kGrey, kGrey);
+    const struct {
+        const char* code;
+        bool glows;
+    } cases[] = {{"exp01", false}, {"exp02", false}, {"dummy", false}, {"point", false}, {"hsb01", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        M3DModel* model = store->GetModel(c.code, 0, 0);
+        ASSERT_NE(nullptr, model);
+        // Drawn big: the old stand-in's bars were half a unit long.
+        const RgbImage p = Draw(model, 4, 30, 20, grey);
+        if (const char* keep = std::getenv("MERIDANE_KEEP_PICTURES"))
+            WritePng(std::string(keep) + "/" + c.code + ".png", p);
+        int changed = 0, darker = 0, glowing = 0;
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x) {
+                const uint32_t px = p.At(x, y);
+                changed += px != grey;
+                darker += int(px >> 16 & 0xFF) < kGrey || int(px >> 8 & 0xFF) < kGrey || int(px & 0xFF) < kGrey;
+                glowing += int(px & 0xFF) > kGrey + 60;
+            }
+        EXPECT_EQ(0, darker) << "pixels darker than the grey behind";
+        if (c.glows) {
+            EXPECT_GT(glowing, 100);
+        } else {
+            EXPECT_EQ(0, changed) << "pixels changed";
+        }
+    }
+}
+
 // The hyperspace vortex is a swirl of light. Drawn over grey, seen into its
 // mouth a little from aside and from well aside, it only adds light (nothing
 // behind it is hidden or darkened); no patch of it is one flat colour; where
@@ -263,31 +312,37 @@ TEST_F(SampleModelsTest, TheVortexIsASwirlOfLightFadingToNothingAtItsRim) {
 
 } // namespace
 
-// A station's beacon and a gate's throat are lights: every face of their box
-// shows the whole of a glow texture, drawn additively, whose black rim lies
-// on the face's edges, so that no edge of the box shows.
+// A station's beacon, a gate's throat and the three layers of a hyperspace
+// beacon are lights: every face of their box shows the whole of a glow
+// texture, drawn additively, whose black rim lies on the face's edges, so
+// that no edge of the box shows.
 TEST(SampleBeaconLights, EveryFaceShowsAWholeGlow) {
-    for (const char* kind : {"station", "gate"}) {
-        SCOPED_TRACE(kind);
-        const std::vector<sampledata::FragmentData> shape = sampledata::SampleShape(kind);
-        ASSERT_EQ(3u, shape.size());
-        const sampledata::FragmentData& beacon = shape[2];
-        ASSERT_GE(beacon.texture.size(), 5u);
-        EXPECT_EQ('a', beacon.texture[beacon.texture.size() - 5]) << beacon.texture;
-        EXPECT_EQ(1.0f, beacon.blocks[0].emissive[0]);
-        const sampledata::MeshData& box = beacon.blocks[0].mesh;
-        ASSERT_EQ(36u, box.indices.size()) << "a box";
-        for (size_t face = 0; face < 6; ++face) {
-            float lo[2] = {1, 1}, hi[2] = {0, 0};
-            for (size_t i = face * 6; i < face * 6 + 6; ++i) {
-                const sampledata::MeshVertex& v = box.vertices[box.indices[i]];
-                lo[0] = std::min(lo[0], v.u), hi[0] = std::max(hi[0], v.u);
-                lo[1] = std::min(lo[1], v.v), hi[1] = std::max(hi[1], v.v);
+    const struct {
+        const char* kind;
+        std::vector<size_t> lights; // the fragments that are lights
+    } cases[] = {{"station", {2}}, {"gate", {2}}, {"beacon", {0, 1, 2}}};
+    for (const auto& c : cases)
+        for (size_t light : c.lights) {
+            SCOPED_TRACE(testing::Message() << c.kind << " " << light);
+            const std::vector<sampledata::FragmentData> shape = sampledata::SampleShape(c.kind);
+            ASSERT_EQ(3u, shape.size());
+            const sampledata::FragmentData& beacon = shape[light];
+            ASSERT_GE(beacon.texture.size(), 5u);
+            EXPECT_EQ('a', beacon.texture[beacon.texture.size() - 5]) << beacon.texture;
+            EXPECT_EQ(1.0f, beacon.blocks[0].emissive[0]);
+            const sampledata::MeshData& box = beacon.blocks[0].mesh;
+            ASSERT_EQ(36u, box.indices.size()) << "a box";
+            for (size_t face = 0; face < 6; ++face) {
+                float lo[2] = {1, 1}, hi[2] = {0, 0};
+                for (size_t i = face * 6; i < face * 6 + 6; ++i) {
+                    const sampledata::MeshVertex& v = box.vertices[box.indices[i]];
+                    lo[0] = std::min(lo[0], v.u), hi[0] = std::max(hi[0], v.u);
+                    lo[1] = std::min(lo[1], v.v), hi[1] = std::max(hi[1], v.v);
+                }
+                EXPECT_FLOAT_EQ(0, lo[0]) << face;
+                EXPECT_FLOAT_EQ(1, hi[0]) << face;
+                EXPECT_FLOAT_EQ(0, lo[1]) << face;
+                EXPECT_FLOAT_EQ(1, hi[1]) << face;
             }
-            EXPECT_FLOAT_EQ(0, lo[0]) << face;
-            EXPECT_FLOAT_EQ(1, hi[0]) << face;
-            EXPECT_FLOAT_EQ(0, lo[1]) << face;
-            EXPECT_FLOAT_EQ(1, hi[1]) << face;
         }
-    }
 }

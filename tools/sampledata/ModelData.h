@@ -104,7 +104,7 @@ struct SampleModel {
     std::string code;
     // "fighter", "capital", "station", "gate", "planet", "chunk", "debris",
     // "transport", "missile", "bolt", "beam", "turret", "door", "pod",
-    // "container", "flame", "vortex" or "marker".
+    // "container", "flame", "vortex", "beacon" or "unseen" (nothing drawn).
     const char* kind;
     int subTypes = 1;
 };

@@ -320,6 +320,29 @@ std::vector<FragmentData> VortexSwirl(int level) {
     return fragments;
 }
 
+// A hyperspace beacon is a light marking a way: three boxes of its light one
+// inside the other, as big as the beacon (one unit each way from its
+// middle), each face showing a whole round glow, so that from any side it
+// reads as a light brightest at its heart.
+std::vector<FragmentData> BeaconLight() {
+    std::vector<FragmentData> layers;
+    for (float half : {1.0f, 0.6f, 0.3f}) {
+        MeshData box;
+        box.Box(0, 0, 0, half, half, half);
+        SpreadOverFaces(box);
+        layers.push_back(Part(kBeaconLight, box, 3, 1, 1, 1));
+        std::fill(std::begin(layers.back().blocks[0].emissive), std::end(layers.back().blocks[0].emissive), 1.0f);
+    }
+    return layers;
+}
+
+// What has no look of its own (a ship's explosion, which is seen as the fires
+// it spreads; a dummy component; a point): the three fragments every model
+// has, with nothing in them.
+std::vector<FragmentData> Unseen() {
+    return {{"hullgrey.bmp", {}}, {"hullred.bmp", {}}, {"enginea.bmp", {}}};
+}
+
 } // namespace
 
 // The solid kinds, in model units where the largest coordinate is one half:
@@ -333,6 +356,8 @@ std::vector<FragmentData> SampleShape(const std::string& kind, int coarseness) {
     const int loft = level == 0 ? 8 : (level == 1 ? 6 : 4);
     if (kind == "bolt") return BoltGlow("fxwhitea.bmp");
     if (kind == "vortex") return VortexSwirl(level);
+    if (kind == "beacon") return BeaconLight();
+    if (kind == "unseen") return Unseen();
     MeshData hull, detail, glow, glass;
     float tile = 4;
     const char* hullTexture = "hullgrey.bmp";
@@ -483,16 +508,12 @@ std::vector<FragmentData> SampleShape(const std::string& kind, int coarseness) {
         for (size_t i : {size_t(0), size_t(2)})
             std::fill(std::begin(beam[i].blocks[0].emissive), std::end(beam[i].blocks[0].emissive), 1.0f);
         return beam;
-    } else if (kind == "marker") { // effects and invisible things: a small star
-        hull.Box(0, 0, 0, 0.5f, 0.05f, 0.05f);
-        detail.Box(0, 0, 0, 0.05f, 0.5f, 0.05f);
-        glow.Box(0, 0, 0, 0.05f, 0.05f, 0.5f);
     } else { // chunk
         hull.Wedge(2, 0.8f, 0.5f);
         detail.Box(0.3f, 0.2f, 0, 0.4f, 0.3f, 0.5f);
         glow.Box(0, 0, -1.1f, 0.1f, 0.1f, 0.1f);
     }
-    const bool solid = kind != "marker" && kind != "chunk";
+    const bool solid = kind != "chunk";
     // The textures carry the colours: plating, and the side's paint.
     const float tint = solid ? 1.0f : 0.8f;
     std::vector<FragmentData> parts = {Part(hullTexture, hull, 1, tint, tint, solid ? 1.0f : 0.85f),
@@ -560,14 +581,16 @@ const char* SampleKindOfCode(const std::string& code) {
         {"jpg", "gate"},      {"pln", "planet"},      {"chunk", "debris"},    {"cont", "container"},
         {"msl", "missile"},   {"blt", "bolt"},        {"bem", "beam"},    {"tur", "turret"},
         {"gun", "turret"},    {"rack", "turret"},     {"door", "door"},      {"ddoor", "door"},
-        {"bay", "door"},      {"fire", "flame"},      {"vtx", "vortex"}};
+        {"bay", "door"},      {"fire", "flame"},      {"vtx", "vortex"},     {"hsb", "beacon"},
+        {"exp", "unseen"},    {"dummy", "unseen"},    {"point", "unseen"}};
     std::string letters;
     for (char c : code)
         if (std::isalpha(static_cast<unsigned char>(c))) letters += char(std::tolower(static_cast<unsigned char>(c)));
         else break;
     for (const auto& [prefix, kind] : kinds)
         if (letters == prefix) return kind;
-    return "marker";
+    // A code of no known kind has nothing drawn rather than a made-up shape.
+    return "unseen";
 }
 
 std::vector<FragmentData> SampleShapeOfCode(const std::string& code) { return SampleShape(SampleKindOfCode(code)); }
@@ -588,11 +611,12 @@ namespace {
 // differ at a glance.
 std::vector<std::vector<std::string>> SubTypeSkins(const std::string& code, const std::vector<FragmentData>& shape,
                                                    int subTypes) {
-    // A bolt's three cards all glow in its own colour; a vortex shows its
-    // own layers.
-    if (SampleKindOfCode(code) == std::string("bolt"))
+    // A bolt's three cards all glow in its own colour; a vortex and a
+    // beacon show their own layers, and what is not seen has no paint.
+    const std::string kind = SampleKindOfCode(code);
+    if (kind == "bolt")
         return {std::vector<std::string>(shape.size(), BoltTexture(code))};
-    if (SampleKindOfCode(code) == std::string("vortex")) {
+    if (kind == "vortex" || kind == "beacon" || kind == "unseen") {
         std::vector<std::string> layers;
         for (const FragmentData& f : shape) layers.push_back(f.texture);
         return std::vector<std::vector<std::string>>(size_t(subTypes), layers);
