@@ -171,6 +171,10 @@ protected:
         auto* combat = dynamic_cast<AppViewCombatLayer*>(manager->GetRootView()->FindLayer(APPVIEW_COMBAT));
         return combat ? combat->GetSpaceRegionView() : nullptr;
     }
+    // How far the chase camera keeps behind the observed ship.
+    double ChaseDistance() {
+        return AppManager::CHASE_DISTANCE * manager->GetPlayerRegionInfo().size;
+    }
     void SetCameraMode(int mode) {
         AppEvent event(APPEVENT_CAMERA_MODE, APPEVENT_TO_OWNER, mode);
         manager->GetRootView()->SendEvent(&event, APPVIEW_COMBAT);
@@ -211,16 +215,72 @@ TEST_F(SpaceRegionViewTest, TheCameraFollowsTheObserverInEachMode) {
     EXPECT_NEAR(36.0, view->GetCamera()->GetFov(), 1e-6);
 }
 
+// The chase camera keeps a fixed way behind its ship along the way the ship
+// flew: straight behind a ship that stands still (not inside it), straight
+// behind on a straight flight, round the corner just after a sharp turn.
 TEST_F(SpaceRegionViewTest, TheChaseCameraLooksFromWhereTheShipWasPacketsAgo) {
-    const ObjId player(7);
     SetCameraMode(AppSpaceRegionView::CHASE);
-    for (int k = 0; k < 5; ++k) {
-        FramePacket packet(player, 54, {{player, 1, At(0, 0, 100.0 * k)}});
-        Show(packet);
+    enum Flight { STILL, STRAIGHT, TURNED };
+    for (Flight flight : {STILL, STRAIGHT, TURNED}) {
+        SCOPED_TRACE(int(flight));
+        const ObjId ship(10 + int(flight)); // a new ship: a path of its own
+        double back = 0;                     // the chase distance, once the ship is seen
+        Vector3d<double> at;
+        for (int k = 0; k < 5; ++k) {
+            at = {0, 0, flight == STILL ? 0.0 : 100.0 * k};
+            FramePacket packet(ship, 54, {{ship, 1, At(at.x, at.y, at.z)}});
+            Show(packet);
+            back = ChaseDistance();
+        }
+        ASSERT_GT(back, 1.0);
+        ASSERT_LT(back, 400.0) << "shorter than the straight way";
+        Vector3d<double> eye = at - Vector3d<double>(0, 0, back);
+        if (flight == TURNED) {
+            at += Vector3d<double>(back / 2, 0, 0);
+            FramePacket packet(ship, 54, {{ship, 1, At(at.x, at.y, at.z)}});
+            Show(packet);
+            eye = {0, 0, 400 - back / 2};
+        }
+        const Vector3d<double> seen = View()->GetCamera()->GetPosition();
+        EXPECT_NEAR(eye.x, seen.x, 0.01);
+        EXPECT_NEAR(eye.y, seen.y, 0.01);
+        EXPECT_NEAR(eye.z, seen.z, 0.01);
+        EXPECT_GT(View()->GetCamera()->GetDirection().Dot((at - seen).Normalized()), 0.999) << "towards the ship";
     }
-    const Vector3d<double> eye = View()->GetCamera()->GetPosition();
-    EXPECT_NEAR(0, eye.z, 0.01) << "the flight path's oldest step";
-    EXPECT_GT(View()->GetCamera()->GetDirection().z, 0.99) << "towards the ship";
+}
+
+// However fast the ship flies, the chase camera keeps it at one size. A ship
+// at full throttle from a standstill to far past a fighter's top speed (60
+// units a packet against a fighter's 9), straight on and then in a wide
+// turn: at every packet and between packets the camera stays the chase
+// distance from where the ship is drawn, looking at it.
+TEST_F(SpaceRegionViewTest, TheChaseCameraKeepsItsDistanceToItsShipAtFullThrottle) {
+    SetCameraMode(AppSpaceRegionView::CHASE);
+    const ObjId ship(7);
+    QevDoubleMatrix at; // heading +z, at the origin
+    Vector3d<double> velocity{0, 0, 0};
+    double nearest = 1e9, farthest = 0, leastAimed = 1;
+    for (int k = 0; k < 160; ++k) {
+        if (k >= 100)
+            at.RotateAboutYAxis(0.025); // about a degree and a half a packet
+        const double speed = std::min(0.5 * k, 60.0);
+        velocity = at.ZAxis().Normalized() * speed;
+        FramePacket packet(ship, 54, {{ship, 1, at, velocity}});
+        manager->ProcessPacket(&packet.data);
+        manager->ProcessEvents();
+        for (double f : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+            manager->Render(f);
+            const Vector3d<double> drawn = at.Translation() + velocity * f;
+            const Vector3d<double> eye = View()->GetCamera()->GetPosition();
+            const double distance = (drawn - eye).Length() / ChaseDistance();
+            nearest = std::min(nearest, distance), farthest = std::max(farthest, distance);
+            leastAimed = std::min(leastAimed, View()->GetCamera()->GetDirection().Dot((drawn - eye).Normalized()));
+        }
+        at.SetTranslation(at.Translation() + velocity);
+    }
+    EXPECT_GT(nearest, 0.9) << "in chase distances";
+    EXPECT_LT(farthest, 1.05) << "in chase distances";
+    EXPECT_GT(leastAimed, 0.999);
 }
 
 // A fighter flies steadily up +z at 100 a packet; then comes a new fighter
@@ -232,7 +292,6 @@ TEST_F(SpaceRegionViewTest, TheChaseCameraLooksFromWhereTheShipWasPacketsAgo) {
 TEST_F(SpaceRegionViewTest, TheChaseCameraStartsBehindANewShipRatherThanOnTheOldPath) {
     const ObjId first(7), second(9);
     const Vector3d<double> velocity{30, 0, 40};
-    const int back = AppManager::FLIGHT_PATH_STEPS - 1;
     // When the simulation says the player's ship lives again: not at all,
     // before the packet that shows it, or after it (before the frame).
     enum Revived { NOT, BEFORE, AFTER };
@@ -240,16 +299,13 @@ TEST_F(SpaceRegionViewTest, TheChaseCameraStartsBehindANewShipRatherThanOnTheOld
         const char* name;
         ObjId ship;
         int region;
-        Vector3d<double> eye; // where the camera is on the first frame
         Revived revived;
     } cases[] = {
-        {"a new fighter", second, kRegion, Vector3d<double>(5000, 0, 0) - velocity * double(back), NOT},
-        {"the same fighter in another region", first, 12, Vector3d<double>(5000, 0, 0) - velocity * double(back), NOT},
-        {"the same fighter alive again elsewhere", first, kRegion,
-         Vector3d<double>(5000, 0, 0) - velocity * double(back), BEFORE},
-        {"the same fighter alive again, said after its packet", first, kRegion,
-         Vector3d<double>(5000, 0, 0) - velocity * double(back), AFTER},
-        {"the same fighter flying on", first, kRegion, {0, 0, 100.0 * (20 - back)}, NOT},
+        {"a new fighter", second, kRegion, NOT},
+        {"the same fighter in another region", first, 12, NOT},
+        {"the same fighter alive again elsewhere", first, kRegion, BEFORE},
+        {"the same fighter alive again, said after its packet", first, kRegion, AFTER},
+        {"the same fighter flying on", first, kRegion, NOT},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -271,12 +327,91 @@ TEST_F(SpaceRegionViewTest, TheChaseCameraStartsBehindANewShipRatherThanOnTheOld
             manager->PostMessage(APP_MSG_PLAYER_ALIVE, 0, 0, 0);
         manager->ProcessEvents();
         manager->Render(0);
+        // The chase distance behind it, along the way it came.
+        const Vector3d<double> expected = at - moving.Normalized() * ChaseDistance();
         const Vector3d<double> eye = View()->GetCamera()->GetPosition();
-        EXPECT_NEAR(c.eye.x, eye.x, 0.01);
-        EXPECT_NEAR(c.eye.y, eye.y, 0.01);
-        EXPECT_NEAR(c.eye.z, eye.z, 0.01);
+        EXPECT_NEAR(expected.x, eye.x, 0.01);
+        EXPECT_NEAR(expected.y, eye.y, 0.01);
+        EXPECT_NEAR(expected.z, eye.z, 0.01);
         const Vector3d<double> towards = (at - eye).Normalized();
         EXPECT_GT(View()->GetCamera()->GetDirection().Dot(towards), 0.999) << "looking at the ship";
+    }
+}
+
+// At a death in the chase view the camera changes once. The fighter flies,
+// is hit, burns on for some packets, then is gone (the packets observe no
+// one) while the screen is red; then it lives again elsewhere, the news
+// coming before the packet that shows it, with it, or after it, and the
+// program drawing frames between packets as it does. While the screen is red
+// and no ship is shown the camera holds still; every frame without the red
+// is the new fighter seen from behind, the first one included: never the
+// old place without the red.
+TEST_F(SpaceRegionViewTest, AtADeathTheChaseCameraCutsOnceFromTheRedToTheNewShip) {
+    const ObjId ship(7), other(8);
+    const Vector3d<double> velocity{30, 0, 40}, reborn{5000, 0, 0};
+    enum News { BEFORE, WITH, AFTER };
+    for (News news : {BEFORE, WITH, AFTER}) {
+        SCOPED_TRACE(int(news));
+        SetCameraMode(AppSpaceRegionView::CHASE);
+        AppRootView* root = manager->GetRootView();
+        // A pass of the program's loop: the packet, if one came, the queue
+        // (with the news posted before it), then a frame or two.
+        auto pass = [&](FramePacket* packet, bool alive) {
+            if (packet)
+                manager->ProcessPacket(&packet->data);
+            if (alive)
+                manager->PostMessage(APP_MSG_PLAYER_ALIVE, 0, 0, 0);
+            manager->ProcessEvents();
+            manager->Render(0);
+            manager->Render(0.5);
+        };
+        for (int k = 0; k < 20; ++k) {
+            FramePacket flying(ship, kRegion, {{ship, 1, At(0, 0, 100.0 * k), {0, 0, 100}}, {other, 2, At(900, 0, 0)}});
+            pass(&flying, false);
+        }
+        manager->PostMessage(APP_MSG_PLAYER_DEAD, 0, 0, 0);
+        for (int k = 20; k < 24; ++k) {
+            FramePacket burning(ship, kRegion, {{ship, 1, At(0, 0, 100.0 * k), {0, 0, 100}}, {other, 2, At(900, 0, 0)}});
+            pass(&burning, false);
+        }
+        ASSERT_TRUE(root->IsLayerPresent(APPVIEW_DEATH));
+        FramePacket gone(ObjId(), kRegion, {{other, 2, At(900, 0, 0)}});
+        pass(&gone, false);
+        const Vector3d<double> held = View()->GetCamera()->GetPosition();
+        FramePacket shown(ship, kRegion, {{ship, 1, At(reborn.x, reborn.y, reborn.z), velocity}, {other, 2, At(900, 0, 0)}});
+        // Frames from the news on, each either red or of the new ship.
+        std::vector<std::pair<bool, Vector3d<double>>> frames;
+        auto look = [&] {
+            frames.emplace_back(root->IsLayerPresent(APPVIEW_DEATH), View()->GetCamera()->GetPosition());
+        };
+        for (int k = 0; k < 3; ++k) {
+            pass(&gone, false);
+            EXPECT_NEAR(0, (View()->GetCamera()->GetPosition() - held).Length(), 1e-6) << "held still";
+        }
+        if (news == BEFORE) {
+            pass(&gone, true), look();
+            pass(&gone, false), look();
+            pass(nullptr, false), look();
+        }
+        pass(&shown, news == WITH), look();
+        if (news == AFTER)
+            pass(nullptr, true), look();
+        for (int k = 0; k < 3; ++k) pass(nullptr, false), look();
+        // Where the last frame of a pass (half a packet on) has the camera.
+        const Vector3d<double> behind = reborn - velocity.Normalized() * ChaseDistance() + velocity * 0.5;
+        bool seen = false;
+        for (size_t i = 0; i < frames.size(); ++i) {
+            const auto& [red, eye] = frames[i];
+            if (red) {
+                EXPECT_FALSE(seen) << "red again after the new ship, frame " << i;
+                continue;
+            }
+            seen = true;
+            EXPECT_NEAR(0, (eye - behind).Length(), 0.01) << "frame " << i << " is not of the new ship";
+        }
+        EXPECT_TRUE(seen);
+        if (news == BEFORE)
+            EXPECT_FALSE(frames[3].first) << "the packet that shows the ship ends the red";
     }
 }
 

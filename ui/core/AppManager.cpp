@@ -42,6 +42,15 @@ M3DRenderableComponent* ObserverComponent(M3DSceneList* list) {
     return dynamic_cast<M3DRenderableComponent*>(ship->GetChild(0));
 }
 
+// The observed ship's own size: its model's radius at its scale. The
+// scene's sphere round it also takes in what it carries, such as the fires
+// of a hit, many times larger; it stands in until the model is there.
+double OwnRadius(M3DRenderableComponent* component) {
+    M3DModel* model = ModelResource() ? component->GetModel() : nullptr;
+    const double radius = model ? model->GetRadius() * component->GetScale() : 0.0;
+    return radius > 0 ? radius : component->GetSphere().radius;
+}
+
 // The layer each mode starts in.
 AppViewEnum StartLayer(ApplicationMode mode) {
     switch (mode) {
@@ -293,6 +302,8 @@ void AppManager::ReadRegion(RiffDataBuffer* os) {
         // No ship definition gives an eye or a viewing distance yet: the
         // outside cameras keep the ship's own size away from it.
         obs.viewDistance = component->GetSphere().radius > 0 ? component->GetSphere().radius : DEFAULT_VIEW_DISTANCE;
+        const double radius = OwnRadius(component);
+        obs.size = radius > 0 ? radius : obs.viewDistance;
         if (overlay)
             overlay->SetObserverTransform(obs.transform);
         if (observerShipId != pathObserver || id != pathRegion) {
@@ -305,11 +316,21 @@ void AppManager::ReadRegion(RiffDataBuffer* os) {
         } else {
             flightPath.AddStep(obs.transform);
         }
-        UpdateCameraPath();
+        UpdateCameraPath(obs);
+        observerGone = false;
+        if (revivalPending) {
+            revivalPending = false;
+            rootView->EndDeathTint();
+        }
     } else {
         obs.linearVelocity = obs.linearAcceleration = {0, 0, 0};
         obs.angularVelocity = obs.angularAcceleration = {0, 0, 0};
         obs.eyeOffset = {0, 0, 0};
+        // Nothing to follow (the ship is gone): the chase camera holds still
+        // where it was, looking at where the ship was last seen.
+        observerGone = true;
+        if (flightPath.GetCount() > 0 && id == pathRegion)
+            UpdateCameraPath(obs);
     }
     os->EndReadChunk();
 }
@@ -326,26 +347,61 @@ void AppManager::StartFlightPath(const AppRegionObserverInfo& obs) {
     }
 }
 
-void AppManager::RestartFlightPath() {
+bool AppManager::PlayerAliveAgain() {
     pathObserver = ObjId();
-    if (flightPath.GetCount() == 0 || pathRegion <= INVALID_SPACE_REGION || pathRegion >= NUMBER_OF_SPACE_REGIONS)
-        return;
-    StartFlightPath(info[pathRegion].observer);
-    UpdateCameraPath();
+    if (observerGone) {
+        revivalPending = true;
+        return false;
+    }
+    revivalPending = false;
+    if (flightPath.GetCount() > 0 && pathRegion > INVALID_SPACE_REGION && pathRegion < NUMBER_OF_SPACE_REGIONS) {
+        StartFlightPath(info[pathRegion].observer);
+        UpdateCameraPath(info[pathRegion].observer);
+    }
+    return true;
 }
 
-// Lines first, then spheres; each record is one mark of its exact size.
-// The chase camera looks at the observer from where it was some packets ago:
-// the flight path, oldest first, after an unused head node.
-void AppManager::UpdateCameraPath() {
-    cameraPath.assign(size_t(flightPath.GetCount()) + 1, M3DCameraPathNode());
-    size_t i = 1;
-    for (const FlightPath::Step* s = flightPath.GetFirst(); s && s != flightPath.GetHead(); s = s->next)
-        cameraPath[i++].matrix = s->matrix;
+// The chase camera keeps CHASE_DISTANCE ship sizes behind its ship along the
+// way the ship flew, whatever its speed, so that the ship keeps its size on
+// screen and the camera swings round behind it through a turn. Its eye for
+// this packet is that far back along the flight path from the newest step;
+// where the path is shorter (a slow or still ship), straight on behind its
+// oldest step. The camera moves the ship on between packets by its velocity
+// and acceleration (t and t squared); the eye moves with it, the path's
+// next nodes being where it is one and two packets on. The path the view
+// reads: an unused head node, then those three.
+void AppManager::UpdateCameraPath(const AppRegionObserverInfo& obs) {
+    const FlightPath::Step* head = flightPath.GetHead();
+    const FlightPath::Step* step = head->prev;
+    Vector3d<double> eye = step != head ? step->matrix.Translation() : obs.transform.Translation();
+    double left = CHASE_DISTANCE * obs.size;
+    for (; step != head && step->prev != head && left > 0; step = step->prev) {
+        const Vector3d<double> to = step->prev->matrix.Translation();
+        const double length = (to - eye).Length();
+        if (length >= left) {
+            eye += (to - eye) * (left / length);
+            left = 0;
+        } else {
+            eye = to;
+            left -= length;
+        }
+    }
+    if (left > 0) {
+        const Vector3d<double> ahead = (step != head ? step->matrix : obs.transform).ZAxis();
+        if (!ahead.IsNegligable())
+            eye -= ahead.Normalized() * left;
+    }
+    cameraPath.assign(4, M3DCameraPathNode());
+    for (size_t n = 1; n < cameraPath.size(); ++n) {
+        const double t = double(n - 1);
+        cameraPath[n].matrix = obs.transform;
+        cameraPath[n].matrix.SetTranslation(eye + obs.linearVelocity * t + obs.linearAcceleration * (t * t));
+    }
     for (size_t n = 0; n + 1 < cameraPath.size(); ++n) cameraPath[n].next = &cameraPath[n + 1];
     M3DCameraView::SetCameraPath(cameraPath.data());
 }
 
+// Lines first, then spheres; each record is one mark of its exact size.
 void AppManager::ReadWorldArt(RiffDataBuffer* os) {
     for (int kind : {int(CHUNK_WORLD_LINE), int(CHUNK_WORLD_SPHERE)}) {
         os->ResetRead();

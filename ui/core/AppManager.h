@@ -42,6 +42,9 @@ struct AppRegionObserverInfo {
     Vector3d<double> angularVelocity{0, 0, 0}, angularAcceleration{0, 0, 0};
     Vector3d<double> eyeOffset{0, 0, 0};
     double viewDistance = 0;
+    // The ship's own radius (its model's, at its scale), without what it
+    // carries: the chase camera keeps its distance in these.
+    double size = 0;
 };
 
 struct AppRegionInfo {
@@ -98,6 +101,9 @@ public:
     static constexpr int MAX_PLAYERS = 16;
     static constexpr int PLAYER_NAME_SIZE = 80;
     static constexpr int FLIGHT_PATH_STEPS = 15;
+    // How far the chase camera keeps behind its ship, in the ship's radii,
+    // however fast it flies.
+    static constexpr double CHASE_DISTANCE = 5.0;
     static constexpr int RECT_STACK_SIZE = 100;
     // The outside cameras' distance for an observer whose model gives no size.
     static constexpr double DEFAULT_VIEW_DISTANCE = 10.0;
@@ -149,9 +155,12 @@ public:
     HyperspaceFlashState* GetHyperspaceInfo() { return &hyperspace; }
     FlightPath* GetFlightPath() { return &flightPath; }
     // The player's ship lives again, wherever the game put it: the flight
-    // path starts anew from the observer last read, and again from the next
-    // packet's (the news may come before or after the packet that shows it).
-    void RestartFlightPath();
+    // path starts anew from the next packet's observer, and at once from the
+    // one last read unless that packet showed no ship (the news may come
+    // before or after the packet that shows it). False when the last packet
+    // showed none: then the first packet that shows the ship ends the death
+    // tint, so that the tint and the camera change with the same frame.
+    bool PlayerAliveAgain();
     M3DCamera* GetCombatCamera();
     void AddSpectrum(const int16_t newSpectrum[32]);
 
@@ -180,7 +189,9 @@ private:
     void ReadNotice(RiffDataBuffer* os);
     void ReadRegion(RiffDataBuffer* os);
     void ReadWorldArt(RiffDataBuffer* os);
-    void UpdateCameraPath();
+    // The chase camera's eye for this packet and the next two, from the
+    // flight path and the observer's motion.
+    void UpdateCameraPath(const AppRegionObserverInfo& observer);
     // The path as steady flight at the observer's velocity would have left it.
     void StartFlightPath(const AppRegionObserverInfo& observer);
 
@@ -210,6 +221,8 @@ private:
     // The ship and region the flight path was flown by and in.
     ObjId pathObserver;
     int pathRegion = INVALID_SPACE_REGION;
+    bool observerGone = false; // the last packet read showed no observed ship
+    bool revivalPending = false; // the ship lives again; no packet has shown it yet
     std::vector<M3DCameraPathNode> cameraPath; // the flight path as the chase camera reads it
     void RenderMouseCursor();
     std::unique_ptr<AppMouseCursor> mouseCursor; // made at its first showing

@@ -342,7 +342,7 @@ void AppRootView::RouteInputEvent(const GenericInputEvent& genericEvent, uint32_
 }
 
 void AppRootView::ProcessMessages(ThreadQueue* queue) {
-    bool alive = false, dead = false;
+    bool alive = false, dead = false, shown = false;
     while (queue->HasEvents()) {
         ThreadMessageHeader* msg = queue->GetEvent();
         const void* data = reinterpret_cast<const void*>(msg->param1);
@@ -385,8 +385,9 @@ void AppRootView::ProcessMessages(ThreadQueue* queue) {
         case APP_MSG_PLAYER_ALIVE:
             alive = true;
             // A new fighter (or a new game) keeps its ship's number, and
-            // starts somewhere else.
-            appManager->RestartFlightPath();
+            // starts somewhere else. The news may come before the frame
+            // packet that shows it: then the tint stays until that packet.
+            shown = appManager->PlayerAliveAgain();
             break;
         case APP_MSG_PLAYER_DEAD: dead = true; break;
         case APP_MSG_PLAYER_RECORDS: {
@@ -415,7 +416,12 @@ void AppRootView::ProcessMessages(ThreadQueue* queue) {
     // longer on top takes it from under the layers above (the pause box).
     if (dead && !alive)
         RequestPush(APPVIEW_DEATH);
-    else if (alive && !dead && (IsLayerPresent(APPVIEW_DEATH) || IsPushRequested(APPVIEW_DEATH)))
+    else if (alive && !dead && shown)
+        EndDeathTint();
+}
+
+void AppRootView::EndDeathTint() {
+    if (IsLayerPresent(APPVIEW_DEATH) || IsPushRequested(APPVIEW_DEATH))
         RequestPop(APPVIEW_DEATH);
 }
 

@@ -84,6 +84,9 @@ public:
     void BuildBindings(int epoch);
     void RouteInputEvent(const GenericInputEvent& genericEvent, uint32_t time);
     void ProcessMessages(ThreadQueue* queue);
+    // The player's ship is on screen again: the death tint goes (with the
+    // next requests applied, before the frame that shows the ship is drawn).
+    void EndDeathTint();
 
     int GetInputEpoch() const { return inputEpoch; }
     int GetAckEpoch() const { return ackEpoch; }
