@@ -85,10 +85,21 @@ bool ProcessState(pid_t pid, char* state, unsigned long long* started) {
     return bool(fields);
 }
 
+// The name the process runs under ("sleep" once a child has become that
+// program); empty when there is no such process.
+std::string ProcessName(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(in, name);
+    return name;
+}
+
 // A test program killed (SIGKILL: nothing of it runs to clean up) while a
 // program it started runs: the program ends too. The test program is a
 // child of this one that starts a long-running program as the program tests
-// do and is then killed.
+// do, and is killed only once its child runs that program: killed sooner,
+// the child would see its parent gone before it asks to be ended with it,
+// and end by itself, whatever the request does.
 TEST(ProgramRunSupport, AProgramATestStartedEndsWhenTheTestProgramIsKilled) {
     int channel[2];
     ASSERT_EQ(0, pipe(channel));
@@ -110,9 +121,15 @@ TEST(ProgramRunSupport, AProgramATestStartedEndsWhenTheTestProgramIsKilled) {
     pid_t program = -1;
     const bool told = read(channel[0], &program, sizeof program) == ssize_t(sizeof program);
     close(channel[0]);
+    // A bound for a machine that is slow to start a program only.
+    const auto execDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (told && program > 0 && ProcessName(program) != "sleep" && std::chrono::steady_clock::now() < execDeadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const bool runs = told && program > 0 && ProcessName(program) == "sleep";
     kill(testProgram, SIGKILL);
     waitpid(testProgram, nullptr, 0);
     ASSERT_TRUE(told && program > 0) << "the test program did not start its program";
+    ASSERT_TRUE(runs) << "program " << program << " never ran \"sleep\" (it is \"" << ProcessName(program) << "\")";
 
     char state = 0;
     unsigned long long started = 0;
