@@ -6,10 +6,10 @@
 #include "app/FontManager.h"
 #include "app/FramePacing.h"
 #include "app/GameModelCatalogue.h"
-#include "app/ImageNames.h"
 #include "app/MeridaneWin.h"
 #include "app/ScreenManager.h"
 #include "app/SettingsDialog.h"
+#include "app/ShellRendererServices.h"
 #include "app/ScreenOverlay.h"
 #include "app/SplashWnd.h"
 #include "app/Sim.h"
@@ -32,13 +32,11 @@
 #include "render/projectors/Projector2D.h"
 #include "render/projectors/Projector3D.h"
 #include "render/projectors/RendererAbstractFactory.h"
-#include "render/projectors/RendererServices.h"
 #include "sim/CombatTally.h"
 #include "sim/LockStepCheck.h"
 #include "sim/TurretShotTally.h"
 #include "foundation/input/InputCodes.h"
 #include "ui/core/AppManager.h"
-#include "ui/core/AppNormalizedRect.h"
 #include "ui/views/AppViewCockpit.h"
 #include "world/MeridanePlayer.h"
 #include "world/ObjectDatabase.h"
@@ -64,27 +62,6 @@ std::atomic<bool> MeridaneApp::finishRequested{false};
 MeridaneApp* TheApp() { return theApp; }
 
 namespace {
-
-// What the renderer asks of the shell: where the built-in images are and
-// the screen manager's fonts, and the normalised screen mapping of the
-// interface's rectangles while they exist.
-class ShellRendererServices : public RendererServices {
-public:
-    std::string ImageFileName(int id) override { return ::ImageFileName(id); }
-    void SetScreenMapping(int width, int height) override {
-        if (AppNormalizedRect::HasRectStack())
-            AppNormalizedRect::ResizeScreen(width, height);
-    }
-    void NormalizedToScreen(double nx, double ny, double* x, double* y) override {
-        if (AppNormalizedRect::HasRectStack())
-            AppNormalizedRect::NormalizedToScreen(nx, ny, x, y);
-        else
-            RendererServices::NormalizedToScreen(nx, ny, x, y);
-    }
-    FontInfo* GetFontInfo(int style, int pitch) override {
-        return TheScreenManager()->GetFontManager()->GetFontInfo(style, pitch);
-    }
-};
 
 ShellRendererServices shellServices;
 

@@ -1,21 +1,14 @@
 #pragma once
-// The shell's mapping of the interface's rectangles, which the shapes take
+// The program's own shell services, whose screen mapping the shapes take
 // (the panel frames are drawn inside their panels) and a display-mode switch
-// resizes.
-#include "tests/render/ProjectorFixture.h"
-#include "ui/core/AppNormalizedRect.h"
+// resizes; only the fonts are the test's, and no built-in image has a file.
+#include <functional>
+#include <string>
 
-struct RectStackShell : FakeShell {
-    // A display-mode switch resizes the screen the rectangles map to, as the game's shell does.
-    void SetScreenMapping(int width, int height) override {
-        FakeShell::SetScreenMapping(width, height);
-        if (AppNormalizedRect::HasRectStack())
-            AppNormalizedRect::ResizeScreen(width, height);
-    }
-    void NormalizedToScreen(double nx, double ny, double* x, double* y) override {
-        if (AppNormalizedRect::HasRectStack())
-            AppNormalizedRect::NormalizedToScreen(nx, ny, x, y);
-        else
-            FakeShell::NormalizedToScreen(nx, ny, x, y);
-    }
+#include "app/ShellRendererServices.h"
+
+struct RectStackShell : ShellRendererServices {
+    std::function<FontInfo*(int style, int pitch)> fonts;
+    std::string ImageFileName(int) override { return std::string(); }
+    FontInfo* GetFontInfo(int style, int pitch) override { return fonts ? fonts(style, pitch) : nullptr; }
 };
