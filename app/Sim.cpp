@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/ApplicationGuid.h"
 #include "app/MeridaneApp.h"
@@ -252,11 +253,12 @@ bool Sim::AutoStartAllowed() {
 void Sim::RunCycle(int* wait, int* busy, int* slack) {
     const uint32_t cycleStart = plat::TimeGetTime();
     ProcessQueue();
-    if (autoStartRequested && AutoStartAllowed()) {
+    // Asked before a network game was built in the same pass, the start is
+    // refused with the reset.
+    if (std::exchange(autoStartRequested, false) && AutoStartAllowed()) {
         ResetGame();
         NewGame(1, 0, -1);
         StartGame();
-        autoStartRequested = false;
     }
 
     GameSimPacket* packet = MeridaneApp::frameBuffers.GetWritePacket();
@@ -457,6 +459,11 @@ void Sim::HandleMessage(int type, intptr_t param1, int param2) {
         PauseSound();
         break;
     case SIM_MSG_RESET:
+        // The other programs play on in the one game: a reset here is
+        // refused, neither counted nor left standing for the game this
+        // program starts next.
+        if (!AutoStartAllowed())
+            break;
         autoStartRequested = true;
         resetCount += 1;
         if (resetCount >= unsigned(TheApplicationSettings().GetMaxResets()))

@@ -26,6 +26,7 @@
 #include "sound/music/MusicManager.h"
 #include "tests/app/ShellTestSupport.h"
 #include "tests/fakes/AssertionCatcher.h"
+#include "tests/fakes/LoopbackExchange.h"
 #include "tests/fakes/StartedGame.h"
 #include "world/ObjectDatabase.h"
 #include "world/AbstractThing.h"
@@ -391,6 +392,54 @@ TEST_F(SimTest, AResetBeforeTheFirstGameStartsOne) {
     StartStepped();
     Post(SIM_MSG_RESET);
     EXPECT_TRUE(clock.StepUntil(Sim::IsGameStarted, 5));
+}
+
+// Home in a network game: the other programs play on in the one game, so
+// the reset is refused. It is not counted (the count places the next game's
+// fighter), and it is not left standing for the game this program builds
+// next, which it would start, and start again, at once.
+TEST_F(SimTest, AResetInANetworkGameIsRefusedAndLeftForNoLaterGame) {
+    settings.SetInt(SETTING_MaxResets, 3);
+    StartStepped();
+    auto exchange = std::make_unique<LoopbackExchange>(1);
+    const int args[3] = {2, 0, -1};
+    Sim::PostMessage(SIM_MSG_NEW_GAME, NewMessageBlock(args, 3), sizeof args, 3);
+    Post(SIM_MSG_START_GAME);
+    Post(SIM_MSG_RESET);
+    for (int i = 0; i < 5; ++i)
+        clock.Step();
+    EXPECT_TRUE(Sim::IsGameStarted()) << "the game goes on";
+    EXPECT_EQ(0u, Sim::GetResetCount());
+    // The other player leaves; the network game stops.
+    exchange.reset();
+    ASSERT_TRUE(clock.StepUntil([] { return !Sim::IsGameStarted(); }));
+    Post(SIM_MSG_RESET);
+    clock.Step();
+    EXPECT_EQ(0u, Sim::GetResetCount());
+
+    // A game of this program alone is built, and waits for its start.
+    Post(SIM_MSG_NEW_GAME);
+    for (int i = 0; i < 5; ++i)
+        clock.Step();
+    EXPECT_FALSE(Sim::IsGameStarted()) << "a reset of the network game started the next one";
+    EXPECT_EQ(0u, Sim::GetResetCount());
+}
+
+// A reset taken in the pass that builds a network game (the network game
+// refuses it as soon as it stands) does not start the game after it either.
+TEST_F(SimTest, AResetTakenWithTheBuildingOfANetworkGameGoesWithIt) {
+    StartStepped();
+    auto exchange = std::make_unique<LoopbackExchange>(1);
+    Post(SIM_MSG_RESET);
+    const int args[3] = {2, 0, -1};
+    Sim::PostMessage(SIM_MSG_NEW_GAME, NewMessageBlock(args, 3), sizeof args, 3);
+    clock.Step();
+    EXPECT_FALSE(Sim::IsGameStarted());
+    exchange.reset();
+    Post(SIM_MSG_NEW_GAME);
+    for (int i = 0; i < 5; ++i)
+        clock.Step();
+    EXPECT_FALSE(Sim::IsGameStarted()) << "the reset started the game after the network game";
 }
 
 // In playback mode the menus count as idle too: after 960 cycles the game
