@@ -271,12 +271,12 @@ TEST_F(SpaceAroundTest, ARegionsNebulaWithItsStarsMakesItsPicture) {
 
 // The sample's skies wherever the camera looks: straight up and straight
 // down, and all round at every 30 degrees. No two neighbouring pixels differ
-// by a step (a seam between parts of the sky, or the edge of a wedge where
-// slices of it meet, shows as one; the clouds change smoothly), and looking
-// straight up or down the sky changes round a small circle at the middle of
-// the view as little as a smooth picture does: far less than round a circle
-// four times as large (where slices of the sky met at a point, every slice
-// passed round the smallest circle).
+// by a step (the clouds change smoothly, so a step is a seam: faces of the
+// sky that meet out of line), and looking straight up or down the sky
+// changes round a small circle at the middle of the view as little as a
+// smooth picture does, about half as much as round a circle four times as
+// large at the most (a sky drawn to a point there changes as much round the
+// smallest circle as round any). Most directions show clouds.
 TEST_F(SpaceAroundTest, TheSkyHasNoSeamAndGathersToNoPointWhereverTheCameraLooks) {
     M3DBackgroundDX background;
     background.SetFarClip(1000);
