@@ -297,6 +297,20 @@ protected:
         RealTime().SetTime(int(now));
         Frame();
     }
+    // The page opened anew (left and entered again from the menu) over the
+    // player's file as given; whether it stands.
+    bool ReopenOver(const std::string& userConfig) {
+        dir.Write("User.config", userConfig);
+        Click(AppDlgConfigWeapons::BUTTON_CANCEL);
+        Click(5);
+        return Dialog() != nullptr;
+    }
+    // The key the player's file gives the event (none when it is not read).
+    int SavedKey(int gie) {
+        AppUserInputBindings saved;
+        EXPECT_TRUE(saved.Load("User.config"));
+        return saved.GetKey(gie);
+    }
     // Rebinds the event's keyboard cell to the key, as the player does.
     void Rebind(int gie, int key) {
         const int row = Show(gie);
@@ -354,9 +368,7 @@ TEST_F(ControlBindingTest, ARebindOfFireIsSavedAndTheNextGameFiresOnTheNewKey) {
 
     Click(AppDlgConfigWeapons::BUTTON_SAVE);
     ASSERT_EQ(APPVIEW_MAIN_MENU, Top());
-    AppUserInputBindings saved;
-    ASSERT_TRUE(saved.Load("User.config"));
-    EXPECT_EQ(DIK_G, saved.GetKey(GIE_PRIMARYGUN));
+    EXPECT_EQ(DIK_G, SavedKey(GIE_PRIMARYGUN));
 
     Click(4);
     ASSERT_EQ(APPVIEW_COMBAT, Top());
@@ -382,19 +394,14 @@ TEST_F(ControlBindingTest, EscapeAndEnterCancelAndAnUnsavedChangeIsDropped) {
     EXPECT_EQ("H", Cell(uint32_t(50 + Show(GIE_PRIMARYGUN))));
     Click(AppDlgConfigWeapons::BUTTON_CANCEL);
     ASSERT_EQ(APPVIEW_MAIN_MENU, Top());
-    AppUserInputBindings saved;
-    ASSERT_TRUE(saved.Load("User.config"));
-    EXPECT_EQ(DIK_SPACE, saved.GetKey(GIE_PRIMARYGUN));
+    EXPECT_EQ(DIK_SPACE, SavedKey(GIE_PRIMARYGUN));
 }
 
 // Defaults throws away the player's bindings for the game's own, writes them
 // to the player's file at once and shows them; the dialog stays open.
 TEST_F(ControlBindingTest, DefaultsPutsTheGamesBindingsInThePlayersFileAndOnThePage) {
-    dir.Write("User.config", "Bind GIE_PRIMARYGUN DIK_F\nBindJoy GIE_PRIMARYGUN JIE_BUTTON07\n"
-                             "Bind GIE_TARGETLOCK DIK_SPACE\n");
-    Click(AppDlgConfigWeapons::BUTTON_CANCEL);
-    Click(5);
-    ASSERT_NE(nullptr, Dialog());
+    ASSERT_TRUE(ReopenOver("Bind GIE_PRIMARYGUN DIK_F\nBindJoy GIE_PRIMARYGUN JIE_BUTTON07\n"
+                           "Bind GIE_TARGETLOCK DIK_SPACE\n"));
     EXPECT_EQ("F", Cell(uint32_t(50 + Show(GIE_PRIMARYGUN))));
     Click(AppDlgConfigWeapons::BUTTON_DEFAULTS);
     ASSERT_EQ(APPVIEW_CONTROL_BINDINGS, Top());
@@ -442,11 +449,8 @@ TEST_F(ControlBindingTest, TwoClicksInOneFrameLeaveOnce) {
 
 TEST_F(ControlBindingTest, ARefusedRebindLeavesEveryBindingAsItWas) {
     // Fire on two keys: a joystick button finds no slot for it.
-    dir.Write("User.config", "Bind GIE_PRIMARYGUN DIK_SPACE\nBind GIE_PRIMARYGUN DIK_F\n"
-                             "BindJoy GIE_SECONDARYGUN JIE_BUTTON02\n");
-    Click(AppDlgConfigWeapons::BUTTON_CANCEL);
-    Click(5);
-    ASSERT_NE(nullptr, Dialog());
+    ASSERT_TRUE(ReopenOver("Bind GIE_PRIMARYGUN DIK_SPACE\nBind GIE_PRIMARYGUN DIK_F\n"
+                           "BindJoy GIE_SECONDARYGUN JIE_BUTTON02\n"));
     const int row = Show(GIE_PRIMARYGUN);
     Click(uint32_t(40 + row));
     Click(uint32_t(40 + row));
@@ -546,9 +550,7 @@ TEST_F(ControlBindingTest, EscapeLeavesAsCancelDoes) {
 
     Stroke(GIE_ESCAPE);
     ASSERT_EQ(APPVIEW_MAIN_MENU, Top());
-    AppUserInputBindings saved;
-    ASSERT_TRUE(saved.Load("User.config"));
-    EXPECT_EQ(DIK_SPACE, saved.GetKey(GIE_PRIMARYGUN));
+    EXPECT_EQ(DIK_SPACE, SavedKey(GIE_PRIMARYGUN));
 }
 
 // A key or button another control held is taken from it: the line under the
@@ -556,11 +558,8 @@ TEST_F(ControlBindingTest, EscapeLeavesAsCancelDoes) {
 // with nothing on that device; a rebind that takes nothing from anyone, or
 // Defaults, brings the hint back.
 TEST_F(ControlBindingTest, AnInputTakenFromAnotherControlIsNamedOnThePage) {
-    dir.Write("User.config", "Bind GIE_PRIMARYGUN DIK_SPACE\nBind GIE_TARGETNEXT DIK_T\nBind GIE_TARGETNEXT DIK_N\n"
-                             "Bind GIE_TARGETPREVIOUS DIK_G\nBindJoy GIE_SECONDARYGUN JIE_BUTTON02\n");
-    Click(AppDlgConfigWeapons::BUTTON_CANCEL);
-    Click(5);
-    ASSERT_NE(nullptr, Dialog());
+    ASSERT_TRUE(ReopenOver("Bind GIE_PRIMARYGUN DIK_SPACE\nBind GIE_TARGETNEXT DIK_T\nBind GIE_TARGETNEXT DIK_N\n"
+                           "Bind GIE_TARGETPREVIOUS DIK_G\nBindJoy GIE_SECONDARYGUN JIE_BUTTON02\n"));
     auto* hint = dynamic_cast<AppCtrlText*>(Dialog()->FindControl(AppDlgConfigWeapons::HINT));
     ASSERT_NE(nullptr, hint);
     const std::string howTo = hint->GetText();
