@@ -474,19 +474,11 @@ TEST_F(SessionPlaces, ALinkedStrangerGivesWayOnlyOnceENetHasReadTheConnect) {
     config_.peerTimeoutMs = 60000;
     Host(4);
     const size_t table = dplay::kLinkTableSize;
-    const std::unique_ptr<ENetHost, decltype(&enet_host_destroy)> silent(enet_host_create(nullptr, table, 2, 0, 0),
-                                                                         enet_host_destroy);
-    ASSERT_NE(nullptr, silent);
     const ENetAddress link = LinkOf(*host_);
-    for (size_t i = 0; i < table; ++i)
-        ASSERT_NE(nullptr, enet_host_connect(silent.get(), &link, 2, 0));
-    std::atomic<int> linked{0}, ended{0};
-    std::jthread keeper([&](std::stop_token stop) {
-        while (!stop.stop_requested())
-            ServiceStrangers(silent.get(), &linked, &ended);
-    });
-    ASSERT_TRUE(WaitFor([&] { return linked == int(table) && host_->StrangerCount() == table; }, 10000))
-        << linked << " linked, " << host_->StrangerCount() << " strangers at the host";
+    SilentStrangers silent(link, table);
+    ASSERT_TRUE(silent.Began());
+    ASSERT_TRUE(WaitFor([&] { return silent.linked == int(table) && host_->StrangerCount() == table; }, 10000))
+        << silent.linked << " linked, " << host_->StrangerCount() << " strangers at the host";
     const uint64_t before = host_->DroppedStrangerCount();
 
     ENetSocket asker = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
@@ -497,7 +489,7 @@ TEST_F(SessionPlaces, ALinkedStrangerGivesWayOnlyOnceENetHasReadTheConnect) {
     ASSERT_TRUE(WaitFor([&] { return host_->DroppedStrangerCount() == before + 1; }))
         << host_->DroppedStrangerCount() - before;
     EXPECT_EQ(table - 1, host_->StrangerCount()) << "the connect took a place while ENet was reading it";
-    EXPECT_TRUE(WaitFor([&] { return ended == 1; })) << ended;
+    EXPECT_TRUE(WaitFor([&] { return silent.ended == 1; })) << silent.ended;
 
     ASSERT_EQ(int(connect.size()), enet_socket_send(asker, &link, &out, 1));
     EXPECT_TRUE(WaitFor([&] { return host_->StrangerCount() == table; })) << host_->StrangerCount();

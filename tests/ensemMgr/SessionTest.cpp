@@ -757,20 +757,9 @@ TEST_F(SessionLoopback, SilentLinksAreDroppedAndAJoinerGetsInBesideThem) {
     Recorder recorder;
     StartSession(0);
     constexpr int kSilent = 16;
-    const std::unique_ptr<ENetHost, decltype(&enet_host_destroy)> silent(
-        enet_host_create(nullptr, kSilent, 2, 0, 0), &enet_host_destroy);
-    ASSERT_NE(nullptr, silent);
-    const ENetAddress link = HostLink();
-    for (int i = 0; i < kSilent; ++i)
-        ASSERT_NE(nullptr, enet_host_connect(silent.get(), &link, 2, 0));
-    std::atomic<int> linked{0}, ended{0};
-    // Stopped and joined on every way out of the test, a failed assertion's
-    // too, before the host it services goes.
-    std::jthread keeper([&](std::stop_token stop) {
-        while (!stop.stop_requested())
-            ServiceStrangers(silent.get(), &linked, &ended);
-    });
-    EXPECT_TRUE(WaitFor([&] { return linked == kSilent; })) << linked;
+    SilentStrangers silent(HostLink(), kSilent);
+    ASSERT_TRUE(silent.Began());
+    EXPECT_TRUE(WaitFor([&] { return silent.linked == kSilent; })) << silent.linked;
     EXPECT_EQ(size_t(kSilent), host_->StrangerCount());
 
     auto joiner = Open();
@@ -780,7 +769,7 @@ TEST_F(SessionLoopback, SilentLinksAreDroppedAndAJoinerGetsInBesideThem) {
     EXPECT_EQ(1u, players.size());
 
     // Silent for the deadline: every one of them is dropped, the joiner stays.
-    EXPECT_TRUE(WaitFor([&] { return ended == kSilent; }, 3 * config_.helloTimeoutMs)) << ended;
+    EXPECT_TRUE(WaitFor([&] { return silent.ended == kSilent; }, 3 * config_.helloTimeoutMs)) << silent.ended;
     EXPECT_EQ(0u, host_->StrangerCount());
     EXPECT_EQ(uint64_t(kSilent), host_->DroppedStrangerCount());
     EXPECT_LE(recorder.CountTraces("never said hello"), size_t(dplay::kStrangerTraceBurst));

@@ -268,4 +268,18 @@ std::vector<uint8_t> ConnectDatagram(uint32_t connectId) {
     return bytes;
 }
 
+SilentStrangers::SilentStrangers(const ENetAddress& link, size_t links)
+    : machine_(enet_host_create(nullptr, links, 2, 0, 0), enet_host_destroy) {
+    if (!machine_)
+        return;
+    for (size_t i = 0; i < links; ++i)
+        if (!enet_host_connect(machine_.get(), &link, 2, 0))
+            return;
+    began_ = true;
+    keeper_ = std::jthread([this](std::stop_token stop) {
+        while (!stop.stop_requested())
+            ServiceStrangers(machine_.get(), &linked, &ended);
+    });
+}
+
 } // namespace sessiontest

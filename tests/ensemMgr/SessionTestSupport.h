@@ -4,10 +4,13 @@
 // polling for what arrives over the network.
 #include <enet/enet.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dplay/Session.h"
@@ -102,5 +105,27 @@ void ServiceStrangers(ENetHost* silent, Count* linked, Count* ended) {
             enet_packet_destroy(event.packet);
     }
 }
+
+// A machine of silent strangers: `links` links to the host's `link` that
+// finish ENet's handshake and never say hello, kept alive by a thread of
+// their own that counts their links made and ended. The thread stops
+// before the machine goes, on every way out of a test, a failed
+// assertion's too.
+class SilentStrangers {
+public:
+    SilentStrangers(const ENetAddress& link, size_t links);
+    SilentStrangers(const SilentStrangers&) = delete;
+    SilentStrangers& operator=(const SilentStrangers&) = delete;
+
+    // Whether ENet made the machine and began every link.
+    bool Began() const { return began_; }
+
+    std::atomic<int> linked{0}, ended{0};
+
+private:
+    std::unique_ptr<ENetHost, decltype(&enet_host_destroy)> machine_;
+    bool began_ = false;
+    std::jthread keeper_;
+};
 
 } // namespace sessiontest
