@@ -3,8 +3,10 @@
 // They find each other, start one game and run it in lock-step: every
 // program writes each universe's world checksum every cycle, and wherever
 // two programs have the same universe at the same cycle the checksums must
-// be equal. Everything waits by polling the programs' files up to generous
-// deadlines; the simulation runs its cycles back to back (MERIDANE_UNPACED).
+// be equal. Everything waits by polling the programs' files; a wait ends,
+// saying where each program stands, when the game stalls or its deadline
+// passes, before CTest's limit. The simulation runs its cycles back to back
+// (MERIDANE_UNPACED).
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -55,10 +57,18 @@ int Cycles(int usual) {
     return std::max(50, usual / kSpeedDivisor);
 }
 
-// Only ends a hung game: far beyond the longest game on a quiet machine
-// (the every-key game, about a minute), because every test program run at
-// once (as `make check` does after CTest) slows each game several times.
-constexpr auto kDeadline = std::chrono::seconds(600);
+// A game's deadline: far beyond the longest game on a quiet machine (the
+// every-key game, about a minute), because every test program run at once
+// slows each game several times, yet before CTest's limit for a test
+// (MERIDANE_TEST_TIMEOUT_SECONDS), which would end the test without a word
+// of where its programs stood.
+constexpr auto kGameTime = std::chrono::seconds(MERIDANE_TEST_TIMEOUT_SECONDS - 40);
+
+// No program of a running game completing a cycle for this long is a stall:
+// the game will not go on. A pause of the every-key game lasts a few input
+// ticks, and a program held back longer than its partners' PlayerTimeout
+// (15 s) is dropped, which ends their game.
+constexpr auto kStallTime = std::chrono::seconds(60);
 
 struct Checksums {
     std::map<std::pair<int, int>, unsigned> byUniverseAndCycle;
@@ -203,7 +213,8 @@ public:
             close(input);
         input = -1;
     }
-    std::string DumpFile() const { return ReadWholeFile(dir / "dump/dump.log"); }
+    std::string DumpPath() const { return dir / "dump/dump.log"; }
+    std::string DumpFile() const { return ReadWholeFile(DumpPath()); }
     // The lowest cycle every universe has completed; -1 before the game.
     int CompletedCycle(int universes) const { return Sums().Completed(universes); }
     bool Running() { return ChildRunning(pid, &exitStatus); }
@@ -213,6 +224,10 @@ public:
         EndChild(pid, &exitStatus);
     }
     int ExitStatus() const { return exitStatus; }
+    // Stops the program where it stands (it does nothing until let go) and
+    // lets it go on.
+    void Hold() const { kill(pid, SIGSTOP); }
+    void LetGo() const { kill(pid, SIGCONT); }
 
     const int index;
 
@@ -235,6 +250,13 @@ struct FedInputs {};
 struct Game {
     std::vector<std::unique_ptr<Player>> players;
     int universes = 0;
+    // Every wait of the game ends by then, and once no program has completed
+    // a cycle for `stallTime`.
+    const std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + kGameTime;
+    std::chrono::steady_clock::duration stallTime = kStallTime;
+    // What the test itself waits for besides the programs (the keys it
+    // feeds), told where a wait ends unmet.
+    std::function<std::string()> testSide;
 
     Game(int numPlayers, int test, const std::string& dropExtra = "", int droppingPlayer = -1,
          const std::string& script = "")
@@ -259,12 +281,14 @@ struct Game {
     static std::string Name(int test) { return "nwtest-" + std::to_string(getpid()) + "-" + std::to_string(test); }
 
     // Polls until `seen` holds, every program (or the first `alive`) still
-    // running. The deadline only ends a hung game: what the test waits for is
-    // an event of the game, however fast or slow the machine runs it.
+    // running. A stall or the deadline only ends a hung game: what the test
+    // waits for is an event of the game, however fast or slow the machine
+    // runs it.
     ::testing::AssertionResult PlayUntilSeen(const std::function<bool()>& seen, const std::string& what,
                                              size_t alive = 0,
                                              std::chrono::milliseconds poll = std::chrono::milliseconds(100)) {
-        const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+        auto lastLook = std::chrono::steady_clock::now(), lastCycle = lastLook;
+        std::vector<uintmax_t> sums = SumsSizes();
         for (;;) {
             for (size_t i = 0; i < players.size(); ++i) {
                 if (alive && i >= alive)
@@ -285,16 +309,50 @@ struct Game {
             }
             if (seen())
                 return ::testing::AssertionSuccess();
-            if (std::chrono::steady_clock::now() > deadline) {
-                std::ostringstream why;
-                for (auto& p : players)
-                    why << "program " << p->index << " at cycle " << p->CompletedCycle(universes) << "\n";
-                for (auto& p : players)
-                    why << "---- program " << p->index << " printed last:\n" << LastLines(p->Output()) << "\n";
-                return ::testing::AssertionFailure() << "deadline passed waiting for " << what << ":\n" << why.str();
+            // A cycle completed anywhere adds to a checksum file.
+            const auto now = std::chrono::steady_clock::now();
+            if (now - lastLook >= std::chrono::seconds(1)) {
+                lastLook = now;
+                if (std::vector<uintmax_t> grown = SumsSizes(); grown != sums)
+                    sums = std::move(grown), lastCycle = now;
             }
+            const bool running = std::any_of(sums.begin(), sums.end(), [](uintmax_t size) { return size > 0; });
+            if (running && now - lastCycle > stallTime)
+                return ::testing::AssertionFailure()
+                       << "no program completed a cycle for "
+                       << std::chrono::duration_cast<std::chrono::seconds>(stallTime).count()
+                       << " s (the game stalled) while waiting for " << what << ":\n"
+                       << WhereEachStands();
+            if (now > deadline)
+                return ::testing::AssertionFailure()
+                       << "the game's deadline passed waiting for " << what << ":\n" << WhereEachStands();
             std::this_thread::sleep_for(poll);
         }
+    }
+
+    // The size of each program's checksum file (0 before its game).
+    std::vector<uintmax_t> SumsSizes() const {
+        std::vector<uintmax_t> sizes;
+        for (const auto& p : players) {
+            std::error_code missing;
+            const uintmax_t size = std::filesystem::file_size(p->SumsPath(), missing);
+            sizes.push_back(missing ? 0 : size);
+        }
+        return sizes;
+    }
+
+    // The cycle each program has completed, what the test waits for besides
+    // them, and the last lines each printed.
+    std::string WhereEachStands() {
+        std::ostringstream where;
+        for (auto& p : players)
+            where << "program " << p->index << " at cycle " << p->CompletedCycle(universes)
+                  << (p->Running() ? "" : " (ended)") << "\n";
+        if (testSide)
+            where << testSide();
+        for (auto& p : players)
+            where << "---- program " << p->index << " printed last:\n" << LastLines(p->Output()) << "\n";
+        return where.str();
     }
 
     // Polls until every program's universes have all completed `cycles`.
@@ -412,10 +470,9 @@ TEST(NetworkGame, AProgramThatQuitsIsReportedGoneAndTheOthersEndInOrder) {
     Game game(3, 3);
     ASSERT_TRUE(game.PlayUntil(cycles));
     game.players[2]->Stop();
-    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
     for (int i = 0; i < 2; ++i) {
         Player& p = *game.players[size_t(i)];
-        while (p.Running() && std::chrono::steady_clock::now() < deadline)
+        while (p.Running() && std::chrono::steady_clock::now() < game.deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         EXPECT_FALSE(p.Running()) << "program " << i << " went on waiting";
         const std::string out = p.Output();
@@ -425,6 +482,38 @@ TEST(NetworkGame, AProgramThatQuitsIsReportedGoneAndTheOthersEndInOrder) {
     std::string difference;
     game.CompareAll(&difference, cycles);
     EXPECT_EQ("", difference);
+}
+
+// A game that goes no further ends the wait long before its deadline,
+// telling the cycle each program completed and the last lines each
+// printed. One program is held, as a frozen one would stand; its partner
+// waits for its packets.
+TEST(NetworkGame, AStalledGameEndsTheWaitWithEachProgramsCycleAndLastLines) {
+    Game game(2, 11);
+    ASSERT_TRUE(game.PlayUntil(Cycles(50)));
+    game.stallTime = std::chrono::seconds(3);
+    const Player& held = *game.players[1];
+    held.Hold();
+    const struct LetGo {
+        const Player& player;
+        ~LetGo() { player.LetGo(); }
+    } letGo{held};
+    const ::testing::AssertionResult waited = game.PlayUntil(1000000);
+    ASSERT_FALSE(waited) << "the game went on with a program held";
+    const std::string report = waited.message();
+    EXPECT_NE(std::string::npos, report.find("no program completed a cycle for 3 s")) << report;
+    for (const auto& p : game.players) {
+        const int cycle = p->CompletedCycle(game.universes);
+        EXPECT_GE(cycle, Cycles(50));
+        EXPECT_NE(std::string::npos,
+                  report.find("program " + std::to_string(p->index) + " at cycle " + std::to_string(cycle) + "\n"))
+            << report;
+    }
+    // The held program has printed nothing since: its last line closes its part.
+    const std::string out = held.Output();
+    const std::string lastLine = out.substr(out.rfind('\n', out.size() - 2) + 1);
+    EXPECT_NE(std::string::npos, report.find("---- program 1 printed last:\n")) << report;
+    EXPECT_NE(std::string::npos, report.find(lastLine)) << report;
 }
 
 // ---- People flying, fighting and pressing every key over the network. ----
@@ -703,12 +792,22 @@ private:
 // program reports completed (the simulation keeps only the last state the
 // input it takes in a cycle gives, so a key let go in the cycle it went down
 // never acts), and until the program prints `until` where it names a line.
+// Such a line tells of a layer come or gone (the pause box), and the
+// interface throws out every key that reaches it until the input thread has
+// the new layers' bindings in force: the next key waits for the program to
+// say so. A key thrown out for bindings the program put in force after it
+// was pressed (a layer that came or went just before) is pressed again.
 struct Press {
     int gie;
     std::vector<int> views; // the user-interface layers it is sent to
     bool axis;
     int cycles;
     const char* until;
+    // And until the program's dump tells this line, let go and pressed again
+    // every kPressAgainCycles until it does: what the key does may not come
+    // about at every cycle (a fighter still burning from a death has no
+    // pilot to eject).
+    const char* dumped = nullptr;
 };
 
 // Plays a list of presses into one program through its input pipe, a tick at
@@ -719,7 +818,7 @@ class KeyFeeder {
 public:
     KeyFeeder(Player& player, std::vector<Press> presses, int universes)
         : player_(player), presses_(std::move(presses)), universes_(universes), sums_(player.SumsPath()),
-          out_(player.OutputPath()) {}
+          out_(player.OutputPath()), dump_(player.DumpPath()) {}
 
     // Writes the next tick if the program has taken the last; answers whether
     // every key has been pressed and let go.
@@ -732,11 +831,34 @@ public:
         Tick tick;
         if (holding_) {
             const Press& held = presses_[next_ - 1];
+            bool thrownOut = false;
             if (held.until)
-                for (const std::string& line : out_.NewLines())
+                for (const std::string& line : out_.NewLines()) {
+                    const bool inForce = line.find(kBindingsInForce) != std::string::npos;
+                    inForceAfter_ = inForceAfter_ || (seen_ && inForce);
+                    thrownOut = thrownOut || (!seen_ && inForce);
                     seen_ = seen_ || line.find(held.until) != std::string::npos;
-            const bool acted = ticks_ >= kMinTicks && completed_ >= pressedAt_ + held.cycles && (!held.until || seen_);
+                }
+            if (held.dumped)
+                for (const std::string& line : dump_.NewLines())
+                    dumped_ = dumped_ || line.find(held.dumped) != std::string::npos;
+            const bool acted = ticks_ >= kMinTicks && completed_ >= pressedAt_ + held.cycles &&
+                               (!held.until || (seen_ && inForceAfter_)) && (!held.dumped || dumped_);
             if (!acted) {
+                if (thrownOut && !seen_) {
+                    Add(&tick, held, false);
+                    Add(&tick, held, true);
+                    PressedAgain();
+                } else if (held.dumped && !dumped_ && up_ && completed_ >= lastChange_ + 1) {
+                    // Let go for a whole cycle: the game acts on the key's
+                    // going down.
+                    Add(&tick, held, true);
+                    up_ = false, lastChange_ = completed_;
+                    PressedAgain();
+                } else if (held.dumped && !dumped_ && !up_ && completed_ >= lastChange_ + kPressAgainCycles) {
+                    Add(&tick, held, false);
+                    up_ = true, lastChange_ = completed_;
+                }
                 player_.Feed(tick);
                 ++ticks_;
                 return false;
@@ -752,17 +874,53 @@ public:
         const Press& press = presses_[next_++];
         Add(&tick, press, true);
         out_.NewLines(); // what was printed before the press does not answer it
-        pressedAt_ = completed_;
-        ticks_ = 0;
-        seen_ = false;
+        dump_.NewLines();
+        pressedAt_ = lastChange_ = completed_;
+        dumped_ = up_ = false;
+        ticks_ = pressedAgain_ = 0;
+        seen_ = inForceAfter_ = false;
         holding_ = true;
         player_.Feed(tick);
         return false;
     }
 
+    // The presses made again: of keys the interface threw out, or whose deed
+    // did not come about.
+    int PressesMadeAgain() const { return pressedAgainInAll_; }
+
+    // Where the list stands, for a wait that ends unmet.
+    std::string Where() const {
+        std::ostringstream where;
+        where << "program " << player_.index << "'s keys: " << next_ << " of " << presses_.size() << " pressed";
+        if (holding_) {
+            const Press& held = presses_[next_ - 1];
+            where << "; " << GieToString(held.gie) << " held since cycle " << pressedAt_ << " for " << held.cycles
+                  << " cycles, " << ticks_ << " ticks";
+            if (held.until)
+                where << ", until it prints \"" << held.until << "\""
+                      << (!seen_ ? " (not yet)" : inForceAfter_ ? " (printed)" : " (printed, bindings not yet in force)")
+                      << ", pressed again " << pressedAgain_ << " times";
+            if (held.dumped)
+                where << ", until its dump tells \"" << held.dumped << "\"" << (dumped_ ? " (told)" : " (not yet)")
+                      << ", pressed again " << pressedAgain_ << " times";
+        }
+        where << "; the program has completed cycle " << completed_ << " and "
+              << (player_.InputTaken() ? "read every tick" : "not read the last tick") << "\n";
+        return where.str();
+    }
+
 private:
     // Ticks every key is held at least: a few of the input thread's turns.
     static constexpr int kMinTicks = 3;
+    static constexpr const char* kBindingsInForce = "APP: input bindings in force";
+    // Cycles a key whose deed has not come about is held before it is let go
+    // to be pressed again: well beyond the cycle delay its action waits.
+    static constexpr int kPressAgainCycles = 64;
+
+    void PressedAgain() {
+        ++pressedAgain_;
+        ++pressedAgainInAll_;
+    }
 
     static void Add(Tick* tick, const Press& press, bool down) {
         for (const int view : press.views) {
@@ -792,6 +950,13 @@ private:
     int pressedAt_ = 0;
     int ticks_ = 0;
     bool seen_ = false;
+    bool inForceAfter_ = false; // the bindings the line's layer change made are in force
+    int pressedAgain_ = 0;
+    int pressedAgainInAll_ = 0;
+    FileTail dump_;
+    bool dumped_ = false; // the held key's line is in the dump
+    bool up_ = false;     // let go to be pressed again
+    int lastChange_ = 0;  // the cycle it went down or up last
     bool done_ = false;
 };
 
@@ -803,7 +968,9 @@ bool HeldLong(int gie) {
 }
 
 // Every binding in turn, in three rounds from the game's first cycle: flying,
-// after the target key (targeted), and after the eject key (in the pod). The
+// after the target key (targeted), and after the eject key (in the pod; a
+// fighter still burning from a death in the round before has no pilot to
+// eject, so the key is pressed until the player flies the pod). The
 // pause key is held until the program is paused, and Escape on the pause box
 // until it goes on: the box stands above the combat layer, or above the red
 // layer where the player's fighter has just died (the red layer ignores
@@ -811,13 +978,13 @@ bool HeldLong(int gie) {
 std::vector<Press> EveryKeyPresses() {
     std::vector<Press> presses;
     const auto add = [&presses](int gie, int view, bool axis = false) {
-        presses.push_back({gie, {view}, axis, HeldLong(gie) || gie == GIE_EJECT ? 8 : 1, nullptr});
+        presses.push_back({gie, {view}, axis, HeldLong(gie) ? 8 : 1, nullptr});
     };
     for (const int round : {0, 1, 2}) {
         if (round == 1)
             add(GIE_TARGETNEXT, 1);
         if (round == 2)
-            add(GIE_EJECT, 1);
+            presses.push_back({GIE_EJECT, {1}, false, 8, nullptr, "SHIPEJECT: Human Controller"});
         add(GIE_THROTTLE_UP, 1);
         for (const BoundKey& key : PressedKeys()) {
             if (key.gie == GIE_PAUSE) {
@@ -860,6 +1027,12 @@ TEST(NetworkGame, EveryKeyEitherPlayerPressesKeepsOneGame) {
     std::vector<KeyFeeder> feeders;
     for (auto& p : game.players)
         feeders.emplace_back(*p, EveryKeyPresses(), game.universes);
+    game.testSide = [&feeders] {
+        std::string where;
+        for (const KeyFeeder& feeder : feeders)
+            where += feeder.Where();
+        return where;
+    };
     ASSERT_TRUE(game.PlayUntilSeen(
         [&] {
             bool done = true;
@@ -868,6 +1041,9 @@ TEST(NetworkGame, EveryKeyEitherPlayerPressesKeepsOneGame) {
             return done;
         },
         "every key pressed in both programs", 0, std::chrono::milliseconds(2)));
+    for (const KeyFeeder& feeder : feeders)
+        RecordProperty("program_" + std::to_string(&feeder - feeders.data()) + "_keys_pressed_again",
+                       feeder.PressesMadeAgain());
     // Each program runs both ejections.
     ASSERT_TRUE(game.PlayUntilSeen(
         [&] {
