@@ -128,12 +128,16 @@ void MultiverseMelee::Write(DataBuffer* data) {
     // taken. Once it has run (the next cycle) the universe holds them.
     if (ObjectArray::HasIdsDrawnAhead())
         throw SavedGameError("an action made this cycle holds ids it has not used yet");
+    // The heads-up table is made around the player's region, which a player
+    // between two ships (dead, or ejecting) has not got: a key the player
+    // pressed then waits for the next ship.
+    int playerRegion = 0;
+    if (!GetPlayerSpaceRegion(&playerRegion))
+        throw SavedGameError("the player has no ship this cycle");
     WriteGameHeader(data);
 
     std::unique_ptr<HeadsUpTable> table = MakeHeadsUpTable();
     curUniverse = localUniverse;
-    int playerRegion = 0;
-    ASSERT_AS(GetPlayerSpaceRegion(&playerRegion), "GetPlayerSpaceRegion(playerRegion)");
     LocalUniverse().GetSpaceRegion(playerRegion).PropagateTags(table.get());
     data->WriteData(table.get(), sizeof(HeadsUpTable));
 

@@ -184,6 +184,34 @@ TEST_F(MultiverseSaveTest, TheActionsWaitingForTheNextCycleAreSavedOrTheSaveWait
     EXPECT_TRUE(refused.IsEmpty());
 }
 
+// Between a player's ship going and its next one coming (a death, an
+// ejection) the game has no player region to make the heads-up table around:
+// the save waits, as for an action it cannot hold, and writes nothing.
+TEST_F(MultiverseSaveTest, ASaveWhileThePlayerHasNoShipWaits) {
+    StartedGame game(data, 1);
+    game.RunCycles(SAVED_AT);
+    game.World().SelectLocalUniverse();
+    ObjId shipId;
+    ASSERT_TRUE(game.Universe(0).GetPlayer(0).GetPlayerShipId(&shipId));
+    TheMessenger().SendAction(ObjectDatabase::CreateAction(DESTROY_OBJECT_ACTION_TYPE, DestroyObjectInfo(shipId)));
+    game.World().ClearCurrentUniverse();
+    // Saved where the simulation thread saves: after a cycle's actions ran.
+    for (int i = 0; i < 3; ++i)
+        game.RunCycle();
+    game.World().Process();
+    LocationThing* ship = nullptr;
+    ASSERT_FALSE(game.Universe(0).GetPointer(shipId, &ship) && ship) << "the player's ship is still there";
+    DataBuffer refused;
+    try {
+        game.World().Write(&refused);
+        ADD_FAILURE() << "saved without the player's ship";
+    } catch (const SavedGameError& error) {
+        EXPECT_NE(std::string::npos, std::string(error.what()).find("no ship")) << error.what();
+    }
+    EXPECT_TRUE(refused.IsEmpty());
+    EXPECT_FALSE(game.World().HasCurrentUniverse());
+}
+
 TEST_F(MultiverseSaveTest, ADamagedSaveIsRefusedAndTheGameIsUntouched) {
     DataBuffer save;
     SaveAndRunOn(&save);
