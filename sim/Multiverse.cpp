@@ -359,10 +359,10 @@ void MultiverseMelee::ResortAllRegions() {
     curUniverse = INVALID_UNIVERSE;
 }
 
-uint32_t MultiverseMelee::UniverseChecksum(int i) {
+uint32_t MultiverseMelee::UniverseChecksum(int i, ChecksumParts* parts) {
     const int previous = curUniverse;
     curUniverse = i;
-    const uint32_t sum = GetUniverse(i).Checksum();
+    const uint32_t sum = GetUniverse(i).Checksum(parts);
     curUniverse = previous;
     return sum;
 }

@@ -22,6 +22,7 @@
 
 class DataBuffer;
 class PlayerUniverse;
+struct ChecksumParts;
 class MeridanePlayer;
 class RiffDataBuffer;
 class LocationThing;
@@ -131,8 +132,9 @@ public:
     virtual bool HasCurrentUniverse() const = 0;
     virtual bool HasLocalUniverse() const = 0;
 
-    // The world checksum of universe i at the end of a cycle.
-    virtual uint32_t UniverseChecksum(int i) = 0;
+    // The world checksum of universe i at the end of a cycle; with `parts`,
+    // also what each thing added to it.
+    virtual uint32_t UniverseChecksum(int i, ChecksumParts* parts = nullptr) = 0;
 
     Vector3d<double> GetStartPosition(int index, int ordinal) const;
 
@@ -276,7 +278,7 @@ public:
     // The world checksum of one universe at the end of a cycle: every thing's
     // id, class, position, orientation, velocity and damage, over the
     // canonical bytes of its saved record.
-    uint32_t UniverseChecksum(int i) override;
+    uint32_t UniverseChecksum(int i, ChecksumParts* parts = nullptr) override;
 
 protected:
     ObjectArray* GetObjectArray(int playerUniverse);

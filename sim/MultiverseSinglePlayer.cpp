@@ -84,7 +84,9 @@ ObjectArray* MultiverseSinglePlayer::GetObjectArray(int playerUniverse) {
     return objectArray.get();
 }
 
-uint32_t MultiverseSinglePlayer::UniverseChecksum(int i) { return GetUniverse(i).Checksum(); }
+uint32_t MultiverseSinglePlayer::UniverseChecksum(int i, ChecksumParts* parts) {
+    return GetUniverse(i).Checksum(parts);
+}
 
 void MultiverseSinglePlayer::ResortAllRegions() { Universe().ResortRegions(); }
 

@@ -62,7 +62,7 @@ public:
     void ResortAllRegions() override;
     bool HasCurrentUniverse() const override { return theUniverse != nullptr; }
     bool HasLocalUniverse() const override { return theUniverse != nullptr; }
-    uint32_t UniverseChecksum(int i) override;
+    uint32_t UniverseChecksum(int i, ChecksumParts* parts = nullptr) override;
 
     // The object array of the one player, made on first use (the id state
     // it sets up needs the multiverse installed).

@@ -364,7 +364,33 @@ void PlayerUniverse::PostPlayerRecords() const {
                      playerCount);
 }
 
-uint32_t PlayerUniverse::Checksum() {
+namespace {
+
+// FNV-1a over bytes, from a running hash.
+constexpr uint32_t FNV_START = 2166136261u;
+
+uint32_t Fnv(const unsigned char* bytes, unsigned count, uint32_t hash = FNV_START) {
+    for (unsigned i = 0; i < count; ++i)
+        hash = (hash ^ bytes[i]) * 16777619u;
+    return hash;
+}
+
+// The hash of what the record gained since `from`.
+uint32_t FnvSince(const DataBuffer& record, unsigned from) {
+    return Fnv(record.Data() + from, record.StoredDataSize() - from);
+}
+
+// The hash of one thing's record (or one controller's) written alone.
+template <class T>
+uint32_t FnvOf(const T& written) {
+    DataBuffer alone;
+    written.Write(&alone);
+    return FnvSince(alone, 0);
+}
+
+} // namespace
+
+uint32_t PlayerUniverse::Checksum(ChecksumParts* parts) {
     const AbstractThing::RecordsWithoutControllers worldStateOnly;
     DataBuffer record;
     // A buffer grows by small steps; the world's records fill about as many
@@ -378,32 +404,55 @@ uint32_t PlayerUniverse::Checksum() {
     // Programs of one game differ only in which player is their own.
     for (int i = 0; i < playerCount; ++i)
         playerArray[i]->WriteShared(&record);
-    if (nonLocationList)
+    if (parts) {
+        parts->head = FnvSince(record, 0);
+        parts->things.clear();
+    }
+    if (nonLocationList) {
         nonLocationList->Write(&record);
+        if (parts)
+            for (NonLocationThing* thing = nonLocationList->GetHead().GetNext(); thing != &nonLocationList->GetTail();
+                 thing = thing->GetNext())
+                parts->things.push_back({thing, false, FnvOf(*thing), 0});
+    }
+    size_t locatedCount = 0;
     for (auto& region : spaceRegionList)
         if (region)
-            for (LocationThing* thing : region->Members())
+            for (LocationThing* thing : region->Members()) {
+                const unsigned from = record.StoredDataSize();
                 thing->Write(&record);
+                if (parts)
+                    parts->things.push_back({thing, true, FnvSince(record, from), 0});
+                ++locatedCount;
+            }
     // The computer pilots think alike in every program, so their records
     // (strategy, tasks, behaviours, generator, queues) count too; a person's
-    // controller, outermost on the ship, keeps its pilot out.
+    // controller, outermost on the ship, keeps its pilot out. The parts hold
+    // the things in the order walked here: non-location things first.
+    size_t nonLocated = 0, located = parts ? parts->things.size() - locatedCount : 0;
+    const auto pilotOf = [&](size_t at, const BaseController* pilot) {
+        const unsigned from = record.StoredDataSize();
+        pilot->Write(&record);
+        if (parts)
+            parts->things[at].pilot = FnvSince(record, from);
+    };
     for (auto& region : spaceRegionList)
         if (region)
-            for (LocationThing* thing : region->Members())
+            for (LocationThing* thing : region->Members()) {
                 if (const BaseController* pilot = thing->GetMyController(); pilot && pilot->IsAI())
-                    pilot->Write(&record);
+                    pilotOf(located, pilot);
+                ++located;
+            }
     // So do the commanders' controllers: their queues and the mission.
     if (nonLocationList)
         for (const NonLocationThing* thing = nonLocationList->GetHead().GetNext(); thing != &nonLocationList->GetTail();
-             thing = thing->GetNext())
+             thing = thing->GetNext()) {
             if (const BaseController* commander = thing->GetBaseController(); commander && commander->IsAI())
-                commander->Write(&record);
+                pilotOf(nonLocated, commander);
+            ++nonLocated;
+        }
     checksumBytes = record.StoredDataSize();
-    // FNV-1a over the bytes.
-    uint32_t hash = 2166136261u;
-    for (unsigned i = 0; i < record.StoredDataSize(); ++i)
-        hash = (hash ^ record.Data()[i]) * 16777619u;
-    return hash;
+    return FnvSince(record, 0);
 }
 
 SpaceRegion& TheSpaceRegion(int id) { return TheCurrentUniverse().GetSpaceRegion(id); }

@@ -33,6 +33,21 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// What a universe's checksum took in, thing by thing: the hash of the
+// universe's counters and players, and of each thing's record and its
+// computer pilot's, so that two programs whose checksums differ can tell
+// which things differ.
+struct ChecksumParts {
+    struct Thing {
+        AbstractThing* thing = nullptr;
+        bool located = false;
+        uint32_t record = 0;
+        uint32_t pilot = 0; // 0: no computer pilot counted
+    };
+    uint32_t head = 0;
+    std::vector<Thing> things;
+};
+
 class PlayerUniverse {
 public:
     static constexpr int MAX_PLAYERS = 16;
@@ -125,8 +140,8 @@ public:
     // players, then every thing's saved record (id, class, position,
     // orientation, velocity, damage; not its controllers), non-location
     // things first, then each region's members in region and membership
-    // order.
-    uint32_t Checksum();
+    // order. With `parts`, also what each thing added.
+    uint32_t Checksum(ChecksumParts* parts = nullptr);
 
     // Players.
     MeridanePlayer& GetPlayer(int i) const;

@@ -14,7 +14,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include <algorithm>
@@ -37,6 +39,7 @@
 #include "foundation/GenericInputEvent.h"
 #include "foundation/GenericInputEventId.h"
 #include "foundation/input/InputCodes.h"
+#include "sim/WorldChecksums.h"
 #include "tests/app/ProgramRunSupport.h"
 #include "tests/fakes/CaseName.h"
 #include "tests/fakes/ChildProcess.h"
@@ -103,6 +106,100 @@ Checksums ReadChecksums(const std::string& path) {
     while (std::getline(in, line))
         sums.Add(line);
     return sums;
+}
+
+// Where two programs' checksums first differ: the earliest cycle (then the
+// lowest universe) that both hold with two checksums.
+struct Difference {
+    size_t a = 0, b = 0; // the programs
+    int universe = -1, cycle = -1;
+};
+
+// The first difference among the programs' checksums up to cycle `upTo`
+// (none: universe -1); `compared` counts the universe-cycles two programs
+// both hold.
+Difference FirstDifference(const std::vector<Checksums>& all, int upTo, int* compared = nullptr) {
+    Difference first;
+    for (size_t a = 0; a < all.size(); ++a)
+        for (size_t b = a + 1; b < all.size(); ++b)
+            for (const auto& [key, sum] : all[a].byUniverseAndCycle) {
+                if (key.second > upTo)
+                    continue;
+                const auto other = all[b].byUniverseAndCycle.find(key);
+                if (other == all[b].byUniverseAndCycle.end())
+                    continue;
+                if (compared)
+                    *compared += 1;
+                const bool earlier = first.universe < 0 || key.second < first.cycle ||
+                                     (key.second == first.cycle && key.first < first.universe);
+                if (other->second != sum && earlier)
+                    first = {a, b, key.first, key.second};
+            }
+    return first;
+}
+
+// Two programs' things of one universe and cycle, paired by object index: the
+// things whose records differ (or that only one holds) marked with "*", and
+// with `everyThing` the equal ones too. The universe's own lines first.
+std::string SideBySide(const ThingRecords& first, const ThingRecords& second, const std::string& firstName,
+                       const std::string& secondName, bool everyThing) {
+    std::ostringstream text;
+    const size_t width = std::max(firstName.size(), secondName.size());
+    const auto line = [&](const std::string& name, const std::string& what) {
+        text << "  " << name << std::string(width - name.size(), ' ') << ": " << what << "\n";
+    };
+    text << (first.universe == second.universe ? "  " : "* ") << "the universe (checksum, counters and players):\n";
+    line(firstName, first.universe);
+    line(secondName, second.universe);
+    std::map<int, std::pair<const std::string*, const std::string*>> paired;
+    for (const auto& [index, record] : first.things)
+        paired[index].first = &record;
+    for (const auto& [index, record] : second.things)
+        paired[index].second = &record;
+    int differ = 0;
+    for (const auto& [index, records] : paired) {
+        const auto [mine, theirs] = records;
+        const bool differs = !mine || !theirs || ThingRecords::Differ(*mine, *theirs);
+        differ += differs ? 1 : 0;
+        if (!differs && !everyThing)
+            continue;
+        text << (differs ? "* " : "  ") << "thing " << index << ":\n";
+        line(firstName, mine ? *mine : "(none)");
+        line(secondName, theirs ? *theirs : "(none)");
+    }
+    text << differ << " of " << paired.size() << " things differ\n";
+    return text.str();
+}
+
+// A file of the build tree named after the running test and `what`.
+std::filesystem::path KeptPath(const std::string& what) {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = test ? std::string(test->test_suite_name()) + "." + test->name() : "no-test";
+    name += "-" + what;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-')
+            c = '_';
+    return std::filesystem::path(MERIDANE_BINARY_DIR) / "net-test-partings" / (name + ".txt");
+}
+
+// What a failed comparison says of the programs' things where they first
+// differ (`asked`: whether the programs were asked for that cycle while they
+// ran): the things that differ, and every thing, side by side, in a file of
+// the build tree that it names (the programs' directories go with the test).
+std::string ReportThings(const ThingRecords& first, const ThingRecords& second, const Difference& at, bool asked) {
+    if (first.answer != "held" || second.answer != "held") {
+        const auto said = [](const ThingRecords& r) { return r.answer.empty() ? "no answer" : r.answer; };
+        return "; no things to show (program " + std::to_string(at.a) + ": " + said(first) + ", program " +
+               std::to_string(at.b) + ": " + said(second) + (asked ? "" : "; not asked while they ran") + ")";
+    }
+    const std::string a = "program " + std::to_string(at.a), b = "program " + std::to_string(at.b);
+    const std::string where = "universe " + std::to_string(at.universe) + " cycle " + std::to_string(at.cycle);
+    const std::filesystem::path kept = KeptPath(where);
+    std::error_code ignored;
+    std::filesystem::create_directories(kept.parent_path(), ignored);
+    std::ofstream(kept) << where << ", " << a << " and " << b << ":\n" << SideBySide(first, second, a, b, true);
+    return ", where their things differ (all of them: " + kept.string() + "):\n" +
+           SideBySide(first, second, a, b, false);
 }
 
 // A program's output for a failure message: the start (the session and the
@@ -187,11 +284,19 @@ public:
         if (pid == 0)
             ExecProgramIn(dir.Path(), {{"MERIDANE_UNPACED", "1"},
                                        {"MERIDANE_ENSEMMGR_INI", dir / "ENSEMMGR.INI"},
-                                       {"MERIDANE_CHECKSUMS", dir / "sums.txt"}});
+                                       {"MERIDANE_CHECKSUMS", dir / "sums.txt"},
+                                       {"MERIDANE_THING_CHECKSUMS", dir / "things.txt"}});
     }
     ~Player() { Stop(); }
 
     std::string SumsPath() const { return dir / "sums.txt"; }
+    // The program's answers about the things of a universe's cycle.
+    std::string ThingsPath() const { return dir / "things.txt"; }
+    void AskForThings(int universe, int cycle) const {
+        dir.Write(std::string("things.txt") + WorldChecksums::THING_ASK_SUFFIX,
+                  "universe " + std::to_string(universe) + " cycle " + std::to_string(cycle) + "\n");
+    }
+    ThingRecords Things(int universe, int cycle) const { return ThingRecords::Read(ThingsPath(), universe, cycle); }
     std::string OutputPath() const { return dir / "out.txt"; }
     Checksums Sums() const { return ReadChecksums(SumsPath()); }
     std::string Output() const { return ReadWholeFile(OutputPath()); }
@@ -289,7 +394,14 @@ struct Game {
                                              std::chrono::milliseconds poll = std::chrono::milliseconds(100)) {
         auto lastLook = std::chrono::steady_clock::now(), lastCycle = lastLook;
         std::vector<uintmax_t> sums = SumsSizes();
+        auto watched = lastLook;
         for (;;) {
+            // The programs hold the things of their last cycles only: a
+            // parting is asked about soon after it is written.
+            if (std::chrono::steady_clock::now() - watched > kWatchPeriod) {
+                WatchForParting();
+                watched = std::chrono::steady_clock::now();
+            }
             for (size_t i = 0; i < players.size(); ++i) {
                 if (alive && i >= alive)
                     continue;
@@ -383,8 +495,7 @@ struct Game {
     ::testing::AssertionResult PlayAndCompare(int cycles) {
         if (::testing::AssertionResult played = PlayUntil(cycles); !played)
             return played;
-        for (auto& p : players)
-            p->Stop();
+        StopAll();
         std::string difference;
         const int compared = CompareAll(&difference, cycles);
         if (!difference.empty() || compared < 2 * cycles)
@@ -393,45 +504,140 @@ struct Game {
     }
 
     // Every (universe, cycle) two programs both hold has one checksum;
-    // answers how many universe-cycles were compared.
+    // answers how many universe-cycles were compared. A difference says
+    // where the programs first differ and which things differ there.
     // Only cycles up to `upTo`: a program stopped while it waited may have
     // finished one more cycle without the packets it waited for.
     int CompareAll(std::string* difference, int upTo) const {
+        int compared = 0;
+        const Difference first = FirstDifference(AllSums(), upTo, &compared);
+        if (first.universe >= 0 && difference->empty()) {
+            char line[160];
+            std::snprintf(line, sizeof line, "programs %zu and %zu differ at universe %d cycle %d", first.a, first.b,
+                          first.universe, first.cycle);
+            *difference = line + ThingsThatDiffer(first);
+        }
+        return compared;
+    }
+
+    // Compares what the programs have told so far; at the first difference,
+    // asks each program for the things of that universe's cycle while it
+    // still holds them (it holds the last cycles only).
+    void WatchForParting() {
+        if (asked.universe >= 0)
+            return;
+        const Difference first = FirstDifference(AllSums(), INT_MAX);
+        if (first.universe >= 0)
+            AskForThings(first);
+    }
+
+    // Asks every program for the things of a universe's cycle; StopAll waits
+    // for the answers.
+    void AskForThings(const Difference& at) {
+        asked = at;
+        for (const auto& p : players)
+            p->AskForThings(at.universe, at.cycle);
+    }
+
+    // Stops every program, once those asked for things have answered.
+    void StopAll() {
+        WatchForParting();
+        const auto deadline = std::chrono::steady_clock::now() + kAnswerDeadline;
+        for (auto& p : players) {
+            while (asked.universe >= 0 && p->Things(asked.universe, asked.cycle).answer.empty() && p->Running() &&
+                   std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            p->Stop();
+        }
+    }
+
+private:
+    // How long a program may take to answer for its things: it answers at
+    // the end of its next cycle.
+    static constexpr auto kAnswerDeadline = std::chrono::seconds(60);
+    // How often a game played is compared as it goes.
+    static constexpr auto kWatchPeriod = std::chrono::milliseconds(300);
+
+    std::vector<Checksums> AllSums() const {
         std::vector<Checksums> all;
         for (const auto& p : players)
             all.push_back(p->Sums());
-        int compared = 0;
-        for (size_t a = 0; a < all.size(); ++a)
-            for (size_t b = a + 1; b < all.size(); ++b)
-                for (const auto& [key, sum] : all[a].byUniverseAndCycle) {
-                    if (key.second > upTo)
-                        continue;
-                    const auto other = all[b].byUniverseAndCycle.find(key);
-                    if (other == all[b].byUniverseAndCycle.end())
-                        continue;
-                    if (other->second != sum && difference->empty()) {
-                        char line[160];
-                        std::snprintf(line, sizeof line, "programs %zu and %zu differ at universe %d cycle %d", a,
-                                      b, key.first, key.second);
-                        *difference = line;
-                    }
-                    compared += 1;
-                }
-        return compared;
+        return all;
     }
+
+    std::string ThingsThatDiffer(const Difference& at) const {
+        return ReportThings(players[at.a]->Things(at.universe, at.cycle), players[at.b]->Things(at.universe, at.cycle),
+                            at, asked.universe == at.universe && asked.cycle == at.cycle);
+    }
+
+    Difference asked; // the difference the programs were asked about
 };
 
+// Both programs also answer for their things of a cycle they hold: the
+// same things in both.
 TEST(NetworkGame, TwoProgramsMatchStartAndRunInLockStep) {
     const int cycles = Cycles(600);
     Game game(2, 0);
     ASSERT_TRUE(game.PlayUntil(cycles));
-    for (auto& p : game.players)
-        p->Stop();
+    const Difference asked{0, 1, 1, cycles - 2};
+    game.AskForThings(asked);
+    game.StopAll();
     std::string difference;
     EXPECT_GE(game.CompareAll(&difference, cycles), 2 * cycles);
     EXPECT_EQ("", difference);
     for (auto& p : game.players)
         EXPECT_TRUE(WIFEXITED(p->ExitStatus()) && WEXITSTATUS(p->ExitStatus()) == 0) << p->Output().substr(0, 5000);
+    const ThingRecords host = game.players[0]->Things(asked.universe, asked.cycle);
+    const ThingRecords joiner = game.players[1]->Things(asked.universe, asked.cycle);
+    ASSERT_EQ("held", host.answer);
+    ASSERT_EQ("held", joiner.answer);
+    EXPECT_GT(host.things.size(), 100u) << "the melee's things";
+    const std::string sideBySide = SideBySide(host, joiner, "host", "joiner", false);
+    EXPECT_NE(std::string::npos, sideBySide.find("0 of " + std::to_string(host.things.size()) + " things differ"))
+        << sideBySide;
+}
+
+// A comparison that fails shows both programs' things where they first
+// differ: the universe's lines, the things that differ (one only one
+// program holds, one whose record differs), and every thing in a file of
+// the build tree that it names; made-up answers here.
+TEST(NetworkGameComparison, AFailedComparisonShowsBothProgramsThingsSideBySide) {
+    TempDir dir;
+    const std::string universe = "universe 1 cycle 109 checksum %s head 0000abcd things 3\n";
+    const std::string same = "universe 1 cycle 109 thing 7 34:Skyvane record 11111111 pilot 00000000 region 54 "
+                             "position 1 2 3 velocity 0 0 1\n";
+    const std::string other = "universe 1 cycle 110 thing 9 1:Plasma_Bolt record 99999999 pilot 00000000\n";
+    char first[128], second[128];
+    std::snprintf(first, sizeof first, universe.c_str(), "aaaaaaaa");
+    std::snprintf(second, sizeof second, universe.c_str(), "bbbbbbbb");
+    dir.Write("0.txt", std::string(first) + same +
+                           "universe 1 cycle 109 thing 12 96:Raider record 22222222 pilot 33333333 target 7\n" +
+                           "universe 1 cycle 109 answer held\n" + other);
+    dir.Write("1.txt", other + second + same +
+                           "universe 1 cycle 109 thing 12 96:Raider record 22222222 pilot 44444444 target 0\n" +
+                           "universe 1 cycle 109 thing 15 1:Plasma_Bolt record 55555555 pilot 00000000\n" +
+                           "universe 1 cycle 109 answer held\n");
+    const Difference at{0, 1, 1, 109};
+    const std::string report =
+        ReportThings(ThingRecords::Read(dir / "0.txt", 1, 109), ThingRecords::Read(dir / "1.txt", 1, 109), at, true);
+    for (const char* shown : {"* the universe", "checksum aaaaaaaa", "checksum bbbbbbbb", "* thing 12:",
+                              "pilot 33333333 target 7", "pilot 44444444 target 0", "* thing 15:", "(none)",
+                              "2 of 3 things differ"})
+        EXPECT_NE(std::string::npos, report.find(shown)) << shown << " in:\n" << report;
+    EXPECT_EQ(std::string::npos, report.find("thing 7:")) << "an equal thing is left out:\n" << report;
+    EXPECT_EQ(std::string::npos, report.find("thing 9")) << "another cycle's thing:\n" << report;
+    const std::filesystem::path kept = KeptPath("universe 1 cycle 109");
+    EXPECT_NE(std::string::npos, report.find(kept.string())) << report;
+    const std::string all = ReadWholeFile(kept);
+    EXPECT_NE(std::string::npos, all.find("  thing 7:")) << all;
+    EXPECT_NE(std::string::npos, all.find("* thing 15:")) << all;
+    std::filesystem::remove(kept);
+
+    // A program that no longer held the cycle says so.
+    dir.Write("1.txt", "universe 1 cycle 109 answer not held (cycles 200 to 327 are)\n");
+    EXPECT_EQ("; no things to show (program 0: held, program 1: not held (cycles 200 to 327 are))",
+              ReportThings(ThingRecords::Read(dir / "0.txt", 1, 109), ThingRecords::Read(dir / "1.txt", 1, 109), at,
+                           true));
 }
 
 // Long enough for the fires of the first hits (near cycle 150): each program
@@ -441,8 +647,7 @@ TEST(NetworkGame, FourProgramsRunInLockStep) {
     const int cycles = Cycles(200);
     Game game(4, 1);
     ASSERT_TRUE(game.PlayUntil(cycles));
-    for (auto& p : game.players)
-        p->Stop();
+    game.StopAll();
     std::string difference;
     EXPECT_GE(game.CompareAll(&difference, cycles), 6 * 4 * cycles);
     EXPECT_EQ("", difference);
@@ -454,8 +659,7 @@ TEST(NetworkGame, ResendRequestsRecoverDroppedDatagrams) {
     const int cycles = Cycles(400);
     Game game(2, 2, "DropPerThousand=100\n", 1);
     ASSERT_TRUE(game.PlayUntil(cycles));
-    for (auto& p : game.players)
-        p->Stop();
+    game.StopAll();
     std::string difference;
     EXPECT_GE(game.CompareAll(&difference, cycles), 2 * cycles);
     EXPECT_EQ("", difference);
@@ -609,8 +813,7 @@ TEST_P(PeopleOverTheNetwork, KeepEveryUniverseInLockStep) {
     const int cycles = Cycles(c.fight ? 1200 : 600);
     Game game(2, c.scanPort, c.lossy ? "DropPerThousand=100\n" : "", c.lossy ? 1 : -1, ScriptFile(c.script));
     ASSERT_TRUE(game.PlayUntil(cycles));
-    for (auto& p : game.players)
-        p->Stop();
+    game.StopAll();
     std::string difference;
     EXPECT_GE(game.CompareAll(&difference, cycles), 2 * cycles);
     EXPECT_EQ("", difference);

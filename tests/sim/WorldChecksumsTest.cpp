@@ -1,0 +1,68 @@
+// The things a game holds for whoever compares two runs: a cycle asked for
+// is answered with every thing of that universe's cycle, whose universe line
+// carries the cycle's checksum as the checksum log has it; a cycle not yet
+// run is answered once it is, and one too old for the cycles held says so.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "sim/WorldChecksums.h"
+#include "tests/fakes/TempDirectory.h"
+#include "tests/fakes/WholeGame.h"
+
+namespace {
+
+class HeldThings : public ::testing::Test {
+protected:
+    // After the game's start, which opens its own checksum log.
+    void Hold() const { WorldChecksums::HoldThings(answers); }
+    void TearDown() override { WorldChecksums::HoldThings(""); }
+
+    void Ask(int universe, int cycle) const {
+        std::ofstream(answers + WorldChecksums::THING_ASK_SUFFIX)
+            << "universe " << universe << " cycle " << cycle << "\n";
+    }
+    ThingRecords Answer(int universe, int cycle) const { return ThingRecords::Read(answers, universe, cycle); }
+
+    GameFolder folder;
+    const std::string answers = (folder.Path() / "things.txt").string();
+};
+
+TEST_F(HeldThings, ACycleAskedForIsAnsweredWithItsThingsOrWhyNot) {
+    WholeGame game(2);
+    Hold();
+    ASSERT_TRUE(game.RunUntil(40));
+    // Universe 1 runs a cycle delay behind the local one: at cycle 20 now.
+    Ask(1, 20);
+    ASSERT_TRUE(game.RunCycle());
+    const ThingRecords held = Answer(1, 20);
+    ASSERT_EQ("held", held.answer);
+    char sum[40];
+    std::snprintf(sum, sizeof sum, "checksum %08x ", game.ChecksumsByCycle(1).at(20));
+    EXPECT_EQ(0u, held.universe.find(sum)) << held.universe;
+    EXPECT_GT(held.things.size(), 100u) << "the melee's things";
+    int located = 0;
+    for (const auto& [index, line] : held.things) {
+        EXPECT_NE(std::string::npos, line.find(" record ")) << index << ": " << line;
+        located += line.find(" position ") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_GT(located, 100);
+
+    // A cycle ahead is answered when it is run.
+    Ask(0, 45);
+    ASSERT_TRUE(game.RunUntil(45));
+    EXPECT_EQ("", Answer(0, 45).answer);
+    ASSERT_TRUE(game.RunCycle());
+    EXPECT_EQ("held", Answer(0, 45).answer);
+
+    // The first cycles are gone once the cycles held have moved past them.
+    ASSERT_TRUE(game.RunUntil(50 + WorldChecksums::THINGS_HELD));
+    Ask(0, 3);
+    ASSERT_TRUE(game.RunCycle());
+    EXPECT_EQ(0u, Answer(0, 3).answer.find("not held (cycles ")) << Answer(0, 3).answer;
+    EXPECT_TRUE(Answer(0, 3).things.empty());
+}
+
+} // namespace
