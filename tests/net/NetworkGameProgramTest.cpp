@@ -171,11 +171,12 @@ std::string SideBySide(const ThingRecords& first, const ThingRecords& second, co
     return text.str();
 }
 
-// A file of the build tree named after the running test and `what`.
+// A file of the build tree named after the running test, `what` and this
+// process (two runs of the test at once keep a file each).
 std::filesystem::path KeptPath(const std::string& what) {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = test ? std::string(test->test_suite_name()) + "." + test->name() : "no-test";
-    name += "-" + what;
+    name += "-" + what + "-process-" + std::to_string(getpid());
     for (char& c : name)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-')
             c = '_';
