@@ -42,13 +42,12 @@ M3DRenderableComponent* ObserverComponent(M3DSceneList* list) {
     return dynamic_cast<M3DRenderableComponent*>(ship->GetChild(0));
 }
 
-// The observed ship's own size: its model's radius at its scale. The
-// scene's sphere round it also takes in what it carries, such as the fires
-// of a hit, many times larger; it stands in until the model is there.
+// The observed ship's own size: its model's radius at its scale (0 until
+// the model is there). The scene's sphere round it also takes in what it
+// carries, such as the fires of a hit, many times larger.
 double OwnRadius(M3DRenderableComponent* component) {
     M3DModel* model = ModelResource() ? component->GetModel() : nullptr;
-    const double radius = model ? model->GetRadius() * component->GetScale() : 0.0;
-    return radius > 0 ? radius : component->GetSphere().radius;
+    return model ? model->GetRadius() * component->GetScale() : 0.0;
 }
 
 // The layer each mode starts in.
@@ -302,6 +301,7 @@ void AppManager::ReadRegion(RiffDataBuffer* os) {
         // No ship definition gives an eye or a viewing distance yet: the
         // outside cameras keep the ship's own size away from it.
         obs.viewDistance = component->GetSphere().radius > 0 ? component->GetSphere().radius : DEFAULT_VIEW_DISTANCE;
+        // Until the model is there the view distance (the sphere) stands in.
         const double radius = OwnRadius(component);
         obs.size = radius > 0 ? radius : obs.viewDistance;
         if (overlay)
