@@ -118,7 +118,7 @@ void EnergyBeamWeapon::Fire(PhysicalThing& owner, bool immediate) {
         // The emitter rides on the owner's root, so its id is the root's next
         // component id; the beam is a thing of its own.
         initialState.beamId = universe.GetInternalId();
-        initialState.objectId = ObjectArray::NextComponentIdOf(owner.GetRootObjectId());
+        initialState.objectId = ObjectArray::NextGainedComponentIdOf(owner.GetRootObjectId());
         initialState.spaceRegionId = owner.GetSpaceRegionId();
         const Vector3d<double> angles = ComputeAimAngles(owner);
         initialState.Rotate(angles.x, angles.y, angles.z);

@@ -143,7 +143,7 @@ void PostImpactFire(const LocationThing& source, PhysicalThing& struck, const Co
     fire.normal = normal;
     fire.scale = scale;
     fire.ownerId = ownerId;
-    fire.objectId = ObjectArray::NextComponentIdOf(struck.GetRootObjectId());
+    fire.objectId = ObjectArray::NextGainedComponentIdOf(struck.GetRootObjectId());
     fire.spaceRegionId = source.GetSpaceRegionId();
     fire.tableOffset = TheFireDatabase().PickFire(source.GetExactType(), false, random);
     fire.localTransform = SurfaceFrame(local, normal);

@@ -331,12 +331,26 @@ static bool ComponentHeld(const ObjId& id) {
 // component 4095 the numbers go round from 1 (never 0, the root's own id),
 // past those its parts still hold. A root that lives the whole game takes a
 // number for every fire where it is hit (a station under fire reaches 4095
-// in minutes); those fires are long gone when the numbers come round. Every
-// universe holds the same parts, so every one numbers alike.
-static ObjId NextComponentOf(int rootIndex) {
+// in minutes); those fires are long gone when the numbers come round.
+//
+// The parts a root is built with are numbered in every universe as it is
+// built there, alike. A part it gains later (a fire where it is hit, a beam
+// weapon's emitter) is numbered once, by the universe whose thing made it,
+// and the action that makes it carries the number to every universe. Those
+// numbers are each universe's own class, the numbers that leave the
+// universe's index when divided by the universe count: two universes whose
+// things hit one station in the same few cycles draw from their own counters
+// and would otherwise both take its next number, so that every universe came
+// to hold two parts under one id (the first to go out taking the other away).
+static ObjId NextComponentOf(int rootIndex, bool ownClass) {
+    const PlayerUniverse* universe = TheCurrentUniversePtr();
+    const unsigned classes = ownClass && universeCount > 1 ? unsigned(universeCount) : 1;
+    const unsigned own = universe ? unsigned(universe->GetPlayerNum()) % classes : 0;
     uint16_t& counter = CurrentNumbering().componentCounters[rootIndex];
     for (unsigned tries = 0; tries < ObjId::MAX_COMPONENT_ID; ++tries) {
         counter = counter >= ObjId::MAX_COMPONENT_ID ? 1 : uint16_t(counter + 1);
+        if (counter % classes != own)
+            continue;
         const ObjId id(rootIndex, counter);
         if (!ComponentHeld(id))
             return id;
@@ -345,9 +359,11 @@ static ObjId NextComponentOf(int rootIndex) {
     return ObjId(rootIndex, counter);
 }
 
-ObjId ObjectArray::NextComponentId() { return NextComponentOf(CurrentNumbering().baseComponentId); }
+ObjId ObjectArray::NextComponentId() { return NextComponentOf(CurrentNumbering().baseComponentId, false); }
 
-ObjId ObjectArray::NextComponentIdOf(const ObjId& root) { return NextComponentOf(root.Value()); }
+ObjId ObjectArray::NextComponentIdOf(const ObjId& root) { return NextComponentOf(root.Value(), false); }
+
+ObjId ObjectArray::NextGainedComponentIdOf(const ObjId& root) { return NextComponentOf(root.Value(), true); }
 
 bool ObjectArray::IsInited() { return tables.inited; }
 int ObjectArray::UniverseCount() { return universeCount; }

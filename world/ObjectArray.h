@@ -74,6 +74,10 @@ public:
     static void SetBaseComponentId(const ObjId& root);
     static ObjId NextComponentId();
     static ObjId NextComponentIdOf(const ObjId& root);
+    // The id of a part a living root gains (a fire, a beam's emitter), drawn
+    // by one universe for an action every universe runs: no other universe
+    // draws it for the same root.
+    static ObjId NextGainedComponentIdOf(const ObjId& root);
     static void FreeId(const ObjId& id);
 
     // Read access for tests and the debug overlay.

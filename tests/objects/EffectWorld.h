@@ -12,17 +12,7 @@
 #include "tests/world/LocatedWorld.h"
 
 class EffectWorld : public LocatedWorld {
-protected:
-    EffectWorld() { fireDefinition.objectClass = FIRE_CLASS; }
-    ~EffectWorld() override { TheFireDatabase().ReleaseDatabase(); }
-
-    // Loads `files` (name, text) as the fires directory.
-    void LoadFires(std::initializer_list<std::pair<std::string, std::string>> files) {
-        for (const auto& [name, text] : files)
-            fireDir.Write(name, text);
-        TheFireDatabase().LoadDatabase(fireDir.Path().string(), std::vector<FireModelCode>{{TypeOf(POLYGON_COLLISION), "box01"}});
-    }
-
+public:
     // A fire file of one layer that plays for `seconds`.
     static std::string FireFile(double seconds, const std::string& appliesTo = "box01") {
         return "appliesTo: " + appliesTo +
@@ -32,6 +22,17 @@ protected:
                "speed_absolute_scale: 0\nxAccel: 0 0 0\nyAccel: 0 0 0\nzAccel: 0 0 0\naccel_absolute_scale: 0\n"
                "angular_velocity: 0 0 0\nlifetime: " +
                std::to_string(seconds) + " 0 0\nindexed: 0\nattack: 0\nsustain: 0\ndelay: 0\n";
+    }
+
+protected:
+    EffectWorld() { fireDefinition.objectClass = FIRE_CLASS; }
+    ~EffectWorld() override { TheFireDatabase().ReleaseDatabase(); }
+
+    // Loads `files` (name, text) as the fires directory.
+    void LoadFires(std::initializer_list<std::pair<std::string, std::string>> files) {
+        for (const auto& [name, text] : files)
+            fireDir.Write(name, text);
+        TheFireDatabase().LoadDatabase(fireDir.Path().string(), std::vector<FireModelCode>{{TypeOf(POLYGON_COLLISION), "box01"}});
     }
 
     // The creation record of a fire on `owner` showing entry `offset`.

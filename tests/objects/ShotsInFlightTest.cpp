@@ -1,7 +1,7 @@
 // Cannon shots in a running game of two universes: a ship fires while its
 // trigger is held, the shots fly, strike the nearest thing in their path and
-// damage it in every universe; two runs of the same game compute the same
-// worlds cycle by cycle.
+// damage it and set it burning in every universe; two runs of the same game
+// compute the same worlds cycle by cycle.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,11 +9,14 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "net/Messenger.h"
 #include "objects/EnergyBeam.h"
 #include "objects/EnergyBeamWeapon.h"
+#include "objects/Fire.h"
+#include "objects/FireDatabase.h"
 #include "objects/PlasmaCannon.h"
 #include "objects/Projectile.h"
 #include "objects/WeaponInfo.h"
@@ -27,6 +30,8 @@
 #include "sim/WeaponActions.h"
 #include "tests/fakes/FakeDataController.h"
 #include "tests/fakes/MeleeGame.h"
+#include "tests/fakes/TempDirectory.h"
+#include "tests/objects/EffectWorld.h"
 #include "tests/world/HullWorld.h"
 #include "world/InitialState.h"
 #include "world/ObjectArray.h"
@@ -48,8 +53,8 @@ using hull_world::BoxModel;
 using hull_world::DefineHull;
 using hull_world::Hull;
 
-// Two universes with armed hulls, cannon shots and the actions they need.
-// Impact fires are created through a logged action.
+// Two universes with armed hulls, cannon shots and the actions they need; a
+// hull burns for two seconds where a shot strikes it.
 struct ShotWorld {
     ShotWorld() : game(2), model(BoxModel()) {
         ObjectDatabaseTestAccess::SetCollisionModel(HULL_TYPE, model.get());
@@ -100,21 +105,29 @@ struct ShotWorld {
         cannon.energyPerShot = 100;
         cannon.maxEnergy = 600;
         cannon.refireCycles = 4;
+
+        fireDefinition.objectClass = FIRE_CLASS;
+        fireDir.Write("FIRa.txt", EffectWorld::FireFile(2.0, "default"));
+        TheFireDatabase().LoadDatabase(fireDir.Path().string(), {});
     }
     ~ShotWorld() {
         game.world().DestroyUniverses();
         ObjectDatabaseTestAccess::ClearCollisionModels();
+        TheFireDatabase().ReleaseDatabase();
     }
 
-    // A hull in both universes under one id of universe 0.
-    ObjId Create(const V& position, int race = -1) {
-        game.world().SetCurrentUniverse(0);
-        const ObjId id = game.Universe(0).GetInternalId();
+    // A hull in both universes under one id of universe `owner`, facing +Z
+    // or, turned about, -Z.
+    ObjId Create(const V& position, int race = -1, int owner = 0, bool turned = false) {
+        game.world().SetCurrentUniverse(owner);
+        const ObjId id = game.Universe(owner).GetInternalId();
         for (int u = 0; u < 2; ++u) {
             game.world().SetCurrentUniverse(u);
             MoveableInitialState state;
             state.exactType = HULL_TYPE;
             state.objectId = id;
+            if (turned)
+                state.transform.RotateAboutYAxis(180.0);
             state.transform.SetTranslation(position);
             state.spaceRegionId = REGION;
             state.raceType = race;
@@ -150,7 +163,10 @@ struct ShotWorld {
     Hull hullPrototype{FIGHTER_CLASS, Hull::MADE_ONLY};
     Projectile projectilePrototype{PROJECTILE_CLASS};
     PlasmaCannon cannonPrototype{PLASMA_CANNON_WEAPON_CLASS};
-    LoggedInternalAction createPrototype{CREATE_OBJECT_ACTION_TYPE};
+    CreateObjectAction createPrototype{CREATE_OBJECT_ACTION_TYPE};
+    Fire firePrototype{FIRE_CLASS};
+    FireDefinition fireDefinition{FIRE_EXACT_TYPE, FIRE_DEFINITION_ID};
+    TempDir fireDir;
     CreateProjectilesAction projectilesPrototype{CREATE_PROJECTILES_ACTION_TYPE};
     ObjectCollideAction collidePrototype{OBJECT_COLLIDE_ACTION_TYPE};
     BeamEmitter emitterPrototype{ENERGY_BEAM_EMITTER_CLASS_TYPE};
@@ -245,6 +261,45 @@ TEST(ShotsInFlight, TwoRunsOfTheSameFightComputeTheSameWorlds) {
     const std::vector<uint32_t> first = play(12);
     EXPECT_EQ(first, play(12));
     EXPECT_NE(first, play(4)) << "a different fight differs";
+}
+
+// Ships of both universes strike one hull: each universe samples its own
+// ship's shots and numbers the fire where one strikes, and every universe
+// makes every fire. A hull's parts never share an id: a fire going out
+// takes away the part under its id.
+TEST(ShotsInFlight, ShotsOfBothUniversesSetOneHullBurningUnderIdsOfTheirOwn) {
+    ShotWorld world;
+    world.RunCycles(Messenger::CYCLE_DELAY + 1);
+    const ObjId first = world.Create(V(0, 0, 0));
+    const ObjId second = world.Create(V(0, 0, 80), -1, 1, true);
+    const ObjId target = world.Create(V(0, 0, 40));
+    ASSERT_EQ(0, first.GetPlayerNum());
+    ASSERT_EQ(1, second.GetPlayerNum());
+    world.Trigger(first, true);
+    world.Trigger(second, true);
+    std::set<unsigned> made[2];
+    size_t mostAtOnce = 0;
+    for (int c = 0; c < 80; ++c) {
+        if (c == 16) {
+            world.Trigger(first, false);
+            world.Trigger(second, false);
+        }
+        world.RunCycles(1);
+        for (int u = 0; u < 2; ++u) {
+            std::vector<unsigned> parts;
+            for (MoveableThing* part = world.In(u, target)->GetFirstComponent(); part; part = part->GetNextComponent())
+                parts.push_back(part->GetId().ComponentId());
+            mostAtOnce = std::max(mostAtOnce, parts.size());
+            made[u].insert(parts.begin(), parts.end());
+            ASSERT_EQ(parts.size(), std::set<unsigned>(parts.begin(), parts.end()).size())
+                << "universe " << u << " cycle " << world.game.Universe(u).GameCycle() << ": two parts share an id";
+        }
+    }
+    EXPECT_EQ(nullptr, world.In(0, target)->GetFirstComponent()) << "every fire went out";
+    EXPECT_EQ(made[0], made[1]) << "every universe made every fire";
+    EXPECT_GE(mostAtOnce, 4u) << "fires of both ships burned at once";
+    for (int u = 0; u < 2; ++u)
+        EXPECT_LT(world.In(u, target)->GetDamagePoints(), 1000.0);
 }
 
 namespace {

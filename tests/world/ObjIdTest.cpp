@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <vector>
 
 #include "foundation/DataBuffer.h"
@@ -200,38 +201,63 @@ TEST(ObjectArray, ComponentsAreNumberedUnderTheirRoot) {
 }
 
 // A program runs its own universe some cycles ahead of the others, so the
-// universes of one root add its later components (fires, beams) in another
-// order in every program: each universe numbers them alike all the same.
-TEST(ObjectArray, EveryUniverseNumbersTheComponentsOfARootForItself) {
+// universes of one root draw the numbers of its later parts (fires, beams) in
+// another order in every program: each universe draws the same numbers in
+// every order all the same. Those numbers travel in actions to every
+// universe, so no two universes draw one; the parts the root was built with
+// are numbered alike in every universe.
+TEST(ObjectArray, EveryUniverseDrawsTheNumbersOfARootsLaterPartsForItselfAndNoneAnotherDraws) {
     const std::vector<std::vector<int>> orders = {{0, 0, 1, 1, 2, 2}, {1, 2, 0, 2, 1, 0}, {2, 1, 1, 0, 0, 2}};
+    std::vector<std::vector<ObjId>> first;
     for (const std::vector<int>& order : orders) {
         TestWorld world(3);
-        // Each universe makes root 40 with two components.
+        // Each universe makes root 40 with two parts.
         for (int u = 0; u < 3; ++u) {
             world.SetCurrent(u);
             ObjectArray::SetBaseComponentId(ObjId(40));
-            ObjectArray::NextComponentId();
-            ObjectArray::NextComponentId();
+            EXPECT_EQ(ObjId(40, 1), ObjectArray::NextComponentId());
+            EXPECT_EQ(ObjId(40, 2), ObjectArray::NextComponentId());
         }
-        std::vector<std::vector<ObjId>> added(3);
+        std::vector<std::vector<ObjId>> gained(3);
         for (int u : order) {
             world.SetCurrent(u);
-            added[size_t(u)].push_back(ObjectArray::NextComponentIdOf(ObjId(40)));
+            gained[size_t(u)].push_back(ObjectArray::NextGainedComponentIdOf(ObjId(40)));
         }
-        for (const std::vector<ObjId>& ids : added)
-            EXPECT_EQ((std::vector<ObjId>{ObjId(40, 3), ObjId(40, 4)}), ids);
+        if (first.empty())
+            first = gained;
+        EXPECT_EQ(first, gained) << "each universe draws alike in any order";
+        std::set<unsigned> numbers;
+        for (const std::vector<ObjId>& ids : gained)
+            for (const ObjId& id : ids) {
+                EXPECT_EQ(40, id.Value());
+                EXPECT_GT(id.ComponentId(), 2u) << "past the parts it was built with";
+                EXPECT_TRUE(numbers.insert(id.ComponentId()).second)
+                    << "component " << id.ComponentId() << " drawn twice";
+            }
         // A saved game holds the written universe's numbering; read back,
-        // every universe goes on from it.
+        // every universe goes on from it, still each with its own numbers.
         world.SetCurrent(1);
-        ObjectArray::NextComponentIdOf(ObjId(40));
+        const unsigned last = ObjectArray::NextGainedComponentIdOf(ObjId(40)).ComponentId();
         DataBuffer saved(1 << 20);
         ObjectArray::WriteIds(&saved);
         ASSERT_TRUE(ObjectArray::ReadIds(&saved));
+        numbers.clear();
         for (int u = 0; u < 3; ++u) {
             world.SetCurrent(u);
-            EXPECT_EQ(ObjId(40, 6), ObjectArray::NextComponentIdOf(ObjId(40)));
+            const unsigned next = ObjectArray::NextGainedComponentIdOf(ObjId(40)).ComponentId();
+            EXPECT_GT(next, last);
+            EXPECT_TRUE(numbers.insert(next).second) << next;
         }
     }
+}
+
+// A game of one universe numbers a root's later parts on from its first ones.
+TEST(ObjectArray, OneUniverseNumbersARootsLaterPartsOneAfterAnother) {
+    TestWorld world(1);
+    ObjectArray::SetBaseComponentId(ObjId(40));
+    ObjectArray::NextComponentId();
+    EXPECT_EQ(ObjId(40, 2), ObjectArray::NextGainedComponentIdOf(ObjId(40)));
+    EXPECT_EQ(ObjId(40, 3), ObjectArray::NextGainedComponentIdOf(ObjId(40)));
 }
 
 // A root that lives the whole game takes a number for every fire where it is
