@@ -292,7 +292,9 @@ void Explosion::SetUpLayers(PhysicalThing& owner) {
             state.localPosition = point;
             state.normal = normal;
             state.ownerId = GetId();
-            state.objectId = ObjectArray::NextComponentIdOf(GetRootObjectId());
+            // Its owner is burning already, maybe from hits of other
+            // universes whose fires are still on their way here.
+            state.objectId = ObjectArray::NextGainedComponentIdOf(GetRootObjectId());
             state.spaceRegionId = GetSpaceRegionId();
             state.tableOffset = layer.fireOffset;
             state.locationFlag = 0;

@@ -25,7 +25,7 @@ public:
     }
 
 protected:
-    EffectWorld() { fireDefinition.objectClass = FIRE_CLASS; }
+    explicit EffectWorld(int universes = 1) : LocatedWorld(universes) { fireDefinition.objectClass = FIRE_CLASS; }
     ~EffectWorld() override { TheFireDatabase().ReleaseDatabase(); }
 
     // Loads `files` (name, text) as the fires directory.

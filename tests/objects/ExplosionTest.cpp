@@ -51,7 +51,7 @@ std::string Layer(const std::string& attack, const std::string& delay, const std
 
 class ExplosionWorld : public EffectWorld {
 public:
-    ExplosionWorld() {
+    explicit ExplosionWorld(int universes = 1) : EffectWorld(universes) {
         explosionDefinition.objectClass = EXPLOSION_CLASS;
         explosionDefinition.size = 4.0;
         // The owner's model has the triangles the fires are placed on.
@@ -65,6 +65,13 @@ public:
     }
     void TestBody() override {}
     uint32_t Checksum() { return Universe().Checksum(); }
+    // The number universe `u` draws next for a part `root` gains.
+    unsigned NextGainedNumberIn(int u, const ObjId& root) {
+        world.SetCurrent(u);
+        const unsigned number = ObjectArray::NextGainedComponentIdOf(root).ComponentId();
+        world.SetCurrent(0);
+        return number;
+    }
 
     // A burning owner: fires of no duration of their own (each burns 16 to
     // 48 cycles), the explosion files given.
@@ -294,6 +301,24 @@ TEST(ExplosionLockStep, TwoRunsOfTheSameBurnHaveTheSameWorldChecksums) {
     const std::vector<uint32_t> second = run();
     EXPECT_EQ(first, second);
     EXPECT_NE(first.front(), first[30]);
+}
+
+// An explosion's fires are numbered under its owner, which other universes'
+// shots may be setting burning in the same cycles: their fires come later,
+// under numbers of those universes, and none is one of the explosion's.
+TEST(ExplosionInTwoUniverses, TheFiresTakeNoNumberAnotherUniverseDrawsForTheOwner) {
+    ExplosionWorld world(2);
+    Explosion* e = world.Ignite(ExplosionFile("30", Layer("6", "0", "1", 7) + Layer("6", "0.5", "1", 25)));
+    std::set<unsigned> numbers;
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < Explosion::MAX_FIRES; ++j)
+            if (e->GetFireTracker(i, j).created)
+                numbers.insert(e->GetFireTracker(i, j).fire->GetId().ComponentId());
+    ASSERT_EQ(27u, numbers.size());
+    for (int k = 0; k < 60; ++k) {
+        const unsigned drawn = world.NextGainedNumberIn(1, e->GetRootObjectId());
+        EXPECT_EQ(0u, numbers.count(drawn)) << "component " << drawn;
+    }
 }
 
 TEST_F(ExplosionTest, AnExplosionAndItsFiresRideInTheirOwnersFramePacketRecords) {
