@@ -735,6 +735,7 @@ bool ShipEjectAction::Execute(PlayerUniverse* playerUniverse) {
         // The player flies on in the pod, in the program that flew the fighter.
         Dump("SHIPEJECT: Human Controller");
         Trace(0, "SHIPEJECT: Human Controller");
+        DebugTrace("SHIPEJECT: Human Controller\n");
         ObjectDatabase::CreateController(controllerClass, pod);
         if (auto* podPlayback = dynamic_cast<PlaybackController*>(pod->GetPhysicalController()))
             podPlayback->AdoptRecording(std::move(recording));

@@ -1007,11 +1007,13 @@ struct Press {
     bool axis;
     int cycles;
     const char* until;
-    // And until the program's dump tells this line, let go and pressed again
-    // every kPressAgainCycles until it does: what the key does may not come
-    // about at every cycle (a fighter still burning from a death has no
-    // pilot to eject).
-    const char* dumped = nullptr;
+    // And until the program prints this line, let go and pressed again every
+    // kPressAgainCycles until it does: what the key does may not come about
+    // at every cycle (a fighter still burning from a death has no pilot to
+    // eject). Its printed lines, not its dump: the dump is written in blocks,
+    // so a deed done long ago may not be in it yet, and a key pressed again
+    // for it would do it again.
+    const char* told = nullptr;
 };
 
 // Plays a list of presses into one program through its input pipe, a tick at
@@ -1022,7 +1024,7 @@ class KeyFeeder {
 public:
     KeyFeeder(Player& player, std::vector<Press> presses, int universes)
         : player_(player), presses_(std::move(presses)), universes_(universes), sums_(player.SumsPath()),
-          out_(player.OutputPath()), dump_(player.DumpPath()) {}
+          out_(player.OutputPath()) {}
 
     // Writes the next tick if the program has taken the last; answers whether
     // every key has been pressed and let go.
@@ -1036,30 +1038,31 @@ public:
         if (holding_) {
             const Press& held = presses_[next_ - 1];
             bool thrownOut = false;
-            if (held.until)
+            if (held.until || held.told)
                 for (const std::string& line : out_.NewLines()) {
+                    if (held.told)
+                        told_ = told_ || line.find(held.told) != std::string::npos;
+                    if (!held.until)
+                        continue;
                     const bool inForce = line.find(kBindingsInForce) != std::string::npos;
                     inForceAfter_ = inForceAfter_ || (seen_ && inForce);
                     thrownOut = thrownOut || (!seen_ && inForce);
                     seen_ = seen_ || line.find(held.until) != std::string::npos;
                 }
-            if (held.dumped)
-                for (const std::string& line : dump_.NewLines())
-                    dumped_ = dumped_ || line.find(held.dumped) != std::string::npos;
             const bool acted = ticks_ >= kMinTicks && completed_ >= pressedAt_ + held.cycles &&
-                               (!held.until || (seen_ && inForceAfter_)) && (!held.dumped || dumped_);
+                               (!held.until || (seen_ && inForceAfter_)) && (!held.told || told_);
             if (!acted) {
                 if (thrownOut && !seen_) {
                     Add(&tick, held, false);
                     Add(&tick, held, true);
                     PressedAgain();
-                } else if (held.dumped && !dumped_ && up_ && completed_ >= lastChange_ + 1) {
+                } else if (held.told && !told_ && up_ && completed_ >= lastChange_ + 1) {
                     // Let go for a whole cycle: the game acts on the key's
                     // going down.
                     Add(&tick, held, true);
                     up_ = false, lastChange_ = completed_;
                     PressedAgain();
-                } else if (held.dumped && !dumped_ && !up_ && completed_ >= lastChange_ + kPressAgainCycles) {
+                } else if (held.told && !told_ && !up_ && completed_ >= lastChange_ + kPressAgainCycles) {
                     Add(&tick, held, false);
                     up_ = true, lastChange_ = completed_;
                 }
@@ -1078,9 +1081,8 @@ public:
         const Press& press = presses_[next_++];
         Add(&tick, press, true);
         out_.NewLines(); // what was printed before the press does not answer it
-        dump_.NewLines();
         pressedAt_ = lastChange_ = completed_;
-        dumped_ = up_ = false;
+        told_ = up_ = false;
         ticks_ = pressedAgain_ = 0;
         seen_ = inForceAfter_ = false;
         holding_ = true;
@@ -1104,8 +1106,8 @@ public:
                 where << ", until it prints \"" << held.until << "\""
                       << (!seen_ ? " (not yet)" : inForceAfter_ ? " (printed)" : " (printed, bindings not yet in force)")
                       << ", pressed again " << pressedAgain_ << " times";
-            if (held.dumped)
-                where << ", until its dump tells \"" << held.dumped << "\"" << (dumped_ ? " (told)" : " (not yet)")
+            if (held.told)
+                where << ", until it prints \"" << held.told << "\"" << (told_ ? " (printed)" : " (not yet)")
                       << ", pressed again " << pressedAgain_ << " times";
         }
         where << "; the program has completed cycle " << completed_ << " and "
@@ -1157,8 +1159,7 @@ private:
     bool inForceAfter_ = false; // the bindings the line's layer change made are in force
     int pressedAgain_ = 0;
     int pressedAgainInAll_ = 0;
-    FileTail dump_;
-    bool dumped_ = false; // the held key's line is in the dump
+    bool told_ = false; // the held key's deed is printed
     bool up_ = false;     // let go to be pressed again
     int lastChange_ = 0;  // the cycle it went down or up last
     bool done_ = false;
