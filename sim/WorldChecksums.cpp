@@ -1,6 +1,7 @@
 #include "sim/WorldChecksums.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <fstream>
 #include <vector>
@@ -191,13 +192,19 @@ public:
     }
 
 private:
+    // The asker may still be writing the question: one whose line has not
+    // ended yet is left for a later cycle (taken half-written, it was lost).
     void TakeQuestion() {
         const std::string question = plat::ResolvePath(file + WorldChecksums::THING_ASK_SUFFIX);
         std::FILE* in = std::fopen(question.c_str(), "r");
         if (!in)
             return;
-        asked = std::fscanf(in, "universe %d cycle %d", &askedUniverse, &askedCycle) == 2;
+        char line[128] = {};
+        const bool read = std::fgets(line, sizeof line, in) != nullptr;
         std::fclose(in);
+        if (!read || !std::strchr(line, '\n'))
+            return;
+        asked = std::sscanf(line, "universe %d cycle %d", &askedUniverse, &askedCycle) == 2;
         std::remove(question.c_str());
         if (!asked)
             DebugTrace("World checksums: %s asks nothing this program knows\n", question.c_str());

@@ -65,4 +65,23 @@ TEST_F(HeldThings, ACycleAskedForIsAnsweredWithItsThingsOrWhyNot) {
     EXPECT_TRUE(Answer(0, 3).things.empty());
 }
 
+// The asker may be caught writing: a question whose line has not ended is
+// taken once it has.
+TEST_F(HeldThings, AQuestionStillBeingWrittenIsTakenOnceItsLineEnds) {
+    WholeGame game(2);
+    Hold();
+    ASSERT_TRUE(game.RunUntil(40));
+    const std::string question = answers + WorldChecksums::THING_ASK_SUFFIX;
+    for (const char* part : {"", "universe 1 cyc", "universe 1 cycle 30"}) {
+        std::ofstream(question) << part;
+        ASSERT_TRUE(game.RunCycle());
+        EXPECT_EQ("", Answer(1, 30).answer) << "after \"" << part << "\"";
+        EXPECT_TRUE(std::filesystem::exists(question)) << "after \"" << part << "\"";
+    }
+    std::ofstream(question) << "universe 1 cycle 30\n";
+    ASSERT_TRUE(game.RunCycle());
+    EXPECT_EQ("held", Answer(1, 30).answer);
+    EXPECT_FALSE(std::filesystem::exists(question));
+}
+
 } // namespace
