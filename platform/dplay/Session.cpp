@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/dplay/Diagnostics.h"
@@ -104,6 +105,28 @@ void TraceLimited(plat::RateLimit& limit, const char* things, const char* what, 
     Trace("dplay: dropped %s from %s: %s\n", what, from, why);
 }
 
+// Whether the datagram ENet is reading asks for a link it has not begun:
+// a connect is resent until it is answered, and ENet ignores the resends.
+bool IsNewConnect(const ENetHost* host) {
+    const uint8_t* data = host->receivedData;
+    const size_t size = host->receivedDataLength;
+    if (!IsConnectDatagram(data, size))
+        return false;
+    const uint16_t header = uint16_t(data[0] << 8 | data[1]);
+    const size_t at = (header & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) != 0 ? 4 : 2;
+    if (size < at + sizeof(ENetProtocolConnect))
+        return true; // ENet throws it away; nothing is lost by making room
+    ENetProtocolConnect connect;
+    std::memcpy(&connect, data + at, sizeof connect);
+    for (size_t i = 0; i < host->peerCount; ++i) {
+        const ENetPeer& peer = host->peers[i];
+        if (peer.state != ENET_PEER_STATE_DISCONNECTED && peer.address.host == host->receivedAddress.host &&
+            peer.address.port == host->receivedAddress.port && peer.connectID == connect.connectID)
+            return false;
+    }
+    return true;
+}
+
 bool HasFreePlace(const ENetHost* host) {
     for (size_t i = 0; i < host->peerCount; ++i)
         if (host->peers[i].state == ENET_PEER_STATE_DISCONNECTED)
@@ -162,6 +185,11 @@ std::vector<Connection> EnumConnections() {
 }
 
 bool ProviderAvailable(const Guid& provider) { return provider == kLanProvider; }
+
+Error RefusalOf(uint32_t code) {
+    const uint32_t error = code & ~kLinkRefusedMask;
+    return error > uint32_t(Error::OtherVersion) ? Error::Generic : Error(error);
+}
 
 Session::Session(const Config& config) : config_(config) {
     dropState_ = config_.dropSeed ? config_.dropSeed : 1;
@@ -256,8 +284,8 @@ int Session::Intercept(ENetHost* host, ENetEvent*) {
     }
     // A connect that finds every place taken would be ignored: strangers
     // that began a link and said nothing since would keep a real joiner out
-    // for as long as they keep coming. The oldest of them gives way.
-    if (IsConnectDatagram(host->receivedData, host->receivedDataLength) && !HasFreePlace(host))
+    // for as long as they keep coming. One of them gives way.
+    if (IsNewConnect(host) && !HasFreePlace(host))
         self->MakeRoom();
     return 0;
 }
@@ -270,12 +298,23 @@ void Session::EndEvicted() {
     for (const std::string& from : pendingStrangerTraces_)
         TraceLimited(strangerTraces_, "links", "the link", from.c_str(), "its place went to a new link");
     pendingStrangerTraces_.clear();
-    std::vector<ENetPeer*> evicted;
-    for (const auto& [peer, link] : links_)
-        if (link.evicted)
-            evicted.push_back(peer);
-    for (ENetPeer* peer : evicted)
-        EndStranger(peer, "its place went to a new link");
+}
+
+void Session::SendLinkEnd(const ENetPeer* peer, uint32_t reason) {
+    // ENet's own disconnect without ENet: the header that names the link at
+    // the other end, and an unsequenced disconnect that asks for no answer.
+    ENetProtocolDisconnect command{};
+    command.header.command =
+        uint8_t(unsigned(ENET_PROTOCOL_COMMAND_DISCONNECT) | unsigned(ENET_PROTOCOL_COMMAND_FLAG_UNSEQUENCED));
+    command.header.channelID = 0xFF;
+    command.data = ENET_HOST_TO_NET_32(reason);
+    const uint16_t header = ENET_HOST_TO_NET_16(
+        uint16_t(peer->outgoingPeerID | (uint32_t(peer->outgoingSessionID) << ENET_PROTOCOL_HEADER_SESSION_SHIFT)));
+    uint8_t bytes[sizeof header + sizeof command];
+    std::memcpy(bytes, &header, sizeof header);
+    std::memcpy(bytes + sizeof header, &command, sizeof command);
+    ENetBuffer buffer{bytes, sizeof bytes};
+    enet_socket_send(host_->socket, &peer->address, &buffer, 1);
 }
 
 void Session::DropLongDatagrams() {
@@ -296,6 +335,7 @@ void Session::DropLongDatagrams() {
 void Session::Service() {
     if (host_) {
         servicing = this;
+        WatchLinks();
         ENetEvent event;
         for (int guard = 0; guard < 256; ++guard) {
             DropLongDatagrams();
@@ -426,6 +466,8 @@ Error Session::EnumSessions(const Guid& application, std::vector<ScannedSession>
         if (querySocket_ < 0)
             return Error::Generic;
         enet_socket_set_option(querySocket_, ENET_SOCKOPT_NONBLOCK, 1);
+        // Answers come from every host at once, and anyone can send here.
+        enet_socket_set_option(querySocket_, ENET_SOCKOPT_RCVBUF, kReceiveBufferBytes);
         enet_socket_set_option(querySocket_, ENET_SOCKOPT_BROADCAST, 1);
         ENetAddress any{ENET_HOST_ANY, 0};
         enet_socket_bind(querySocket_, &any);
@@ -476,6 +518,8 @@ bool Session::OpenHost(bool listen) {
         return false;
     enet_socket_set_option(host_->socket, ENET_SOCKOPT_RCVBUF, kReceiveBufferBytes);
     handshakeSince_.assign(host_->peerCount, 0);
+    unacknowledged_.assign(host_->peerCount, Unacknowledged{});
+    lastWatch_ = 0;
     host_->maximumPacketSize = kMaxPayload + 16;
     host_->intercept = &Session::Intercept;
     return true;
@@ -486,6 +530,113 @@ void Session::SetPeerTimeouts(ENetPeer* peer) {
         enet_peer_ping_interval(peer, config_.pingIntervalMs);
         enet_peer_timeout(peer, 32, config_.peerTimeoutMs, config_.peerTimeoutMs);
     }
+}
+
+void Session::WatchLinks() {
+    const uint32_t now = enet_time_get();
+    // ENet doubles a message's resend wait at every resend, without bound,
+    // and ends a link as soon as one message has waited the player timeout
+    // for its acknowledgement, however much else the other end acknowledged
+    // meanwhile. A wait that a busy machine's round trips inflated, doubled
+    // by a few lost datagrams, reaches the timeout while the other end is
+    // live. Bounded well inside the timeout, the message is sent again
+    // often enough that only an end that acknowledges nothing for the whole
+    // timeout loses its link.
+    const bool bounded = (desc_.flags & kKeepAlive) != 0;
+    const uint32_t limit = std::max<uint32_t>(config_.peerTimeoutMs / 8, 1);
+    // This thread itself was held back past the bound: the acknowledgements
+    // that came meanwhile wait in the socket, and ENet judges its links
+    // before it reads the socket. They are read first.
+    const bool late = bounded && lastWatch_ != 0 && ENET_TIME_DIFFERENCE(now, lastWatch_) > limit;
+    lastWatch_ = now;
+    for (size_t i = 0; i < host_->peerCount; ++i) {
+        ENetPeer* peer = &host_->peers[i];
+        Unacknowledged& seen = unacknowledged_[i];
+        seen = Unacknowledged{};
+        if (peer->state == ENET_PEER_STATE_DISCONNECTED || peer->state == ENET_PEER_STATE_ZOMBIE)
+            continue;
+        const ENetOutgoingCommand* longest = nullptr;
+        bool expires = false;
+        uint32_t expiry = 0;
+        for (ENetListIterator it = enet_list_begin(&peer->sentReliableCommands);
+             it != enet_list_end(&peer->sentReliableCommands); it = enet_list_next(it)) {
+            auto* command = reinterpret_cast<ENetOutgoingCommand*>(it);
+            if (bounded && command->roundTripTimeout > limit)
+                command->roundTripTimeout = limit;
+            const uint32_t due = command->sentTime + command->roundTripTimeout;
+            if (!expires || ENET_TIME_LESS(due, expiry))
+                expiry = due;
+            expires = true;
+            seen.messages += 1;
+            if (!longest || command->sendAttempts > longest->sendAttempts)
+                longest = command;
+        }
+        // Resends waiting to go out keep the wait ENet doubled for them.
+        for (ENetListIterator it = enet_list_begin(&peer->outgoingCommands);
+             bounded && it != enet_list_end(&peer->outgoingCommands); it = enet_list_next(it)) {
+            auto* command = reinterpret_cast<ENetOutgoingCommand*>(it);
+            command->roundTripTimeout = std::min(command->roundTripTimeout, limit);
+        }
+        if (bounded && expires) {
+            // ENet looks at a link's messages again only at the time it
+            // noted from the waits it had doubled.
+            if (ENET_TIME_LESS(expiry, peer->nextTimeout))
+                peer->nextTimeout = expiry;
+            if (late)
+                peer->nextTimeout = now + limit;
+        }
+        if (peer->state != ENET_PEER_STATE_CONNECTED)
+            continue;
+        seen.seen = now;
+        seen.heard = peer->lastReceiveTime;
+        seen.firstLate = peer->earliestTimeout;
+        seen.roundTrip = peer->roundTripTime;
+        seen.variance = peer->roundTripTimeVariance;
+        if (longest) {
+            seen.sends = longest->sendAttempts;
+            seen.lastSent = longest->sentTime;
+            seen.resendWait = longest->roundTripTimeout;
+        }
+    }
+}
+
+std::string Session::WhyLinkEnded(const ENetPeer* peer, uint32_t reason) const {
+    if ((reason & kLinkRefusedMask) == kLinkRefused)
+        return std::string("it was refused there: ") + ErrorName(RefusalOf(reason));
+    switch (reason) {
+    case kDroppedByHost: return "the host dropped the player";
+    case kLinkClosed: return "its session was closed there";
+    case kLinkEnded: return "the host ended it as a stranger's";
+    case 0: break;
+    default: {
+        char text[64];
+        std::snprintf(text, sizeof text, "ended there for a reason unknown here (%08x)", unsigned(reason));
+        return text;
+    }
+    }
+    const Unacknowledged& seen = unacknowledged_[size_t(peer - host_->peers)];
+    if (seen.seen == 0)
+        return "ended without a reason";
+    const uint32_t now = enet_time_get();
+    auto ago = [&](uint32_t then) { return unsigned(then != 0 ? ENET_TIME_DIFFERENCE(now, then) : 0); };
+    char text[320];
+    if (seen.messages == 0) {
+        std::snprintf(text, sizeof text, "ended without a reason, nothing unacknowledged; last heard %u ms ago",
+                      ago(seen.heard));
+        return text;
+    }
+    // ENet forgets when a link's first unanswered send went as soon as
+    // anything is acknowledged.
+    char unanswered[64] = "answers still coming";
+    if (seen.firstLate != 0)
+        std::snprintf(unanswered, sizeof unanswered, "the first unanswered send %u ms ago", ago(seen.firstLate));
+    std::snprintf(text, sizeof text,
+                  "timed out: %zu messages unacknowledged, %s (limit %u ms); the one sent most, %u times, last %u "
+                  "ms ago with a resend wait of %u ms; last heard %u ms ago; round trip %u ms (variance %u)",
+                  seen.messages, unanswered, unsigned(config_.peerTimeoutMs), unsigned(seen.sends),
+                  ago(seen.lastSent), unsigned(seen.resendWait), ago(seen.heard), unsigned(seen.roundTrip),
+                  unsigned(seen.variance));
+    return text;
 }
 
 void Session::OpenAnswerSocket() {
@@ -586,7 +737,7 @@ void Session::CloseLocked() {
         for (size_t i = 0; i < host_->peerCount; ++i) {
             ENetPeer* peer = &host_->peers[i];
             if (peer->state != ENET_PEER_STATE_DISCONNECTED)
-                enet_peer_disconnect_now(peer, 0);
+                enet_peer_disconnect_now(peer, kLinkClosed);
         }
         enet_host_flush(host_);
         enet_host_destroy(host_);
@@ -829,6 +980,35 @@ uint16_t Session::LinkPort() const {
     return host_ ? host_->address.port : 0;
 }
 
+uint16_t Session::QueryPort() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ENetAddress address{};
+    if (querySocket_ < 0 || enet_socket_get_address(querySocket_, &address) != 0)
+        return 0;
+    return address.port;
+}
+
+size_t Session::MostPromisedToOneAddress() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return mostPromisedToOneAddress_;
+}
+
+size_t Session::HandshakeCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!host_)
+        return 0;
+    return size_t(std::count_if(host_->peers, host_->peers + host_->peerCount,
+                                [](const ENetPeer& peer) { return Handshaking(&peer); }));
+}
+
+size_t Session::HeldPlaceCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!host_)
+        return 0;
+    return size_t(std::count_if(host_->peers, host_->peers + host_->peerCount,
+                                [](const ENetPeer& peer) { return peer.state != ENET_PEER_STATE_DISCONNECTED; }));
+}
+
 void Session::SendPacket(ENetPeer* peer, const Packet& packet, bool reliable) {
     if (!peer)
         return;
@@ -877,10 +1057,11 @@ bool Session::IsStranger(const ENetPeer* peer, uint32_t* since) const {
         *since = handshakeSince_[size_t(peer - host_->peers)];
         return true;
     }
-    if (!isHost_ || peer->state != ENET_PEER_STATE_CONNECTED)
+    if (!isHost_ || peer->state == ENET_PEER_STATE_DISCONNECTED)
         return false;
     auto it = links_.find(const_cast<ENetPeer*>(peer));
-    if (it == links_.end() || it->second.welcomed || it->second.player != 0 || it->second.evicted)
+    if (it == links_.end() || it->second.welcomed || it->second.player != 0 ||
+        (peer->state != ENET_PEER_STATE_CONNECTED && !it->second.refused))
         return false;
     *since = it->second.since;
     return true;
@@ -908,9 +1089,10 @@ void Session::EndStranger(ENetPeer* peer, const char* why) {
         LinkEnded(peer, it->second);
         links_.erase(it);
     }
+    const bool linked = !Handshaking(peer);
     handshakeSince_[size_t(peer - host_->peers)] = 0;
-    if (peer->state == ENET_PEER_STATE_CONNECTED)
-        enet_peer_disconnect_now(peer, 0);
+    if (linked)
+        enet_peer_disconnect_now(peer, kLinkEnded);
     else
         enet_peer_reset(peer);
     droppedStrangers_ += 1;
@@ -935,6 +1117,11 @@ void Session::DropStrangers() {
     }
     if (isHost_) {
         for (const auto& [peer, link] : links_) {
+            if (link.refused) {
+                if (ENET_TIME_DIFFERENCE(now, link.since) > config_.helloTimeoutMs)
+                    late.emplace_back(peer, "its refusal was not acknowledged in time");
+                continue;
+            }
             if (link.player != 0 || peer->state != ENET_PEER_STATE_CONNECTED)
                 continue;
             // A welcomed joiner makes its player at once; one that left its
@@ -950,37 +1137,50 @@ void Session::DropStrangers() {
 
 void Session::MakeRoom() {
     const uint32_t now = enet_time_get();
-    ENetPeer* oldest = nullptr;
-    uint32_t oldestAge = 0;
+    // A flood of links comes from few addresses, while a real joiner's link
+    // is a stranger only between its handshake and its hello, and the only
+    // one of its address: the address that holds the most strangers gives
+    // way first, its oldest link. Were the oldest of all to go, a joiner
+    // that a busy machine held back for a moment would lose its link to
+    // strangers that link again as fast as they are ended.
+    std::map<uint32_t, size_t> strangersAt;
+    std::vector<std::pair<ENetPeer*, uint32_t>> strangers;
     for (size_t i = 0; i < host_->peerCount; ++i) {
         ENetPeer* peer = &host_->peers[i];
         uint32_t since = 0;
         if (!IsStranger(peer, &since))
             continue;
         // One not seen by a pass yet began just now.
-        const uint32_t age = since != 0 ? ENET_TIME_DIFFERENCE(now, since) : 0;
-        if (!oldest || age > oldestAge) {
-            oldest = peer;
-            oldestAge = age;
+        strangers.emplace_back(peer, since != 0 ? ENET_TIME_DIFFERENCE(now, since) : 0);
+        strangersAt[peer->address.host] += 1;
+    }
+    ENetPeer* chosen = nullptr;
+    uint32_t chosenAge = 0;
+    for (const auto& [peer, age] : strangers) {
+        const size_t count = strangersAt[peer->address.host];
+        const size_t chosenCount = chosen ? strangersAt[chosen->address.host] : 0;
+        if (!chosen || count > chosenCount || (count == chosenCount && age > chosenAge)) {
+            chosen = peer;
+            chosenAge = age;
         }
     }
-    if (!oldest)
+    if (!chosen)
         return;
-    if (Handshaking(oldest)) {
-        // Only this machine knew of the link: it goes at once, and the new
-        // connect takes its place.
-        const std::string from = AddressText(oldest->address);
-        handshakeSince_[size_t(oldest - host_->peers)] = 0;
-        enet_peer_reset(oldest);
-        droppedStrangers_ += 1;
-        pendingStrangerTraces_.push_back(from);
-        evictionsPending_ = true;
-        return;
+    // It goes at once, and the connect being read takes its place: left for
+    // later, the place would go to whichever connect came next, most often
+    // the flood's own. A linked stranger is told with a datagram of its own,
+    // which leaves ENet's reading untouched.
+    const std::string from = AddressText(chosen->address);
+    if (auto it = links_.find(chosen); it != links_.end()) {
+        LinkEnded(chosen, it->second);
+        links_.erase(it);
     }
-    // A linked stranger is told, which sends datagrams: not while ENet is
-    // in the middle of reading one. It ends once the read returns; the new
-    // connect is resent by its sender and finds the place then.
-    links_[oldest].evicted = true;
+    if (!Handshaking(chosen))
+        SendLinkEnd(chosen, kLinkEnded);
+    handshakeSince_[size_t(chosen - host_->peers)] = 0;
+    enet_peer_reset(chosen);
+    droppedStrangers_ += 1;
+    pendingStrangerTraces_.push_back(from);
     evictionsPending_ = true;
 }
 
@@ -1010,7 +1210,7 @@ void Session::DropStuckLinks() {
         Trace("dplay: nothing heard from %s for %u ms while its link was closing: it is gone\n",
               AddressText(peer->address).c_str(), unsigned(config_.peerTimeoutMs));
         enet_peer_reset(peer);
-        HandleDisconnect(peer);
+        HandleDisconnect(peer, 0, true);
     }
 }
 
@@ -1023,7 +1223,7 @@ void Session::HandleConnect(ENetPeer* peer) {
     }
     if (peer != hostPeer_) {
         // Only the host links to a member; the place is freed at once.
-        enet_peer_disconnect_now(peer, 0);
+        enet_peer_disconnect_now(peer, kLinkRefused | uint32_t(Error::AccessDenied));
         return;
     }
     if (joinState_ == JoinState::Connecting) {
@@ -1044,12 +1244,15 @@ void Session::HandleConnect(ENetPeer* peer) {
     }
 }
 
-void Session::HandleDisconnect(ENetPeer* peer, uint32_t reason) {
+void Session::HandleDisconnect(ENetPeer* peer, uint32_t reason, bool traced) {
     if (isHost_) {
         auto it = links_.find(peer);
         if (it == links_.end())
             return;
         const PlayerId player = it->second.player;
+        if (player != 0 && !traced)
+            Trace("dplay: the link of player %u (%s) ended: %s\n", unsigned(player), AddressText(peer->address).c_str(),
+                  WhyLinkEnded(peer, reason).c_str());
         LinkEnded(peer, it->second);
         links_.erase(it);
         if (player != 0)
@@ -1058,9 +1261,14 @@ void Session::HandleDisconnect(ENetPeer* peer, uint32_t reason) {
     }
     if (peer != hostPeer_)
         return;
+    if (!traced)
+        Trace("dplay: the link to the host (%s) ended: %s\n", AddressText(peer->address).c_str(),
+              WhyLinkEnded(peer, reason).c_str());
     hostPeer_ = nullptr;
     if (joinState_ == JoinState::Connecting) {
-        joinState_ = JoinState::Failed;
+        const bool refused = (reason & kLinkRefusedMask) == kLinkRefused;
+        joinState_ = refused ? JoinState::Refused : JoinState::Failed;
+        joinError_ = refused ? RefusalOf(reason) : joinError_;
         changed_.notify_all();
         return;
     }
@@ -1194,7 +1402,7 @@ void Session::HostReceive(ENetPeer* peer, Link& link, Packet& packet, bool relia
     const std::string from = AddressText(peer->address);
     switch (packet.kind) {
     case PacketKind::Hello: {
-        if (link.welcomed) {
+        if (link.welcomed || link.refused) {
             Drop(from.c_str(), "a second hello");
             return;
         }
@@ -1215,15 +1423,28 @@ void Session::HostReceive(ENetPeer* peer, Link& link, Packet& packet, bool relia
         if (refusal == Error::NoNewPlayers && password)
             NoteWaiting(peer->address.host, packet.joiner, now);
         if (refusal != Error::Ok) {
+            // The link ends once the refusal is acknowledged; its disconnect
+            // carries the refusal too, for a joiner whose ENet throws the
+            // refusal away (ENet drops what it has not yet handed over when
+            // a disconnect comes). Until then the link is a stranger's: a
+            // new link takes its place, and it is ended at the hello
+            // deadline, so that machines that never acknowledge (or fake
+            // acknowledgements) hold no place while ENet goes on sending.
             Packet refused;
             refused.kind = PacketKind::Refused;
             refused.error = uint32_t(refusal);
             SendPacket(peer, refused, true);
-            enet_peer_disconnect_later(peer, 0);
+            enet_peer_disconnect_later(peer, kLinkRefused | uint32_t(refusal));
+            link.refused = true;
+            link.since = enet_time_get();
             return;
         }
         link.welcomed = true;
         link.joiner = packet.joiner;
+        const auto promised = std::count_if(links_.begin(), links_.end(), [&](const auto& entry) {
+            return entry.second.welcomed && entry.second.player == 0 && entry.first->address.host == peer->address.host;
+        });
+        mostPromisedToOneAddress_ = std::max(mostPromisedToOneAddress_, size_t(promised));
         Packet welcome;
         welcome.kind = PacketKind::Welcome;
         welcome.desc = desc_;
@@ -1273,7 +1494,7 @@ void Session::HostReceive(ENetPeer* peer, Link& link, Packet& packet, bool relia
         if (link.welcomed || !(packet.instance == desc_.instance) || it == players_.end() || it->second.peer ||
             packet.id == localId_) {
             Drop(from.c_str(), "a rejoin of no player that waits");
-            enet_peer_disconnect_later(peer, 0);
+            enet_peer_disconnect_later(peer, kLinkRefused | uint32_t(Error::InvalidPlayer));
             return;
         }
         link.welcomed = true;
@@ -1356,10 +1577,10 @@ void Session::MemberReceive(Packet& packet) {
     case PacketKind::Refused:
         if (joinState_ == JoinState::Connecting) {
             joinState_ = JoinState::Refused;
-            joinError_ = packet.error > uint32_t(Error::OtherVersion) ? Error::Generic : Error(packet.error);
+            joinError_ = RefusalOf(packet.error);
         } else if (awaitingPlayer_) {
             awaitingPlayer_ = false;
-            createError_ = packet.error > uint32_t(Error::OtherVersion) ? Error::Generic : Error(packet.error);
+            createError_ = RefusalOf(packet.error);
         } else {
             Drop(from, "an unexpected refusal");
             return;

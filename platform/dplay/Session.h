@@ -67,6 +67,14 @@ constexpr size_t kLinkTableSize = 64;
 // player: the member then knows that the session is lost for it rather than
 // that the host went.
 constexpr uint32_t kDroppedByHost = 0x44524f50u; // "DROP"
+// The reasons the other ends of a link give, so that a link that ENet ends
+// for silence (reason 0) is told from one its other end ended: a machine
+// that closed its session, a host that ended a stranger's link, a host that
+// refused (with the refusal's error in the low half).
+constexpr uint32_t kLinkClosed = 0x434c4f53u; // "CLOS"
+constexpr uint32_t kLinkEnded = 0x454e4453u;  // "ENDS"
+constexpr uint32_t kLinkRefused = 0x52460000u; // "RF"
+constexpr uint32_t kLinkRefusedMask = 0xffff0000u;
 
 // Results of the layer's operations.
 enum class Error : int {
@@ -93,6 +101,9 @@ enum class Error : int {
     OtherVersion,
 };
 const char* ErrorName(Error error);
+// The error a refusal carries (in a refused packet, or in the low half of a
+// kLinkRefused disconnect); one this layer does not know reads as Generic.
+Error RefusalOf(uint32_t code);
 
 // The connection types a machine offers. Only the LAN one is carried out;
 // the others are listed and refuse to start.
@@ -230,17 +241,26 @@ public:
 
     // The UDP port of the session's link (0 when none): tests aim at it.
     uint16_t LinkPort() const;
+    // The UDP port scans go out from and answers come to (0: no scan yet).
+    uint16_t QueryPort() const;
+    // Places of the link table held by a link in any state, and by links
+    // whose ENet handshake is under way (tests).
+    size_t HeldPlaceCount() const;
+    size_t HandshakeCount() const;
     // Datagrams dropped at the link since the object was made, traced or not.
     uint64_t DroppedCount() const;
     // And at the scan sockets.
     uint64_t DroppedScanCount() const;
-    // Links that are not yet a member's: handshakes under way and links that
-    // have not said hello (tests).
+    // Links that are not yet a member's: handshakes under way, links that
+    // have not said hello, and links refused at their hello (tests).
     size_t StrangerCount() const;
     // Links dropped for never saying hello or having no player in time.
     uint64_t DroppedStrangerCount() const;
     // Host: joiners refused for want of a place that still ask (tests).
     size_t WaitingJoinerCount() const;
+    // Host: the most welcomes that links of one address held at once while
+    // they had yet to make their players (tests).
+    size_t MostPromisedToOneAddress() const;
 
 private:
     struct Link;
@@ -250,7 +270,14 @@ private:
     void ServiceScanSockets();
     void HandleConnect(::_ENetPeer* peer);
     void HandleReceive(::_ENetPeer* peer, bool reliable, const uint8_t* data, size_t size);
-    void HandleDisconnect(::_ENetPeer* peer, uint32_t reason = 0);
+    // `traced`: the caller said why the link ended.
+    void HandleDisconnect(::_ENetPeer* peer, uint32_t reason = 0, bool traced = false);
+    // Notes what ENet holds unacknowledged on every link (for the trace of a
+    // link that times out) and bounds the waits between its resends.
+    void WatchLinks();
+    // Why the link of `peer` ended, for the trace: the reason its other end
+    // gave, or what went unacknowledged when ENet gave up on it.
+    std::string WhyLinkEnded(const ::_ENetPeer* peer, uint32_t reason) const;
     void HostReceive(::_ENetPeer* peer, Link& link, Packet& packet, bool reliable);
     void MemberReceive(Packet& packet);
     void Deliver(Incoming&& message);
@@ -267,13 +294,16 @@ private:
     void DropStuckLinks();
     // Ends handshakes and links that went past the hello deadline.
     void DropStrangers();
-    // The oldest stranger's link is ended so that a new link finds a place
-    // (nothing when no stranger holds a place).
+    // A stranger's link is ended so that a new link finds a place (nothing
+    // when no stranger holds a place).
     void MakeRoom();
     bool IsStranger(const ::_ENetPeer* peer, uint32_t* since) const;
     void EndStranger(::_ENetPeer* peer, const char* why);
-    // Ends the links MakeRoom chose while ENet was reading a datagram.
+    // Traces the links MakeRoom ended while ENet was reading a datagram.
     void EndEvicted();
+    // Tells the other end of `peer`'s link that the link ended, without
+    // ENet (which may be in the middle of reading a datagram).
+    void SendLinkEnd(const ::_ENetPeer* peer, uint32_t reason);
     // Host: whether a hello of `joiner` from `address` finds a free place
     // (held by no player, nor promised by a welcome to a link that has yet
     // to make its player) that no joiner who has waited longer is owed.
@@ -305,7 +335,7 @@ private:
         PlayerId player = 0;
         uint32_t since = 0; // ENet time the link was made, or lost its player
         Guid joiner;        // what the hello named (null: none yet)
-        bool evicted = false; // its place went to a new link; ended after the read
+        bool refused = false; // refused at its hello; `since` is then the refusal's time
     };
     // A joiner refused for want of a place; the line's order is its
     // standing. The id is the sender's choice and the address is not (a
@@ -349,13 +379,28 @@ private:
     uint64_t droppedScans_ = 0;
     plat::RateLimit strangerTraces_{kStrangerTraceBurst, kStrangerTracePeriodMs};
     uint64_t droppedStrangers_ = 0;
+    size_t mostPromisedToOneAddress_ = 0;
     // Links ended while ENet read a datagram, traced once it returns.
     std::vector<std::string> pendingStrangerTraces_;
-    // MakeRoom ended or marked a link since EndEvicted last ran.
+    // MakeRoom ended a link since EndEvicted last ran.
     bool evictionsPending_ = false;
     // ENet time each place of the link table was first seen shaking hands
     // (0: not), by the peer's index.
     std::vector<uint32_t> handshakeSince_;
+    // What a connected link had unacknowledged at the last pass, by the
+    // peer's index: ENet forgets it before it tells that the link timed out.
+    struct Unacknowledged {
+        uint32_t seen = 0;      // ENet time of the look
+        size_t messages = 0;    // reliable messages sent and not acknowledged
+        uint16_t sends = 0;     // sends of the one waiting longest
+        uint32_t firstLate = 0; // ENet's earliest unanswered send (0: none)
+        uint32_t lastSent = 0;  // the longest waiting one's last send
+        uint32_t resendWait = 0;
+        uint32_t heard = 0; // last datagram from the other end
+        uint32_t roundTrip = 0, variance = 0;
+    };
+    std::vector<Unacknowledged> unacknowledged_;
+    uint32_t lastWatch_ = 0; // ENet time of the last pass that looked
 
     bool open_ = false;
     bool isHost_ = false;

@@ -14,7 +14,6 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
-#include <set>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -91,8 +90,6 @@ public:
     bool Ready() const { return thread_.joinable(); }
 
     std::atomic<int> refused{0}, welcomed{0};
-    // The most of its links welcomed and not yet ended at once.
-    std::atomic<size_t> mostHeld{0};
 
 private:
     void Run(const std::stop_token& stop, int linksAPort) {
@@ -102,7 +99,6 @@ private:
                 ++next;
             return next++ % names_.size();
         };
-        std::set<ENetPeer*> held;
         for (auto& port : ports_)
             for (int i = 0; i < linksAPort; ++i)
                 enet_host_connect(port.get(), &link_, 2, 0);
@@ -123,13 +119,10 @@ private:
                             if (answer.kind == dplay::PacketKind::Welcome) {
                                 welcomed += 1;
                                 welcomedName_[reinterpret_cast<size_t>(event.peer->data)] = true;
-                                held.insert(event.peer);
-                                mostHeld = std::max(mostHeld.load(), held.size());
                             }
                         }
                         enet_packet_destroy(event.packet);
                     } else if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
-                        held.erase(event.peer);
                         enet_host_connect(port.get(), &link_, 2, 0);
                     }
                 }
@@ -202,7 +195,7 @@ TEST_F(SessionPlaces, OneAddressStandsInTheLineOnceWhateverJoinersItNames) {
     constexpr int kPorts = 4, kLinks = 15;
     HelloOnlyMachine stranger(*host_, MachineAddress(2), kPorts, kLinks, kPorts * kLinks);
     ASSERT_TRUE(stranger.Ready());
-    ASSERT_TRUE(WaitFor([&] { return stranger.refused >= kPorts * kLinks; }, 10000)) << stranger.refused;
+    ASSERT_TRUE(WaitFor([&] { return stranger.refused >= kPorts * kLinks; })) << stranger.refused;
     EXPECT_EQ(0, stranger.welcomed);
     EXPECT_EQ(1u, host_->WaitingJoinerCount());
 
@@ -237,6 +230,8 @@ TEST_F(SessionPlaces, OneAddressStandsInTheLineOnceWhateverJoinersItNames) {
 // one place at a time, never the table, and a joiner of another address
 // plays all the same. (The bound is for a hang only.)
 TEST_F(SessionPlaces, HelloOnlyLinksOfOneAddressHoldNoMoreThanTheFreePlaces) {
+    // A welcome's promise runs out with these: the joiner gets in after it.
+    config_.joinTimeoutMs = 3000;
     Host(2);
     HelloOnlyMachine stranger(*host_, MachineAddress(2), 1, int(dplay::kLinkTableSize), 4 * dplay::kLinkTableSize);
     ASSERT_TRUE(stranger.Ready());
@@ -257,7 +252,10 @@ TEST_F(SessionPlaces, HelloOnlyLinksOfOneAddressHoldNoMoreThanTheFreePlaces) {
     EXPECT_TRUE(played) << tries << " tries; the stranger was welcomed " << stranger.welcomed << " times and refused "
                         << stranger.refused;
     EXPECT_EQ(1u, HostPlayers());
-    EXPECT_EQ(1u, stranger.mostHeld) << "links of the stranger welcomed at once";
+    // Counted where the promise is kept: the stranger learns of a link's end
+    // only when it reads the end's datagram, which a busy machine does late
+    // (and a link ENet times out is ended without one).
+    EXPECT_EQ(1u, host_->MostPromisedToOneAddress()) << "links of the stranger welcomed at once";
 }
 
 // Programs behind one address (a shared router) join one after another and
@@ -413,7 +411,7 @@ TEST_F(SessionPlaces, TheLinkTableHoldsAFullSessionAndStrangersBesideIt) {
     const bool all = WaitFor([&] {
         ServiceStrangers(silent.get(), &linked, &ended);
         return linked == kStrangers && host_->StrangerCount() == size_t(kStrangers);
-    }, 10000);
+    });
     EXPECT_TRUE(all) << linked << " linked, " << host_->StrangerCount() << " strangers at the host";
     EXPECT_EQ(0, ended);
     EXPECT_EQ(0u, host_->DroppedStrangerCount());
@@ -452,9 +450,9 @@ TEST_F(SessionPlaces, AFullTableOfLinkedStrangersGivesWayToNewLinks) {
             ServiceStrangers(silent.get(), &linked, &ended);
         }
     });
-    ASSERT_TRUE(WaitFor([&] { return host_->StrangerCount() == table; }, 10000)) << host_->StrangerCount();
+    ASSERT_TRUE(WaitFor([&] { return host_->StrangerCount() == table; })) << host_->StrangerCount();
     more = true;
-    EXPECT_TRUE(WaitFor([&] { return linked == int(table) + 8 && ended >= 8; }, 10000))
+    EXPECT_TRUE(WaitFor([&] { return linked == int(table) + 8 && ended >= 8; }))
         << linked << " linked, " << ended << " ended";
     auto joiner = Open();
     EXPECT_EQ(Error::Ok, JoinWithPlayer(*joiner, "joiner"));
@@ -462,13 +460,14 @@ TEST_F(SessionPlaces, AFullTableOfLinkedStrangersGivesWayToNewLinks) {
     EXPECT_GE(host_->DroppedStrangerCount(), uint64_t(9));
 }
 
-// A linked stranger that gives way is told that it is ended, which sends
-// datagrams, and so not while ENet is in the middle of reading the connect
-// that asked for its place: that connect, read while every place was
-// taken, finds none, and its resend finds the place the stranger left.
-// Both counts are read under the lock that the session's thread holds for
-// the whole pass that reads the connect.
-TEST_F(SessionPlaces, ALinkedStrangerGivesWayOnlyOnceENetHasReadTheConnect) {
+// A connect that finds every place held by a linked stranger takes the
+// place of one at once, while ENet reads it: the stranger is told that it
+// is ended, and the connect's resends (ENet resends a connect until it is
+// answered) take no other place. A long datagram sent just behind each
+// connect is dropped in the pass that reads the connect, so that its count
+// tells that the connect was read. Counts are read under the lock that the
+// session's thread holds for a whole pass.
+TEST_F(SessionPlaces, ALinkedStrangerGivesWayAtOnceToTheConnectThatAsks) {
     config_.helloTimeoutMs = 60000;
     // Keep-alives of the silent links may lag on a busy machine.
     config_.peerTimeoutMs = 60000;
@@ -477,24 +476,133 @@ TEST_F(SessionPlaces, ALinkedStrangerGivesWayOnlyOnceENetHasReadTheConnect) {
     const ENetAddress link = LinkOf(*host_);
     SilentStrangers silent(link, table);
     ASSERT_TRUE(silent.Began());
-    ASSERT_TRUE(WaitFor([&] { return silent.linked == int(table) && host_->StrangerCount() == table; }, 10000))
-        << silent.linked << " linked, " << host_->StrangerCount() << " strangers at the host";
+    ASSERT_TRUE(WaitFor([&] {
+        return silent.linked == int(table) && host_->StrangerCount() == table && host_->HandshakeCount() == 0;
+    })) << silent.linked << " linked, " << host_->StrangerCount() << " strangers at the host";
     const uint64_t before = host_->DroppedStrangerCount();
 
     ENetSocket asker = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
     ASSERT_GE(asker, 0);
-    std::vector<uint8_t> connect = ConnectDatagram(7);
-    ENetBuffer out{connect.data(), connect.size()};
-    ASSERT_EQ(int(connect.size()), enet_socket_send(asker, &link, &out, 1));
-    ASSERT_TRUE(WaitFor([&] { return host_->DroppedStrangerCount() == before + 1; }))
-        << host_->DroppedStrangerCount() - before;
-    EXPECT_EQ(table - 1, host_->StrangerCount()) << "the connect took a place while ENet was reading it";
+    std::vector<uint8_t> connect = ConnectDatagram(7), behind(5000, 0xAB);
+    ENetBuffer out{connect.data(), connect.size()}, mark{behind.data(), behind.size()};
+    for (int send = 0; send < 3; ++send) {
+        SCOPED_TRACE(send == 0 ? "the connect" : "a resend of it");
+        const uint64_t dropped = host_->DroppedCount();
+        ASSERT_EQ(int(connect.size()), enet_socket_send(asker, &link, &out, 1));
+        ASSERT_EQ(int(behind.size()), enet_socket_send(asker, &link, &mark, 1));
+        ASSERT_TRUE(WaitFor([&] { return host_->DroppedCount() == dropped + 1; }));
+        EXPECT_EQ(before + 1, host_->DroppedStrangerCount());
+        EXPECT_EQ(table, host_->StrangerCount()) << "the connect's handshake holds the place";
+    }
     EXPECT_TRUE(WaitFor([&] { return silent.ended == 1; })) << silent.ended;
-
-    ASSERT_EQ(int(connect.size()), enet_socket_send(asker, &link, &out, 1));
-    EXPECT_TRUE(WaitFor([&] { return host_->StrangerCount() == table; })) << host_->StrangerCount();
-    EXPECT_EQ(before + 1, host_->DroppedStrangerCount());
     enet_socket_destroy(asker);
+}
+
+// A joiner's link is a stranger's from its handshake until its hello, and a
+// busy machine can hold the joiner back meanwhile. A flood from another
+// address fills the rest of the table and asks for more: the flood's own
+// links give way, never the joiner's, which says hello and is welcomed.
+TEST_F(SessionPlaces, AJoinersLinkIsNotTakenForAStrangerOfAFloodFromElsewhere) {
+    config_.helloTimeoutMs = 60000;
+    config_.peerTimeoutMs = 60000;
+    Host(4);
+    const size_t table = dplay::kLinkTableSize;
+    const ENetAddress link = LinkOf(*host_);
+    const std::unique_ptr<ENetHost, decltype(&enet_host_destroy)> joiner(enet_host_create(nullptr, 1, 2, 0, 0),
+                                                                          enet_host_destroy);
+    ASSERT_NE(nullptr, joiner);
+    ENetPeer* joinerLink = LinkByHand(joiner.get(), *host_);
+    ASSERT_NE(nullptr, joinerLink);
+    ASSERT_TRUE(WaitFor([&] { return host_->StrangerCount() == 1; }));
+
+    SilentStrangers flood(link, table - 1, MachineAddress(2));
+    ASSERT_TRUE(flood.Began());
+    ASSERT_TRUE(WaitFor([&] {
+        return flood.linked == int(table) - 1 && host_->StrangerCount() == table && host_->HandshakeCount() == 0;
+    })) << host_->StrangerCount();
+    ENetAddress from{};
+    const ENetSocket asker = BoundSocket(MachineAddress(2), 0, &from);
+    ASSERT_GE(asker, 0);
+    const uint64_t before = host_->DroppedStrangerCount();
+    for (uint32_t id = 1; id <= 4; ++id) {
+        std::vector<uint8_t> connect = ConnectDatagram(id);
+        ENetBuffer out{connect.data(), connect.size()};
+        ASSERT_EQ(int(connect.size()), enet_socket_send(asker, &link, &out, 1));
+    }
+    ASSERT_TRUE(WaitFor([&] { return host_->DroppedStrangerCount() == before + 4; }))
+        << host_->DroppedStrangerCount() - before;
+
+    SendByHand(joiner.get(), joinerLink, HelloTo(*host_, 0, dplay::Guid::Generate()));
+    dplay::Packet answer;
+    ASSERT_TRUE(AnswerByHand(joiner.get(), &answer)) << "the joiner's link was ended";
+    EXPECT_EQ(dplay::PacketKind::Welcome, answer.kind);
+    EXPECT_TRUE(WaitFor([&] { return flood.ended == 4; })) << flood.ended;
+    enet_socket_destroy(asker);
+}
+
+// A link refused at its hello holds its place only while its refusal is
+// delivered: one whose machine never acknowledges it (as one that fakes
+// acknowledgements does not either) is ended at the hello deadline, rather
+// than held for as long as ENet goes on sending to it (the player timeout,
+// here a minute), and meanwhile a new link would take its place.
+TEST_F(SessionPlaces, ALinkRefusedAtItsHelloHoldsNoPlaceOnceItsRefusalIsOverdue) {
+    config_.peerTimeoutMs = 60000;
+    config_.helloTimeoutMs = 1000;
+    Host(4);
+    const std::unique_ptr<ENetHost, decltype(&enet_host_destroy)> machine(enet_host_create(nullptr, 1, 2, 0, 0),
+                                                                           enet_host_destroy);
+    ASSERT_NE(nullptr, machine);
+    ENetPeer* peer = LinkByHand(machine.get(), *host_);
+    ASSERT_NE(nullptr, peer);
+    ASSERT_TRUE(WaitFor([&] { return host_->HandshakeCount() == 0 && host_->StrangerCount() == 1; }));
+    dplay::Packet hello = HelloTo(*host_);
+    hello.instance = dplay::Guid::Generate();
+    const uint64_t before = host_->DroppedStrangerCount();
+    SendByHand(machine.get(), peer, hello);
+    // From here on the machine reads nothing and acknowledges nothing.
+    EXPECT_TRUE(WaitFor([&] { return host_->HeldPlaceCount() == 0; })) << host_->HeldPlaceCount() << " held";
+    EXPECT_EQ(before + 1, host_->DroppedStrangerCount());
+}
+
+// Two joiners wait in line for a full session; two places come free, and
+// the first is welcomed and has yet to make its player. Its welcome holds
+// one of the places, and it no longer stands before the second: the second
+// gets the other place.
+TEST_F(SessionPlaces, AWelcomedJoinerInTheLineHoldsOnePlaceNotTwo) {
+    plat::ScopedManualClock clock(1000);
+    Host(3);
+    std::vector<dplay::PlayerId> occupants;
+    std::vector<std::unique_ptr<dplay::Session>> occupying;
+    for (int i = 0; i < 2; ++i) {
+        occupying.push_back(Open(0, MachineAddress(2 + i)));
+        dplay::PlayerId id = 0;
+        ASSERT_EQ(Error::Ok, JoinWithPlayer(*occupying.back(), "occupant", &id));
+        occupants.push_back(id);
+    }
+    ENetAddress at{};
+    ASSERT_EQ(0, enet_address_set_host_ip(&at, MachineAddress(4).c_str()));
+    const std::unique_ptr<ENetHost, decltype(&enet_host_destroy)> first(enet_host_create(&at, 2, 2, 0, 0),
+                                                                         enet_host_destroy);
+    ASSERT_NE(nullptr, first);
+    const dplay::Guid firstName = dplay::Guid::Generate();
+    dplay::Packet answer;
+    ENetPeer* firstLink = LinkByHand(first.get(), *host_);
+    ASSERT_NE(nullptr, firstLink);
+    SendByHand(first.get(), firstLink, HelloTo(*host_, 0, firstName));
+    ASSERT_TRUE(WaitFor([&] { return host_->WaitingJoinerCount() == 1; }));
+    auto second = Open(0, MachineAddress(5));
+    EXPECT_EQ(Error::NoNewPlayers, JoinWithPlayer(*second, "second"));
+    ASSERT_EQ(2u, host_->WaitingJoinerCount());
+
+    for (dplay::PlayerId id : occupants)
+        ASSERT_EQ(Error::Ok, host_->DropPlayer(id));
+    firstLink = LinkByHand(first.get(), *host_);
+    ASSERT_NE(nullptr, firstLink);
+    SendByHand(first.get(), firstLink, HelloTo(*host_, 0, firstName));
+    ASSERT_TRUE(AnswerByHand(first.get(), &answer));
+    ASSERT_EQ(dplay::PacketKind::Welcome, answer.kind);
+    second->Close();
+    EXPECT_EQ(Error::Ok, JoinWithPlayer(*second, "second"));
 }
 
 } // namespace

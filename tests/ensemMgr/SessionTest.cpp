@@ -5,6 +5,7 @@
 
 #include <enet/enet.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -76,7 +77,7 @@ protected:
     }
 
     // Takes messages until one that is not a system message, skipping none.
-    static bool Next(dplay::Session& s, dplay::Incoming* out, uint32_t ms = 3000) {
+    static bool Next(dplay::Session& s, dplay::Incoming* out, uint32_t ms = kHangMs) {
         return WaitFor([&] { return s.Receive(out) == Error::Ok; }, ms);
     }
 
@@ -131,7 +132,7 @@ TEST_F(SessionLoopback, MessagesArriveInOrderToOneOrToAll) {
     // The join notices must all be in before they are cleared away, or a
     // late one would be read below as a message; a loaded machine can take
     // a while to deliver them.
-    ASSERT_TRUE(WaitFor([&] { return host_->WaitingCount() == 2 && members_[0]->WaitingCount() == 1; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return host_->WaitingCount() == 2 && members_[0]->WaitingCount() == 1; }));
     dplay::Incoming in;
     while (host_->Receive(&in) == Error::Ok) {}
     while (members_[0]->Receive(&in) == Error::Ok) {}
@@ -496,6 +497,185 @@ long ReceiveBufferLimit() {
     return limit;
 }
 
+// A member made by hand on a machine of the test's own, linked, welcomed and
+// with a player, so that the test decides when it reads (and so
+// acknowledges) what the host sends. Its own end of the link waits for the
+// host for as long as a test may hold the host.
+struct HandMember {
+    std::unique_ptr<ENetHost, decltype(&enet_host_destroy)> machine{nullptr, enet_host_destroy};
+    ENetPeer* link = nullptr;
+    dplay::PlayerId id = 0;
+
+    bool Join(const dplay::Session& host) {
+        machine.reset(enet_host_create(nullptr, 1, 2, 0, 0));
+        if (!machine || !(link = LinkByHand(machine.get(), host)))
+            return false;
+        enet_peer_timeout(link, 32, 60000, 60000);
+        SendByHand(machine.get(), link, HelloTo(host, 0, dplay::Guid::Generate()));
+        dplay::Packet answer;
+        if (!AnswerByHand(machine.get(), &answer) || answer.kind != dplay::PacketKind::Welcome)
+            return false;
+        dplay::Packet create;
+        create.kind = dplay::PacketKind::CreatePlayer;
+        create.player.name = "by hand";
+        SendByHand(machine.get(), link, create);
+        if (!AnswerByHand(machine.get(), &answer) || answer.kind != dplay::PacketKind::PlayerCreated)
+            return false;
+        id = answer.id;
+        return true;
+    }
+    // Reads what the host sends until a message of `text` comes (each read
+    // acknowledged); false if the link ends first or nothing comes for `ms`.
+    bool Reads(const std::string& text, uint32_t ms = 30000) {
+        bool ended = false, came = false;
+        WaitFor([&] {
+            ENetEvent event;
+            while (!came && !ended && enet_host_service(machine.get(), &event, 1) > 0) {
+                ended = event.type == ENET_EVENT_TYPE_DISCONNECT;
+                if (event.type != ENET_EVENT_TYPE_RECEIVE)
+                    continue;
+                dplay::Packet packet;
+                came = dplay::DecodePacket(event.packet->data, event.packet->dataLength, &packet, nullptr) &&
+                       packet.kind == dplay::PacketKind::Data &&
+                       std::string(packet.payload.begin(), packet.payload.end()) == text;
+                enet_packet_destroy(event.packet);
+            }
+            return came || ended;
+        }, ms);
+        return came;
+    }
+};
+
+bool HostHasPlayer(const dplay::Session& host, dplay::PlayerId id) {
+    std::vector<dplay::PlayerInfo> players;
+    return host.EnumPlayers(&players) == Error::Ok &&
+           std::any_of(players.begin(), players.end(), [&](const dplay::PlayerInfo& p) { return p.id == id; });
+}
+
+// Drops the datagrams that carry a message of the marked text, the given
+// number of times, at a machine of the test's own: one message lost at
+// every send, everything else carried.
+struct LosesMarked {
+    static inline std::atomic<int> left{0};
+    static inline const std::string mark = "lost again and again";
+    static int Intercept(ENetHost* machine, ENetEvent*) {
+        const uint8_t* data = machine->receivedData;
+        const size_t size = machine->receivedDataLength;
+        if (left <= 0 || std::search(data, data + size, mark.begin(), mark.end()) == data + size)
+            return 0;
+        left -= 1;
+        return 1;
+    }
+};
+
+// A member that loses one message at every send while it acknowledges
+// everything else (a lossy link on a busy machine) keeps its player: the
+// host goes on sending the message, however often it was lost, until it
+// gets through, rather than taking the member for gone once the wait
+// between its sends has grown to the player timeout.
+TEST_F(SessionLoopback, AMemberThatLosesOneMessageTimeAfterTimeKeepsItsPlayer) {
+    Recorder recorder;
+    config_.peerTimeoutMs = 4000;
+    StartSession(0);
+    HandMember member;
+    ASSERT_TRUE(member.Join(*host_));
+    // Enough losses that the wait, doubled at each, would reach the timeout
+    // from a round trip of a millisecond.
+    LosesMarked::left = 14;
+    member.machine->intercept = &LosesMarked::Intercept;
+    const std::string& mark = LosesMarked::mark;
+    ASSERT_EQ(Error::Ok, host_->Send(hostId_, member.id, true, reinterpret_cast<const uint8_t*>(mark.data()),
+                                     mark.size()));
+    std::atomic<bool> done{false};
+    std::jthread others([&] {
+        // Other messages the member acknowledges meanwhile.
+        const auto other = Bytes("carried");
+        while (!done && host_->Send(hostId_, member.id, true, other.data(), other.size()) == Error::Ok)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
+    const bool read = member.Reads(mark, 60000);
+    done = true;
+    others.join();
+    EXPECT_TRUE(read);
+    EXPECT_EQ(0, LosesMarked::left);
+    EXPECT_TRUE(HostHasPlayer(*host_, member.id));
+    EXPECT_EQ(0u, recorder.CountTraces("ended")) << (recorder.Traces().empty() ? "" : recorder.Traces().back());
+}
+
+// The host's own network thread held back longer than the player timeout
+// (a busy machine): the member acknowledged meanwhile, and its
+// acknowledgements wait in the host's socket. The host reads them before
+// it judges the link, and the member keeps its player.
+TEST_F(SessionLoopback, AHostHeldBackPastThePlayerTimeoutKeepsAMemberThatAnswered) {
+    Recorder recorder;
+    config_.peerTimeoutMs = 2000;
+    StartSession(0);
+    HandMember member;
+    ASSERT_TRUE(member.Join(*host_));
+    // Unacknowledged until the member reads it, after the host is held.
+    const auto before = Bytes("before");
+    ASSERT_EQ(Error::Ok, host_->Send(hostId_, member.id, true, before.data(), before.size()));
+    const ENetAddress scan = ScanPort();
+    ENetAddress machine{};
+    const ENetSocket sender = BoundSocket(MachineAddress(2), 0, &machine);
+    ASSERT_GE(sender, 0);
+    {
+        NetworkThreadHold hold;
+        std::vector<uint8_t> junk(40, 0xAB);
+        ENetBuffer out{junk.data(), 3};
+        ASSERT_EQ(3, enet_socket_send(sender, &scan, &out, 1));
+        ASSERT_TRUE(hold.WaitHeld());
+        EXPECT_TRUE(member.Reads("before"));
+        // Held for longer than the timeout: what is tested is the host's
+        // thread coming back after it, however much longer it was held.
+        std::this_thread::sleep_for(std::chrono::milliseconds(config_.peerTimeoutMs * 3 / 2));
+    }
+    const auto after = Bytes("after");
+    ASSERT_EQ(Error::Ok, host_->Send(hostId_, member.id, true, after.data(), after.size()));
+    EXPECT_TRUE(member.Reads("after"));
+    EXPECT_TRUE(HostHasPlayer(*host_, member.id));
+    EXPECT_EQ(0u, recorder.CountTraces("ended")) << (recorder.Traces().empty() ? "" : recorder.Traces().back());
+    enet_socket_destroy(sender);
+}
+
+// Every end of a member's link is traced with its cause, at the end that
+// did not end it: a member that closed its session, a host that dropped the
+// member's player, and a member that went silent (nothing acknowledged for
+// the player timeout), with what the host was waiting for.
+TEST_F(SessionLoopback, TheEndOfAMembersLinkIsTracedWithItsCause) {
+    Recorder recorder;
+    config_.peerTimeoutMs = 1500;
+    StartSession(2);
+    const std::string link = "127.0.0.1:" + std::to_string(host_->LinkPort());
+    ASSERT_EQ(Error::Ok, members_[1]->Close());
+    EXPECT_TRUE(WaitFor([&] {
+        return recorder.CountTraces("dplay: the link of player " + std::to_string(memberIds_[1]) +
+                                    " (127.0.0.1:") == 1 &&
+               recorder.CountTraces(") ended: its session was closed there") == 1;
+    }));
+    ASSERT_EQ(Error::Ok, host_->DropPlayer(memberIds_[0]));
+    EXPECT_TRUE(WaitFor([&] {
+        return recorder.CountTraces("dplay: the link to the host (" + link + ") ended: the host dropped the player") ==
+               1;
+    }));
+
+    HandMember silent;
+    ASSERT_TRUE(silent.Join(*host_));
+    const auto text = Bytes("never acknowledged");
+    ASSERT_EQ(Error::Ok, host_->Send(hostId_, silent.id, true, text.data(), text.size()));
+    // The machine reads nothing from here on.
+    ASSERT_TRUE(WaitFor([&] { return !HostHasPlayer(*host_, silent.id); }, 60000));
+    const std::string ended = "dplay: the link of player " + std::to_string(silent.id) + " (127.0.0.1:";
+    size_t traced = 0;
+    for (const std::string& line : recorder.Traces())
+        if (line.find(ended) != std::string::npos) {
+            traced += 1;
+            EXPECT_NE(std::string::npos, line.find(") ended: timed out: ")) << line;
+            EXPECT_NE(std::string::npos, line.find("(limit 1500 ms)")) << line;
+        }
+    EXPECT_EQ(1u, traced);
+}
+
 // A datagram longer than ENet reads, at the session's link, alone or just
 // behind short ones that ENet reads in the same pass (all sent while the
 // network thread is held, so that they wait together): each is dropped,
@@ -541,42 +721,51 @@ TEST_F(SessionLoopback, AnOversizedDatagramAtTheLinkIsTracedWithItsSender) {
 // Datagrams that come while the network thread waits for the processor (a
 // busy machine, a flood) wait in the sockets' receive buffers, which must
 // hold more than a moment's worth: the thread is held while a machine sends
-// two megabytes at the link, then at the scan port, and once let go it
-// reads every datagram (each too long, and so counted).
+// two megabytes at the link, then at the scan port, then at the port a
+// scanning machine hears answers on, and once let go it reads every
+// datagram (each too long, and so counted).
 TEST_F(SessionLoopback, DatagramsThatComeWhileTheNetworkThreadIsHeldWaitForIt) {
     if (ReceiveBufferLimit() < dplay::kReceiveBufferBytes)
         GTEST_SKIP() << "the system allows receive buffers of " << ReceiveBufferLimit() << " bytes only";
     constexpr int kDatagrams = 400, kBytes = 5000;
     StartSession(0);
+    auto scanner = Open();
+    dplay::ScannedSession found;
+    ASSERT_TRUE(ScanFor(*scanner, TestApplication(), "melee", &found));
     ENetAddress machine{};
     const ENetSocket sender = BoundSocket(MachineAddress(2), 0, &machine);
     ASSERT_GE(sender, 0);
     const ENetAddress scan = ScanPort();
     const ENetAddress link = HostLink(); // asked under the lock the held thread keeps
+    ENetAddress answers = scan;
+    answers.port = scanner->QueryPort();
+    ASSERT_NE(0, answers.port);
     std::vector<uint8_t> bytes(kBytes, 0xAB);
     ENetBuffer big{bytes.data(), bytes.size()};
     struct Case {
         const char* where;
         ENetAddress to;
+        ENetAddress holdAt; // a scan socket of the machine whose thread is held
         std::function<uint64_t()> dropped;
         int holding; // the datagram that held the thread, counted there too
     };
     const Case cases[] = {
-        {"the link", link, [&] { return host_->DroppedCount(); }, 0},
-        {"the scan port", scan, [&] { return host_->DroppedScanCount(); }, 1},
+        {"the link", link, scan, [&] { return host_->DroppedCount(); }, 0},
+        {"the scan port", scan, scan, [&] { return host_->DroppedScanCount(); }, 1},
+        {"the scanner's answer port", answers, answers, [&] { return scanner->DroppedScanCount(); }, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
         const uint64_t before = c.dropped();
         {
             NetworkThreadHold hold;
-            ASSERT_EQ(kBytes, enet_socket_send(sender, &scan, &big, 1));
+            ASSERT_EQ(kBytes, enet_socket_send(sender, &c.holdAt, &big, 1));
             ASSERT_TRUE(hold.WaitHeld());
             for (int i = 0; i < kDatagrams; ++i)
                 ASSERT_EQ(kBytes, enet_socket_send(sender, &c.to, &big, 1));
         }
         const uint64_t sent = uint64_t(kDatagrams + c.holding);
-        EXPECT_TRUE(WaitFor([&] { return c.dropped() - before == sent; }, 10000))
+        EXPECT_TRUE(WaitFor([&] { return c.dropped() - before == sent; }))
             << c.dropped() - before << " of " << sent << " read";
     }
     enet_socket_destroy(sender);
@@ -637,6 +826,7 @@ TEST_F(SessionLoopback, AFloodOfBadDatagramsAtTheLinkWritesAFewLinesAPeriod) {
 // the link, and every member hears that its player is gone.
 TEST_F(SessionLoopback, ALinkLeftClosingByAForgedDisconnectEndsAfterThePlayerTimeout) {
     Recorder recorder;
+    config_.peerTimeoutMs = 2000;
     StartSession(1);
     dplay::Incoming in;
     ASSERT_TRUE(Next(*host_, &in));
@@ -682,7 +872,7 @@ TEST_F(SessionLoopback, ALinkLeftClosingByAForgedDisconnectEndsAfterThePlayerTim
             while (s->Receive(&in) == Error::Ok)
                 gone |= in.system == dplay::SystemKind::PlayerGone && in.player.id == forged;
             return gone;
-        }, 4 * config_.peerTimeoutMs)) << (s == host_.get() ? "host" : "member");
+        })) << (s == host_.get() ? "host" : "member");
     }
     std::vector<dplay::PlayerInfo> players;
     ASSERT_EQ(Error::Ok, host_->EnumPlayers(&players));
@@ -769,7 +959,7 @@ TEST_F(SessionLoopback, SilentLinksAreDroppedAndAJoinerGetsInBesideThem) {
     EXPECT_EQ(1u, players.size());
 
     // Silent for the deadline: every one of them is dropped, the joiner stays.
-    EXPECT_TRUE(WaitFor([&] { return silent.ended == kSilent; }, 3 * config_.helloTimeoutMs)) << silent.ended;
+    EXPECT_TRUE(WaitFor([&] { return silent.ended == kSilent; })) << silent.ended;
     EXPECT_EQ(0u, host_->StrangerCount());
     EXPECT_EQ(uint64_t(kSilent), host_->DroppedStrangerCount());
     EXPECT_LE(recorder.CountTraces("never said hello"), size_t(dplay::kStrangerTraceBurst));
@@ -814,7 +1004,7 @@ TEST_F(SessionLoopback, AConnectFloodDoesNotKeepAJoinerOut) {
     std::vector<dplay::PlayerInfo> players;
     ASSERT_EQ(Error::Ok, host_->EnumPlayers(&players));
     EXPECT_EQ(1u, players.size());
-    EXPECT_TRUE(WaitFor([&] { return host_->StrangerCount() == 0; }, 3 * config_.helloTimeoutMs))
+    EXPECT_TRUE(WaitFor([&] { return host_->StrangerCount() == 0; }))
         << host_->StrangerCount();
     enet_socket_destroy(flooder);
 }

@@ -62,9 +62,11 @@ dplay::Config LoopbackConfig(uint16_t scanPort) {
     dplay::Config config;
     config.scanPort = scanPort;
     config.scanAddresses = {"127.255.255.255"};
-    config.peerTimeoutMs = 1000;
+    // Long enough that a busy machine's live links and answers are never
+    // taken for gone; a test of a timeout sets its own.
+    config.peerTimeoutMs = 10000;
     config.pingIntervalMs = 100;
-    config.joinTimeoutMs = 3000;
+    config.joinTimeoutMs = 10000;
     return config;
 }
 
@@ -206,6 +208,9 @@ ENetPeer* LinkByHand(ENetHost* machine, const dplay::Session& host, ENetAddress*
     ENetEvent event;
     const bool linked =
         WaitFor([&] { return ServiceByHand(machine, &event, 1) > 0 && event.type == ENET_EVENT_TYPE_CONNECT; });
+    // The acknowledgement that finishes the handshake at the host goes now,
+    // not at the machine's next service, which a test may never call.
+    enet_host_flush(machine);
     return linked ? peer : nullptr;
 }
 
@@ -268,8 +273,12 @@ std::vector<uint8_t> ConnectDatagram(uint32_t connectId) {
     return bytes;
 }
 
-SilentStrangers::SilentStrangers(const ENetAddress& link, size_t links)
-    : machine_(enet_host_create(nullptr, links, 2, 0, 0), enet_host_destroy) {
+SilentStrangers::SilentStrangers(const ENetAddress& link, size_t links, const std::string& address)
+    : machine_(nullptr, enet_host_destroy) {
+    ENetAddress at{};
+    if (!address.empty() && enet_address_set_host_ip(&at, address.c_str()) != 0)
+        return;
+    machine_.reset(enet_host_create(address.empty() ? nullptr : &at, links, 2, 0, 0));
     if (!machine_)
         return;
     for (size_t i = 0; i < links; ++i)

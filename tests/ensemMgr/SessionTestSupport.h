@@ -1,7 +1,7 @@
 #pragma once
 // What the session tests share: free loopback ports, recorders for the
-// layer's trace lines, boxes and the library's checks, and short bounded
-// polling for what arrives over the network.
+// layer's trace lines, boxes and the library's checks, and polling for what
+// arrives over the network, bounded for a hang only.
 #include <enet/enet.h>
 
 #include <atomic>
@@ -22,11 +22,15 @@ namespace sessiontest {
 uint16_t FreeUdpPort();
 
 // A layer configuration that scans loopback only, on a free port, with
-// short timeouts.
+// timeouts that a busy machine keeps.
 dplay::Config LoopbackConfig(uint16_t scanPort);
 
+// How long the waits for what the network brings may take before a test
+// fails: a bound for a hang, never a time the event must keep.
+constexpr uint32_t kHangMs = 30000;
+
 // Polls `done` every millisecond or two until it holds or `ms` pass.
-bool WaitFor(const std::function<bool()>& done, uint32_t ms = 3000);
+bool WaitFor(const std::function<bool()>& done, uint32_t ms = kHangMs);
 
 // Records trace lines, boxes and failed checks while it lives (one at a time).
 class Recorder {
@@ -46,7 +50,7 @@ public:
 
 // A scanned session of `application` named `name`, polling the scan.
 bool ScanFor(dplay::Session& scanner, const dplay::Guid& application, const std::string& name,
-             dplay::ScannedSession* found, uint32_t ms = 3000);
+             dplay::ScannedSession* found, uint32_t ms = kHangMs);
 
 dplay::Guid TestApplication();
 
@@ -83,7 +87,7 @@ void SendByHand(ENetHost* machine, ENetPeer* peer, const dplay::Packet& packet);
 
 // The next packet the host sends a machine of the test's own, read as the
 // layer reads it; false when none comes within `ms` or it does not read.
-bool AnswerByHand(ENetHost* machine, dplay::Packet* answer, uint32_t ms = 3000);
+bool AnswerByHand(ENetHost* machine, dplay::Packet* answer, uint32_t ms = kHangMs);
 
 // ENet's connect as a stranger sends it to ask for a link (peer "none", with
 // the sent time that its acknowledgement asks for): `connectId` tells one
@@ -110,10 +114,11 @@ void ServiceStrangers(ENetHost* silent, Count* linked, Count* ended) {
 // finish ENet's handshake and never say hello, kept alive by a thread of
 // their own that counts their links made and ended. The thread stops
 // before the machine goes, on every way out of a test, a failed
-// assertion's too.
+// assertion's too. `address` (dotted; empty: the test's own) is where they
+// link from.
 class SilentStrangers {
 public:
-    SilentStrangers(const ENetAddress& link, size_t links);
+    SilentStrangers(const ENetAddress& link, size_t links, const std::string& address = "");
     SilentStrangers(const SilentStrangers&) = delete;
     SilentStrangers& operator=(const SilentStrangers&) = delete;
 
