@@ -147,8 +147,6 @@ TEST_F(MultiverseSaveTest, APlaybackWithoutASaveOrWithABadOneStartsANewGame) {
     }
 }
 
-// A damaged save is refused with the reason; the running game keeps its
-// world, its id tables and its schedule, and runs on.
 // A game is saved after the cycle's actions ran, when what they made for the
 // next cycle waits: a dead player's countdown to a new fighter is saved with
 // the game and waits in the restored one as it did; an action that cannot be
@@ -212,6 +210,8 @@ TEST_F(MultiverseSaveTest, ASaveWhileThePlayerHasNoShipWaits) {
     EXPECT_FALSE(game.World().HasCurrentUniverse());
 }
 
+// A damaged save is refused with the reason; the running game keeps its
+// world, its id tables and its schedule, and runs on.
 TEST_F(MultiverseSaveTest, ADamagedSaveIsRefusedAndTheGameIsUntouched) {
     DataBuffer save;
     SaveAndRunOn(&save);
