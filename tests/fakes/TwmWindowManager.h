@@ -47,8 +47,18 @@ public:
     ~PointerFocusWindowManager() {
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
+            kill(pid_, SIGCONT); // a stopped manager takes its ending once it goes on
             waitpid(pid_, nullptr, 0);
         }
+    }
+    // Holds the manager still, as a busy machine may, until it is let go on.
+    void Stop() const {
+        if (pid_ > 0)
+            kill(pid_, SIGSTOP);
+    }
+    void Continue() const {
+        if (pid_ > 0)
+            kill(pid_, SIGCONT);
     }
     PointerFocusWindowManager(const PointerFocusWindowManager&) = delete;
     PointerFocusWindowManager& operator=(const PointerFocusWindowManager&) = delete;

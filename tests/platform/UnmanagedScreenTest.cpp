@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -142,19 +143,17 @@ public:
     SdlWindowProcess(const SdlWindowProcess&) = delete;
     SdlWindowProcess& operator=(const SdlWindowProcess&) = delete;
 
-    // The answer to the window's making, then to each command.
-    unsigned long Answer() {
+    // The answer to the window's making, then to each command; 0 when none
+    // came within `waitMs`.
+    unsigned long Answer(int waitMs = 60000) {
         unsigned long answer = 0;
         pollfd p{answers_, POLLIN, 0};
-        if (answers_ < 0 || poll(&p, 1, 60000) != 1 || read(answers_, &answer, sizeof answer) != sizeof answer)
+        if (answers_ < 0 || poll(&p, 1, waitMs) != 1 || read(answers_, &answer, sizeof answer) != sizeof answer)
             return 0;
         return answer;
     }
-    unsigned long Do(char command) {
-        if (commands_ < 0 || write(commands_, &command, 1) != 1)
-            return 0;
-        return Answer();
-    }
+    bool Send(char command) { return commands_ >= 0 && write(commands_, &command, 1) == 1; }
+    unsigned long Do(char command) { return Send(command) ? Answer() : 0; }
 
 private:
     static int Serve(int commands, int answers) {
@@ -229,52 +228,97 @@ bool Until(const std::function<bool()>& reached, int seconds) {
     return reached();
 }
 
-// Under a window manager that keeps no full-screen state, full screen takes
-// the window from the manager; leaving it gives the window back, so that the
-// manager frames it again at its windowed size and handles it as any other.
-TEST(UnmanagedScreen, AWindowTakenFromTwmForFullScreenIsFramedByItAgainWhenGivenBack) {
-    if (!OnPath("Xvfb"))
-        GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
-    if (!OnPath("twm"))
-        GTEST_SKIP() << "twm is not installed (scripts/install-deps installs it): "
-                        "a window given back to a window manager is not tested";
-    VirtualXServer server;
-    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
-    ::Display* d = XOpenDisplay(server.Display().c_str());
-    ASSERT_NE(nullptr, d);
-    TempDir dir;
-    {
-        PointerFocusWindowManager manager(server.Display(), dir.Path());
+// The game's window in twm's frame on a virtual server of the test's own:
+// twm keeps no full-screen state, so full screen takes the window from it.
+// Skipped where Xvfb or twm is missing.
+class UnderTwm : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!OnPath("Xvfb"))
+            GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
+        if (!OnPath("twm"))
+            GTEST_SKIP() << "twm is not installed (scripts/install-deps installs it): "
+                            "full screen under a window manager is not tested";
+        server = std::make_unique<VirtualXServer>();
+        ASSERT_FALSE(server->Display().empty()) << "Xvfb did not start";
+        d = XOpenDisplay(server->Display().c_str());
+        ASSERT_NE(nullptr, d);
+        manager = std::make_unique<PointerFocusWindowManager>(server->Display(), dir.Path());
         ASSERT_TRUE(Until([&] { return WindowManagerRunning(d); }, 30)) << "twm did not start";
-        SdlWindowProcess game(server.Display());
-        const ::Window window = game.Answer();
+        game = std::make_unique<SdlWindowProcess>(server->Display());
+        window = game->Answer();
         ASSERT_NE(0u, window) << "SDL made no window on the virtual server";
-        Place seen;
-        const auto reaches = [&](const Place& wanted) {
-            return Until([&] {
-                seen = PlaceOf(d, window);
-                return seen.viewable && seen.framed == wanted.framed && seen.unmanaged == wanted.unmanaged &&
-                       seen.width == wanted.width && seen.height == wanted.height;
-            }, 30);
-        };
-        Place windowed;
-        windowed.framed = true;
-        windowed.width = SdlWindowProcess::kWidth;
-        windowed.height = SdlWindowProcess::kHeight;
-        ASSERT_TRUE(reaches(windowed)) << "the new window stands " << seen;
-        ASSERT_EQ(window, game.Do('n')) << "twm keeps no full-screen state";
-
-        ASSERT_EQ(window, game.Do('c'));
-        Place covering;
-        covering.unmanaged = true;
-        covering.width = 1024;
-        covering.height = 768;
-        EXPECT_TRUE(reaches(covering)) << "the covering window stands " << seen;
-
-        ASSERT_EQ(window, game.Do('r'));
-        EXPECT_TRUE(reaches(windowed)) << "the window given back stands " << seen;
+        ASSERT_TRUE(Reaches(Windowed())) << "the new window stands " << seen;
+        ASSERT_EQ(window, game->Do('n')) << "twm keeps no full-screen state";
     }
-    XCloseDisplay(d);
+    void TearDown() override {
+        game.reset();
+        manager.reset();
+        if (d)
+            XCloseDisplay(d);
+        server.reset();
+    }
+
+    // In twm's frame at the windowed size.
+    static Place Windowed() {
+        Place place;
+        place.framed = true;
+        place.width = SdlWindowProcess::kWidth;
+        place.height = SdlWindowProcess::kHeight;
+        return place;
+    }
+    // Out of any frame, over the whole screen from its top-left corner.
+    static Place Covering() {
+        Place place;
+        place.unmanaged = true;
+        place.x = place.y = 0;
+        place.width = 1024;
+        place.height = 768;
+        return place;
+    }
+    // Polls for the window to be shown as wanted (at the place wanted, where
+    // it names one); what was seen last is in `seen`.
+    bool Reaches(const Place& wanted) {
+        return Until([&] {
+            seen = PlaceOf(d, window);
+            return seen.viewable && seen.framed == wanted.framed && seen.unmanaged == wanted.unmanaged &&
+                   seen.width == wanted.width && seen.height == wanted.height &&
+                   (wanted.x < 0 || (seen.x == wanted.x && seen.y == wanted.y));
+        }, 30);
+    }
+
+    TempDir dir;
+    std::unique_ptr<VirtualXServer> server;
+    ::Display* d = nullptr;
+    std::unique_ptr<PointerFocusWindowManager> manager;
+    std::unique_ptr<SdlWindowProcess> game;
+    ::Window window = 0;
+    Place seen;
+};
+
+// Leaving full screen gives the window back to the manager, which frames it
+// again at its windowed size and handles it as any other.
+TEST_F(UnderTwm, AWindowTakenForFullScreenIsFramedAgainWhenGivenBack) {
+    ASSERT_EQ(window, game->Do('c'));
+    EXPECT_TRUE(Reaches(Covering())) << "the covering window stands " << seen;
+    ASSERT_EQ(window, game->Do('r'));
+    EXPECT_TRUE(Reaches(Windowed())) << "the window given back stands " << seen;
+}
+
+// A manager lets a withdrawn window go by putting it back on the root window
+// where its frame stood. One slow to do so (twm held still here, as a busy
+// machine may hold it) must not carry the covering window off the screen's
+// corner after it was laid there: the window is laid over the screen once
+// the manager has let it go.
+TEST_F(UnderTwm, AWindowTwmLetsGoLateStillCoversTheScreenFromItsCorner) {
+    manager->Stop();
+    ASSERT_TRUE(game->Send('c'));
+    // Taken without waiting for the manager, the window would be laid over
+    // the screen at once, and answered for; give that a moment to show.
+    const unsigned long early = game->Answer(1000);
+    manager->Continue();
+    EXPECT_EQ(window, early ? early : game->Answer());
+    EXPECT_TRUE(Reaches(Covering())) << "the covering window stands " << seen;
 }
 
 } // namespace
