@@ -115,8 +115,10 @@ void EnergyBeamWeapon::Fire(PhysicalThing& owner, bool immediate) {
     }
     if (!beamActive) {
         PlayerUniverse& universe = TheCurrentUniverse();
-        // The emitter rides on the owner's root, so its id is the root's next
-        // component id; the beam is a thing of its own.
+        // The emitter rides on the owner's root, a part the root gains now:
+        // numbered from this universe's own class of the root's numbers, as
+        // another universe may be giving the root a part in these cycles.
+        // The beam is a thing of its own.
         initialState.beamId = universe.GetInternalId();
         initialState.objectId = ObjectArray::NextGainedComponentIdOf(owner.GetRootObjectId());
         initialState.spaceRegionId = owner.GetSpaceRegionId();

@@ -192,8 +192,10 @@ public:
     }
 
 private:
-    // The asker may still be writing the question: one whose line has not
-    // ended yet is left for a later cycle (taken half-written, it was lost).
+    // The asker may still be writing the question: a line that has not
+    // ended is left for a later cycle, as the rest of it is still to come.
+    // A first line longer than the buffer can be no question, ended or not:
+    // it is put away at once rather than read again every cycle.
     void TakeQuestion() {
         const std::string question = plat::ResolvePath(file + WorldChecksums::THING_ASK_SUFFIX);
         std::FILE* in = std::fopen(question.c_str(), "r");
@@ -202,11 +204,16 @@ private:
         char line[128] = {};
         const bool read = std::fgets(line, sizeof line, in) != nullptr;
         std::fclose(in);
-        if (!read || !std::strchr(line, '\n'))
+        const bool ended = std::strchr(line, '\n') != nullptr;
+        const bool tooLong = !ended && std::strlen(line) == sizeof line - 1;
+        if (!read || (!ended && !tooLong))
             return;
-        asked = std::sscanf(line, "universe %d cycle %d", &askedUniverse, &askedCycle) == 2;
+        asked = !tooLong && std::sscanf(line, "universe %d cycle %d", &askedUniverse, &askedCycle) == 2;
         std::remove(question.c_str());
-        if (!asked)
+        if (tooLong)
+            DebugTrace("World checksums: %s asks in a line longer than %d characters, which no question is\n",
+                       question.c_str(), int(sizeof line) - 2);
+        else if (!asked)
             DebugTrace("World checksums: %s asks nothing this program knows\n", question.c_str());
     }
 

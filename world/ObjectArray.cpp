@@ -338,10 +338,11 @@ static bool ComponentHeld(const ObjId& id) {
 // weapon's emitter) is numbered once, by the universe whose thing made it,
 // and the action that makes it carries the number to every universe. Those
 // numbers are each universe's own class, the numbers that leave the
-// universe's index when divided by the universe count: two universes whose
-// things hit one station in the same few cycles draw from their own counters
-// and would otherwise both take its next number, so that every universe came
-// to hold two parts under one id (the first to go out taking the other away).
+// universe's index when divided by the universe count. Two universes whose
+// things hit one station in the same few cycles draw from their own counters,
+// each before the other's part has reached it: apart, the classes never give
+// both the same number, so no universe holds two parts under one id (the
+// first to go out would take the other away).
 static ObjId NextComponentOf(int rootIndex, bool ownClass) {
     const PlayerUniverse* universe = TheCurrentUniversePtr();
     const unsigned classes = ownClass && universeCount > 1 ? unsigned(universeCount) : 1;

@@ -6,6 +6,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <chrono>
+#include <thread>
+
 namespace plat {
 
 namespace {
@@ -77,6 +80,31 @@ void SetOverrideRedirect(::Display* d, ::Window w, bool on) {
     XFlush(d);
 }
 
+// The window's parent, or 0 when the server cannot say.
+::Window ParentOf(::Display* d, ::Window w) {
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(d, w, &root, &parent, &children, &count))
+        return 0;
+    if (children)
+        XFree(children);
+    return parent;
+}
+
+// A manager lets a withdrawn window go by putting it back on the root window
+// where its frame stood, in its own time: a window placed before that would
+// be carried back there. So it is awaited, for a while at the most, should
+// a manager never let go.
+void AwaitReleaseFromFrame(::Display* d, ::Window w) {
+    const ::Window root = DefaultRootWindow(d);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (::Window parent = ParentOf(d, w); parent && parent != root; parent = ParentOf(d, w)) {
+        if (std::chrono::steady_clock::now() >= giveUp)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 // A window manager decides about a window when it is mapped: withdrawn
 // first, the window is let go (unframed) or taken up again as it is mapped
 // anew, unmanaged or not, where it is to stand.
@@ -86,6 +114,7 @@ bool Remap(SDL_Window* window, bool unmanaged, int x, int y, int width, int heig
     if (!XWindowOf(window, &d, &w))
         return false;
     SDL_HideWindow(window);
+    AwaitReleaseFromFrame(d, w);
     SetOverrideRedirect(d, w, unmanaged);
     // Sized first: a centred place is worked out from the size.
     SDL_SetWindowSize(window, width, height);

@@ -34,63 +34,13 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+
+#include "tests/fakes/TwmWindowManager.h"
 #endif
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-bool OnPath(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "";
-    for (size_t start = 0; start <= dirs.size();) {
-        const size_t end = std::min(dirs.find(':', start), dirs.size());
-        if (access((dirs.substr(start, end - start) + "/" + program).c_str(), X_OK) == 0)
-            return true;
-        start = end + 1;
-    }
-    return false;
-}
-
-// A window manager on the display, whose focus follows the pointer as
-// twm's does by default; it places new windows itself (no outline for the
-// player to drop) and is ended with the test. With `titles`, it puts its
-// title bar over the game's window as twm's own configuration does (it
-// counts the window among the transient ones, which are bare without it).
-class PointerFocusWindowManager {
-public:
-    PointerFocusWindowManager(const std::string& display, const std::filesystem::path& directory,
-                              bool titles = false) {
-        const std::filesystem::path rc = directory / "twmrc";
-        std::FILE* f = std::fopen(rc.c_str(), "w");
-        if (!f)
-            return;
-        // The server's own font only: a virtual server may have no others.
-        std::fputs("RandomPlacement\nUsePPosition \"on\"\nNoGrabServer\nTitleFont \"fixed\"\n"
-                   "ResizeFont \"fixed\"\nMenuFont \"fixed\"\nIconFont \"fixed\"\nIconManagerFont \"fixed\"\n",
-                   f);
-        if (titles)
-            std::fputs("DecorateTransients\n", f);
-        std::fclose(f);
-        pid_ = ForkEndingWithTestProgram();
-        if (pid_ == 0) {
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, STDOUT_FILENO);
-            dup2(null, STDERR_FILENO);
-            execlp("twm", "twm", "-display", display.c_str(), "-f", rc.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-    }
-    ~PointerFocusWindowManager() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-
-private:
-    pid_t pid_ = -1;
-};
 
 // Starts the game in the working directory under the display, its output
 // (with the debug trace) in out.txt.
@@ -223,17 +173,6 @@ int PauseBoxPixels(::Display* x, Window window) {
         }
     XDestroyImage(image);
     return orange;
-}
-
-// The window sits in a frame of a window manager's, not on the root.
-bool Framed(::Display* x, Window window) {
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(x, window, &root, &parent, &children, &count))
-        return false;
-    if (children)
-        XFree(children);
-    return parent != 0 && parent != root;
 }
 
 // The share of pixels that differ between two pictures of the same size (1 when they cannot be compared).
@@ -736,11 +675,7 @@ TEST_F(XvfbInput, FullScreenCoversTheScreenUnderAWindowManagerThatKeepsNoFullScr
     dir = std::make_unique<TempDir>(true);
     CopyGameDirectory(dir->Path().string());
     PointerFocusWindowManager manager(server->Display(), dir->Path(), true);
-    // The manager is up once it has taken the root window's events.
-    ASSERT_TRUE(Until([&] {
-        XWindowAttributes a;
-        return XGetWindowAttributes(x, DefaultRootWindow(x), &a) && (a.all_event_masks & SubstructureRedirectMask);
-    }, 30)) << "twm did not start";
+    ASSERT_TRUE(Until([&] { return WindowManagerRunning(x); }, 30)) << "twm did not start";
     Launch("[Video]\nFullScreen=1\nResolution=1024x768\n[Application]\nShowSettingsDialog=0\nDebugOverlay=0\n");
     ASSERT_TRUE(UntilPrinted("APP: input bindings in force", 60)) << Out();
     struct Place {

@@ -9,7 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 // fork() whose child the kernel kills (SIGKILL) when the parent goes. The
@@ -59,4 +62,18 @@ inline void EndChild(pid_t& pid, int* status = nullptr, std::chrono::seconds gra
             *status = st;
         pid = -1;
     }
+}
+
+// Whether a program a test would start (an X server, a window manager) is
+// on the PATH: a test without it is skipped, saying so.
+inline bool OnPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    const std::string dirs = path ? path : "";
+    for (size_t start = 0; start <= dirs.size();) {
+        const size_t end = std::min(dirs.find(':', start), dirs.size());
+        if (access((dirs.substr(start, end - start) + "/" + program).c_str(), X_OK) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
 }

@@ -315,6 +315,14 @@ struct BeamDuel : Duel {
     }
     // The ship's emitter in a universe, or null.
     BeamEmitter* Emitter(int u) { return dynamic_cast<BeamEmitter*>(In(u, ship)->GetFirstComponent()); }
+    // The number universe `u` draws next for a part the ship gains (a fire
+    // where that universe's shots strike it).
+    unsigned NextGainedNumberIn(int u) {
+        game.world().SetCurrentUniverse(u);
+        const unsigned number = ObjectArray::NextGainedComponentIdOf(ship).ComponentId();
+        game.world().ClearCurrentUniverse();
+        return number;
+    }
 };
 
 } // namespace
@@ -343,6 +351,29 @@ TEST(BeamWeapon, APressMakesTheEmitterHoldingSteersItAndAReleaseDetachesIt) {
     duel.RunCycles(Messenger::CYCLE_DELAY + 2);
     EXPECT_EQ(nullptr, duel.Emitter(1));
     EXPECT_EQ(1.0, duel.Weapon().GetChargeLevel()) << "a beam spends no energy";
+}
+
+// The emitter is a part the ship gains in universe 0, which numbers it; the
+// other universe, which has not made it yet, may be giving the ship parts of
+// its own in those cycles (fires where its shots strike): none of them takes
+// the emitter's number, and every universe makes the emitter under it.
+TEST(BeamWeapon, TheEmitterTakesNoNumberAnotherUniverseDrawsForTheShip) {
+    BeamDuel duel;
+    duel.Beam(true);
+    const ObjId emitterId = duel.Weapon().GetEmitterRecord().objectId;
+    ASSERT_EQ(duel.ship.Value(), emitterId.Value());
+    for (int k = 0; k < 60; ++k) {
+        const unsigned drawn = duel.NextGainedNumberIn(1);
+        EXPECT_NE(emitterId.ComponentId(), drawn) << "universe 1's draw " << k;
+    }
+    duel.RunCycles(2 * Messenger::CYCLE_DELAY + 4); // past the emitter's making in both universes
+    for (int u = 0; u < 2; ++u) {
+        ASSERT_NE(nullptr, duel.Emitter(u)) << u;
+        EXPECT_EQ(emitterId, duel.Emitter(u)->GetId()) << u;
+        EXPECT_EQ(nullptr, duel.Emitter(u)->GetNextComponent()) << "one part under the ship in universe " << u;
+    }
+    duel.Beam(false);
+    duel.RunCycles(Messenger::CYCLE_DELAY + 2);
 }
 
 namespace {

@@ -1,35 +1,34 @@
 // Whether full screen is left to the window manager or had by a window it
 // does not manage: told by what a manager announces on the X server's root
 // window, which a stand-in manager of the test's own writes on a virtual
-// server. Skipped where Xvfb is missing.
+// server. A window taken from a real manager (twm) covers the screen and is
+// given back to it. Skipped where Xvfb or twm is missing.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cstdlib>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include "platform/video/UnmanagedScreen.h"
+#include "tests/fakes/ChildProcess.h"
+#include "tests/fakes/TempDirectory.h"
+#include "tests/fakes/TwmWindowManager.h"
 #include "tests/fakes/VirtualXServer.h"
 
 namespace {
-
-bool XvfbOnPath() {
-    const char* path = std::getenv("PATH");
-    const std::string dirs = path ? path : "";
-    for (size_t start = 0; start <= dirs.size();) {
-        const size_t end = std::min(dirs.find(':', start), dirs.size());
-        if (access((dirs.substr(start, end - start) + "/Xvfb").c_str(), X_OK) == 0)
-            return true;
-        start = end + 1;
-    }
-    return false;
-}
 
 // What a manager that follows the desktop's conventions puts on the root
 // window: its check window (naming itself) and the list of what it does.
@@ -66,7 +65,7 @@ public:
 };
 
 TEST(UnmanagedScreen, TheWindowManagerIsLeftFullScreenOnlyWhenItsLiveCheckWindowAndItsListSaySo) {
-    if (!XvfbOnPath())
+    if (!OnPath("Xvfb"))
         GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
     VirtualXServer server;
     ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
@@ -104,6 +103,222 @@ TEST(UnmanagedScreen, TheWindowManagerIsLeftFullScreenOnlyWhenItsLiveCheckWindow
     }
     EXPECT_FALSE(plat::NeedsUnmanagedFullScreen(nullptr)) << "no window: nothing to cover";
     XCloseDisplay(d);
+}
+
+// The game's window (644x484) as SDL makes it on the display, in a process
+// of its own, so that SDL's video on a real X server stays out of the test
+// program. It takes one-letter commands: 'n' asks whether it needs to be
+// taken from the manager for full screen, 'c' covers the 1024x768 screen,
+// 'r' gives the window back to the manager. Each is answered with the X
+// window's id, or 0 for no (or a failure).
+class SdlWindowProcess {
+public:
+    static constexpr int kWidth = 644, kHeight = 484;
+
+    explicit SdlWindowProcess(const std::string& display) {
+        int commands[2], answers[2];
+        if (pipe(commands) != 0 || pipe(answers) != 0)
+            return;
+        pid_ = ForkEndingWithTestProgram();
+        if (pid_ == 0) {
+            close(commands[1]);
+            close(answers[0]);
+            setenv("DISPLAY", display.c_str(), 1);
+            setenv("SDL_VIDEODRIVER", "x11", 1);
+            // Not back into the test program: nothing of it runs here.
+            _exit(Serve(commands[0], answers[1]));
+        }
+        close(commands[0]);
+        close(answers[1]);
+        commands_ = commands[1];
+        answers_ = answers[0];
+    }
+    ~SdlWindowProcess() {
+        if (commands_ >= 0)
+            close(commands_); // the window's process ends on it
+        if (answers_ >= 0)
+            close(answers_);
+        EndChild(pid_);
+    }
+    SdlWindowProcess(const SdlWindowProcess&) = delete;
+    SdlWindowProcess& operator=(const SdlWindowProcess&) = delete;
+
+    // The answer to the window's making, then to each command; 0 when none
+    // came within `waitMs`.
+    unsigned long Answer(int waitMs = 60000) {
+        unsigned long answer = 0;
+        pollfd p{answers_, POLLIN, 0};
+        if (answers_ < 0 || poll(&p, 1, waitMs) != 1 || read(answers_, &answer, sizeof answer) != sizeof answer)
+            return 0;
+        return answer;
+    }
+    bool Send(char command) { return commands_ >= 0 && write(commands_, &command, 1) == 1; }
+    unsigned long Do(char command) { return Send(command) ? Answer() : 0; }
+
+private:
+    static int Serve(int commands, int answers) {
+        unsigned long xwindow = 0;
+        SDL_Window* window = nullptr;
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
+            window = SDL_CreateWindow("Meridane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth, kHeight, 0);
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+            xwindow = info.info.x11.window;
+        if (write(answers, &xwindow, sizeof xwindow) != sizeof xwindow || !xwindow)
+            return 1;
+        char command = 0;
+        while (read(commands, &command, 1) == 1) {
+            bool yes = true;
+            if (command == 'n')
+                yes = plat::NeedsUnmanagedFullScreen(window);
+            else if (command == 'c')
+                yes = plat::CoverUnmanaged(window, 0, 0, 1024, 768);
+            else if (command == 'r')
+                plat::ReturnToWindowManager(window, kWidth, kHeight);
+            SDL_PumpEvents();
+            const unsigned long answer = yes ? xwindow : 0;
+            if (write(answers, &answer, sizeof answer) != sizeof answer)
+                return 1;
+        }
+        SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return 0;
+    }
+
+    pid_t pid_ = -1;
+    int commands_ = -1, answers_ = -1;
+};
+
+// Where a window stands as the X server has it.
+struct Place {
+    bool viewable = false, framed = false, unmanaged = false;
+    int x = -1, y = -1, width = 0, height = 0;
+};
+
+Place PlaceOf(::Display* d, ::Window w) {
+    Place place;
+    XWindowAttributes a;
+    ::Window child = 0;
+    if (!XGetWindowAttributes(d, w, &a) || !XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &place.x,
+                                                                  &place.y, &child))
+        return place;
+    place.viewable = a.map_state == IsViewable;
+    place.unmanaged = a.override_redirect;
+    place.width = a.width;
+    place.height = a.height;
+    place.framed = Framed(d, w);
+    return place;
+}
+
+std::ostream& operator<<(std::ostream& out, const Place& p) {
+    return out << (p.viewable ? "shown" : "not shown") << " at " << p.x << "," << p.y << ", " << p.width << "x"
+               << p.height << (p.framed ? ", in the manager's frame" : ", on the root window")
+               << (p.unmanaged ? ", unmanaged (override-redirect)" : "");
+}
+
+// Polls up to `seconds` for the server to show what is wanted.
+bool Until(const std::function<bool()>& reached, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (reached())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return reached();
+}
+
+// The game's window in twm's frame on a virtual server of the test's own:
+// twm keeps no full-screen state, so full screen takes the window from it.
+// Skipped where Xvfb or twm is missing.
+class UnderTwm : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!OnPath("Xvfb"))
+            GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
+        if (!OnPath("twm"))
+            GTEST_SKIP() << "twm is not installed (scripts/install-deps installs it): "
+                            "full screen under a window manager is not tested";
+        server = std::make_unique<VirtualXServer>();
+        ASSERT_FALSE(server->Display().empty()) << "Xvfb did not start";
+        d = XOpenDisplay(server->Display().c_str());
+        ASSERT_NE(nullptr, d);
+        manager = std::make_unique<PointerFocusWindowManager>(server->Display(), dir.Path());
+        ASSERT_TRUE(Until([&] { return WindowManagerRunning(d); }, 30)) << "twm did not start";
+        game = std::make_unique<SdlWindowProcess>(server->Display());
+        window = game->Answer();
+        ASSERT_NE(0u, window) << "SDL made no window on the virtual server";
+        ASSERT_TRUE(Reaches(Windowed())) << "the new window stands " << seen;
+        ASSERT_EQ(window, game->Do('n')) << "twm keeps no full-screen state";
+    }
+    void TearDown() override {
+        game.reset();
+        manager.reset();
+        if (d)
+            XCloseDisplay(d);
+        server.reset();
+    }
+
+    // In twm's frame at the windowed size.
+    static Place Windowed() {
+        Place place;
+        place.framed = true;
+        place.width = SdlWindowProcess::kWidth;
+        place.height = SdlWindowProcess::kHeight;
+        return place;
+    }
+    // Out of any frame, over the whole screen from its top-left corner.
+    static Place Covering() {
+        Place place;
+        place.unmanaged = true;
+        place.x = place.y = 0;
+        place.width = 1024;
+        place.height = 768;
+        return place;
+    }
+    // Polls for the window to be shown as wanted (at the place wanted, where
+    // it names one); what was seen last is in `seen`.
+    bool Reaches(const Place& wanted) {
+        return Until([&] {
+            seen = PlaceOf(d, window);
+            return seen.viewable && seen.framed == wanted.framed && seen.unmanaged == wanted.unmanaged &&
+                   seen.width == wanted.width && seen.height == wanted.height &&
+                   (wanted.x < 0 || (seen.x == wanted.x && seen.y == wanted.y));
+        }, 30);
+    }
+
+    TempDir dir;
+    std::unique_ptr<VirtualXServer> server;
+    ::Display* d = nullptr;
+    std::unique_ptr<PointerFocusWindowManager> manager;
+    std::unique_ptr<SdlWindowProcess> game;
+    ::Window window = 0;
+    Place seen;
+};
+
+// Leaving full screen gives the window back to the manager, which frames it
+// again at its windowed size and handles it as any other.
+TEST_F(UnderTwm, AWindowTakenForFullScreenIsFramedAgainWhenGivenBack) {
+    ASSERT_EQ(window, game->Do('c'));
+    EXPECT_TRUE(Reaches(Covering())) << "the covering window stands " << seen;
+    ASSERT_EQ(window, game->Do('r'));
+    EXPECT_TRUE(Reaches(Windowed())) << "the window given back stands " << seen;
+}
+
+// A manager lets a withdrawn window go by putting it back on the root window
+// where its frame stood. One slow to do so (twm held still here, as a busy
+// machine may hold it) must not carry the covering window off the screen's
+// corner after it was laid there: the window is laid over the screen once
+// the manager has let it go.
+TEST_F(UnderTwm, AWindowTwmLetsGoLateStillCoversTheScreenFromItsCorner) {
+    manager->Stop();
+    ASSERT_TRUE(game->Send('c'));
+    // Taken without waiting for the manager, the window would be laid over
+    // the screen at once, and answered for; give that a moment to show.
+    const unsigned long early = game->Answer(1000);
+    manager->Continue();
+    EXPECT_EQ(window, early ? early : game->Answer());
+    EXPECT_TRUE(Reaches(Covering())) << "the covering window stands " << seen;
 }
 
 } // namespace

@@ -219,7 +219,8 @@ TEST_F(SampleModelsTest, WhatHasNoLookOfItsOwnDrawsNothingAndABeaconIsALight) {
         SCOPED_TRACE(c.code);
         M3DModel* model = store->GetModel(c.code, 0, 0);
         ASSERT_NE(nullptr, model);
-        // Drawn big: the old stand-in's bars were half a unit long.
+        // Drawn close: any shape the model held, however small, would cover
+        // pixels.
         const RgbImage p = Draw(model, 4, 30, 20, grey);
         if (const char* keep = std::getenv("MERIDANE_KEEP_PICTURES"))
             WritePng(std::string(keep) + "/" + c.code + ".png", p);

@@ -13,6 +13,7 @@
 #include "foundation/DataBuffer.h"
 #include "net/Messenger.h"
 #include "objects/controllers/BaseController.h"
+#include "sim/Multiverse.h"
 #include "sim/MultiverseSaveState.h"
 #include "sim/ObjectActions.h"
 #include "sim/PlayerUniverse.h"
@@ -60,6 +61,19 @@ protected:
 
 std::vector<uint8_t> Bytes(const DataBuffer& buffer) {
     return std::vector<uint8_t>(buffer.Data(), buffer.Data() + buffer.StoredDataSize());
+}
+
+// A save of `what` is refused, the reason naming `why`, before it writes
+// anything.
+void ExpectSaveRefused(Multiverse& world, const char* what, const char* why) {
+    DataBuffer refused;
+    try {
+        world.Write(&refused);
+        ADD_FAILURE() << "saved " << what;
+    } catch (const SavedGameError& error) {
+        EXPECT_NE(std::string::npos, std::string(error.what()).find(why)) << what << ": " << error.what();
+    }
+    EXPECT_TRUE(refused.IsEmpty()) << what;
 }
 
 void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
@@ -133,8 +147,6 @@ TEST_F(MultiverseSaveTest, APlaybackWithoutASaveOrWithABadOneStartsANewGame) {
     }
 }
 
-// A damaged save is refused with the reason; the running game keeps its
-// world, its id tables and its schedule, and runs on.
 // A game is saved after the cycle's actions ran, when what they made for the
 // next cycle waits: a dead player's countdown to a new fighter is saved with
 // the game and waits in the restored one as it did; an action that cannot be
@@ -174,14 +186,7 @@ TEST_F(MultiverseSaveTest, TheActionsWaitingForTheNextCycleAreSavedOrTheSaveWait
     fresh.World().SelectLocalUniverse();
     TheMessenger().SendAction(ObjectDatabase::CreateAction(DESTROY_OBJECT_ACTION_TYPE, DestroyObjectInfo(shipId)));
     fresh.World().ClearCurrentUniverse();
-    DataBuffer refused;
-    try {
-        fresh.World().Write(&refused);
-        ADD_FAILURE() << "a destruction waiting for the next cycle was saved";
-    } catch (const SavedGameError& error) {
-        EXPECT_NE(std::string::npos, std::string(error.what()).find("type 3 ")) << error.what();
-    }
-    EXPECT_TRUE(refused.IsEmpty());
+    ExpectSaveRefused(fresh.World(), "a destruction waiting for the next cycle", "type 3 ");
 }
 
 // Between a player's ship going and its next one coming (a death, an
@@ -201,17 +206,12 @@ TEST_F(MultiverseSaveTest, ASaveWhileThePlayerHasNoShipWaits) {
     game.World().Process();
     LocationThing* ship = nullptr;
     ASSERT_FALSE(game.Universe(0).GetPointer(shipId, &ship) && ship) << "the player's ship is still there";
-    DataBuffer refused;
-    try {
-        game.World().Write(&refused);
-        ADD_FAILURE() << "saved without the player's ship";
-    } catch (const SavedGameError& error) {
-        EXPECT_NE(std::string::npos, std::string(error.what()).find("no ship")) << error.what();
-    }
-    EXPECT_TRUE(refused.IsEmpty());
+    ExpectSaveRefused(game.World(), "a game without the player's ship", "no ship");
     EXPECT_FALSE(game.World().HasCurrentUniverse());
 }
 
+// A damaged save is refused with the reason; the running game keeps its
+// world, its id tables and its schedule, and runs on.
 TEST_F(MultiverseSaveTest, ADamagedSaveIsRefusedAndTheGameIsUntouched) {
     DataBuffer save;
     SaveAndRunOn(&save);

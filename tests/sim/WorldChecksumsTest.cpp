@@ -84,4 +84,26 @@ TEST_F(HeldThings, AQuestionStillBeingWrittenIsTakenOnceItsLineEnds) {
     EXPECT_FALSE(std::filesystem::exists(question));
 }
 
+// A first line longer than any question (126 characters and its end) is
+// none, whether it has ended or not: it is put away, not waited on, and the
+// question written after it is answered.
+TEST_F(HeldThings, AFirstLineLongerThanAnyQuestionIsPutAwayAndTheNextOneAnswered) {
+    WholeGame game(2);
+    Hold();
+    ASSERT_TRUE(game.RunUntil(40));
+    const std::string question = answers + WorldChecksums::THING_ASK_SUFFIX;
+    const std::string asked = "universe 1 cycle 30";
+    const std::string longest = asked + std::string(126 - asked.size(), ' ');
+    for (const std::string& line : {longest + " ", longest + std::string(80, ' ') + "\n"}) {
+        std::ofstream(question) << line;
+        ASSERT_TRUE(game.RunCycle());
+        EXPECT_FALSE(std::filesystem::exists(question)) << "a line of " << line.size() << " characters";
+        EXPECT_EQ("", Answer(1, 30).answer) << "a line of " << line.size() << " characters";
+    }
+    std::ofstream(question) << longest << "\n";
+    ASSERT_TRUE(game.RunCycle());
+    EXPECT_EQ("held", Answer(1, 30).answer);
+    EXPECT_FALSE(std::filesystem::exists(question));
+}
+
 } // namespace

@@ -154,9 +154,6 @@ TEST_F(DialogPictureTest, AFaintLabelLetsTheGroundShowThroughAndAnOpaqueOneCover
     EXPECT_GT(faintRed, int(ground >> 16));
 }
 
-// The palette's nine buttons and the bitmap button and scroller it places
-// show the sample pictures, and the editor writes no label over a cell that
-// has its picture.
 // An application manager for a layer that shows the mouse cursor through
 // it; it keeps the screen's rectangles itself while it lives.
 struct ManagerOfTheTest {
@@ -171,6 +168,9 @@ struct ManagerOfTheTest {
     AppManager manager{nullptr};
 };
 
+// The palette's nine buttons and the bitmap button and scroller it places
+// show the sample pictures, and the editor writes no label over a cell that
+// has its picture.
 TEST_F(DialogPictureTest, TheLayoutEditorShowsThePalettesPicturesAndThoseOfTheControlsItPlaces) {
     ManagerOfTheTest manager;
     Projector2DDX& projector2D = *renderer->projector2D;

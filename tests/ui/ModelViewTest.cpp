@@ -312,9 +312,9 @@ int SampleModelOfType(int exactType) {
 }
 
 // The target's picture is whole inside its panel and fills it one way or the
-// other, however the target lies: the Mothership (the longest ship, which
-// lengthways up the panel ran out of its top) and a fighter, each turned
-// every way, at a ship's scale and off the line of sight.
+// other, however the target lies: the Mothership (the longest ship, the
+// first to reach past the panel's top when it lies lengthways up it) and a
+// fighter, each turned every way, at a ship's scale and off the line of sight.
 TEST_F(ModelViewPicture, TheTargetsPictureLiesWholeInsideItsPanelByTheModelsExtent) {
     const AppNormalizedRect panel(0.013, 0.855, 0.12, 0.97); // the cockpit's
     const int left = int(0.013 * 640), top = int(0.855 * 480), right = int(0.12 * 640), bottom = int(0.97 * 480);

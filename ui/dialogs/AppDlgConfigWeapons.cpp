@@ -128,7 +128,8 @@ void AppDlgConfigWeapons::RedrawPage() {
         SetCellText(names[row], info.name);
         SetCellText(joystick[row], info.joystick);
         SetCellText(keyboard[row], info.keyboard);
-    }    SetCellText(FindText(this, ROWS_SHOWN), RowsShownText(index, ROWS, GetItemCount()));
+    }
+    SetCellText(FindText(this, ROWS_SHOWN), RowsShownText(index, ROWS, GetItemCount()));
 }
 
 std::string AppDlgConfigWeapons::RowsShownText(int first, int shown, int count) {
