@@ -581,7 +581,7 @@ TEST_F(SessionPlaces, AWelcomedJoinerInTheLineHoldsOnePlaceNotTwo) {
     }
     ENetAddress at{};
     ASSERT_EQ(0, enet_address_set_host_ip(&at, MachineAddress(4).c_str()));
-    const std::unique_ptr<ENetHost, decltype(&enet_host_destroy)> first(enet_host_create(&at, 2, 2, 0, 0),
+    const std::unique_ptr<ENetHost, decltype(&enet_host_destroy)> first(enet_host_create(&at, 1, 2, 0, 0),
                                                                          enet_host_destroy);
     ASSERT_NE(nullptr, first);
     const dplay::Guid firstName = dplay::Guid::Generate();
@@ -596,10 +596,15 @@ TEST_F(SessionPlaces, AWelcomedJoinerInTheLineHoldsOnePlaceNotTwo) {
 
     for (dplay::PlayerId id : occupants)
         ASSERT_EQ(Error::Ok, host_->DropPlayer(id));
-    firstLink = LinkByHand(first.get(), *host_);
-    ASSERT_NE(nullptr, firstLink);
-    SendByHand(first.get(), firstLink, HelloTo(*host_, 0, firstName));
-    ASSERT_TRUE(AnswerByHand(first.get(), &answer));
+    // Asks again from a new port of its address, so that nothing the first
+    // link was sent is read as the answer.
+    const std::unique_ptr<ENetHost, decltype(&enet_host_destroy)> again(enet_host_create(&at, 1, 2, 0, 0),
+                                                                         enet_host_destroy);
+    ASSERT_NE(nullptr, again);
+    ENetPeer* againLink = LinkByHand(again.get(), *host_);
+    ASSERT_NE(nullptr, againLink);
+    SendByHand(again.get(), againLink, HelloTo(*host_, 0, firstName));
+    ASSERT_TRUE(AnswerByHand(again.get(), &answer));
     ASSERT_EQ(dplay::PacketKind::Welcome, answer.kind);
     second->Close();
     EXPECT_EQ(Error::Ok, JoinWithPlayer(*second, "second"));
