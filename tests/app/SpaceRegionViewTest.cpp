@@ -173,7 +173,7 @@ protected:
     }
     // How far the chase camera keeps behind the observed ship.
     double ChaseDistance() {
-        return AppManager::CHASE_DISTANCE * manager->GetPlayerRegionInfo().size;
+        return AppManager::CHASE_DISTANCE * manager->GetPlayerRegionInfo().viewDistance;
     }
     void SetCameraMode(int mode) {
         AppEvent event(APPEVENT_CAMERA_MODE, APPEVENT_TO_OWNER, mode);
