@@ -11,6 +11,7 @@
 #include "command/Report.h"
 #include "foundation/ApplicationSettings.h"
 #include "foundation/CockpitInfo.h"
+#include "foundation/Trace.h"
 #include "objects/Explosion.h"
 #include "objects/FireDatabase.h"
 #include "tests/fakes/TempDirectory.h"
@@ -257,6 +258,12 @@ TEST_F(FighterTest, APilotWhoEjectsLeavesABasePieceAndFliesOnInThePod) {
     eject(other);
     EXPECT_NE(nullptr, In(0, other)) << "its definition forbids ejection";
     eject(id);
+    // The program's debug lines tell the ejection in each universe, a line
+    // each, the player's own program also that the player flies the pod.
+    const std::string lines = "SHIPEJECT: " + std::to_string(id.Value()) + "\nSHIPEJECT PASS: " + std::to_string(id.Value()) + "\n";
+    const std::string expected = lines + "SHIPEJECT: Human Controller\n" + lines;
+    const std::string trace = RecentDebugTrace();
+    EXPECT_EQ(expected, trace.substr(trace.size() - std::min(trace.size(), expected.size())));
 
     ObjId podId;
     ASSERT_TRUE(TheLocalPlayer().GetPlayerShipId(&podId)) << "the player flies the pod";
