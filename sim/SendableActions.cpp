@@ -661,9 +661,9 @@ void ShipEjectAction::ReleaseIds(PlayerUniverse* universe) {
 }
 
 bool ShipEjectAction::Execute(PlayerUniverse* playerUniverse) {
-    Trace(0, "SHIPEJECT: %d", shipId.Value());
-    DebugTrace("SHIPEJECT: %d", shipId.Value());
-    Dump("SHIPEJECT: %d", shipId.Value());
+    Trace(0, "SHIPEJECT: %d\n", shipId.Value());
+    DebugTrace("SHIPEJECT: %d\n", shipId.Value());
+    Dump("SHIPEJECT: %d\n", shipId.Value());
     ASSERT(playerUniverse != NULL);
     // Before anything else, and whatever this universe makes of the
     // record: every program must take the ids off its lists alike.
@@ -687,9 +687,9 @@ bool ShipEjectAction::Execute(PlayerUniverse* playerUniverse) {
         ReleaseIds(playerUniverse);
         return false;
     }
-    Trace(0, "SHIPEJECT PASS: %d", shipId.Value());
-    DebugTrace("SHIPEJECT PASS: %d", shipId.Value());
-    Dump("SHIPEJECT PASS: %d", shipId.Value());
+    Trace(0, "SHIPEJECT PASS: %d\n", shipId.Value());
+    DebugTrace("SHIPEJECT PASS: %d\n", shipId.Value());
+    Dump("SHIPEJECT PASS: %d\n", shipId.Value());
     // The base stays where the fighter's base was, the pod flies on.
     const auto makePiece = [&](const ObjId& id, const ObjId& partner, int exactType, Vector3d<double> offset,
                                double scale, double throttle) {
@@ -733,8 +733,8 @@ bool ShipEjectAction::Execute(PlayerUniverse* playerUniverse) {
         return true;
     if (flownHere) {
         // The player flies on in the pod, in the program that flew the fighter.
-        Dump("SHIPEJECT: Human Controller");
-        Trace(0, "SHIPEJECT: Human Controller");
+        Dump("SHIPEJECT: Human Controller\n");
+        Trace(0, "SHIPEJECT: Human Controller\n");
         DebugTrace("SHIPEJECT: Human Controller\n");
         ObjectDatabase::CreateController(controllerClass, pod);
         if (auto* podPlayback = dynamic_cast<PlaybackController*>(pod->GetPhysicalController()))

@@ -194,7 +194,10 @@ void MeridanePlayer::BeginUserInput() {
 }
 
 void MeridanePlayer::ProcessUserInput(const GenericInputEvent* input) {
-    if (!RefreshController())
+    // A dead player's ship burns on a while under the red: its keys would
+    // still open gates, eject and steer it. They reach no one until the new
+    // ship flies.
+    if (!alive || !RefreshController())
         return;
     BaseController* newController = shipController;
     ASSERT(newController);

@@ -25,8 +25,14 @@
 
 #include "app/Sim.h"
 #include "app/input/InputCodes.h"
+#include "render/model/M3DModel.h"
+#include "render/scene/M3DCamera.h"
+#include "render/scene/M3DRenderableComponent.h"
+#include "world/MeridanePlayer.h"
+#include "world/PhysicalThing.h"
 #include "foundation/RiffDataBuffer.h"
 #include "sim/Multiverse.h"
+#include "sim/PlayerUniverse.h"
 #include "tests/app/MeleeDisplayFixture.h"
 #include "tests/fakes/WholeGame.h"
 #include "tests/platform/RasterImage.h"
@@ -94,6 +100,72 @@ TEST_F(MeleeFramesTest, TheSampleMeleeLooksAsItDidAtCycles50And120And200) {
         }
     }
     EXPECT_GT(things, 10);
+}
+
+// The pale blue of the fighter's two lit windows, as they look from behind.
+int WindowPixels(const RgbImage& frame) {
+    int window = 0;
+    for (size_t i = 0; i < frame.rgb.size(); i += 3)
+        window += frame.rgb[i] > 140 && frame.rgb[i + 1] > 200 && frame.rgb[i + 2] > 240;
+    return window;
+}
+
+// The player's fighter burning, seen by the outside cameras: the fires of its
+// death, spread over it until it goes, make the scene's sphere round it a
+// hundred times its own size; every fixed outside camera still stands three
+// of the fighter's own radii from it, and from behind the fighter fills the
+// middle of the frame, as kept.
+TEST_F(MeleeFramesTest, TheOutsideCamerasKeepABurningFighterAtItsOwnSize) {
+    WholeGame game(1);
+    CaughtFramePacket caught(game);
+    const auto cycle = [&] {
+        caught.written = false;
+        game.SteerTowards(CAPITAL_SHIP);
+        game.RunCycle();
+        clock->operator*().Advance(Sim::CYCLE_MS);
+        if (caught.written)
+            manager->ProcessPacket(&caught.packet);
+    };
+    for (int c = 0; c < 50; ++c)
+        cycle();
+    // A hit no fighter outlives, as the simulation takes hits.
+    game.World().SelectLocalUniverse();
+    ObjId id;
+    LocationThing* ship = nullptr;
+    ASSERT_TRUE(game.Universe(0).GetPlayer(0).GetPlayerShipId(&id));
+    ASSERT_TRUE(game.Universe(0).GetPointer(id, &ship));
+    static_cast<PhysicalThing*>(ship)->ApplyHit(ObjId(), 1e6f, 0, 1);
+    game.World().ClearCurrentUniverse();
+    for (int c = 0; c < 8; ++c)
+        cycle();
+    ASSERT_FALSE(game.Universe(0).GetPlayer(0).IsAlive());
+    M3DShip* observed = manager->GetPlayerSceneList()->GetObserver();
+    ASSERT_NE(nullptr, observed) << "the fighter burns on for a while";
+    auto* hull = dynamic_cast<M3DRenderableComponent*>(observed->GetChild(0));
+    ASSERT_NE(nullptr, hull);
+    ASSERT_NE(nullptr, hull->GetModel());
+    const double own = hull->GetModel()->GetRadius() * hull->GetScale();
+    Draw(); // the scene's spheres, with the fires, as a frame leaves them
+    ASSERT_GT(hull->GetSphere().radius, 20 * own) << "the fires on it";
+    // The next packet is read with the swollen sphere.
+    cycle();
+    ASSERT_NE(nullptr, manager->GetPlayerSceneList()->GetObserver());
+    const struct {
+        AppSpaceRegionView::CameraMode mode;
+        const char* name;
+    } cameras[] = {{AppSpaceRegionView::FRONT, "front"},
+                   {AppSpaceRegionView::LEFT, "left"},
+                   {AppSpaceRegionView::RIGHT, "right"},
+                   {AppSpaceRegionView::REAR, "rear"}};
+    RgbImage frame;
+    for (const auto& c : cameras) {
+        view->SetCameraMode(c.mode);
+        frame = Draw();
+        const double away = (view->GetCamera()->GetPosition() - hull->GetObjectToWorld().Translation()).Length();
+        EXPECT_NEAR(3 * own, away, 0.01 * own) << c.name << " camera";
+    }
+    EXPECT_GT(WindowPixels(frame), 640 * 480 / 100) << "the fighter's windows, from behind";
+    ExpectMatchesKeptPicture(frame, "golden", "burning_fighter_rear");
 }
 
 // Bright, bluish-white pixels: the plasma's glow, as the shots show it.

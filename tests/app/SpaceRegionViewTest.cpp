@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 #include "app/ScreenManager.h"
 #include "app/ScreenOverlay.h"
@@ -173,7 +174,7 @@ protected:
     }
     // How far the chase camera keeps behind the observed ship.
     double ChaseDistance() {
-        return AppManager::CHASE_DISTANCE * manager->GetPlayerRegionInfo().size;
+        return AppManager::CHASE_DISTANCE * manager->GetPlayerRegionInfo().viewDistance;
     }
     void SetCameraMode(int mode) {
         AppEvent event(APPEVENT_CAMERA_MODE, APPEVENT_TO_OWNER, mode);
@@ -354,6 +355,8 @@ TEST_F(SpaceRegionViewTest, AtADeathTheChaseCameraCutsOnceFromTheRedToTheNewShip
         SCOPED_TRACE(int(news));
         SetCameraMode(AppSpaceRegionView::CHASE);
         AppRootView* root = manager->GetRootView();
+        // Where the camera was after each frame of the last pass.
+        std::vector<Vector3d<double>> eyes;
         // A pass of the program's loop: the packet, if one came, the queue
         // (with the news posted before it), then a frame or two.
         auto pass = [&](FramePacket* packet, bool alive) {
@@ -362,8 +365,11 @@ TEST_F(SpaceRegionViewTest, AtADeathTheChaseCameraCutsOnceFromTheRedToTheNewShip
             if (alive)
                 manager->PostMessage(APP_MSG_PLAYER_ALIVE, 0, 0, 0);
             manager->ProcessEvents();
-            manager->Render(0);
-            manager->Render(0.5);
+            eyes.clear();
+            for (double f : {0.0, 0.5}) {
+                manager->Render(f);
+                eyes.push_back(View()->GetCamera()->GetPosition());
+            }
         };
         for (int k = 0; k < 20; ++k) {
             FramePacket flying(ship, kRegion, {{ship, 1, At(0, 0, 100.0 * k), {0, 0, 100}}, {other, 2, At(900, 0, 0)}});
@@ -384,9 +390,12 @@ TEST_F(SpaceRegionViewTest, AtADeathTheChaseCameraCutsOnceFromTheRedToTheNewShip
         auto look = [&] {
             frames.emplace_back(root->IsLayerPresent(APPVIEW_DEATH), View()->GetCamera()->GetPosition());
         };
+        // Every frame of every pass, not only the last of each: a camera
+        // moving on between packets would come back at the next one.
         for (int k = 0; k < 3; ++k) {
             pass(&gone, false);
-            EXPECT_NEAR(0, (View()->GetCamera()->GetPosition() - held).Length(), 1e-6) << "held still";
+            for (size_t f = 0; f < eyes.size(); ++f)
+                EXPECT_NEAR(0, (eyes[f] - held).Length(), 1e-6) << "held still: pass " << k << ", frame " << f;
         }
         if (news == BEFORE) {
             pass(&gone, true), look();

@@ -11,10 +11,14 @@
 #include "command/Report.h"
 #include "foundation/ApplicationSettings.h"
 #include "foundation/CockpitInfo.h"
+#include "foundation/GenericInputEvent.h"
+#include "foundation/GenericInputEventId.h"
+#include "foundation/Trace.h"
 #include "objects/Explosion.h"
 #include "objects/FireDatabase.h"
 #include "tests/fakes/TempDirectory.h"
 #include "sim/GameEvent.h"
+#include "sim/PlayerNotices.h"
 #include "sim/SendableActions.h"
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/fakes/ObjectDatabaseSandbox.h"
@@ -257,6 +261,12 @@ TEST_F(FighterTest, APilotWhoEjectsLeavesABasePieceAndFliesOnInThePod) {
     eject(other);
     EXPECT_NE(nullptr, In(0, other)) << "its definition forbids ejection";
     eject(id);
+    // The program's debug lines tell the ejection in each universe, a line
+    // each, the player's own program also that the player flies the pod.
+    const std::string lines = "SHIPEJECT: " + std::to_string(id.Value()) + "\nSHIPEJECT PASS: " + std::to_string(id.Value()) + "\n";
+    const std::string expected = lines + "SHIPEJECT: Human Controller\n" + lines;
+    const std::string trace = RecentDebugTrace();
+    EXPECT_EQ(expected, trace.substr(trace.size() - std::min(trace.size(), expected.size())));
 
     ObjId podId;
     ASSERT_TRUE(TheLocalPlayer().GetPlayerShipId(&podId)) << "the player flies the pod";
@@ -320,6 +330,49 @@ TEST_F(FighterTest, AKilledFighterEjectsNothing) {
     ObjId flown;
     ASSERT_TRUE(game.Universe(0).GetOwnerPlayer().GetPlayerShipId(&flown));
     EXPECT_EQ(id, flown) << "the player waits for a new fighter, not in a pod";
+}
+
+// Once the player's fighter is killed (it burns on for a while, the screen
+// red, until a new one flies) no key acts on it: the jump key that answered
+// says nothing, End that asked for the ejection asks for none.
+TEST_F(FighterTest, AKilledFightersKeysDoNothing) {
+    ShipEjectAction ejectPrototype(SHIP_EJECT_ACTION_TYPE);
+    const ObjId id = MakeFighter(0, HUMAN_PILOT, V(10, 0, 0));
+    Bind(id);
+    // What the player's program queued for the next cycle, by type.
+    const auto queued = [this] {
+        std::vector<int> types;
+        ActionIterator it = game.messenger().GetExternalActions(0, game.messenger().GetLocalGameCycle() + 1);
+        for (it.First(); !it.IsDone(); it.Next())
+            types.push_back(it.CurrentAction().GetType());
+        return types;
+    };
+    const ObjId killer = MakeFighter(1, HUMAN_PILOT, V(500, 0, 0), OTHER_FIGHTER);
+    // Handed over as the simulation thread hands the player's input over.
+    const auto press = [](int gie) {
+        GenericInputEvent event;
+        event.gie = gie;
+        event.value.pressed = 1;
+        MeridanePlayer& player = TheLocalPlayer();
+        player.BeginUserInput();
+        player.ProcessUserInput(&event);
+        player.EndUserInput();
+    };
+    for (bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "killed" : "flying");
+        if (killed)
+            KillEverywhere(id, killer);
+        ASSERT_NE(nullptr, In(0, id));
+        PlayerNotices::Clear();
+        const size_t before = queued().size();
+        press(GIE_OPENJUMPPOINT);
+        press(GIE_EJECT);
+        std::string notice;
+        EXPECT_EQ(!killed, PlayerNotices::Current(game.Universe(0).GameCycle(), &notice)) << notice;
+        const std::vector<int> asked = queued();
+        EXPECT_EQ(killed ? 0 : 1, std::count(asked.begin() + long(before), asked.end(), int(SHIP_EJECT_ACTION_TYPE)));
+    }
+    PlayerNotices::Clear();
 }
 
 // Another program reads the ejection from its record: it takes the pieces'

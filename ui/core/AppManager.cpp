@@ -298,12 +298,13 @@ void AppManager::ReadRegion(RiffDataBuffer* os) {
         obs.linearAcceleration = component->GetLinearAcceleration();
         obs.angularVelocity = component->GetAngularVelocity();
         obs.angularAcceleration = component->GetAngularAcceleration();
-        // No ship definition gives an eye or a viewing distance yet: the
-        // outside cameras keep the ship's own size away from it.
-        obs.viewDistance = component->GetSphere().radius > 0 ? component->GetSphere().radius : DEFAULT_VIEW_DISTANCE;
-        // Until the model is there the view distance (the sphere) stands in.
+        // No ship definition gives an eye or a viewing distance yet: every
+        // outside camera keeps the ship's own size away from it, whatever
+        // burns on it. Until the model is there the scene's sphere round it
+        // stands in.
         const double radius = OwnRadius(component);
-        obs.size = radius > 0 ? radius : obs.viewDistance;
+        const double sphere = component->GetSphere().radius;
+        obs.viewDistance = radius > 0 ? radius : sphere > 0 ? sphere : DEFAULT_VIEW_DISTANCE;
         if (overlay)
             overlay->SetObserverTransform(obs.transform);
         if (observerShipId != pathObserver || id != pathRegion) {
@@ -374,7 +375,7 @@ void AppManager::UpdateCameraPath(const AppRegionObserverInfo& obs) {
     const FlightPath::Step* head = flightPath.GetHead();
     const FlightPath::Step* step = head->prev;
     Vector3d<double> eye = step != head ? step->matrix.Translation() : obs.transform.Translation();
-    double left = CHASE_DISTANCE * obs.size;
+    double left = CHASE_DISTANCE * obs.viewDistance;
     for (; step != head && step->prev != head && left > 0; step = step->prev) {
         const Vector3d<double> to = step->prev->matrix.Translation();
         const double length = (to - eye).Length();

@@ -41,10 +41,9 @@ struct AppRegionObserverInfo {
     Vector3d<double> linearVelocity{0, 0, 0}, linearAcceleration{0, 0, 0};
     Vector3d<double> angularVelocity{0, 0, 0}, angularAcceleration{0, 0, 0};
     Vector3d<double> eyeOffset{0, 0, 0};
-    double viewDistance = 0;
     // The ship's own radius (its model's, at its scale), without what it
-    // carries: the chase camera keeps its distance in these.
-    double size = 0;
+    // carries: every outside camera keeps its distance in these.
+    double viewDistance = 0;
 };
 
 struct AppRegionInfo {
