@@ -610,18 +610,18 @@ std::string Session::WhyLinkEnded(const ENetPeer* peer, uint32_t reason) const {
     case 0: break;
     default: {
         char text[64];
-        std::snprintf(text, sizeof text, "ended there for a reason unknown here (%08x)", unsigned(reason));
+        std::snprintf(text, sizeof text, "a reason unknown here (%08x)", unsigned(reason));
         return text;
     }
     }
     const Unacknowledged& seen = unacknowledged_[size_t(peer - host_->peers)];
     if (seen.seen == 0)
-        return "ended without a reason";
+        return "no reason given";
     const uint32_t now = enet_time_get();
     auto ago = [&](uint32_t then) { return unsigned(then != 0 ? ENET_TIME_DIFFERENCE(now, then) : 0); };
     char text[320];
     if (seen.messages == 0) {
-        std::snprintf(text, sizeof text, "ended without a reason, nothing unacknowledged; last heard %u ms ago",
+        std::snprintf(text, sizeof text, "no reason given, nothing unacknowledged; last heard %u ms ago",
                       ago(seen.heard));
         return text;
     }

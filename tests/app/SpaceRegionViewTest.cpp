@@ -419,8 +419,9 @@ TEST_F(SpaceRegionViewTest, AtADeathTheChaseCameraCutsOnceFromTheRedToTheNewShip
             EXPECT_NEAR(0, (eye - behind).Length(), 0.01) << "frame " << i << " is not of the new ship";
         }
         EXPECT_TRUE(seen);
-        if (news == BEFORE)
+        if (news == BEFORE) {
             EXPECT_FALSE(frames[3].first) << "the packet that shows the ship ends the red";
+        }
     }
 }
 
