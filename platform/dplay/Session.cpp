@@ -993,20 +993,18 @@ size_t Session::MostPromisedToOneAddress() const {
     return mostPromisedToOneAddress_;
 }
 
-size_t Session::HandshakeCount() const {
+template <typename Which>
+size_t Session::CountPlaces(Which which) const {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!host_)
-        return 0;
-    return size_t(std::count_if(host_->peers, host_->peers + host_->peerCount,
-                                [](const ENetPeer& peer) { return Handshaking(&peer); }));
+    return host_ ? size_t(std::count_if(host_->peers, host_->peers + host_->peerCount, which)) : 0;
+}
+
+size_t Session::HandshakeCount() const {
+    return CountPlaces([](const ENetPeer& peer) { return Handshaking(&peer); });
 }
 
 size_t Session::HeldPlaceCount() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!host_)
-        return 0;
-    return size_t(std::count_if(host_->peers, host_->peers + host_->peerCount,
-                                [](const ENetPeer& peer) { return peer.state != ENET_PEER_STATE_DISCONNECTED; }));
+    return CountPlaces([](const ENetPeer& peer) { return peer.state != ENET_PEER_STATE_DISCONNECTED; });
 }
 
 void Session::SendPacket(ENetPeer* peer, const Packet& packet, bool reliable) {

@@ -298,6 +298,9 @@ private:
     // when no stranger holds a place).
     void MakeRoom();
     bool IsStranger(const ::_ENetPeer* peer, uint32_t* since) const;
+    // Places of the link table whose peer `which` picks (0 without a host).
+    template <typename Which>
+    size_t CountPlaces(Which which) const;
     void EndStranger(::_ENetPeer* peer, const char* why);
     // Traces the links MakeRoom ended while ENet was reading a datagram.
     void EndEvicted();

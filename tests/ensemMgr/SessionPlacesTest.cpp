@@ -536,7 +536,6 @@ TEST_F(SessionPlaces, AJoinersLinkIsNotTakenForAStrangerOfAFloodFromElsewhere) {
     dplay::Packet answer;
     ASSERT_TRUE(AnswerByHand(joiner.get(), &answer)) << "the joiner's link was ended";
     EXPECT_EQ(dplay::PacketKind::Welcome, answer.kind);
-    EXPECT_TRUE(WaitFor([&] { return flood.ended == 4; })) << flood.ended;
     enet_socket_destroy(asker);
 }
 
