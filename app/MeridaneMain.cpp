@@ -23,7 +23,18 @@
 
 namespace {
 
-// First of all, before anything opens a file: the working directory is the
+// Before anything else runs, SDL and every thread included: a write to a
+// socket or pipe whose reader has gone fails with EPIPE where it is made
+// instead of killing the program without a word. libxcb writes to the X
+// server with a plain writev, so a display lost between its poll and its
+// write would otherwise end the game by SIGPIPE before the X library could
+// say that the display was lost; the trace on a closed stderr and a
+// checksum file on a FIFO whose reader left are the same case.
+struct BrokenPipesReportedNotFatal {
+    BrokenPipesReportedNotFatal() { std::signal(SIGPIPE, SIG_IGN); }
+} brokenPipesReportedNotFatal __attribute__((init_priority(101)));
+
+// Then, before anything opens a file: the working directory is the
 // game directory from here on.
 struct GameDirectoryEntered {
     GameDirectoryEntered() { EnterGameDirectory(); }

@@ -793,6 +793,10 @@ TEST_F(XvfbInput, ALostDisplayEndsTheGameAtOnceSayingSo) {
         StartServer();
         Launch(c.settings);
         ASSERT_TRUE(UntilPrinted(c.shown, 60)) << Out();
+        // The X library writes to a server that may have gone between its
+        // look and its write: left to SIGPIPE, that killed the game before
+        // the line below (now and then, not every time, so read the cause).
+        EXPECT_TRUE(IgnoresSignal(pid, SIGPIPE)) << "a write to the lost display would kill the game by SIGPIPE";
         XCloseDisplay(x);
         x = nullptr;
         server.reset();

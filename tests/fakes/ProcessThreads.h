@@ -1,12 +1,13 @@
 #pragma once
-// The threads of a running process whose names begin with `prefix` (a
-// library's own threads: Mesa names its llvmpipe-N), read from /proc.
+// What /proc tells of a running process.
 #include <sys/types.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+// The threads whose names begin with `prefix` (a library's own threads:
+// Mesa names its llvmpipe-N).
 inline int ThreadsNamed(pid_t pid, const std::string& prefix) {
     int count = 0;
     std::error_code error;
@@ -17,4 +18,15 @@ inline int ThreadsNamed(pid_t pid, const std::string& prefix) {
             ++count;
     }
     return count;
+}
+
+// Whether a running process ignores `signal`: its SigIgn mask in /proc (a
+// hexadecimal mask whose bit n-1 stands for signal n). False where the
+// process or the line is gone.
+inline bool IgnoresSignal(pid_t pid, int signal) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("SigIgn:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
+    return false;
 }
