@@ -1,5 +1,6 @@
 #include "sim/WorldChecksums.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -282,8 +283,17 @@ void WorldChecksums::Record(Multiverse& world) {
         if (completed % DUMP_PERIOD == 0)
             Dump("Universe %d completed cycle %d, checksum %08x\n", u, completed, sum);
     }
-    if (file)
-        std::fflush(file);
+    // A log whose reader has gone (a pipe or FIFO the player named) fails
+    // here, the program ignoring SIGPIPE: said once, and the log is ended
+    // rather than written to in vain every cycle.
+    if (file && (std::fflush(file) != 0 || std::ferror(file))) {
+        DebugTrace("World checksums: the log cannot be written (%s); no more checksums are written\n",
+                   std::strerror(errno));
+        if (ownsFile)
+            std::fclose(file);
+        file = nullptr;
+        ownsFile = false;
+    }
     if (heldThings.On())
         heldThings.Answer(world.UniverseCount());
 }

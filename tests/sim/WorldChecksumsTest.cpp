@@ -2,12 +2,19 @@
 // is answered with every thing of that universe's cycle, whose universe line
 // carries the cycle's checksum as the checksum log has it; a cycle not yet
 // run is answered once it is, and one too old for the cycles held says so.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "foundation/Trace.h"
 #include "sim/WorldChecksums.h"
 #include "tests/fakes/TempDirectory.h"
 #include "tests/fakes/WholeGame.h"
@@ -104,6 +111,38 @@ TEST_F(HeldThings, AFirstLineLongerThanAnyQuestionIsPutAwayAndTheNextOneAnswered
     ASSERT_TRUE(game.RunCycle());
     EXPECT_EQ("held", Answer(1, 30).answer);
     EXPECT_FALSE(std::filesystem::exists(question));
+}
+
+// A checksum log on a FIFO whose reader goes: the program, which ignores
+// SIGPIPE as the game does, says so once and writes no more.
+TEST(ChecksumLog, ALogWhoseReaderLeftIsEndedSayingSo) {
+    struct sigaction ignore {}, before{};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(0, sigaction(SIGPIPE, &ignore, &before));
+    GameFolder folder;
+    const std::string fifo = (folder.Path() / "sums").string();
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    std::FILE* log = std::fopen(fifo.c_str(), "w");
+    ASSERT_NE(nullptr, log);
+    {
+        WholeGame game(1);
+        WorldChecksums::WriteTo(log);
+        ASSERT_TRUE(game.RunUntil(3));
+        char read[256] = {};
+        ASSERT_GT(::read(reader, read, sizeof read - 1), 0);
+        EXPECT_EQ(0, std::strncmp(read, "universe 0 cycle", 16)) << read;
+        close(reader);
+        ASSERT_TRUE(game.RunUntil(6));
+    }
+    const std::string trace = RecentDebugTrace();
+    const std::string said = "World checksums: the log cannot be written (Broken pipe); no more checksums are written";
+    const size_t at = trace.find(said);
+    EXPECT_NE(std::string::npos, at) << trace;
+    EXPECT_EQ(std::string::npos, trace.find(said, at + 1)) << "said once";
+    std::fclose(log);
+    sigaction(SIGPIPE, &before, nullptr);
 }
 
 } // namespace
