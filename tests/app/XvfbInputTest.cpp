@@ -509,8 +509,13 @@ TEST_F(XvfbInput, AKeyPressedOnABareXServerReachesTheGameAndEscapeEndsIt) {
     ASSERT_TRUE(UntilPrinted("APP: input bindings in force", 60)) << Out();
     const Window window = GameWindow();
     ASSERT_NE(0u, window);
-    // No stale picture: the frames drawn so far are black under the overlay.
-    EXPECT_GT(BlackShare(x, window), 0.5);
+    // No stale picture: the frames drawn before the world's are black under
+    // the overlay. The bindings and the world come on threads of their own,
+    // in either order, so the picture is taken first and held black only
+    // where the world had not been drawn when it was taken.
+    const double black = BlackShare(x, window);
+    if (!Printed("APP: first world frame drawn"))
+        EXPECT_GT(black, 0.5);
     // The start layer of the Combat mode (the default) takes its camera
     // key from its own file, through the merged table.
     Tap(x, XK_F5);

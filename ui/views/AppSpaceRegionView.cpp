@@ -2,6 +2,7 @@
 
 #include "foundation/Assert.h"
 #include "foundation/AssertAs.h"
+#include "foundation/Trace.h"
 #include "render/hud/M3DRadar.h"
 #include "render/model/M3DModelResource.h"
 #include "render/projectors/Projector2D.h"
@@ -73,6 +74,12 @@ void AppSpaceRegionView::Draw() {
     const double f = GetInterpolation();
     M3DSceneList* sceneList = GetPlayerSceneList();
     ASSERT(sceneList);
+    // Said before this frame is presented, so that whoever looks at the
+    // window can tell the world's first picture from the black before it.
+    if (!worldDrawn) {
+        worldDrawn = true;
+        DebugTrace("APP: first world frame drawn\n");
+    }
     const int srID = GetPlayerSpaceRegion();
     AppRegionObserverInfo& info = GetPlayerRegionInfo();
     Projector3D* projector = TheProjector3D();

@@ -65,4 +65,5 @@ private:
     M3DRenderingList renderingLists[2]; // near (0), far (1)
     int cameraMode = COCKPIT;
     bool pausedBackground = false;
+    bool worldDrawn = false; // the first frame of the world is traced
 };
