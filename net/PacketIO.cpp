@@ -234,7 +234,12 @@ bool SinglePacketIOPeerToPeer::ParseMetapacket(const uint8_t* data, size_t size,
                 int full = (base & ~0xFFFF) | e.transmission;
                 if (full > base)
                     full -= 0x10000;
-                DebugTrace("Other requested Trans: %d  player: %d\n", full, e.player);
+                // Widened below zero, the number is of one not sent yet.
+                if (full < 0)
+                    DebugTrace("Other requested Trans: %u (not sent yet)  player: %d\n", unsigned(e.transmission),
+                               e.player);
+                else
+                    DebugTrace("Other requested Trans: %d  player: %d\n", full, e.player);
                 if (e.player != local) {
                     DebugTrace("<- received resend request (%d) from player number (%d) count=%d\n", full, sender,
                                s.length);

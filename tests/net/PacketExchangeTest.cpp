@@ -252,6 +252,23 @@ TEST(PacketIO, MalformedMetapacketsFromAPeerAreDroppedAndCounted) {
     EXPECT_EQ(1u, resends.size());
 }
 
+// Early in a game a peer may ask for a number this program has yet to send:
+// the trace gives the number asked, not its widening below zero.
+TEST(PacketIO, ARequestForATransmissionNotSentYetIsTracedAsOne) {
+    LoopbackGame game(2);
+    SinglePacketIOPeerToPeer& io = game.exchanges[0]->Messenger().IO();
+    const int peer = game.Number(1);
+    metapacket::Writer ask(peer);
+    ask.ResendRequest({{game.Number(0), 509}});
+    const std::vector<uint8_t> request = ask.Finish();
+    std::vector<std::pair<int, int>> resends;
+    EXPECT_TRUE(io.ParseMetapacket(request.data(), request.size(), peer, &resends));
+    EXPECT_TRUE(resends.empty());
+    const std::string trace = RecentDebugTrace();
+    EXPECT_NE(std::string::npos, trace.find("Other requested Trans: 509 (not sent yet)")) << trace;
+    EXPECT_EQ(std::string::npos, trace.find("Other requested Trans: -")) << trace;
+}
+
 // A metapacket of `sender` whose data sections carry the cycles given (no
 // payload), the first under transmission number `trans` when it is >= 0.
 std::vector<uint8_t> CyclesOf(int sender, int trans, const std::vector<int>& cycles) {
