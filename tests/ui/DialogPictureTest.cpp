@@ -25,6 +25,7 @@
 #include "ui/dialogs/AppCtrlList.h"
 #include "ui/dialogs/AppCtrlStatic.h"
 #include "ui/dialogs/AppDlgConfigWeapons.h"
+#include "ui/dialogs/AppDlgMainMenu.h"
 #include "ui/core/AppEvent.h"
 #include "ui/core/AppManager.h"
 #include "foundation/ThreadLibrary.h"
@@ -255,6 +256,57 @@ void CopyGameFiles(std::initializer_list<const char*> names) {
     for (const char* name : names)
         std::filesystem::copy_file(std::filesystem::path(MERIDANE_SOURCE_DIR) / "gamedata" / name,
                                    std::filesystem::current_path() / name);
+}
+
+// Pixels of the caption colour within the control's rectangle, give or take
+// the glyphs' smoothing.
+int PixelsOfColour(const RgbImage& picture, const AppNormalizedRect& r, const ColorRGBA& colour) {
+    int n = 0;
+    for (int y = int(r.top * 480); y < int(r.bottom * 480); ++y)
+        for (int x = int(r.left * 640); x < int(r.right * 640); ++x) {
+            const uint32_t p = picture.At(x, y);
+            n += std::abs(int(p >> 16 & 0xFF) - colour.r) <= 8 && std::abs(int(p >> 8 & 0xFF) - colour.g) <= 8 &&
+                 std::abs(int(p & 0xFF) - colour.b) <= 8;
+        }
+    return n;
+}
+
+// On the last credits page, where Enter ends the program, the button that
+// has the focus is drawn in the main menu's focus colour and the other is
+// not; Tab moves the focus, and the colour goes with it.
+TEST_F(DialogPictureTest, TheCreditsFocusedButtonIsDrawnInTheMenusFocusColour) {
+    CopyGameFiles({"MainMenu.dlg", "Credits3.dlg"});
+    ManagerOfTheTest manager;
+    Projector2DDX& projector2D = *renderer->projector2D;
+    renderer->projector3D->SetViewport(0, 0, 640, 480);
+    ColorRGBA focusColour;
+    {
+        AppDlgMainMenu menu;
+        auto* play = dynamic_cast<AppCtrlTextButton*>(menu.FindControl(AppDlgMainMenu::BUTTON_PLAY));
+        ASSERT_NE(nullptr, play);
+        ASSERT_EQ(play, menu.GetFocusControl());
+        focusColour = play->colourHighlighted;
+    }
+    AppDlgCredits3 page;
+    const AppNormalizedRect back = page.FindControl(AppDlgCredits3::BUTTON_BACK)->GetRect();
+    const AppNormalizedRect quit = page.FindControl(AppDlgCredits3::BUTTON_QUIT)->GetRect();
+    auto focusPixels = [&]() {
+        projector2D.GetBackSurface()->ColorFill(nullptr, 0);
+        page.Render();
+        const RgbImage picture = ReadSurface(projector2D.GetBackSurface());
+        return std::pair{PixelsOfColour(picture, back, focusColour), PixelsOfColour(picture, quit, focusColour)};
+    };
+    const auto [backAtFirst, quitAtFirst] = focusPixels();
+    EXPECT_EQ(0, backAtFirst);
+    EXPECT_GT(quitAtFirst, 20) << "Quit, which Enter presses, in the focus colour";
+    AppEvent tab;
+    tab.kind = APPEVENT_KIND_GENERIC_INPUT;
+    tab.type = GIE_TAB;
+    tab.data.bytes[0] = 1;
+    page.HandleEvent(&tab);
+    const auto [backAfterTab, quitAfterTab] = focusPixels();
+    EXPECT_GT(backAfterTab, 20) << "Back now";
+    EXPECT_EQ(0, quitAfterTab);
 }
 
 // Layers in place of the game: opaque, in the colour that the next one made
