@@ -25,10 +25,12 @@
 #include "ui/dialogs/AppCtrlList.h"
 #include "ui/dialogs/AppCtrlStatic.h"
 #include "ui/dialogs/AppDlgConfigWeapons.h"
+#include "ui/dialogs/AppDlgMainMenu.h"
 #include "ui/core/AppEvent.h"
 #include "ui/core/AppManager.h"
 #include "foundation/ThreadLibrary.h"
 #include "ui/layers/AppViewLayoutEditorLayer.h"
+#include "ui/layers/AppViewVideoModeLayer.h"
 #include "ui/views/AppTextViews.h"
 #include "render/draw/M3DLinesDX.h"
 #include "render/scene/M3DRenderState.h"
@@ -84,16 +86,7 @@ class DialogPictureTest : public ProjectorFixture {
 protected:
     void SetUp() override {
         ProjectorFixture::SetUp();
-        renderer = std::make_unique<SampleGameRenderer>(
-            window.get(), false, [](sampledata::ResourcePack& pack, const std::filesystem::path& game) {
-                for (int pitch : sampledata::SampleFontPitches())
-                    sampledata::WriteFont(pack, game / "fonts", "Tavrin" + std::to_string(pitch), "DejaVuSans.ttf",
-                                          pitch);
-                sampledata::WriteControlPictures(pack);
-            });
-        FontManager& fonts = renderer->LoadFonts();
-        ASSERT_TRUE(fonts.Problems().empty()) << fonts.Problems()[0];
-        services.fonts = [&fonts](int style, int pitch) { return fonts.GetFontInfo(style, pitch); };
+        StartRenderer(false);
         AppNormalizedRect::InitRectStack(640, 480, 0, 0, 100);
     }
     void TearDown() override {
@@ -101,6 +94,25 @@ protected:
         services.fonts = nullptr;
         renderer.reset();
         ProjectorFixture::TearDown();
+    }
+    // In a window with the first font style, or full screen (only there the
+    // projector has display modes) with every style the game has.
+    void StartRenderer(bool fullScreen) {
+        services.fonts = nullptr;
+        renderer.reset();
+        renderer = std::make_unique<SampleGameRenderer>(
+            window.get(), fullScreen, [fullScreen](sampledata::ResourcePack& pack, const std::filesystem::path& game) {
+                if (fullScreen)
+                    sampledata::WriteFonts(pack, game / "fonts");
+                else
+                    for (int pitch : sampledata::SampleFontPitches())
+                        sampledata::WriteFont(pack, game / "fonts", "Tavrin" + std::to_string(pitch),
+                                              "DejaVuSans.ttf", pitch);
+                sampledata::WriteControlPictures(pack);
+            });
+        FontManager& fonts = renderer->LoadFonts();
+        ASSERT_TRUE(fonts.Problems().empty()) << fonts.Problems()[0];
+        services.fonts = [&fonts](int style, int pitch) { return fonts.GetFontInfo(style, pitch); };
     }
 
     std::unique_ptr<SampleGameRenderer> renderer;
@@ -237,6 +249,142 @@ TEST_F(DialogPictureTest, TheControlsPageDrawsAnArrowTowardsItsHiddenRows) {
     const auto [upLast, downLast] = arrows();
     EXPECT_GT(upLast, 40) << "an arrow towards the rows above";
     EXPECT_EQ(0, downLast) << "nothing below the last page";
+}
+
+// The game's files a front-end picture reads, into the working directory.
+void CopyGameFiles(std::initializer_list<const char*> names) {
+    for (const char* name : names)
+        std::filesystem::copy_file(std::filesystem::path(MERIDANE_SOURCE_DIR) / "gamedata" / name,
+                                   std::filesystem::current_path() / name);
+}
+
+// Pixels of the caption colour within the control's rectangle, give or take
+// the glyphs' smoothing.
+int PixelsOfColour(const RgbImage& picture, const AppNormalizedRect& r, const ColorRGBA& colour) {
+    int n = 0;
+    for (int y = int(r.top * 480); y < int(r.bottom * 480); ++y)
+        for (int x = int(r.left * 640); x < int(r.right * 640); ++x) {
+            const uint32_t p = picture.At(x, y);
+            n += std::abs(int(p >> 16 & 0xFF) - colour.r) <= 8 && std::abs(int(p >> 8 & 0xFF) - colour.g) <= 8 &&
+                 std::abs(int(p & 0xFF) - colour.b) <= 8;
+        }
+    return n;
+}
+
+// On the last credits page, where Enter ends the program, the button that
+// has the focus is drawn in the main menu's focus colour and the other is
+// not; Tab moves the focus, and the colour goes with it.
+TEST_F(DialogPictureTest, TheCreditsFocusedButtonIsDrawnInTheMenusFocusColour) {
+    CopyGameFiles({"MainMenu.dlg", "Credits3.dlg"});
+    ManagerOfTheTest manager;
+    Projector2DDX& projector2D = *renderer->projector2D;
+    renderer->projector3D->SetViewport(0, 0, 640, 480);
+    ColorRGBA focusColour;
+    {
+        AppDlgMainMenu menu;
+        auto* play = dynamic_cast<AppCtrlTextButton*>(menu.FindControl(AppDlgMainMenu::BUTTON_PLAY));
+        ASSERT_NE(nullptr, play);
+        ASSERT_EQ(play, menu.GetFocusControl());
+        focusColour = play->colourHighlighted;
+    }
+    AppDlgCredits3 page;
+    const AppNormalizedRect back = page.FindControl(AppDlgCredits3::BUTTON_BACK)->GetRect();
+    const AppNormalizedRect quit = page.FindControl(AppDlgCredits3::BUTTON_QUIT)->GetRect();
+    auto focusPixels = [&]() {
+        projector2D.GetBackSurface()->ColorFill(nullptr, 0);
+        page.Render();
+        const RgbImage picture = ReadSurface(projector2D.GetBackSurface());
+        return std::pair{PixelsOfColour(picture, back, focusColour), PixelsOfColour(picture, quit, focusColour)};
+    };
+    const auto [backAtFirst, quitAtFirst] = focusPixels();
+    EXPECT_EQ(0, backAtFirst);
+    EXPECT_GT(quitAtFirst, 20) << "Quit, which Enter presses, in the focus colour";
+    AppEvent tab;
+    tab.kind = APPEVENT_KIND_GENERIC_INPUT;
+    tab.type = GIE_TAB;
+    tab.data.bytes[0] = 1;
+    page.HandleEvent(&tab);
+    const auto [backAfterTab, quitAfterTab] = focusPixels();
+    EXPECT_GT(backAfterTab, 20) << "Back now";
+    EXPECT_EQ(0, quitAfterTab);
+}
+
+// Layers in place of the game: opaque, in the colour that the next one made
+// is given (space dark, or a ground that shows what a box lets through).
+ColorRGBA standInGround(0, 0, 0, 255);
+struct StandInGame : AppViewLayer {
+    StandInGame() : AppViewLayer(APPVIEW_COMBAT, "StandIn", "none.cfg", AppNormalizedRect(0, 0, 1, 1), standInGround) {}
+    void HandleEvent(AppEvent*) override {}
+};
+
+// The video-mode list over the main menu stands on the same dark as over
+// the game's space, so the menu's title does not show between its rows;
+// over the game the box still lets the game show through.
+TEST_F(DialogPictureTest, TheVideoModeListCoversTheMenuAsItCoversTheDarkOfSpace) {
+    CopyGameFiles({"MainMenu.dlg", "system.cfg", "basic.cfg", "layout.cfg"});
+    settings->SetApplicationMode(APPLICATIONMODE_FULL);
+    settings->SetResolution(640, 480, 32);
+    StartRenderer(true);
+    if (HasFatalFailure())
+        return;
+    // The game's own maker and the stand-in's ground come back however the test ends.
+    struct StandInForTheGame {
+        AppRootView::LayerMaker previous =
+            AppRootView::SetLayerMaker(APPVIEW_COMBAT, []() -> AppViewLayer* { return new StandInGame; });
+        ~StandInForTheGame() {
+            AppRootView::SetLayerMaker(APPVIEW_COMBAT, previous);
+            standInGround = ColorRGBA(0, 0, 0, 255);
+        }
+    } standIn;
+    ManagerOfTheTest manager;
+    AppRootView& root = *manager.manager.GetRootView();
+    Projector2DDX& projector2D = *renderer->projector2D;
+    auto picture = [&]() {
+        root.ApplyRequests();
+        projector2D.GetBackSurface()->ColorFill(nullptr, 0);
+        root.Render(0);
+        return ReadSurface(projector2D.GetBackSurface());
+    };
+    // The box's inside, clear of its rounded corners.
+    const int left = 640 / 4 + 4, right = 640 * 3 / 4 - 4, top = int(0.03 * 480) + 4, bottom = int(0.95 * 480) - 4;
+    auto differing = [&](const RgbImage& a, const RgbImage& b) {
+        int n = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) n += a.At(x, y) != b.At(x, y);
+        return n;
+    };
+    const RgbImage blank = picture();
+    ASSERT_EQ(APPVIEW_MAIN_MENU, root.GetTopLayer()->GetLayerEnum());
+    root.RequestPush(APPVIEW_VIDEO_MODES);
+    const RgbImage overMenu = picture();
+    auto* list = dynamic_cast<AppViewVideoModeLayer*>(root.GetTopLayer());
+    ASSERT_NE(nullptr, list);
+    ASSERT_GT(list->GetCount(), 0);
+
+    root.RequestPop(APPVIEW_VIDEO_MODES);
+    root.RequestPop(APPVIEW_MAIN_MENU);
+    root.RequestPush(APPVIEW_COMBAT);
+    picture();
+    root.RequestPush(APPVIEW_VIDEO_MODES);
+    const RgbImage overSpace = picture();
+    standInGround = ColorRGBA(128, 128, 128, 255);
+    root.RequestPop(APPVIEW_COMBAT);
+    root.RequestPop(APPVIEW_VIDEO_MODES);
+    picture();
+    root.RequestPush(APPVIEW_COMBAT);
+    picture();
+    root.RequestPush(APPVIEW_VIDEO_MODES);
+    const RgbImage overGrey = picture();
+
+    ASSERT_EQ(APPVIEW_VIDEO_MODES, root.GetTopLayer()->GetLayerEnum());
+    ASSERT_TRUE(root.IsLayerPresent(APPVIEW_COMBAT));
+    // The menu's title and buttons lie under the box.
+    int menuPixels = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) menuPixels += blank.At(x, y) != 0;
+    EXPECT_GT(menuPixels, 1000) << "the menu draws under the box";
+    EXPECT_EQ(0, differing(overMenu, overSpace)) << "the menu shows through the box";
+    EXPECT_GT(differing(overGrey, overSpace), (right - left) * (bottom - top) / 2) << "the game shows through the box";
 }
 
 } // namespace

@@ -227,6 +227,62 @@ TEST_F(FrontEndTest, KeysMoveTheFocusRoundTheButtonsAndEnterOrSpacePressesIt) {
     }
 }
 
+// A credits page shows which button Enter presses as the menu shows its
+// focus: the button that goes on has it from the start, in the colour of
+// the menu's focused button, the others in that of its other buttons; Tab
+// moves it round the page's buttons, and Enter presses the one that has it.
+TEST_F(FrontEndTest, ACreditsPageShowsItsFocusAsTheMenuDoesAndEnterPressesIt) {
+    auto* menu = dynamic_cast<AppDlgMainMenu*>(manager->GetRootView()->GetTopLayer());
+    ASSERT_NE(nullptr, menu);
+    const ColorRGBA focusedColour = dynamic_cast<AppCtrlTextButton*>(menu->FindControl(4))->TextColour();
+    const ColorRGBA otherColour = dynamic_cast<AppCtrlTextButton*>(menu->FindControl(5))->TextColour();
+    ASSERT_NE(focusedColour, otherColour);
+    const struct {
+        AppViewEnum page;
+        std::vector<int> tabs;
+        uint32_t focused, other; // other: 0 where the page has one button
+        AppViewEnum enterTo;     // APPVIEW_INVALID: the program ends
+    } cases[] = {
+        {APPVIEW_CREDITS, {}, 4, 0, APPVIEW_CREDITS_2},
+        {APPVIEW_CREDITS, {GIE_TAB}, 4, 0, APPVIEW_CREDITS_2},
+        {APPVIEW_CREDITS_2, {}, 5, 4, APPVIEW_CREDITS_3},
+        {APPVIEW_CREDITS_2, {GIE_TAB}, 4, 5, APPVIEW_CREDITS},
+        {APPVIEW_CREDITS_2, {GIE_TAB, GIE_TAB}, 5, 4, APPVIEW_CREDITS_3},
+        {APPVIEW_CREDITS_3, {}, 5, 4, APPVIEW_INVALID},
+        {APPVIEW_CREDITS_3, {GIE_TAB}, 4, 5, APPVIEW_CREDITS_2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "page " << c.page << ", " << c.tabs.size() << " tabs");
+        manager.reset();
+        manager = std::make_unique<Manager>();
+        Frame();
+        Stroke(GIE_ESCAPE);
+        while (Top() != c.page) {
+            ASSERT_NE(APPVIEW_CREDITS_3, Top());
+            Stroke(GIE_ENTER);
+        }
+        for (int gie : c.tabs) Stroke(gie);
+        auto* dialog = dynamic_cast<AppViewDialog*>(manager->GetRootView()->GetTopLayer());
+        ASSERT_NE(nullptr, dialog);
+        auto* focused = dynamic_cast<AppCtrlTextButton*>(dialog->FindControl(c.focused));
+        ASSERT_NE(nullptr, focused);
+        EXPECT_EQ(focused, dialog->GetFocusControl());
+        EXPECT_EQ(focusedColour, focused->TextColour());
+        if (c.other != 0) {
+            auto* other = dynamic_cast<AppCtrlTextButton*>(dialog->FindControl(c.other));
+            ASSERT_NE(nullptr, other);
+            EXPECT_EQ(otherColour, other->TextColour());
+        }
+        Stroke(GIE_ENTER);
+        if (c.enterTo == APPVIEW_INVALID) {
+            EXPECT_TRUE(manager->IsDone());
+        } else {
+            EXPECT_FALSE(manager->IsDone());
+            EXPECT_EQ(c.enterTo, Top());
+        }
+    }
+}
+
 // Presses and clicks that come before the change is applied (one frame)
 // change the page once.
 TEST_F(FrontEndTest, SeveralPressesInOneFrameMoveOnce) {

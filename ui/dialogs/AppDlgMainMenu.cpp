@@ -1,7 +1,5 @@
 #include "ui/dialogs/AppDlgMainMenu.h"
 
-#include <iterator>
-
 #include "render/draw/M3DLinesDX.h"
 #include "render/projectors/Projector3D.h"
 #include "render/scene/M3DRenderState.h"
@@ -24,12 +22,16 @@ constexpr uint32_t kOpaqueBlack = 0xFF000000u;
 
 } // namespace
 
-AppDlgFrontEndPage::AppDlgFrontEndPage(AppViewEnum ave, const char* layoutFile)
-    : AppViewDialog(ave, AppNormalizedRect(0, 0, 1, 1)) {
+AppDlgFrontEndPage::AppDlgFrontEndPage(AppViewEnum ave, const char* layoutFile,
+                                       std::initializer_list<uint32_t> tabOrder, uint32_t focused)
+    : AppViewDialog(ave, AppNormalizedRect(0, 0, 1, 1)), buttons(tabOrder) {
     (void)registered;
     SetCursorVisible(true);
-    // A page without its layout still draws and still moves on by key.
+    // A page without its layout still draws and still moves on by key; it
+    // has nothing to focus.
     LoadLayout(layoutFile);
+    if (AppViewControl* control = FindControl(focused))
+        SetFocusControl(control);
 }
 
 AppDlgFrontEndPage::~AppDlgFrontEndPage() { SetCursorVisible(false); }
@@ -42,6 +44,46 @@ void AppDlgFrontEndPage::MoveTo(AppViewEnum next) {
     RequestPushLayer(next);
 }
 
+void AppDlgFrontEndPage::HandleEvent(AppEvent* event) {
+    // Tab walks the page's buttons only, not the captions between them.
+    if (event->IsGenericInput() && event->type == GIE_TAB) {
+        if (event->IsPress())
+            StepFocus(1);
+        event->MarkConsumed();
+        return;
+    }
+    AppViewDialog::HandleEvent(event);
+}
+
+void AppDlgFrontEndPage::StepFocus(int step) {
+    const int count = int(buttons.size());
+    if (count == 0)
+        return;
+    int at = -1;
+    for (int i = 0; i < count; ++i)
+        if (GetFocusControl() && GetFocusControl() == FindControl(buttons[size_t(i)]))
+            at = i;
+    // From no focus, forward lands on the first button and back on the last.
+    const int next = at < 0 ? (step > 0 ? 0 : count - 1) : (at + step + count) % count;
+    for (int tried = 0, i = next; tried < count; ++tried, i = (i + step + count) % count)
+        if (AppViewControl* control = FindControl(buttons[size_t(i)])) {
+            SetFocusControl(control);
+            return;
+        }
+}
+
+bool AppDlgFrontEndPage::EnterPressedFocus(AppEvent* event) {
+    return event->type == GIE_ENTER && PressFocused();
+}
+
+bool AppDlgFrontEndPage::PressFocused() {
+    auto* button = dynamic_cast<AppCtrlButton*>(GetFocusControl());
+    if (!button)
+        return false;
+    button->Click();
+    return true;
+}
+
 void AppDlgFrontEndPage::Draw() {
     if (!HasProjector3D())
         return;
@@ -51,47 +93,11 @@ void AppDlgFrontEndPage::Draw() {
     M3DLinesDX::FillRectColor(x1, y1, x2, y2, kOpaqueBlack);
 }
 
-AppDlgMainMenu::AppDlgMainMenu() : AppDlgFrontEndPage(APPVIEW_MAIN_MENU, LAYOUT_FILE) {
+AppDlgMainMenu::AppDlgMainMenu()
+    // Enter plays at once.
+    : AppDlgFrontEndPage(APPVIEW_MAIN_MENU, LAYOUT_FILE, {BUTTON_PLAY, BUTTON_CONTROLS, BUTTON_CREDITS}, BUTTON_PLAY) {
     TakeInput(GIE_UP);
     TakeInput(GIE_DOWN);
-    // Enter plays at once; a menu without its layout has nothing to focus.
-    if (AppViewControl* play = FindControl(BUTTON_PLAY))
-        SetFocusControl(play);
-}
-
-void AppDlgMainMenu::HandleEvent(AppEvent* event) {
-    // Tab walks the three buttons only, not the captions between them.
-    if (event->IsGenericInput() && event->type == GIE_TAB) {
-        if (event->IsPress())
-            StepFocus(1);
-        event->MarkConsumed();
-        return;
-    }
-    AppDlgFrontEndPage::HandleEvent(event);
-}
-
-void AppDlgMainMenu::StepFocus(int step) {
-    static constexpr uint32_t buttons[] = {BUTTON_PLAY, BUTTON_CONTROLS, BUTTON_CREDITS};
-    constexpr int count = int(std::size(buttons));
-    int at = -1;
-    for (int i = 0; i < count; ++i)
-        if (GetFocusControl() && GetFocusControl() == FindControl(buttons[i]))
-            at = i;
-    // From no focus, forward lands on the first button and back on the last.
-    const int next = at < 0 ? (step > 0 ? 0 : count - 1) : (at + step + count) % count;
-    for (int tried = 0, i = next; tried < count; ++tried, i = (i + step + count) % count)
-        if (AppViewControl* control = FindControl(buttons[i])) {
-            SetFocusControl(control);
-            return;
-        }
-}
-
-bool AppDlgMainMenu::PressFocused() {
-    auto* button = dynamic_cast<AppCtrlButton*>(GetFocusControl());
-    if (!button)
-        return false;
-    button->Click();
-    return true;
 }
 
 void AppDlgMainMenu::OnControlEvent(uint32_t id, int code, int, double) {
@@ -123,50 +129,52 @@ bool AppDlgMainMenu::OnChar(char ch) { return ch == ' ' && PressFocused(); }
 
 bool AppDlgMainMenu::OnAppEvent(AppEvent*) { return true; }
 
-AppDlgCredits::AppDlgCredits() : AppDlgFrontEndPage(APPVIEW_CREDITS, LAYOUT_FILE) {}
+AppDlgCredits::AppDlgCredits() : AppDlgFrontEndPage(APPVIEW_CREDITS, LAYOUT_FILE, {BUTTON_NEXT}, BUTTON_NEXT) {}
 
 void AppDlgCredits::OnControlEvent(uint32_t id, int code, int, double) {
-    if (code == CTRL_NOTIFY_CLICKED && id == 4)
+    if (code == CTRL_NOTIFY_CLICKED && id == BUTTON_NEXT)
         MoveTo(APPVIEW_CREDITS_2);
 }
 
 bool AppDlgCredits::OnInputEvent(AppEvent* event) {
-    if (event->IsPress())
+    if (event->IsPress() && !EnterPressedFocus(event))
         MoveTo(APPVIEW_CREDITS_2);
     return true;
 }
 
-AppDlgCredits2::AppDlgCredits2() : AppDlgFrontEndPage(APPVIEW_CREDITS_2, LAYOUT_FILE) {}
+AppDlgCredits2::AppDlgCredits2()
+    : AppDlgFrontEndPage(APPVIEW_CREDITS_2, LAYOUT_FILE, {BUTTON_BACK, BUTTON_NEXT}, BUTTON_NEXT) {}
 
 void AppDlgCredits2::OnControlEvent(uint32_t id, int code, int, double) {
     if (code != CTRL_NOTIFY_CLICKED)
         return;
-    if (id == 4)
+    if (id == BUTTON_BACK)
         MoveTo(APPVIEW_CREDITS);
-    else if (id == 5)
+    else if (id == BUTTON_NEXT)
         MoveTo(APPVIEW_CREDITS_3);
 }
 
 bool AppDlgCredits2::OnInputEvent(AppEvent* event) {
-    if (event->IsPress())
+    if (event->IsPress() && !EnterPressedFocus(event))
         MoveTo(APPVIEW_CREDITS_3);
     return true;
 }
 
-AppDlgCredits3::AppDlgCredits3() : AppDlgFrontEndPage(APPVIEW_CREDITS_3, LAYOUT_FILE) {}
+AppDlgCredits3::AppDlgCredits3()
+    : AppDlgFrontEndPage(APPVIEW_CREDITS_3, LAYOUT_FILE, {BUTTON_BACK, BUTTON_QUIT}, BUTTON_QUIT) {}
 
 void AppDlgCredits3::OnControlEvent(uint32_t id, int code, int, double) {
     if (code != CTRL_NOTIFY_CLICKED)
         return;
-    if (id == 4) {
+    if (id == BUTTON_BACK) {
         MoveTo(APPVIEW_CREDITS_2);
-    } else if (id == 5) {
+    } else if (id == BUTTON_QUIT) {
         Quit();
     }
 }
 
 bool AppDlgCredits3::OnInputEvent(AppEvent* event) {
-    if (event->IsPress())
+    if (event->IsPress() && !EnterPressedFocus(event))
         Quit();
     return true;
 }

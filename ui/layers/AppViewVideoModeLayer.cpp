@@ -95,5 +95,10 @@ void AppViewVideoModeLayer::Draw() {
         return;
     float x1, y1, x2, y2;
     rect.GetScreenRect(&x1, &y1, &x2, &y2);
+    // The box is see-through: over the game the dark of space shows dimly
+    // through it. Over any other page (the front end's bright titles) it
+    // stands on the same dark, or the rows would sit on the page's text.
+    if (!IsLayerPresent(APPVIEW_COMBAT))
+        M3DLinesDX::FillRoundRectColor(x1, y1, x2, y2, CORNER_RADIUS, BACKING_COLOUR);
     M3DLinesDX::FillRoundRectColor(x1, y1, x2, y2, CORNER_RADIUS, BOX_COLOUR);
 }
