@@ -187,8 +187,9 @@ std::vector<Connection> EnumConnections() {
 bool ProviderAvailable(const Guid& provider) { return provider == kLanProvider; }
 
 Error RefusalOf(uint32_t code) {
+    // A refusal is never success: one that names none fails all the same.
     const uint32_t error = code & ~kLinkRefusedMask;
-    return error > uint32_t(Error::OtherVersion) ? Error::Generic : Error(error);
+    return error == uint32_t(Error::Ok) || error > uint32_t(Error::OtherVersion) ? Error::Generic : Error(error);
 }
 
 Session::Session(const Config& config) : config_(config) {

@@ -1070,4 +1070,123 @@ TEST_F(SessionLoopback, TheHostDropsAPlayerAndTheOthersGoOn) {
     EXPECT_EQ(hostId_, in.from);
 }
 
+// A host of the test's own, found by scans as the session "melee", that
+// answers every hello as the test tells it: with a refusal packet naming
+// `error`, and then (`reason` not 0) by ending the link with `reason`. Its
+// thread stops before its sockets go.
+class HandHost {
+public:
+    explicit HandHost(uint16_t scanPort) : machine_(nullptr, enet_host_destroy) {
+        ENetAddress scan{};
+        scan_ = BoundSocket("0.0.0.0", scanPort, &scan);
+        ENetAddress own{};
+        enet_address_set_host_ip(&own, "127.0.0.1");
+        machine_.reset(enet_host_create(&own, 4, 2, 0, 0));
+        if (scan_ >= 0 && machine_)
+            thread_ = std::jthread([this](std::stop_token stop) { Run(stop); });
+    }
+    ~HandHost() {
+        if (thread_.joinable()) {
+            thread_.request_stop();
+            thread_.join();
+        }
+        if (scan_ >= 0)
+            enet_socket_destroy(scan_);
+    }
+    bool Ready() const { return thread_.joinable(); }
+    void Answer(bool packet, uint32_t error, uint32_t reason) {
+        packet_ = packet;
+        error_ = error;
+        reason_ = reason;
+    }
+
+private:
+    void Run(const std::stop_token& stop) {
+        while (!stop.stop_requested()) {
+            uint8_t buffer[2048];
+            ENetBuffer data{buffer, sizeof buffer};
+            ENetAddress from{};
+            for (int n; (n = enet_socket_receive(scan_, &from, &data, 1)) > 0;) {
+                dplay::ScanPacket query;
+                if (!dplay::DecodeScan(buffer, size_t(n), &query, nullptr) || query.reply ||
+                    query.layout != dplay::kScanVersion)
+                    continue;
+                dplay::ScanPacket reply = query;
+                reply.reply = true;
+                reply.port = machine_->address.port;
+                reply.desc.instance = instance_;
+                reply.desc.application = TestApplication();
+                reply.desc.name = "melee";
+                reply.desc.maxPlayers = 4;
+                const auto bytes = dplay::EncodeScan(reply);
+                ENetBuffer out{const_cast<uint8_t*>(bytes.data()), bytes.size()};
+                enet_socket_send(scan_, &from, &out, 1);
+            }
+            ENetEvent event;
+            while (enet_host_service(machine_.get(), &event, 1) > 0) {
+                if (event.type != ENET_EVENT_TYPE_RECEIVE)
+                    continue;
+                dplay::Packet hello;
+                const bool isHello =
+                    dplay::DecodePacket(event.packet->data, event.packet->dataLength, &hello, nullptr) &&
+                    hello.kind == dplay::PacketKind::Hello;
+                enet_packet_destroy(event.packet);
+                if (!isHello)
+                    continue;
+                if (packet_) {
+                    dplay::Packet refused;
+                    refused.kind = dplay::PacketKind::Refused;
+                    refused.error = error_;
+                    SendByHand(machine_.get(), event.peer, refused);
+                }
+                if (reason_ != 0)
+                    enet_peer_disconnect(event.peer, reason_);
+            }
+        }
+    }
+
+    const dplay::Guid instance_ = dplay::Guid::Generate();
+    ENetSocket scan_ = -1;
+    std::unique_ptr<ENetHost, decltype(&enet_host_destroy)> machine_;
+    std::atomic<bool> packet_{false};
+    std::atomic<uint32_t> error_{0}, reason_{0};
+    std::jthread thread_; // last: stopped first
+};
+
+// A refusal, in a refused packet or carried on the end of the link (where
+// the joiner's ENet threw the packet away), fails the join with its error;
+// one that names no error, or one unknown here, fails it all the same, and
+// an end that is no refusal fails it as a link lost.
+TEST_F(SessionLoopback, ARefusalFailsTheJoinWhateverErrorItNames) {
+    HandHost refusing(config_.scanPort);
+    ASSERT_TRUE(refusing.Ready());
+    struct Case {
+        const char* what;
+        bool packet;
+        uint32_t error;
+        uint32_t reason;
+        Error joined;
+    };
+    const Case cases[] = {
+        {"a refused packet naming no error", true, 0, 0, Error::Generic},
+        {"a refused packet naming an error unknown here", true, 0x1234, 0, Error::Generic},
+        {"a refused packet naming the password", true, uint32_t(Error::InvalidPassword), 0, Error::InvalidPassword},
+        {"an end refusing without an error", false, 0, dplay::kLinkRefused, Error::Generic},
+        {"an end refusing with an error unknown here", false, 0, dplay::kLinkRefused | 0xffffu, Error::Generic},
+        {"an end refusing for the password", false, 0, dplay::kLinkRefused | uint32_t(Error::InvalidPassword),
+         Error::InvalidPassword},
+        {"an end that is no refusal", false, 0, dplay::kLinkClosed, Error::NoConnection},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        refusing.Answer(c.packet, c.error, c.reason);
+        auto joiner = Open();
+        dplay::ScannedSession found;
+        ASSERT_TRUE(ScanFor(*joiner, TestApplication(), "melee", &found));
+        const Error joined = joiner->Join(found.desc.instance, "");
+        EXPECT_EQ(c.joined, joined) << dplay::ErrorName(joined) << ", not " << dplay::ErrorName(c.joined);
+        EXPECT_FALSE(joiner->IsOpen());
+    }
+}
+
 } // namespace
