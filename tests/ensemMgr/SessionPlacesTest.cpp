@@ -495,6 +495,7 @@ TEST_F(SessionPlaces, ALinkedStrangerGivesWayAtOnceToTheConnectThatAsks) {
         EXPECT_EQ(table, host_->StrangerCount()) << "the connect's handshake holds the place";
     }
     EXPECT_TRUE(WaitFor([&] { return silent.ended == 1; })) << silent.ended;
+    EXPECT_EQ(1, silent.told) << "the end said it was a stranger's";
     enet_socket_destroy(asker);
 }
 

@@ -960,6 +960,7 @@ TEST_F(SessionLoopback, SilentLinksAreDroppedAndAJoinerGetsInBesideThem) {
 
     // Silent for the deadline: every one of them is dropped, the joiner stays.
     EXPECT_TRUE(WaitFor([&] { return silent.ended == kSilent; })) << silent.ended;
+    EXPECT_EQ(kSilent, silent.told) << "ends that said they were a stranger's";
     EXPECT_EQ(0u, host_->StrangerCount());
     EXPECT_EQ(uint64_t(kSilent), host_->DroppedStrangerCount());
     EXPECT_LE(recorder.CountTraces("never said hello"), size_t(dplay::kStrangerTraceBurst));
@@ -1187,6 +1188,83 @@ TEST_F(SessionLoopback, ARefusalFailsTheJoinWhateverErrorItNames) {
         EXPECT_EQ(c.joined, joined) << dplay::ErrorName(joined) << ", not " << dplay::ErrorName(c.joined);
         EXPECT_FALSE(joiner->IsOpen());
     }
+}
+
+// A host refuses a hello: the end of the link carries the refusal's error
+// too, for a joiner whose ENet threw the refused packet away (here one that
+// reads its packets and lets them go unread).
+TEST_F(SessionLoopback, TheEndOfARefusedLinkCarriesTheRefusal) {
+    // The refusal is acknowledged however late a busy machine reads it.
+    config_.helloTimeoutMs = 60000;
+    StartSession(0, "secret");
+    struct Case {
+        const char* what;
+        std::function<void(dplay::Packet*)> change;
+        Error refusal;
+    };
+    const Case cases[] = {
+        {"another session", [](dplay::Packet* hello) { hello->instance = dplay::Guid::Generate(); },
+         Error::NoSessions},
+        {"another version", [](dplay::Packet* hello) { hello->version = 3; }, Error::OtherVersion},
+        {"a wrong password", [](dplay::Packet* hello) { hello->password = "guess"; }, Error::InvalidPassword},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::unique_ptr<ENetHost, decltype(&enet_host_destroy)> machine(enet_host_create(nullptr, 1, 2, 0, 0),
+                                                                              enet_host_destroy);
+        ASSERT_NE(nullptr, machine);
+        ENetPeer* peer = LinkByHand(machine.get(), *host_);
+        ASSERT_NE(nullptr, peer);
+        dplay::Packet hello = HelloTo(*host_, 0, dplay::Guid::Generate());
+        hello.password = "secret";
+        c.change(&hello);
+        SendByHand(machine.get(), peer, hello);
+        bool ended = false;
+        uint32_t reason = 0;
+        ASSERT_TRUE(WaitFor([&] {
+            ENetEvent event;
+            while (!ended && ServiceByHand(machine.get(), &event, 1) > 0) {
+                ended = event.type == ENET_EVENT_TYPE_DISCONNECT;
+                reason = ended ? event.data : 0;
+            }
+            return ended;
+        }));
+        EXPECT_EQ(dplay::kLinkRefused | uint32_t(c.refusal), reason) << std::hex << reason;
+    }
+}
+
+// A joiner welcomed that makes no player holds a place for nothing: once
+// the host's deadlines pass it ends the link as a stranger's, and the
+// joiner's trace says so.
+TEST_F(SessionLoopback, AJoinerThatMakesNoPlayerIsToldItsLinkWasEndedAsAStrangers) {
+    Recorder recorder;
+    // The host's deadlines; the joiner keeps the usual ones.
+    const dplay::Config usual = config_;
+    config_.helloTimeoutMs = 500;
+    config_.joinTimeoutMs = 500;
+    StartSession(0);
+    config_ = usual;
+    auto joiner = Open();
+    dplay::ScannedSession found;
+    ASSERT_TRUE(ScanFor(*joiner, TestApplication(), "melee", &found));
+    ASSERT_EQ(Error::Ok, joiner->Join(found.desc.instance, ""));
+    const std::string line = "dplay: the link to the host (127.0.0.1:" + std::to_string(host_->LinkPort()) +
+                             ") ended: the host ended it as a stranger's";
+    EXPECT_TRUE(WaitFor([&] { return recorder.CountTraces("dplay: the link to the host (") == 1; }));
+    EXPECT_EQ(1u, recorder.CountTraces(line)) << [&] {
+        std::string all;
+        for (const std::string& traced : recorder.Traces())
+            all += traced;
+        return all;
+    }();
+    dplay::Incoming in;
+    bool lost = false;
+    EXPECT_TRUE(WaitFor([&] {
+        while (joiner->Receive(&in) == Error::Ok)
+            lost |= in.system == dplay::SystemKind::SessionLost;
+        return lost;
+    }));
+    EXPECT_EQ(1u, host_->DroppedStrangerCount());
 }
 
 } // namespace
