@@ -187,8 +187,9 @@ std::vector<Connection> EnumConnections() {
 bool ProviderAvailable(const Guid& provider) { return provider == kLanProvider; }
 
 Error RefusalOf(uint32_t code) {
+    // A refusal is never success: one that names none fails all the same.
     const uint32_t error = code & ~kLinkRefusedMask;
-    return error > uint32_t(Error::OtherVersion) ? Error::Generic : Error(error);
+    return error == uint32_t(Error::Ok) || error > uint32_t(Error::OtherVersion) ? Error::Generic : Error(error);
 }
 
 Session::Session(const Config& config) : config_(config) {
@@ -1428,6 +1429,11 @@ void Session::HostReceive(ENetPeer* peer, Link& link, Packet& packet, bool relia
             // new link takes its place, and it is ended at the hello
             // deadline, so that machines that never acknowledge (or fake
             // acknowledgements) hold no place while ENet goes on sending.
+            // Nothing the link sends after its hello is read: ENet hands
+            // over packets of connected links only, and the disconnect
+            // takes it out of that state at once (a rejoin could otherwise
+            // claim a waiting player on a link that the deadline ends
+            // without it).
             Packet refused;
             refused.kind = PacketKind::Refused;
             refused.error = uint32_t(refusal);

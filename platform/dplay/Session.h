@@ -102,7 +102,8 @@ enum class Error : int {
 };
 const char* ErrorName(Error error);
 // The error a refusal carries (in a refused packet, or in the low half of a
-// kLinkRefused disconnect); one this layer does not know reads as Generic.
+// kLinkRefused disconnect); none (0), or one this layer does not know, reads
+// as Generic.
 Error RefusalOf(uint32_t code);
 
 // The connection types a machine offers. Only the LAN one is carried out;

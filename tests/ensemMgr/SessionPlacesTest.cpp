@@ -495,6 +495,7 @@ TEST_F(SessionPlaces, ALinkedStrangerGivesWayAtOnceToTheConnectThatAsks) {
         EXPECT_EQ(table, host_->StrangerCount()) << "the connect's handshake holds the place";
     }
     EXPECT_TRUE(WaitFor([&] { return silent.ended == 1; })) << silent.ended;
+    EXPECT_EQ(1, silent.told) << "the end said it was a stranger's";
     enet_socket_destroy(asker);
 }
 
@@ -607,6 +608,74 @@ TEST_F(SessionPlaces, AWelcomedJoinerInTheLineHoldsOnePlaceNotTwo) {
     ASSERT_EQ(dplay::PacketKind::Welcome, answer.kind);
     second->Close();
     EXPECT_EQ(Error::Ok, JoinWithPlayer(*second, "second"));
+}
+
+// The counts of the link table take in every place it holds, to the last
+// place of a full table: a player's link, strangers linked and silent, and
+// handshakes that a stranger never finishes.
+TEST_F(SessionPlaces, TheLinkTableIsCountedToItsLastPlace) {
+    config_.helloTimeoutMs = 60000;
+    config_.peerTimeoutMs = 60000;
+    Host(4);
+    auto member = Open();
+    ASSERT_EQ(Error::Ok, JoinWithPlayer(*member, "member"));
+    EXPECT_EQ(1u, host_->HeldPlaceCount());
+    EXPECT_EQ(0u, host_->HandshakeCount());
+
+    constexpr size_t kLinked = 40;
+    SilentStrangers silent(LinkOf(*host_), kLinked);
+    ASSERT_TRUE(silent.Began());
+    ASSERT_TRUE(WaitFor([&] {
+        return silent.linked == int(kLinked) && host_->StrangerCount() == kLinked && host_->HandshakeCount() == 0;
+    })) << host_->StrangerCount() << " strangers at the host";
+    EXPECT_EQ(1 + kLinked, host_->HeldPlaceCount());
+
+    // Connects that are never acknowledged fill the rest of the table.
+    const size_t handshakes = dplay::kLinkTableSize - 1 - kLinked;
+    const ENetSocket asker = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+    ASSERT_GE(asker, 0);
+    const ENetAddress link = LinkOf(*host_);
+    for (uint32_t id = 1; id <= handshakes; ++id) {
+        std::vector<uint8_t> connect = ConnectDatagram(id);
+        ENetBuffer out{connect.data(), connect.size()};
+        ASSERT_EQ(int(connect.size()), enet_socket_send(asker, &link, &out, 1));
+    }
+    ASSERT_TRUE(WaitFor([&] { return host_->StrangerCount() == kLinked + handshakes; }))
+        << host_->StrangerCount() << " strangers at the host";
+    EXPECT_EQ(handshakes, host_->HandshakeCount());
+    EXPECT_EQ(dplay::kLinkTableSize, host_->HeldPlaceCount());
+    EXPECT_EQ(0u, host_->DroppedStrangerCount());
+    enet_socket_destroy(asker);
+}
+
+// The links that an address was welcomed on and that have yet to make their
+// players are counted for that address alone: another address's welcomes
+// beside them do not add to its count.
+TEST_F(SessionPlaces, WelcomesArePromisedToEachAddressApart) {
+    config_.helloTimeoutMs = 60000;
+    config_.peerTimeoutMs = 60000;
+    // A place for each welcome.
+    Host(6);
+    struct Step {
+        int machine; // MachineAddress
+        size_t most; // the most promised to one address once it is welcomed
+    };
+    const Step steps[] = {{2, 1}, {3, 1}, {2, 2}, {4, 2}, {3, 2}};
+    std::vector<std::unique_ptr<ENetHost, decltype(&enet_host_destroy)>> machines;
+    for (const Step& step : steps) {
+        SCOPED_TRACE("a link from " + MachineAddress(step.machine));
+        ENetAddress at{};
+        ASSERT_EQ(0, enet_address_set_host_ip(&at, MachineAddress(step.machine).c_str()));
+        machines.emplace_back(enet_host_create(&at, 1, 2, 0, 0), enet_host_destroy);
+        ASSERT_NE(nullptr, machines.back());
+        ENetPeer* link = LinkByHand(machines.back().get(), *host_);
+        ASSERT_NE(nullptr, link);
+        SendByHand(machines.back().get(), link, HelloTo(*host_, 0, dplay::Guid::Generate()));
+        dplay::Packet answer;
+        ASSERT_TRUE(AnswerByHand(machines.back().get(), &answer));
+        ASSERT_EQ(dplay::PacketKind::Welcome, answer.kind);
+        EXPECT_EQ(step.most, host_->MostPromisedToOneAddress());
+    }
 }
 
 } // namespace

@@ -960,6 +960,7 @@ TEST_F(SessionLoopback, SilentLinksAreDroppedAndAJoinerGetsInBesideThem) {
 
     // Silent for the deadline: every one of them is dropped, the joiner stays.
     EXPECT_TRUE(WaitFor([&] { return silent.ended == kSilent; })) << silent.ended;
+    EXPECT_EQ(kSilent, silent.told) << "ends that said they were a stranger's";
     EXPECT_EQ(0u, host_->StrangerCount());
     EXPECT_EQ(uint64_t(kSilent), host_->DroppedStrangerCount());
     EXPECT_LE(recorder.CountTraces("never said hello"), size_t(dplay::kStrangerTraceBurst));
@@ -1068,6 +1069,202 @@ TEST_F(SessionLoopback, TheHostDropsAPlayerAndTheOthersGoOn) {
     ASSERT_EQ(Error::Ok, host_->Send(hostId_, memberIds_[1], true, text.data(), text.size()));
     ASSERT_TRUE(Next(*members_[1], &in));
     EXPECT_EQ(hostId_, in.from);
+}
+
+// A host of the test's own, found by scans as the session "melee", that
+// answers every hello as the test tells it: with a refusal packet naming
+// `error`, and then (`reason` not 0) by ending the link with `reason`. Its
+// thread stops before its sockets go.
+class HandHost {
+public:
+    explicit HandHost(uint16_t scanPort) : machine_(nullptr, enet_host_destroy) {
+        ENetAddress scan{};
+        scan_ = BoundSocket("0.0.0.0", scanPort, &scan);
+        ENetAddress own{};
+        enet_address_set_host_ip(&own, "127.0.0.1");
+        machine_.reset(enet_host_create(&own, 4, 2, 0, 0));
+        if (scan_ >= 0 && machine_)
+            thread_ = std::jthread([this](std::stop_token stop) { Run(stop); });
+    }
+    ~HandHost() {
+        if (thread_.joinable()) {
+            thread_.request_stop();
+            thread_.join();
+        }
+        if (scan_ >= 0)
+            enet_socket_destroy(scan_);
+    }
+    bool Ready() const { return thread_.joinable(); }
+    void Answer(bool packet, uint32_t error, uint32_t reason) {
+        packet_ = packet;
+        error_ = error;
+        reason_ = reason;
+    }
+
+private:
+    void Run(const std::stop_token& stop) {
+        while (!stop.stop_requested()) {
+            uint8_t buffer[2048];
+            ENetBuffer data{buffer, sizeof buffer};
+            ENetAddress from{};
+            for (int n; (n = enet_socket_receive(scan_, &from, &data, 1)) > 0;) {
+                dplay::ScanPacket query;
+                if (!dplay::DecodeScan(buffer, size_t(n), &query, nullptr) || query.reply ||
+                    query.layout != dplay::kScanVersion)
+                    continue;
+                dplay::ScanPacket reply = query;
+                reply.reply = true;
+                reply.port = machine_->address.port;
+                reply.desc.instance = instance_;
+                reply.desc.application = TestApplication();
+                reply.desc.name = "melee";
+                reply.desc.maxPlayers = 4;
+                const auto bytes = dplay::EncodeScan(reply);
+                ENetBuffer out{const_cast<uint8_t*>(bytes.data()), bytes.size()};
+                enet_socket_send(scan_, &from, &out, 1);
+            }
+            ENetEvent event;
+            while (enet_host_service(machine_.get(), &event, 1) > 0) {
+                if (event.type != ENET_EVENT_TYPE_RECEIVE)
+                    continue;
+                dplay::Packet hello;
+                const bool isHello =
+                    dplay::DecodePacket(event.packet->data, event.packet->dataLength, &hello, nullptr) &&
+                    hello.kind == dplay::PacketKind::Hello;
+                enet_packet_destroy(event.packet);
+                if (!isHello)
+                    continue;
+                if (packet_) {
+                    dplay::Packet refused;
+                    refused.kind = dplay::PacketKind::Refused;
+                    refused.error = error_;
+                    SendByHand(machine_.get(), event.peer, refused);
+                }
+                if (reason_ != 0)
+                    enet_peer_disconnect(event.peer, reason_);
+            }
+        }
+    }
+
+    const dplay::Guid instance_ = dplay::Guid::Generate();
+    ENetSocket scan_ = -1;
+    std::unique_ptr<ENetHost, decltype(&enet_host_destroy)> machine_;
+    std::atomic<bool> packet_{false};
+    std::atomic<uint32_t> error_{0}, reason_{0};
+    std::jthread thread_; // last: stopped first
+};
+
+// A refusal, in a refused packet or carried on the end of the link (where
+// the joiner's ENet threw the packet away), fails the join with its error;
+// one that names no error, or one unknown here, fails it all the same, and
+// an end that is no refusal fails it as a link lost.
+TEST_F(SessionLoopback, ARefusalFailsTheJoinWhateverErrorItNames) {
+    HandHost refusing(config_.scanPort);
+    ASSERT_TRUE(refusing.Ready());
+    struct Case {
+        const char* what;
+        bool packet;
+        uint32_t error;
+        uint32_t reason;
+        Error joined;
+    };
+    const Case cases[] = {
+        {"a refused packet naming no error", true, 0, 0, Error::Generic},
+        {"a refused packet naming an error unknown here", true, 0x1234, 0, Error::Generic},
+        {"a refused packet naming the password", true, uint32_t(Error::InvalidPassword), 0, Error::InvalidPassword},
+        {"an end refusing without an error", false, 0, dplay::kLinkRefused, Error::Generic},
+        {"an end refusing with an error unknown here", false, 0, dplay::kLinkRefused | 0xffffu, Error::Generic},
+        {"an end refusing for the password", false, 0, dplay::kLinkRefused | uint32_t(Error::InvalidPassword),
+         Error::InvalidPassword},
+        {"an end that is no refusal", false, 0, dplay::kLinkClosed, Error::NoConnection},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        refusing.Answer(c.packet, c.error, c.reason);
+        auto joiner = Open();
+        dplay::ScannedSession found;
+        ASSERT_TRUE(ScanFor(*joiner, TestApplication(), "melee", &found));
+        const Error joined = joiner->Join(found.desc.instance, "");
+        EXPECT_EQ(c.joined, joined) << dplay::ErrorName(joined) << ", not " << dplay::ErrorName(c.joined);
+        EXPECT_FALSE(joiner->IsOpen());
+    }
+}
+
+// A host refuses a hello: the end of the link carries the refusal's error
+// too, for a joiner whose ENet threw the refused packet away (here one that
+// reads its packets and lets them go unread).
+TEST_F(SessionLoopback, TheEndOfARefusedLinkCarriesTheRefusal) {
+    // The refusal is acknowledged however late a busy machine reads it.
+    config_.helloTimeoutMs = 60000;
+    StartSession(0, "secret");
+    struct Case {
+        const char* what;
+        std::function<void(dplay::Packet*)> change;
+        Error refusal;
+    };
+    const Case cases[] = {
+        {"another session", [](dplay::Packet* hello) { hello->instance = dplay::Guid::Generate(); },
+         Error::NoSessions},
+        {"another version", [](dplay::Packet* hello) { hello->version = 3; }, Error::OtherVersion},
+        {"a wrong password", [](dplay::Packet* hello) { hello->password = "guess"; }, Error::InvalidPassword},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::unique_ptr<ENetHost, decltype(&enet_host_destroy)> machine(enet_host_create(nullptr, 1, 2, 0, 0),
+                                                                              enet_host_destroy);
+        ASSERT_NE(nullptr, machine);
+        ENetPeer* peer = LinkByHand(machine.get(), *host_);
+        ASSERT_NE(nullptr, peer);
+        dplay::Packet hello = HelloTo(*host_, 0, dplay::Guid::Generate());
+        hello.password = "secret";
+        c.change(&hello);
+        SendByHand(machine.get(), peer, hello);
+        bool ended = false;
+        uint32_t reason = 0;
+        ASSERT_TRUE(WaitFor([&] {
+            ENetEvent event;
+            while (!ended && ServiceByHand(machine.get(), &event, 1) > 0) {
+                ended = event.type == ENET_EVENT_TYPE_DISCONNECT;
+                reason = ended ? event.data : 0;
+            }
+            return ended;
+        }));
+        EXPECT_EQ(dplay::kLinkRefused | uint32_t(c.refusal), reason) << std::hex << reason;
+    }
+}
+
+// A joiner welcomed that makes no player holds a place for nothing: once
+// the host's deadlines pass it ends the link as a stranger's, and the
+// joiner's trace says so.
+TEST_F(SessionLoopback, AJoinerThatMakesNoPlayerIsToldItsLinkWasEndedAsAStrangers) {
+    Recorder recorder;
+    // The host's deadlines; the joiner keeps the usual ones.
+    const dplay::Config usual = config_;
+    config_.helloTimeoutMs = 500;
+    config_.joinTimeoutMs = 500;
+    StartSession(0);
+    config_ = usual;
+    auto joiner = Open();
+    dplay::ScannedSession found;
+    ASSERT_TRUE(ScanFor(*joiner, TestApplication(), "melee", &found));
+    ASSERT_EQ(Error::Ok, joiner->Join(found.desc.instance, ""));
+    const std::string line = "dplay: the link to the host (127.0.0.1:" + std::to_string(host_->LinkPort()) +
+                             ") ended: the host ended it as a stranger's";
+    EXPECT_TRUE(WaitFor([&] { return recorder.CountTraces("dplay: the link to the host (") == 1; }));
+    EXPECT_EQ(1u, recorder.CountTraces(line)) << [&] {
+        std::string all;
+        for (const std::string& traced : recorder.Traces())
+            all += traced;
+        return all;
+    }();
+    dplay::Incoming in;
+    bool lost = false;
+    EXPECT_TRUE(WaitFor([&] {
+        while (joiner->Receive(&in) == Error::Ok)
+            lost |= in.system == dplay::SystemKind::SessionLost;
+        return lost;
+    }));
+    EXPECT_EQ(1u, host_->DroppedStrangerCount());
 }
 
 } // namespace

@@ -287,7 +287,7 @@ SilentStrangers::SilentStrangers(const ENetAddress& link, size_t links, const st
     began_ = true;
     keeper_ = std::jthread([this](std::stop_token stop) {
         while (!stop.stop_requested())
-            ServiceStrangers(machine_.get(), &linked, &ended);
+            ServiceStrangers(machine_.get(), &linked, &ended, &told);
     });
 }
 

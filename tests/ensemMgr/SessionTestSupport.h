@@ -95,18 +95,22 @@ bool AnswerByHand(ENetHost* machine, dplay::Packet* answer, uint32_t ms = kHangM
 std::vector<uint8_t> ConnectDatagram(uint32_t connectId);
 
 // Takes the events of a machine of silent strangers as they come: their
-// links made and ended are counted, anything the host sends them is thrown
-// away.
+// links made and ended are counted (and in `told`, the ends that the host
+// said were a stranger's), anything the host sends them is thrown away.
 template <typename Count>
-void ServiceStrangers(ENetHost* silent, Count* linked, Count* ended) {
+void ServiceStrangers(ENetHost* silent, Count* linked, Count* ended, Count* told = nullptr) {
     ENetEvent event;
     while (enet_host_service(silent, &event, 1) > 0) {
-        if (event.type == ENET_EVENT_TYPE_CONNECT)
+        if (event.type == ENET_EVENT_TYPE_CONNECT) {
             *linked += 1;
-        else if (event.type == ENET_EVENT_TYPE_DISCONNECT)
+        } else if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
+            // Before the end itself: who sees the end sees why.
+            if (told && event.data == dplay::kLinkEnded)
+                *told += 1;
             *ended += 1;
-        else if (event.type == ENET_EVENT_TYPE_RECEIVE)
+        } else if (event.type == ENET_EVENT_TYPE_RECEIVE) {
             enet_packet_destroy(event.packet);
+        }
     }
 }
 
@@ -115,7 +119,7 @@ void ServiceStrangers(ENetHost* silent, Count* linked, Count* ended) {
 // their own that counts their links made and ended. The thread stops
 // before the machine goes, on every way out of a test, a failed
 // assertion's too. `address` (dotted; empty: the test's own) is where they
-// link from.
+// link from. `told` counts the ends the host said were a stranger's.
 class SilentStrangers {
 public:
     SilentStrangers(const ENetAddress& link, size_t links, const std::string& address = "");
@@ -125,7 +129,7 @@ public:
     // Whether ENet made the machine and began every link.
     bool Began() const { return began_; }
 
-    std::atomic<int> linked{0}, ended{0};
+    std::atomic<int> linked{0}, ended{0}, told{0};
 
 private:
     std::unique_ptr<ENetHost, decltype(&enet_host_destroy)> machine_;
