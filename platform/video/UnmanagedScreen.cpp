@@ -91,20 +91,6 @@ void SetOverrideRedirect(::Display* d, ::Window w, bool on) {
     return parent;
 }
 
-// A manager lets a withdrawn window go by putting it back on the root window
-// where its frame stood, in its own time: a window placed before that would
-// be carried back there. So it is awaited, for a while at the most, should
-// a manager never let go.
-void AwaitReleaseFromFrame(::Display* d, ::Window w) {
-    const ::Window root = DefaultRootWindow(d);
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    for (::Window parent = ParentOf(d, w); parent && parent != root; parent = ParentOf(d, w)) {
-        if (std::chrono::steady_clock::now() >= giveUp)
-            return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-}
-
 // A window manager decides about a window when it is mapped: withdrawn
 // first, the window is let go (unframed) or taken up again as it is mapped
 // anew, unmanaged or not, where it is to stand.
@@ -113,8 +99,12 @@ bool Remap(SDL_Window* window, bool unmanaged, int x, int y, int width, int heig
     ::Window w = 0;
     if (!XWindowOf(window, &d, &w))
         return false;
+    // The frame is told while the window is shown: a quick manager may have
+    // let the withdrawn window go before it is looked at again.
+    const ::Window frame = FrameOf(d, w);
     SDL_HideWindow(window);
-    AwaitReleaseFromFrame(d, w);
+    // For a while at the most, should a manager never let go.
+    AwaitReleaseFromFrame(d, w, frame, std::chrono::seconds(5));
     SetOverrideRedirect(d, w, unmanaged);
     // Sized first: a centred place is worked out from the size.
     SDL_SetWindowSize(window, width, height);
@@ -147,6 +137,26 @@ bool NeedsUnmanagedFullScreen(SDL_Window* window) {
     ::Display* d = nullptr;
     ::Window w = 0;
     return XWindowOf(window, &d, &w) && !XWindowManagerDoesFullScreen(d);
+}
+
+unsigned long FrameOf(_XDisplay* display, unsigned long window) {
+    const ::Window parent = ParentOf(display, window);
+    return parent == DefaultRootWindow(display) ? 0 : parent;
+}
+
+FrameRelease AwaitReleaseFromFrame(_XDisplay* display, unsigned long window, unsigned long frame,
+                                   std::chrono::milliseconds bound) {
+    if (!frame)
+        return FrameRelease::NotFramed;
+    // Not the root window alone: a manager with a virtual root lets a window
+    // go into that, and would hold the game up to the bound at every switch.
+    const auto giveUp = std::chrono::steady_clock::now() + bound;
+    while (ParentOf(display, window) == frame) {
+        if (std::chrono::steady_clock::now() >= giveUp)
+            return FrameRelease::GaveUp;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return FrameRelease::LeftFrame;
 }
 
 bool CoverUnmanaged(SDL_Window* window, int x, int y, int width, int height) {

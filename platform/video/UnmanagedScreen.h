@@ -7,6 +7,8 @@
 // window, which no manager frames or moves) and laid over the display's
 // bounds, with the keyboard's focus given to it.
 
+#include <chrono>
+
 struct SDL_Window;
 struct _XDisplay;
 
@@ -28,5 +30,23 @@ bool NeedsUnmanagedFullScreen(SDL_Window* window);
 bool CoverUnmanaged(SDL_Window* window, int x, int y, int width, int height);
 // Gives a covering window back to the window manager at its windowed size.
 void ReturnToWindowManager(SDL_Window* window, int width, int height);
+
+// The frame a window manager keeps the X window in: its parent, when that
+// is not the root window; 0 for a window on the root (or one gone).
+unsigned long FrameOf(_XDisplay* display, unsigned long window);
+
+// How the wait for a manager to let a withdrawn window go ended.
+enum class FrameRelease {
+    NotFramed, // there was no frame to leave
+    LeftFrame, // the window stands out of its frame, wherever it was put
+    GaveUp,    // still in its frame at the bound
+};
+
+// Waits, up to `bound`, until the withdrawn window has left `frame` (as
+// FrameOf told it while the window was still shown). A manager puts a
+// window it lets go on the root window, or on a virtual root of its own,
+// in its own time; placed before that, the window would be carried there.
+FrameRelease AwaitReleaseFromFrame(_XDisplay* display, unsigned long window, unsigned long frame,
+                                   std::chrono::milliseconds bound);
 
 } // namespace plat

@@ -73,13 +73,19 @@ inline bool WindowManagerRunning(::Display* x) {
     return XGetWindowAttributes(x, DefaultRootWindow(x), &a) && (a.all_event_masks & SubstructureRedirectMask);
 }
 
-// The window sits in a frame of a window manager's, not on the root.
-inline bool Framed(::Display* x, ::Window window) {
+// The window's parent, or 0 when the window is gone.
+inline ::Window ParentOf(::Display* x, ::Window window) {
     ::Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
     if (!XQueryTree(x, window, &root, &parent, &children, &count))
-        return false;
+        return 0;
     if (children)
         XFree(children);
-    return parent != 0 && parent != root;
+    return parent;
+}
+
+// The window sits in a frame of a window manager's, not on the root.
+inline bool Framed(::Display* x, ::Window window) {
+    const ::Window parent = ParentOf(x, window);
+    return parent != 0 && parent != DefaultRootWindow(x);
 }

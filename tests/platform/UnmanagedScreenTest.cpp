@@ -2,18 +2,24 @@
 // does not manage: told by what a manager announces on the X server's root
 // window, which a stand-in manager of the test's own writes on a virtual
 // server. A window taken from a real manager (twm) covers the screen and is
-// given back to it. Skipped where Xvfb or twm is missing.
+// given back to it. The game waits for a withdrawn window to leave its
+// frame, wherever a manager puts it. Skipped where Xvfb or twm is missing.
 #include <gtest/gtest.h>
 
 #include <poll.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
+#include <map>
 #include <memory>
+#include <set>
 #include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <SDL.h>
@@ -319,6 +325,190 @@ TEST_F(UnderTwm, AWindowTwmLetsGoLateStillCoversTheScreenFromItsCorner) {
     manager->Continue();
     EXPECT_EQ(window, early ? early : game->Answer());
     EXPECT_TRUE(Reaches(Covering())) << "the covering window stands " << seen;
+}
+
+// A window manager of the test's own with a virtual root: a window over
+// the whole screen, in which it frames the windows it manages. A window
+// withdrawn from it is let go once LetGo() has been called: into the
+// virtual root, onto the real root window, or never (it stays framed).
+class VirtualRootManager {
+public:
+    enum class LetsGo { IntoVirtualRoot, OntoRoot, Never };
+
+    VirtualRootManager(const std::string& display, LetsGo where) : where_(where) {
+        d_ = XOpenDisplay(display.c_str());
+        if (!d_)
+            return;
+        root_ = DefaultRootWindow(d_);
+        virtualRoot_ = XCreateSimpleWindow(d_, root_, 0, 0, 1024, 768, 0, 0, 0);
+        XMapWindow(d_, virtualRoot_);
+        XSelectInput(d_, root_, SubstructureRedirectMask | SubstructureNotifyMask);
+        XSync(d_, False);
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~VirtualRootManager() {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        // Its connection gone, the server puts the windows it framed back
+        // on the root window (they are in its save-set).
+        if (d_)
+            XCloseDisplay(d_);
+    }
+    VirtualRootManager(const VirtualRootManager&) = delete;
+    VirtualRootManager& operator=(const VirtualRootManager&) = delete;
+
+    ::Window VirtualRoot() const { return virtualRoot_; }
+    void LetGo() { letGo_ = true; }
+
+private:
+    void Run() {
+        pollfd p{ConnectionNumber(d_), POLLIN, 0};
+        while (!stop_) {
+            while (XPending(d_)) {
+                XEvent e;
+                XNextEvent(d_, &e);
+                if (e.type == MapRequest)
+                    Frame(e.xmaprequest.window);
+                else if (e.type == UnmapNotify && frames_.count(e.xunmap.window))
+                    withdrawn_.insert(e.xunmap.window);
+            }
+            if (letGo_)
+                LetWithdrawnGo();
+            poll(&p, 1, 20);
+        }
+    }
+    void Frame(::Window w) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(d_, w, &a))
+            return;
+        const ::Window frame = XCreateSimpleWindow(d_, virtualRoot_, a.x, a.y, a.width, a.height + 20, 0, 0, 0);
+        XSelectInput(d_, frame, SubstructureNotifyMask);
+        XAddToSaveSet(d_, w);
+        XReparentWindow(d_, w, frame, 0, 20);
+        XMapWindow(d_, w);
+        XMapWindow(d_, frame);
+        XSync(d_, False);
+        frames_[w] = frame;
+    }
+    void LetWithdrawnGo() {
+        if (where_ == LetsGo::Never)
+            return;
+        for (const ::Window w : withdrawn_) {
+            XReparentWindow(d_, w, where_ == LetsGo::IntoVirtualRoot ? virtualRoot_ : root_, 0, 0);
+            XRemoveFromSaveSet(d_, w);
+            XDestroyWindow(d_, frames_[w]);
+            frames_.erase(w);
+        }
+        withdrawn_.clear();
+        XSync(d_, False);
+    }
+
+    LetsGo where_;
+    ::Display* d_ = nullptr;
+    ::Window root_ = 0, virtualRoot_ = 0;
+    std::map<::Window, ::Window> frames_;
+    std::set<::Window> withdrawn_;
+    std::atomic<bool> letGo_{false}, stop_{false};
+    std::thread thread_;
+};
+
+// The game waits for a withdrawn window to leave its frame, with a bound for
+// a manager that never lets it go; wherever the manager puts the window (a
+// manager with a virtual root puts it there, not on the root window), its
+// leaving ends the wait. The bound here is one no test reaches: a wait that
+// kept on after the window had left would be seen at the test's hang bound.
+TEST(UnmanagedScreen, AWithdrawnWindowIsAwaitedUntilItHasLeftItsFrameWhereverItIsPut) {
+    if (!OnPath("Xvfb"))
+        GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
+    VirtualXServer server;
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    ::Display* d = XOpenDisplay(server.Display().c_str());
+    ASSERT_NE(nullptr, d);
+    const ::Window root = DefaultRootWindow(d);
+    using Manager = VirtualRootManager::LetsGo;
+    using plat::FrameRelease;
+    constexpr auto kNoBound = std::chrono::hours(24);
+    enum class Put { VirtualRoot, Root, Frame };
+    const struct {
+        const char* what;
+        bool managed;
+        Manager lets;
+        bool goneBeforeTheWait;
+        std::chrono::milliseconds bound;
+        FrameRelease outcome;
+        Put at;
+    } cases[] = {
+        {"let go into the manager's virtual root while awaited", true, Manager::IntoVirtualRoot, false, kNoBound,
+         FrameRelease::LeftFrame, Put::VirtualRoot},
+        {"let go into the virtual root before the wait began", true, Manager::IntoVirtualRoot, true, kNoBound,
+         FrameRelease::LeftFrame, Put::VirtualRoot},
+        {"let go onto the root window while awaited", true, Manager::OntoRoot, false, kNoBound,
+         FrameRelease::LeftFrame, Put::Root},
+        {"never let go, at a bound of nought", true, Manager::Never, false, std::chrono::milliseconds(0),
+         FrameRelease::GaveUp, Put::Frame},
+        {"no manager", false, Manager::Never, false, kNoBound, FrameRelease::NotFramed, Put::Root},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<VirtualRootManager> manager;
+        if (c.managed) {
+            manager = std::make_unique<VirtualRootManager>(server.Display(), c.lets);
+            ASSERT_TRUE(Until([&] { return WindowManagerRunning(d); }, 30)) << "the stand-in manager did not start";
+        }
+        const ::Window w = XCreateSimpleWindow(d, root, 100, 100, 200, 150, 0, 0, 0);
+        XMapWindow(d, w);
+        XSync(d, False);
+        ::Window frame = 0;
+        ASSERT_TRUE(Until([&] {
+            XWindowAttributes a;
+            frame = ParentOf(d, w);
+            return XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable && (frame != root) == c.managed;
+        }, 30)) << "the window was not shown " << (c.managed ? "in a frame" : "on the root window");
+
+        // As the game does it, on a connection of its own: the frame told
+        // while the window is shown, then the window withdrawn and awaited.
+        const std::string display = server.Display();
+        auto waited = std::async(std::launch::async, [&]() -> std::pair<FrameRelease, ::Window> {
+            ::Display* g = XOpenDisplay(display.c_str());
+            if (!g)
+                return {FrameRelease::NotFramed, 0};
+            const unsigned long toldFrame = plat::FrameOf(g, w);
+            XWithdrawWindow(g, w, DefaultScreen(g));
+            XSync(g, False);
+            if (manager)
+                manager->LetGo();
+            if (c.goneBeforeTheWait)
+                Until([&] { return ParentOf(g, w) != toldFrame; }, 30);
+            const FrameRelease outcome = plat::AwaitReleaseFromFrame(g, w, toldFrame, c.bound);
+            const ::Window parent = ParentOf(g, w);
+            XCloseDisplay(g);
+            return {outcome, parent};
+        });
+        if (waited.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            const ::Window now = ParentOf(d, w);
+            ADD_FAILURE() << "the game still waits while its window stands in "
+                          << (now == frame                                 ? "its frame"
+                              : manager && now == manager->VirtualRoot() ? "the manager's virtual root"
+                              : now == root                                ? "the root window"
+                                                                           : "another window");
+            // Onto the root window, which any wait for the manager ends on.
+            XReparentWindow(d, w, root, 0, 0);
+            XSync(d, False);
+        }
+        const auto [outcome, parent] = waited.get();
+        EXPECT_EQ(int(c.outcome), int(outcome)) << "how the wait ended (0 not framed, 1 left, 2 gave up)";
+        const ::Window wanted = c.at == Put::VirtualRoot ? (manager ? manager->VirtualRoot() : 0)
+                                : c.at == Put::Root      ? root
+                                                         : frame;
+        EXPECT_EQ(wanted, parent) << "where the window stood as the wait ended";
+        // Before the manager goes: a window in its virtual root goes with it.
+        XDestroyWindow(d, w);
+        XSync(d, False);
+        manager.reset();
+        ASSERT_TRUE(Until([&] { return !WindowManagerRunning(d); }, 30)) << "the stand-in manager did not leave";
+    }
+    XCloseDisplay(d);
 }
 
 } // namespace
