@@ -603,9 +603,13 @@ TEST_F(SessionLoopback, AMemberThatLosesOneMessageTimeAfterTimeKeepsItsPlayer) {
 }
 
 // The host's own network thread held back longer than the player timeout
-// (a busy machine): the member acknowledged meanwhile, and its
-// acknowledgements wait in the host's socket. The host reads them before
-// it judges the link, and the member keeps its player.
+// (a busy machine): the member acknowledged meanwhile, and sent a message
+// of its own; both wait in the host's socket. The host reads them before
+// it judges the link: the message is taken in (never, were the link judged
+// first, since the link would end before its datagram was read), and the
+// member keeps its player. The test waits for one or the other, so that
+// the host's thread has judged the link once the hold is over, however late
+// that thread comes back.
 TEST_F(SessionLoopback, AHostHeldBackPastThePlayerTimeoutKeepsAMemberThatAnswered) {
     Recorder recorder;
     config_.peerTimeoutMs = 2000;
@@ -626,10 +630,24 @@ TEST_F(SessionLoopback, AHostHeldBackPastThePlayerTimeoutKeepsAMemberThatAnswere
         ASSERT_EQ(3, enet_socket_send(sender, &scan, &out, 1));
         ASSERT_TRUE(hold.WaitHeld());
         EXPECT_TRUE(member.Reads("before"));
+        dplay::Packet answer;
+        answer.kind = dplay::PacketKind::Data;
+        answer.from = member.id;
+        answer.to = hostId_;
+        answer.payload = Bytes("answered");
+        SendByHand(member.machine.get(), member.link, answer);
         // Held for longer than the timeout: what is tested is the host's
         // thread coming back after it, however much longer it was held.
         std::this_thread::sleep_for(std::chrono::milliseconds(config_.peerTimeoutMs * 3 / 2));
     }
+    bool answered = false;
+    ASSERT_TRUE(WaitFor([&] {
+        dplay::Incoming in;
+        while (host_->Receive(&in) == Error::Ok)
+            answered = answered || (in.from == member.id && in.bytes == Bytes("answered"));
+        return answered || !HostHasPlayer(*host_, member.id);
+    }));
+    EXPECT_TRUE(answered) << "the link was judged before the member's datagrams were read";
     const auto after = Bytes("after");
     ASSERT_EQ(Error::Ok, host_->Send(hostId_, member.id, true, after.data(), after.size()));
     EXPECT_TRUE(member.Reads("after"));
