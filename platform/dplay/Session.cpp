@@ -264,6 +264,8 @@ void Session::ThreadMain() {
         }
         // Short waits: ENet's resends and keep-alives run from Service.
         ::poll(fds, n, 5);
+        if (config_.passDelayMs != 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(config_.passDelayMs));
         std::lock_guard<std::mutex> lock(mutex_);
         Service();
     }
@@ -347,8 +349,13 @@ void Session::Service() {
                 Drop("an unknown address", "unreadable");
                 continue;
             }
-            if (r == 0)
+            if (r == 0) {
+                // The socket is read: ENet takes the looks a late pass put
+                // off for it now, in this pass.
+                if (GiveBackLooks())
+                    continue;
                 break;
+            }
             switch (event.type) {
             case ENET_EVENT_TYPE_CONNECT:
                 HandleConnect(event.peer);
@@ -520,6 +527,7 @@ bool Session::OpenHost(bool listen) {
     handshakeSince_.assign(host_->peerCount, 0);
     unacknowledged_.assign(host_->peerCount, Unacknowledged{});
     lastWatch_ = 0;
+    looksPutOff_ = false;
     host_->maximumPacketSize = kMaxPayload + 16;
     host_->intercept = &Session::Intercept;
     return true;
@@ -546,8 +554,13 @@ void Session::WatchLinks() {
     const uint32_t limit = std::max<uint32_t>(config_.peerTimeoutMs / 8, 1);
     // This thread itself was held back past the bound: the acknowledgements
     // that came meanwhile wait in the socket, and ENet judges its links
-    // before it reads the socket. They are read first.
+    // before it reads the socket. Its look is put off until this pass has
+    // read the socket, and given back then (GiveBackLooks): put off and left
+    // so, it would be put off again at the next late pass, and never come
+    // while every pass is late; nothing would be sent again, and no dead
+    // link would end.
     const bool late = bounded && lastWatch_ != 0 && ENET_TIME_DIFFERENCE(now, lastWatch_) > limit;
+    looksPutOff_ = late;
     lastWatch_ = now;
     for (size_t i = 0; i < host_->peerCount; ++i) {
         ENetPeer* peer = &host_->peers[i];
@@ -598,6 +611,25 @@ void Session::WatchLinks() {
             seen.resendWait = longest->roundTripTimeout;
         }
     }
+}
+
+bool Session::GiveBackLooks() {
+    if (!looksPutOff_)
+        return false;
+    looksPutOff_ = false;
+    for (size_t i = 0; i < host_->peerCount; ++i) {
+        ENetPeer* peer = &host_->peers[i];
+        if (peer->state == ENET_PEER_STATE_DISCONNECTED || peer->state == ENET_PEER_STATE_ZOMBIE)
+            continue;
+        for (ENetListIterator it = enet_list_begin(&peer->sentReliableCommands);
+             it != enet_list_end(&peer->sentReliableCommands); it = enet_list_next(it)) {
+            const auto* command = reinterpret_cast<const ENetOutgoingCommand*>(it);
+            const uint32_t due = command->sentTime + command->roundTripTimeout;
+            if (ENET_TIME_LESS(due, peer->nextTimeout))
+                peer->nextTimeout = due;
+        }
+    }
+    return true;
 }
 
 std::string Session::WhyLinkEnded(const ENetPeer* peer, uint32_t reason) const {
