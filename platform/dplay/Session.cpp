@@ -105,8 +105,12 @@ void TraceLimited(plat::RateLimit& limit, const char* things, const char* what, 
     Trace("dplay: dropped %s from %s: %s\n", what, from, why);
 }
 
-// Whether the datagram ENet is reading asks for a link it has not begun:
-// a connect is resent until it is answered, and ENet ignores the resends.
+// Whether the datagram ENet is reading asks for a link that ENet begins
+// when it finds a free place: a whole connect, for a channel count that ENet
+// allows, and not one of the resends of a connect under way (a connect is
+// resent until it is answered, and ENet ignores the resends). Room made for
+// a connect that ENet throws away is lost: a stranger is ended and the
+// flood's next connect takes its place.
 bool IsNewConnect(const ENetHost* host) {
     const uint8_t* data = host->receivedData;
     const size_t size = host->receivedDataLength;
@@ -115,9 +119,12 @@ bool IsNewConnect(const ENetHost* host) {
     const uint16_t header = uint16_t(data[0] << 8 | data[1]);
     const size_t at = (header & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) != 0 ? 4 : 2;
     if (size < at + sizeof(ENetProtocolConnect))
-        return true; // ENet throws it away; nothing is lost by making room
+        return false; // ENet stops reading at a command cut short
     ENetProtocolConnect connect;
     std::memcpy(&connect, data + at, sizeof connect);
+    const uint32_t channels = ENET_NET_TO_HOST_32(connect.channelCount);
+    if (channels < ENET_PROTOCOL_MINIMUM_CHANNEL_COUNT || channels > ENET_PROTOCOL_MAXIMUM_CHANNEL_COUNT)
+        return false;
     for (size_t i = 0; i < host->peerCount; ++i) {
         const ENetPeer& peer = host->peers[i];
         if (peer.state != ENET_PEER_STATE_DISCONNECTED && peer.address.host == host->receivedAddress.host &&
