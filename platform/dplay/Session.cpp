@@ -105,8 +105,12 @@ void TraceLimited(plat::RateLimit& limit, const char* things, const char* what, 
     Trace("dplay: dropped %s from %s: %s\n", what, from, why);
 }
 
-// Whether the datagram ENet is reading asks for a link it has not begun:
-// a connect is resent until it is answered, and ENet ignores the resends.
+// Whether the datagram ENet is reading asks for a link that ENet begins
+// when it finds a free place: a whole connect, for a channel count that ENet
+// allows, and not one of the resends of a connect under way (a connect is
+// resent until it is answered, and ENet ignores the resends). Room made for
+// a connect that ENet throws away is lost: a stranger is ended and the
+// flood's next connect takes its place.
 bool IsNewConnect(const ENetHost* host) {
     const uint8_t* data = host->receivedData;
     const size_t size = host->receivedDataLength;
@@ -115,9 +119,12 @@ bool IsNewConnect(const ENetHost* host) {
     const uint16_t header = uint16_t(data[0] << 8 | data[1]);
     const size_t at = (header & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) != 0 ? 4 : 2;
     if (size < at + sizeof(ENetProtocolConnect))
-        return true; // ENet throws it away; nothing is lost by making room
+        return false; // ENet stops reading at a command cut short
     ENetProtocolConnect connect;
     std::memcpy(&connect, data + at, sizeof connect);
+    const uint32_t channels = ENET_NET_TO_HOST_32(connect.channelCount);
+    if (channels < ENET_PROTOCOL_MINIMUM_CHANNEL_COUNT || channels > ENET_PROTOCOL_MAXIMUM_CHANNEL_COUNT)
+        return false;
     for (size_t i = 0; i < host->peerCount; ++i) {
         const ENetPeer& peer = host->peers[i];
         if (peer.state != ENET_PEER_STATE_DISCONNECTED && peer.address.host == host->receivedAddress.host &&
@@ -265,6 +272,8 @@ void Session::ThreadMain() {
         }
         // Short waits: ENet's resends and keep-alives run from Service.
         ::poll(fds, n, 5);
+        if (config_.passDelayMs != 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(config_.passDelayMs));
         std::lock_guard<std::mutex> lock(mutex_);
         Service();
     }
@@ -348,8 +357,13 @@ void Session::Service() {
                 Drop("an unknown address", "unreadable");
                 continue;
             }
-            if (r == 0)
+            if (r == 0) {
+                // The socket is read: ENet takes the looks a late pass put
+                // off for it now, in this pass.
+                if (GiveBackLooks())
+                    continue;
                 break;
+            }
             switch (event.type) {
             case ENET_EVENT_TYPE_CONNECT:
                 HandleConnect(event.peer);
@@ -521,6 +535,7 @@ bool Session::OpenHost(bool listen) {
     handshakeSince_.assign(host_->peerCount, 0);
     unacknowledged_.assign(host_->peerCount, Unacknowledged{});
     lastWatch_ = 0;
+    looksPutOff_ = false;
     host_->maximumPacketSize = kMaxPayload + 16;
     host_->intercept = &Session::Intercept;
     return true;
@@ -547,8 +562,13 @@ void Session::WatchLinks() {
     const uint32_t limit = std::max<uint32_t>(config_.peerTimeoutMs / 8, 1);
     // This thread itself was held back past the bound: the acknowledgements
     // that came meanwhile wait in the socket, and ENet judges its links
-    // before it reads the socket. They are read first.
+    // before it reads the socket. Its look is put off until this pass has
+    // read the socket, and given back then (GiveBackLooks): put off and left
+    // so, it would be put off again at the next late pass, and never come
+    // while every pass is late; nothing would be sent again, and no dead
+    // link would end.
     const bool late = bounded && lastWatch_ != 0 && ENET_TIME_DIFFERENCE(now, lastWatch_) > limit;
+    looksPutOff_ = late;
     lastWatch_ = now;
     for (size_t i = 0; i < host_->peerCount; ++i) {
         ENetPeer* peer = &host_->peers[i];
@@ -599,6 +619,25 @@ void Session::WatchLinks() {
             seen.resendWait = longest->roundTripTimeout;
         }
     }
+}
+
+bool Session::GiveBackLooks() {
+    if (!looksPutOff_)
+        return false;
+    looksPutOff_ = false;
+    for (size_t i = 0; i < host_->peerCount; ++i) {
+        ENetPeer* peer = &host_->peers[i];
+        if (peer->state == ENET_PEER_STATE_DISCONNECTED || peer->state == ENET_PEER_STATE_ZOMBIE)
+            continue;
+        for (ENetListIterator it = enet_list_begin(&peer->sentReliableCommands);
+             it != enet_list_end(&peer->sentReliableCommands); it = enet_list_next(it)) {
+            const auto* command = reinterpret_cast<const ENetOutgoingCommand*>(it);
+            const uint32_t due = command->sentTime + command->roundTripTimeout;
+            if (ENET_TIME_LESS(due, peer->nextTimeout))
+                peer->nextTimeout = due;
+        }
+    }
+    return true;
 }
 
 std::string Session::WhyLinkEnded(const ENetPeer* peer, uint32_t reason) const {

@@ -154,6 +154,9 @@ struct Config {
     // Test setting: received datagrams dropped, per thousand (0: none).
     uint32_t dropPerMille = 0;
     uint32_t dropSeed = 1;
+    // Test setting: the network thread waits this long before each pass, as
+    // on a machine too busy to run it on time (0: not at all).
+    uint32_t passDelayMs = 0;
 };
 
 enum class SystemKind : uint32_t {
@@ -276,6 +279,9 @@ private:
     // Notes what ENet holds unacknowledged on every link (for the trace of a
     // link that times out) and bounds the waits between its resends.
     void WatchLinks();
+    // Lets ENet look at its links again once the socket is read, where a
+    // late pass put the looks off; false when it had not.
+    bool GiveBackLooks();
     // Why the link of `peer` ended, for the trace: the reason its other end
     // gave, or what went unacknowledged when ENet gave up on it.
     std::string WhyLinkEnded(const ::_ENetPeer* peer, uint32_t reason) const;
@@ -405,6 +411,7 @@ private:
     };
     std::vector<Unacknowledged> unacknowledged_;
     uint32_t lastWatch_ = 0; // ENet time of the last pass that looked
+    bool looksPutOff_ = false; // by a late pass, until its socket is read
 
     bool open_ = false;
     bool isHost_ = false;

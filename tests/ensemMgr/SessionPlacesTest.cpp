@@ -5,13 +5,14 @@
 // places, while programs behind one address still join; programs of another
 // version see the session listed as such and are refused; the link table
 // holds a full session and strangers beside it; and a table full of linked
-// strangers gives way to new links.
+// strangers gives way to new links, for connects that ENet takes only.
 #include <gtest/gtest.h>
 
 #include <enet/enet.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <stop_token>
@@ -496,6 +497,109 @@ TEST_F(SessionPlaces, ALinkedStrangerGivesWayAtOnceToTheConnectThatAsks) {
     }
     EXPECT_TRUE(WaitFor([&] { return silent.ended == 1; })) << silent.ended;
     EXPECT_EQ(1, silent.told) << "the end said it was a stranger's";
+    enet_socket_destroy(asker);
+}
+
+// Counts the datagrams of three bytes a machine of the test's own reads
+// (and throws away): sent behind another datagram from the same socket, one
+// tells that the other was read.
+struct ReadsMarks {
+    static inline int marks = 0;
+    static int Intercept(ENetHost* machine, ENetEvent*) {
+        if (machine->receivedDataLength != 3)
+            return 0;
+        marks += 1;
+        return 1;
+    }
+};
+
+// Only a connect that ENet takes makes a linked stranger give way: one that
+// ENet throws away (cut short, or asking for a channel count that ENet
+// refuses) would end a stranger and leave its place to the next connect,
+// most often the flood's. What ENet takes is asked of ENet itself first, at
+// a machine of the test's own with free places.
+TEST_F(SessionPlaces, OnlyAConnectThatENetTakesMakesALinkedStrangerGiveWay) {
+    config_.helloTimeoutMs = 60000;
+    // Keep-alives of the silent links may lag on a busy machine.
+    config_.peerTimeoutMs = 60000;
+    auto withChannels = [](uint32_t id, uint32_t channels) {
+        std::vector<uint8_t> bytes = ConnectDatagram(id);
+        const uint32_t count = ENET_HOST_TO_NET_32(channels);
+        std::memcpy(bytes.data() + 4 + offsetof(ENetProtocolConnect, channelCount), &count, sizeof count);
+        return bytes;
+    };
+    auto cut = [](std::vector<uint8_t> bytes, size_t size) {
+        bytes.resize(size);
+        return bytes;
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> datagram;
+        bool taken;
+    };
+    const std::vector<Case> cases = {
+        {"a connect one byte short", cut(ConnectDatagram(11), 4 + sizeof(ENetProtocolConnect) - 1), false},
+        {"a connect's command header alone", cut(ConnectDatagram(12), 4 + sizeof(ENetProtocolCommandHeader)), false},
+        {"no channel", withChannels(13, 0), false},
+        {"a channel more than ENet allows", withChannels(14, ENET_PROTOCOL_MAXIMUM_CHANNEL_COUNT + 1), false},
+        {"a channel count in the wrong byte order", withChannels(15, 0x02000000), false},
+        {"one channel", withChannels(16, ENET_PROTOCOL_MINIMUM_CHANNEL_COUNT), true},
+        {"as many channels as ENet allows", withChannels(17, ENET_PROTOCOL_MAXIMUM_CHANNEL_COUNT), true},
+    };
+    ENetAddress from{};
+    const ENetSocket asker = BoundSocket(MachineAddress(2), 0, &from);
+    ASSERT_GE(asker, 0);
+    const std::vector<uint8_t> mark(3, 0xAB);
+    ENetBuffer marking{const_cast<uint8_t*>(mark.data()), mark.size()};
+
+    ENetAddress at{};
+    ASSERT_EQ(0, enet_address_set_host_ip(&at, "127.0.0.1"));
+    const std::unique_ptr<ENetHost, decltype(&enet_host_destroy)> machine(enet_host_create(&at, 4, 2, 0, 0),
+                                                                           enet_host_destroy);
+    ASSERT_NE(nullptr, machine);
+    ENetAddress machineAt{};
+    ASSERT_EQ(0, enet_socket_get_address(machine->socket, &machineAt));
+    machine->intercept = &ReadsMarks::Intercept;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("ENet itself, ") + c.what);
+        ReadsMarks::marks = 0;
+        ENetBuffer out{const_cast<uint8_t*>(c.datagram.data()), c.datagram.size()};
+        ASSERT_EQ(int(c.datagram.size()), enet_socket_send(asker, &machineAt, &out, 1));
+        ASSERT_EQ(int(mark.size()), enet_socket_send(asker, &machineAt, &marking, 1));
+        ENetEvent event;
+        ASSERT_TRUE(WaitFor([&] { return ServiceByHand(machine.get(), &event, 1) >= 0 && ReadsMarks::marks == 1; }));
+        size_t began = 0;
+        for (size_t i = 0; i < machine->peerCount; ++i) {
+            began += machine->peers[i].state != ENET_PEER_STATE_DISCONNECTED ? 1 : 0;
+            enet_peer_reset(&machine->peers[i]);
+        }
+        EXPECT_EQ(c.taken ? 1u : 0u, began);
+    }
+
+    Host(4);
+    const size_t table = dplay::kLinkTableSize;
+    const ENetAddress link = LinkOf(*host_);
+    SilentStrangers silent(link, table);
+    ASSERT_TRUE(silent.Began());
+    ASSERT_TRUE(WaitFor([&] {
+        return silent.linked == int(table) && host_->StrangerCount() == table && host_->HandshakeCount() == 0;
+    })) << silent.linked << " linked, " << host_->StrangerCount() << " strangers at the host";
+    // A long datagram behind each connect is dropped in the pass that reads
+    // the connect; the counts are read under the lock the pass holds.
+    const std::vector<uint8_t> behind(5000, 0xAB);
+    ENetBuffer after{const_cast<uint8_t*>(behind.data()), behind.size()};
+    uint64_t ended = host_->DroppedStrangerCount();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("the session, ") + c.what);
+        const uint64_t dropped = host_->DroppedCount();
+        ENetBuffer out{const_cast<uint8_t*>(c.datagram.data()), c.datagram.size()};
+        ASSERT_EQ(int(c.datagram.size()), enet_socket_send(asker, &link, &out, 1));
+        ASSERT_EQ(int(behind.size()), enet_socket_send(asker, &link, &after, 1));
+        ASSERT_TRUE(WaitFor([&] { return host_->DroppedCount() == dropped + 1; }));
+        ended += c.taken ? 1 : 0;
+        EXPECT_EQ(ended, host_->DroppedStrangerCount());
+        EXPECT_EQ(table, host_->HeldPlaceCount());
+    }
     enet_socket_destroy(asker);
 }
 

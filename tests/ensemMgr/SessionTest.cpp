@@ -603,9 +603,13 @@ TEST_F(SessionLoopback, AMemberThatLosesOneMessageTimeAfterTimeKeepsItsPlayer) {
 }
 
 // The host's own network thread held back longer than the player timeout
-// (a busy machine): the member acknowledged meanwhile, and its
-// acknowledgements wait in the host's socket. The host reads them before
-// it judges the link, and the member keeps its player.
+// (a busy machine): the member acknowledged meanwhile, and sent a message
+// of its own; both wait in the host's socket. The host reads them before
+// it judges the link: the message is taken in (never, were the link judged
+// first, since the link would end before its datagram was read), and the
+// member keeps its player. The test waits for one or the other, so that
+// the host's thread has judged the link once the hold is over, however late
+// that thread comes back.
 TEST_F(SessionLoopback, AHostHeldBackPastThePlayerTimeoutKeepsAMemberThatAnswered) {
     Recorder recorder;
     config_.peerTimeoutMs = 2000;
@@ -626,16 +630,82 @@ TEST_F(SessionLoopback, AHostHeldBackPastThePlayerTimeoutKeepsAMemberThatAnswere
         ASSERT_EQ(3, enet_socket_send(sender, &scan, &out, 1));
         ASSERT_TRUE(hold.WaitHeld());
         EXPECT_TRUE(member.Reads("before"));
+        dplay::Packet answer;
+        answer.kind = dplay::PacketKind::Data;
+        answer.from = member.id;
+        answer.to = hostId_;
+        answer.payload = Bytes("answered");
+        SendByHand(member.machine.get(), member.link, answer);
         // Held for longer than the timeout: what is tested is the host's
         // thread coming back after it, however much longer it was held.
         std::this_thread::sleep_for(std::chrono::milliseconds(config_.peerTimeoutMs * 3 / 2));
     }
+    bool answered = false;
+    ASSERT_TRUE(WaitFor([&] {
+        dplay::Incoming in;
+        while (host_->Receive(&in) == Error::Ok)
+            answered = answered || (in.from == member.id && in.bytes == Bytes("answered"));
+        return answered || !HostHasPlayer(*host_, member.id);
+    }));
+    EXPECT_TRUE(answered) << "the link was judged before the member's datagrams were read";
     const auto after = Bytes("after");
     ASSERT_EQ(Error::Ok, host_->Send(hostId_, member.id, true, after.data(), after.size()));
     EXPECT_TRUE(member.Reads("after"));
     EXPECT_TRUE(HostHasPlayer(*host_, member.id));
     EXPECT_EQ(0u, recorder.CountTraces("ended")) << (recorder.Traces().empty() ? "" : recorder.Traces().back());
     enet_socket_destroy(sender);
+}
+
+// Every pass of the host's network thread comes later than the bound on
+// resend waits (a machine too busy to run it on time). Each pass still
+// reads what came and then lets ENet resend and judge its links: a member
+// that loses a message's first sends gets it all the same and keeps its
+// player, while one that acknowledges nothing loses its player to the
+// timeout.
+TEST_F(SessionLoopback, AHostWhosePassesAllComeLateStillResendsAndEndsASilentLink) {
+    Recorder recorder;
+    config_.peerTimeoutMs = 2000;
+    config_.passDelayMs = config_.peerTimeoutMs / 8 + 50;
+    StartSession(0);
+    HandMember live, silent;
+    ASSERT_TRUE(live.Join(*host_));
+    ASSERT_TRUE(silent.Join(*host_));
+    // From here on the silent machine reads nothing and acknowledges nothing.
+    LosesMarked::left = 3;
+    live.machine->intercept = &LosesMarked::Intercept;
+    const std::string& mark = LosesMarked::mark;
+    ASSERT_EQ(Error::Ok, host_->Send(hostId_, live.id, true, reinterpret_cast<const uint8_t*>(mark.data()),
+                                     mark.size()));
+    const auto unread = Bytes("never acknowledged");
+    ASSERT_EQ(Error::Ok, host_->Send(hostId_, silent.id, true, unread.data(), unread.size()));
+    // The live machine reads (and so acknowledges) all the while.
+    bool read = false, ended = false;
+    auto serviceLive = [&] {
+        ENetEvent event;
+        while (!ended && enet_host_service(live.machine.get(), &event, 1) > 0) {
+            ended = event.type == ENET_EVENT_TYPE_DISCONNECT;
+            if (event.type != ENET_EVENT_TYPE_RECEIVE)
+                continue;
+            dplay::Packet packet;
+            read = read || (dplay::DecodePacket(event.packet->data, event.packet->dataLength, &packet, nullptr) &&
+                            std::string(packet.payload.begin(), packet.payload.end()) == mark);
+            enet_packet_destroy(event.packet);
+        }
+    };
+    EXPECT_TRUE(WaitFor([&] {
+        serviceLive();
+        return ended || !HostHasPlayer(*host_, silent.id);
+    })) << "the silent member's link never timed out";
+    EXPECT_TRUE(WaitFor([&] {
+        serviceLive();
+        return ended || read;
+    })) << "the lost message was never sent again";
+    EXPECT_FALSE(ended);
+    EXPECT_EQ(0, LosesMarked::left);
+    EXPECT_TRUE(HostHasPlayer(*host_, live.id));
+    EXPECT_EQ(1u, recorder.CountTraces("dplay: the link of player " + std::to_string(silent.id) +
+                                       " (127.0.0.1:"));
+    EXPECT_EQ(1u, recorder.CountTraces(") ended: timed out: "));
 }
 
 // Every end of a member's link is traced with its cause, at the end that
