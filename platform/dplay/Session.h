@@ -299,6 +299,8 @@ private:
     // Ends the links whose peers ENet left outside the connected state
     // without a word for the player timeout.
     void DropStuckLinks();
+    // The link table's places and the strangers that hold them
+    // (SessionStrangers.cpp).
     // Ends handshakes and links that went past the hello deadline.
     void DropStrangers();
     // A stranger's link is ended so that a new link finds a place (nothing
