@@ -21,15 +21,25 @@ bool Handshaking(const ENetPeer* peer) {
     return peer->state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT || peer->state == ENET_PEER_STATE_CONNECTION_PENDING;
 }
 
+// ENet's header: the peer id and flags, in network order (at least two
+// bytes of `data`).
+uint16_t DatagramHeader(const uint8_t* data) { return uint16_t(data[0] << 8 | data[1]); }
+
+// Where a datagram's first command starts: past the header, and past the
+// sent time when the header says one follows.
+size_t CommandStart(const uint8_t* data) {
+    return (DatagramHeader(data) & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) != 0 ? 4 : 2;
+}
+
 // Whether a datagram asks for a new link (ENet's connect, sent to no peer yet).
 bool IsConnectDatagram(const uint8_t* data, size_t size) {
     if (!data || size < 3)
         return false;
-    const uint16_t header = uint16_t(data[0] << 8 | data[1]);
+    const uint16_t header = DatagramHeader(data);
     if ((header & ENET_PROTOCOL_MAXIMUM_PEER_ID) != ENET_PROTOCOL_MAXIMUM_PEER_ID ||
         (header & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED) != 0)
         return false;
-    const size_t at = (header & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) != 0 ? 4 : 2;
+    const size_t at = CommandStart(data);
     return size > at && (data[at] & ENET_PROTOCOL_COMMAND_MASK) == ENET_PROTOCOL_COMMAND_CONNECT;
 }
 
@@ -46,8 +56,7 @@ bool IsNewConnect(const ENetHost* host) {
     const size_t size = host->receivedDataLength;
     if (!IsConnectDatagram(data, size))
         return false;
-    const uint16_t header = uint16_t(data[0] << 8 | data[1]);
-    const size_t at = (header & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) != 0 ? 4 : 2;
+    const size_t at = CommandStart(data);
     if (size < at + sizeof(ENetProtocolConnect))
         return false; // ENet stops reading at a command cut short
     ENetProtocolConnect connect;
