@@ -1213,155 +1213,181 @@ void Session::HandleReceive(ENetPeer* peer, bool reliable, const uint8_t* data, 
 void Session::HostReceive(ENetPeer* peer, Link& link, Packet& packet, bool reliable) {
     const std::string from = AddressText(peer->address);
     switch (packet.kind) {
-    case PacketKind::Hello: {
-        if (link.welcomed || link.refused) {
-            Drop(from.c_str(), "a second hello");
-            return;
-        }
-        const uint32_t now = plat::TimeGetTime();
-        const bool password = desc_.password.empty() || packet.password == desc_.password;
-        Error refusal = Error::Ok;
-        if (!(packet.instance == desc_.instance))
-            refusal = Error::NoSessions;
-        else if (packet.version != desc_.version)
-            refusal = Error::OtherVersion;
-        else if ((desc_.flags & (kJoinDisabled | kNewPlayersDisabled)) != 0 ||
-                 desc_.currentPlayers >= desc_.maxPlayers)
-            refusal = Error::NoNewPlayers;
-        else if (!password)
-            refusal = Error::InvalidPassword;
-        else if (!TakesAPlace(peer->address.host, packet.joiner, now))
-            refusal = Error::NoNewPlayers;
-        if (refusal == Error::NoNewPlayers && password)
-            NoteWaiting(peer->address.host, packet.joiner, now);
-        if (refusal != Error::Ok) {
-            // The link ends once the refusal is acknowledged; its disconnect
-            // carries the refusal too, for a joiner whose ENet throws the
-            // refusal away (ENet drops what it has not yet handed over when
-            // a disconnect comes). Until then the link is a stranger's: a
-            // new link takes its place, and it is ended at the hello
-            // deadline, so that machines that never acknowledge (or fake
-            // acknowledgements) hold no place while ENet goes on sending.
-            // Nothing the link sends after its hello is read: ENet hands
-            // over packets of connected links only, and the disconnect
-            // takes it out of that state at once (a rejoin could otherwise
-            // claim a waiting player on a link that the deadline ends
-            // without it).
-            Packet refused;
-            refused.kind = PacketKind::Refused;
-            refused.error = uint32_t(refusal);
-            SendPacket(peer, refused, true);
-            enet_peer_disconnect_later(peer, kLinkRefused | uint32_t(refusal));
-            link.refused = true;
-            link.since = enet_time_get();
-            return;
-        }
-        link.welcomed = true;
-        link.joiner = packet.joiner;
-        const auto promised = std::count_if(links_.begin(), links_.end(), [&](const auto& entry) {
-            return entry.second.welcomed && entry.second.player == 0 && entry.first->address.host == peer->address.host;
-        });
-        mostPromisedToOneAddress_ = std::max(mostPromisedToOneAddress_, size_t(promised));
-        Packet welcome;
-        welcome.kind = PacketKind::Welcome;
-        welcome.desc = desc_;
-        for (const auto& [id, player] : players_)
-            welcome.players.push_back(player.info);
-        SendPacket(peer, welcome, true);
+    case PacketKind::Hello:
+        HostHello(peer, link, packet, from.c_str());
         return;
-    }
-    case PacketKind::CreatePlayer: {
-        if (!link.welcomed || link.player != 0) {
-            Drop(from.c_str(), link.welcomed ? "a second player on one link" : "a player before the hello");
-            return;
-        }
-        if ((desc_.flags & kNewPlayersDisabled) != 0 || desc_.currentPlayers >= desc_.maxPlayers) {
-            Packet refused;
-            refused.kind = PacketKind::Refused;
-            refused.error = uint32_t(Error::NoNewPlayers);
-            SendPacket(peer, refused, true);
-            return;
-        }
-        PlayerInfo info = packet.player;
-        info.id = nextId_++;
-        info.host = peer->address.host;
-        info.port = peer->address.port;
-        link.player = info.id;
-        ForgetWaiting(peer->address.host, link.joiner);
-        Packet created;
-        created.kind = PacketKind::PlayerCreated;
-        created.id = info.id;
-        SendPacket(peer, created, true);
-        Packet added;
-        added.kind = PacketKind::PlayerAdded;
-        added.player = info;
-        added.desc.currentPlayers = int(players_.size()) + 1;
-        BroadcastToMembers(added, peer);
-        players_[info.id] = Player{info, peer};
-        desc_.currentPlayers = int(players_.size());
-        Incoming notice;
-        notice.system = SystemKind::PlayerAdded;
-        notice.player = info;
-        notice.currentPlayers = desc_.currentPlayers;
-        Deliver(std::move(notice));
+    case PacketKind::CreatePlayer:
+        HostCreatePlayer(peer, link, packet, from.c_str());
         return;
-    }
-    case PacketKind::Rejoin: {
-        auto it = players_.find(packet.id);
-        if (link.welcomed || !(packet.instance == desc_.instance) || it == players_.end() || it->second.peer ||
-            packet.id == localId_) {
-            Drop(from.c_str(), "a rejoin of no player that waits");
-            enet_peer_disconnect_later(peer, kLinkRefused | uint32_t(Error::InvalidPlayer));
-            return;
-        }
-        link.welcomed = true;
-        link.player = packet.id;
-        it->second.peer = peer;
-        it->second.info.host = peer->address.host;
-        it->second.info.port = peer->address.port;
+    case PacketKind::Rejoin:
+        HostRejoin(peer, link, packet, from.c_str());
         return;
-    }
     case PacketKind::DestroyPlayer:
-        if (link.player == 0 || packet.id != link.player) {
-            Drop(from.c_str(), "a player that is not the link's");
-            return;
-        }
-        link.player = 0;
-        link.since = enet_time_get();
-        RemovePlayer(packet.id, true, peer);
+        HostDestroyPlayer(peer, link, packet, from.c_str());
         return;
-    case PacketKind::Data: {
-        if (link.player == 0 || packet.from != link.player) {
-            Drop(from.c_str(), packet.from == kSystemSender ? "a message claiming to come from the session"
-                                                            : "a sender that is not the link's player");
-            return;
-        }
-        if (packet.to == kAllPlayers || packet.to == localId_) {
-            if (localId_ != 0) {
-                Incoming message;
-                message.from = packet.from;
-                message.to = packet.to;
-                message.bytes = packet.payload;
-                Deliver(std::move(message));
-            }
-        }
-        if (packet.to == kAllPlayers) {
-            for (const auto& [id, player] : players_)
-                if (player.peer && player.peer != peer)
-                    SendPacket(player.peer, packet, reliable);
-        } else if (packet.to != localId_) {
-            auto target = players_.find(packet.to);
-            if (target == players_.end() || !target->second.peer) {
-                Drop(from.c_str(), "a message for an unknown player");
-                return;
-            }
-            SendPacket(target->second.peer, packet, reliable);
-        }
+    case PacketKind::Data:
+        HostData(peer, link, packet, reliable, from.c_str());
         return;
-    }
     default:
         Drop(from.c_str(), "a packet only the host sends");
         return;
+    }
+}
+
+void Session::HostHello(ENetPeer* peer, Link& link, const Packet& packet, const char* from) {
+    if (link.welcomed || link.refused) {
+        Drop(from, "a second hello");
+        return;
+    }
+    const Error refusal = JudgeHello(peer->address.host, packet);
+    if (refusal != Error::Ok)
+        RefuseHello(peer, link, refusal);
+    else
+        Welcome(peer, link, packet);
+}
+
+Error Session::JudgeHello(uint32_t address, const Packet& packet) {
+    const uint32_t now = plat::TimeGetTime();
+    const bool password = desc_.password.empty() || packet.password == desc_.password;
+    Error refusal = Error::Ok;
+    if (!(packet.instance == desc_.instance))
+        refusal = Error::NoSessions;
+    else if (packet.version != desc_.version)
+        refusal = Error::OtherVersion;
+    else if ((desc_.flags & (kJoinDisabled | kNewPlayersDisabled)) != 0 ||
+             desc_.currentPlayers >= desc_.maxPlayers)
+        refusal = Error::NoNewPlayers;
+    else if (!password)
+        refusal = Error::InvalidPassword;
+    else if (!TakesAPlace(address, packet.joiner, now))
+        refusal = Error::NoNewPlayers;
+    if (refusal == Error::NoNewPlayers && password)
+        NoteWaiting(address, packet.joiner, now);
+    return refusal;
+}
+
+void Session::RefuseHello(ENetPeer* peer, Link& link, Error refusal) {
+    // The link ends once the refusal is acknowledged; its disconnect carries
+    // the refusal too, for a joiner whose ENet throws the refusal away (ENet
+    // drops what it has not yet handed over when a disconnect comes). Until
+    // then the link is a stranger's: a new link takes its place, and it is
+    // ended at the hello deadline, so that machines that never acknowledge
+    // (or fake acknowledgements) hold no place while ENet goes on sending.
+    // Nothing the link sends after its hello is read: ENet hands over
+    // packets of connected links only, and the disconnect takes it out of
+    // that state at once (a rejoin could otherwise claim a waiting player on
+    // a link that the deadline ends without it).
+    Packet refused;
+    refused.kind = PacketKind::Refused;
+    refused.error = uint32_t(refusal);
+    SendPacket(peer, refused, true);
+    enet_peer_disconnect_later(peer, kLinkRefused | uint32_t(refusal));
+    link.refused = true;
+    link.since = enet_time_get();
+}
+
+void Session::Welcome(ENetPeer* peer, Link& link, const Packet& packet) {
+    link.welcomed = true;
+    link.joiner = packet.joiner;
+    const auto promised = std::count_if(links_.begin(), links_.end(), [&](const auto& entry) {
+        return entry.second.welcomed && entry.second.player == 0 && entry.first->address.host == peer->address.host;
+    });
+    mostPromisedToOneAddress_ = std::max(mostPromisedToOneAddress_, size_t(promised));
+    Packet welcome;
+    welcome.kind = PacketKind::Welcome;
+    welcome.desc = desc_;
+    for (const auto& [id, player] : players_)
+        welcome.players.push_back(player.info);
+    SendPacket(peer, welcome, true);
+}
+
+void Session::HostCreatePlayer(ENetPeer* peer, Link& link, const Packet& packet, const char* from) {
+    if (!link.welcomed || link.player != 0) {
+        Drop(from, link.welcomed ? "a second player on one link" : "a player before the hello");
+        return;
+    }
+    if ((desc_.flags & kNewPlayersDisabled) != 0 || desc_.currentPlayers >= desc_.maxPlayers) {
+        Packet refused;
+        refused.kind = PacketKind::Refused;
+        refused.error = uint32_t(Error::NoNewPlayers);
+        SendPacket(peer, refused, true);
+        return;
+    }
+    PlayerInfo info = packet.player;
+    info.id = nextId_++;
+    info.host = peer->address.host;
+    info.port = peer->address.port;
+    link.player = info.id;
+    ForgetWaiting(peer->address.host, link.joiner);
+    Packet created;
+    created.kind = PacketKind::PlayerCreated;
+    created.id = info.id;
+    SendPacket(peer, created, true);
+    Packet added;
+    added.kind = PacketKind::PlayerAdded;
+    added.player = info;
+    added.desc.currentPlayers = int(players_.size()) + 1;
+    BroadcastToMembers(added, peer);
+    players_[info.id] = Player{info, peer};
+    desc_.currentPlayers = int(players_.size());
+    Incoming notice;
+    notice.system = SystemKind::PlayerAdded;
+    notice.player = info;
+    notice.currentPlayers = desc_.currentPlayers;
+    Deliver(std::move(notice));
+}
+
+void Session::HostRejoin(ENetPeer* peer, Link& link, const Packet& packet, const char* from) {
+    auto it = players_.find(packet.id);
+    if (link.welcomed || !(packet.instance == desc_.instance) || it == players_.end() || it->second.peer ||
+        packet.id == localId_) {
+        Drop(from, "a rejoin of no player that waits");
+        enet_peer_disconnect_later(peer, kLinkRefused | uint32_t(Error::InvalidPlayer));
+        return;
+    }
+    link.welcomed = true;
+    link.player = packet.id;
+    it->second.peer = peer;
+    it->second.info.host = peer->address.host;
+    it->second.info.port = peer->address.port;
+}
+
+void Session::HostDestroyPlayer(ENetPeer* peer, Link& link, const Packet& packet, const char* from) {
+    if (link.player == 0 || packet.id != link.player) {
+        Drop(from, "a player that is not the link's");
+        return;
+    }
+    link.player = 0;
+    link.since = enet_time_get();
+    RemovePlayer(packet.id, true, peer);
+}
+
+void Session::HostData(ENetPeer* peer, const Link& link, const Packet& packet, bool reliable, const char* from) {
+    if (link.player == 0 || packet.from != link.player) {
+        Drop(from, packet.from == kSystemSender ? "a message claiming to come from the session"
+                                                : "a sender that is not the link's player");
+        return;
+    }
+    if (packet.to == kAllPlayers || packet.to == localId_) {
+        if (localId_ != 0) {
+            Incoming message;
+            message.from = packet.from;
+            message.to = packet.to;
+            message.bytes = packet.payload;
+            Deliver(std::move(message));
+        }
+    }
+    if (packet.to == kAllPlayers) {
+        for (const auto& [id, player] : players_)
+            if (player.peer && player.peer != peer)
+                SendPacket(player.peer, packet, reliable);
+    } else if (packet.to != localId_) {
+        auto target = players_.find(packet.to);
+        if (target == players_.end() || !target->second.peer) {
+            Drop(from, "a message for an unknown player");
+            return;
+        }
+        SendPacket(target->second.peer, packet, reliable);
     }
 }
 

@@ -286,6 +286,20 @@ private:
     // gave, or what went unacknowledged when ENet gave up on it.
     std::string WhyLinkEnded(const ::_ENetPeer* peer, uint32_t reason) const;
     void HostReceive(::_ENetPeer* peer, Link& link, Packet& packet, bool reliable);
+    // Host: each kind of packet a member sends, from the link of `peer`
+    // (`from`: its address, for trace lines).
+    void HostHello(::_ENetPeer* peer, Link& link, const Packet& packet, const char* from);
+    void HostCreatePlayer(::_ENetPeer* peer, Link& link, const Packet& packet, const char* from);
+    void HostRejoin(::_ENetPeer* peer, Link& link, const Packet& packet, const char* from);
+    void HostDestroyPlayer(::_ENetPeer* peer, Link& link, const Packet& packet, const char* from);
+    void HostData(::_ENetPeer* peer, const Link& link, const Packet& packet, bool reliable, const char* from);
+    // Host: why a hello from `address` is refused (Ok: it is welcomed); a
+    // joiner refused for want of a place joins the line.
+    Error JudgeHello(uint32_t address, const Packet& packet);
+    void RefuseHello(::_ENetPeer* peer, Link& link, Error refusal);
+    // The link's joiner is promised a place, and told the session and its
+    // players.
+    void Welcome(::_ENetPeer* peer, Link& link, const Packet& packet);
     void MemberReceive(Packet& packet);
     void Deliver(Incoming&& message);
     void SendPacket(::_ENetPeer* peer, const Packet& packet, bool reliable);
