@@ -270,7 +270,7 @@ void Session::Service() {
         for (int guard = 0; guard < 256; ++guard) {
             DropLongDatagrams();
             const int r = enet_host_service(host_, &event, 0);
-            EndEvicted();
+            TraceEvictedLinks();
             if (r < 0) {
                 // A socket error: anyone can cause one, so it is counted and
                 // traced a few times a period.

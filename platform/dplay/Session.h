@@ -325,8 +325,9 @@ private:
     template <typename Which>
     size_t CountPlaces(Which which) const;
     void EndStranger(::_ENetPeer* peer, const char* why);
-    // Traces the links MakeRoom ended while ENet was reading a datagram.
-    void EndEvicted();
+    // Traces the links MakeRoom ended while ENet was reading a datagram
+    // (they are ended already; only their trace lines wait for ENet).
+    void TraceEvictedLinks();
     // Tells the other end of `peer`'s link that the link ended, without
     // ENet (which may be in the middle of reading a datagram).
     void SendLinkEnd(const ::_ENetPeer* peer, uint32_t reason);
@@ -408,7 +409,7 @@ private:
     size_t mostPromisedToOneAddress_ = 0;
     // Links ended while ENet read a datagram, traced once it returns.
     std::vector<std::string> pendingStrangerTraces_;
-    // MakeRoom ended a link since EndEvicted last ran.
+    // MakeRoom ended a link that TraceEvictedLinks has yet to trace.
     bool evictionsPending_ = false;
     // ENet time each place of the link table was first seen shaking hands
     // (0: not), by the peer's index.

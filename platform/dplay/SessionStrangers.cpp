@@ -243,7 +243,7 @@ void Session::SendLinkEnd(const ENetPeer* peer, uint32_t reason) {
     enet_socket_send(host_->socket, &peer->address, &buffer, 1);
 }
 
-void Session::EndEvicted() {
+void Session::TraceEvictedLinks() {
     // After every event of the host: nothing to do but when MakeRoom chose.
     if (!evictionsPending_)
         return;
