@@ -492,8 +492,8 @@ void Session::WatchLinks() {
     lastWatch_ = now;
     for (size_t i = 0; i < host_->peerCount; ++i) {
         ENetPeer* peer = &host_->peers[i];
-        Unacknowledged& seen = unacknowledged_[i];
-        seen = Unacknowledged{};
+        Unacknowledged& look = unacknowledged_[i];
+        look = Unacknowledged{};
         if (peer->state == ENET_PEER_STATE_DISCONNECTED || peer->state == ENET_PEER_STATE_ZOMBIE)
             continue;
         const ENetOutgoingCommand* longest = nullptr;
@@ -508,7 +508,7 @@ void Session::WatchLinks() {
             if (!expires || ENET_TIME_LESS(due, expiry))
                 expiry = due;
             expires = true;
-            seen.messages += 1;
+            look.messages += 1;
             if (!longest || command->sendAttempts > longest->sendAttempts)
                 longest = command;
         }
@@ -528,15 +528,15 @@ void Session::WatchLinks() {
         }
         if (peer->state != ENET_PEER_STATE_CONNECTED)
             continue;
-        seen.seen = now;
-        seen.heard = peer->lastReceiveTime;
-        seen.firstLate = peer->earliestTimeout;
-        seen.roundTrip = peer->roundTripTime;
-        seen.variance = peer->roundTripTimeVariance;
+        look.lookedAt = now;
+        look.heard = peer->lastReceiveTime;
+        look.firstLate = peer->earliestTimeout;
+        look.roundTrip = peer->roundTripTime;
+        look.variance = peer->roundTripTimeVariance;
         if (longest) {
-            seen.sends = longest->sendAttempts;
-            seen.lastSent = longest->sentTime;
-            seen.resendWait = longest->roundTripTimeout;
+            look.sends = longest->sendAttempts;
+            look.lastSent = longest->sentTime;
+            look.resendWait = longest->roundTripTimeout;
         }
     }
 }
@@ -574,28 +574,28 @@ std::string Session::WhyLinkEnded(const ENetPeer* peer, uint32_t reason) const {
         return text;
     }
     }
-    const Unacknowledged& seen = unacknowledged_[size_t(peer - host_->peers)];
-    if (seen.seen == 0)
+    const Unacknowledged& look = unacknowledged_[size_t(peer - host_->peers)];
+    if (look.lookedAt == 0)
         return "no reason given";
     const uint32_t now = enet_time_get();
     auto ago = [&](uint32_t then) { return unsigned(then != 0 ? ENET_TIME_DIFFERENCE(now, then) : 0); };
     char text[320];
-    if (seen.messages == 0) {
+    if (look.messages == 0) {
         std::snprintf(text, sizeof text, "no reason given, nothing unacknowledged; last heard %u ms ago",
-                      ago(seen.heard));
+                      ago(look.heard));
         return text;
     }
     // ENet forgets when a link's first unanswered send went as soon as
     // anything is acknowledged.
     char unanswered[64] = "answers still coming";
-    if (seen.firstLate != 0)
-        std::snprintf(unanswered, sizeof unanswered, "the first unanswered send %u ms ago", ago(seen.firstLate));
+    if (look.firstLate != 0)
+        std::snprintf(unanswered, sizeof unanswered, "the first unanswered send %u ms ago", ago(look.firstLate));
     std::snprintf(text, sizeof text,
                   "timed out: %zu messages unacknowledged, %s (limit %u ms); the one sent most, %u times, last %u "
                   "ms ago with a resend wait of %u ms; last heard %u ms ago; round trip %u ms (variance %u)",
-                  seen.messages, unanswered, unsigned(config_.peerTimeoutMs), unsigned(seen.sends),
-                  ago(seen.lastSent), unsigned(seen.resendWait), ago(seen.heard), unsigned(seen.roundTrip),
-                  unsigned(seen.variance));
+                  look.messages, unanswered, unsigned(config_.peerTimeoutMs), unsigned(look.sends),
+                  ago(look.lastSent), unsigned(look.resendWait), ago(look.heard), unsigned(look.roundTrip),
+                  unsigned(look.variance));
     return text;
 }
 
@@ -1508,7 +1508,7 @@ void Session::MemberReceive(Packet& packet) {
 
 bool Session::TakesAPlace(uint32_t address, const Guid& joiner, uint32_t now) {
     // A joiner that gave up asking leaves the line.
-    std::erase_if(waiting_, [&](const Waiting& w) { return now - w.seen > config_.waitingJoinerMs; });
+    std::erase_if(waiting_, [&](const Waiting& w) { return now - w.lastAsked > config_.waitingJoinerMs; });
     // A welcome promises its joiner a place until it makes its player or
     // its link ends. Were it not counted, links that say hello and never
     // make a player would all be welcomed while one place is free, hold
@@ -1541,7 +1541,7 @@ void Session::NoteWaiting(uint32_t address, const Guid& joiner, uint32_t now) {
     auto it = std::find_if(waiting_.begin(), waiting_.end(), [&](const Waiting& w) { return w.address == address; });
     if (it != waiting_.end()) {
         if (it->joiner == joiner)
-            it->seen = now;
+            it->lastAsked = now;
         return;
     }
     // Bounded: past it, a newcomer waits as one that never asked.
@@ -1564,7 +1564,7 @@ size_t Session::WaitingJoinerCount() const {
     std::lock_guard<std::mutex> lock(mutex_);
     const uint32_t now = plat::TimeGetTime();
     return size_t(std::count_if(waiting_.begin(), waiting_.end(),
-                                [&](const Waiting& w) { return now - w.seen <= config_.waitingJoinerMs; }));
+                                [&](const Waiting& w) { return now - w.lastAsked <= config_.waitingJoinerMs; }));
 }
 
 } // namespace dplay

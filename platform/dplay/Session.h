@@ -372,7 +372,7 @@ private:
     struct Waiting {
         uint32_t address = 0; // the joiner's host, in ENet's order
         Guid joiner;
-        uint32_t seen = 0; // plat::TimeGetTime of its last ask
+        uint32_t lastAsked = 0; // plat::TimeGetTime of its last hello
     };
     enum class JoinState { None, Connecting, Welcomed, Refused, Failed };
 
@@ -417,7 +417,7 @@ private:
     // What a connected link had unacknowledged at the last pass, by the
     // peer's index: ENet forgets it before it tells that the link timed out.
     struct Unacknowledged {
-        uint32_t seen = 0;      // ENet time of the look
+        uint32_t lookedAt = 0;  // ENet time of the look (0: none at a connected link)
         size_t messages = 0;    // reliable messages sent and not acknowledged
         uint16_t sends = 0;     // sends of the one waiting longest
         uint32_t firstLate = 0; // ENet's earliest unanswered send (0: none)
