@@ -566,7 +566,7 @@ std::string Session::WhyLinkEnded(const ENetPeer* peer, uint32_t reason) const {
     switch (reason) {
     case kDroppedByHost: return "the host dropped the player";
     case kLinkClosed: return "its session was closed there";
-    case kLinkEnded: return "the host ended it as a stranger's";
+    case kStrangerEnded: return "the host ended it as a stranger's";
     case 0: break;
     default: {
         char text[64];

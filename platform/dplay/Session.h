@@ -72,7 +72,7 @@ constexpr uint32_t kDroppedByHost = 0x44524f50u; // "DROP"
 // that closed its session, a host that ended a stranger's link, a host that
 // refused (with the refusal's error in the low half).
 constexpr uint32_t kLinkClosed = 0x434c4f53u; // "CLOS"
-constexpr uint32_t kLinkEnded = 0x454e4453u;  // "ENDS"
+constexpr uint32_t kStrangerEnded = 0x454e4453u; // "ENDS"
 constexpr uint32_t kLinkRefused = 0x52460000u; // "RF"
 constexpr uint32_t kLinkRefusedMask = 0xffff0000u;
 

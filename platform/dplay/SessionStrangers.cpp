@@ -134,7 +134,7 @@ void Session::EndStranger(ENetPeer* peer, const char* why) {
     const bool linked = !Handshaking(peer);
     handshakeSince_[size_t(peer - host_->peers)] = 0;
     if (linked)
-        enet_peer_disconnect_now(peer, kLinkEnded);
+        enet_peer_disconnect_now(peer, kStrangerEnded);
     else
         enet_peer_reset(peer);
     droppedStrangers_ += 1;
@@ -218,7 +218,7 @@ void Session::MakeRoom() {
         links_.erase(it);
     }
     if (!Handshaking(chosen))
-        SendLinkEnd(chosen, kLinkEnded);
+        SendLinkEnd(chosen, kStrangerEnded);
     handshakeSince_[size_t(chosen - host_->peers)] = 0;
     enet_peer_reset(chosen);
     droppedStrangers_ += 1;

@@ -105,7 +105,7 @@ void ServiceStrangers(ENetHost* silent, Count* linked, Count* ended, Count* told
             *linked += 1;
         } else if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
             // Before the end itself: who sees the end sees why.
-            if (told && event.data == dplay::kLinkEnded)
+            if (told && event.data == dplay::kStrangerEnded)
                 *told += 1;
             *ended += 1;
         } else if (event.type == ENET_EVENT_TYPE_RECEIVE) {
