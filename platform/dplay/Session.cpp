@@ -529,7 +529,7 @@ void Session::WatchLinks() {
         if (peer->state != ENET_PEER_STATE_CONNECTED)
             continue;
         look.lookedAt = now;
-        look.heard = peer->lastReceiveTime;
+        look.acknowledged = peer->lastReceiveTime;
         look.firstLate = peer->earliestTimeout;
         look.roundTrip = peer->roundTripTime;
         look.variance = peer->roundTripTimeVariance;
@@ -579,10 +579,10 @@ std::string Session::WhyLinkEnded(const ENetPeer* peer, uint32_t reason) const {
         return "no reason given";
     const uint32_t now = enet_time_get();
     auto ago = [&](uint32_t then) { return unsigned(then != 0 ? ENET_TIME_DIFFERENCE(now, then) : 0); };
-    char text[320];
+    char text[384];
     if (look.messages == 0) {
-        std::snprintf(text, sizeof text, "no reason given, nothing unacknowledged; last heard %u ms ago",
-                      ago(look.heard));
+        std::snprintf(text, sizeof text, "no reason given, nothing unacknowledged; last acknowledgement %u ms ago",
+                      ago(look.acknowledged));
         return text;
     }
     // ENet forgets when a link's first unanswered send went as soon as
@@ -592,9 +592,9 @@ std::string Session::WhyLinkEnded(const ENetPeer* peer, uint32_t reason) const {
         std::snprintf(unanswered, sizeof unanswered, "the first unanswered send %u ms ago", ago(look.firstLate));
     std::snprintf(text, sizeof text,
                   "timed out: %zu messages unacknowledged, %s (limit %u ms); the one sent most, %u times, last %u "
-                  "ms ago with a resend wait of %u ms; last heard %u ms ago; round trip %u ms (variance %u)",
+                  "ms ago with a resend wait of %u ms; last acknowledgement %u ms ago; round trip %u ms (variance %u)",
                   look.messages, unanswered, unsigned(config_.peerTimeoutMs), unsigned(look.sends),
-                  ago(look.lastSent), unsigned(look.resendWait), ago(look.heard), unsigned(look.roundTrip),
+                  ago(look.lastSent), unsigned(look.resendWait), ago(look.acknowledged), unsigned(look.roundTrip),
                   unsigned(look.variance));
     return text;
 }

@@ -423,7 +423,9 @@ private:
         uint32_t firstLate = 0; // ENet's earliest unanswered send (0: none)
         uint32_t lastSent = 0;  // the longest waiting one's last send
         uint32_t resendWait = 0;
-        uint32_t heard = 0; // last datagram from the other end
+        // ENet's time of the other end's last acknowledgement: ENet notes
+        // no other datagram's time (0: none).
+        uint32_t acknowledged = 0;
         uint32_t roundTrip = 0, variance = 0;
     };
     std::vector<Unacknowledged> unacknowledged_;

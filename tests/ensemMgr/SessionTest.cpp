@@ -742,6 +742,8 @@ TEST_F(SessionLoopback, TheEndOfAMembersLinkIsTracedWithItsCause) {
             traced += 1;
             EXPECT_NE(std::string::npos, line.find(") ended: timed out: ")) << line;
             EXPECT_NE(std::string::npos, line.find("(limit 1500 ms)")) << line;
+            // ENet notes the time of acknowledgements only: the line says so.
+            EXPECT_NE(std::string::npos, line.find("; last acknowledgement ")) << line;
         }
     EXPECT_EQ(1u, traced);
 }
