@@ -1001,7 +1001,8 @@ void Session::DropStuckLinks() {
     // A peer out of the connected state has no ENet timeout of its own: a
     // disconnect whose acknowledgement is never sent (a forged or mangled
     // one will do) leaves it waiting for good, and the session would count
-    // its player for ever. Nothing heard for the player timeout ends it.
+    // its player for ever. No acknowledgement for the player timeout ends it
+    // (ENet notes the time of the last acknowledgement, not of every datagram).
     auto stuck = [&](ENetPeer* peer, uint32_t since) {
         if (peer->state == ENET_PEER_STATE_CONNECTED)
             return false;
@@ -1019,7 +1020,7 @@ void Session::DropStuckLinks() {
         gone.push_back(hostPeer_);
     }
     for (ENetPeer* peer : gone) {
-        Trace("dplay: nothing heard from %s for %u ms while its link was closing: it is gone\n",
+        Trace("dplay: no acknowledgement from %s for %u ms while its link was closing: it is gone\n",
               AddressText(peer->address).c_str(), unsigned(config_.peerTimeoutMs));
         enet_peer_reset(peer);
         HandleDisconnect(peer, 0, true);
