@@ -57,6 +57,16 @@ protected:
         ASSERT_EQ(Error::Ok, host_->CreatePlayer("host", {0, 0, 0, 0}, nullptr, &id));
     }
 
+    // Waits until every place of the host's table holds one of `silent`'s
+    // links, finished and a stranger's.
+    void AwaitEveryPlaceHeldBy(const SilentStrangers& silent) const {
+        const size_t table = dplay::kLinkTableSize;
+        ASSERT_TRUE(silent.Began());
+        ASSERT_TRUE(WaitFor([&] {
+            return silent.linked == int(table) && host_->StrangerCount() == table && host_->HandshakeCount() == 0;
+        })) << silent.linked << " linked, " << host_->StrangerCount() << " strangers at the host";
+    }
+
     size_t HostPlayers() const {
         std::vector<dplay::PlayerInfo> players;
         EXPECT_EQ(Error::Ok, host_->EnumPlayers(&players));
@@ -476,10 +486,7 @@ TEST_F(SessionPlaces, ALinkedStrangerGivesWayAtOnceToTheConnectThatAsks) {
     const size_t table = dplay::kLinkTableSize;
     const ENetAddress link = LinkOf(*host_);
     SilentStrangers silent(link, table);
-    ASSERT_TRUE(silent.Began());
-    ASSERT_TRUE(WaitFor([&] {
-        return silent.linked == int(table) && host_->StrangerCount() == table && host_->HandshakeCount() == 0;
-    })) << silent.linked << " linked, " << host_->StrangerCount() << " strangers at the host";
+    ASSERT_NO_FATAL_FAILURE(AwaitEveryPlaceHeldBy(silent));
     const uint64_t before = host_->DroppedStrangerCount();
 
     ENetSocket asker = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
@@ -580,10 +587,7 @@ TEST_F(SessionPlaces, OnlyAConnectThatENetTakesMakesALinkedStrangerGiveWay) {
     const size_t table = dplay::kLinkTableSize;
     const ENetAddress link = LinkOf(*host_);
     SilentStrangers silent(link, table);
-    ASSERT_TRUE(silent.Began());
-    ASSERT_TRUE(WaitFor([&] {
-        return silent.linked == int(table) && host_->StrangerCount() == table && host_->HandshakeCount() == 0;
-    })) << silent.linked << " linked, " << host_->StrangerCount() << " strangers at the host";
+    ASSERT_NO_FATAL_FAILURE(AwaitEveryPlaceHeldBy(silent));
     // A long datagram behind each connect is dropped in the pass that reads
     // the connect; the counts are read under the lock the pass holds.
     const std::vector<uint8_t> behind(5000, 0xAB);
