@@ -1340,8 +1340,11 @@ void Session::HostCreatePlayer(ENetPeer* peer, Link& link, const Packet& packet,
 
 void Session::HostRejoin(ENetPeer* peer, Link& link, const Packet& packet, const char* from) {
     auto it = players_.find(packet.id);
-    if (link.welcomed || !(packet.instance == desc_.instance) || it == players_.end() || it->second.peer ||
-        packet.id == localId_) {
+    // A refused link is not read after its hello (see RefuseHello); should
+    // anything of it be, it claims no player: it is ended at the hello
+    // deadline as a stranger's, and the player would be left behind.
+    if (link.welcomed || link.refused || !(packet.instance == desc_.instance) || it == players_.end() ||
+        it->second.peer || packet.id == localId_) {
         Drop(from, "a rejoin of no player that waits");
         enet_peer_disconnect_later(peer, kLinkRefused | uint32_t(Error::InvalidPlayer));
         return;

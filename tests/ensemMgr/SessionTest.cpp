@@ -1339,4 +1339,55 @@ TEST_F(SessionLoopback, AJoinerThatMakesNoPlayerIsToldItsLinkWasEndedAsAStranger
     EXPECT_EQ(1u, host_->DroppedStrangerCount());
 }
 
+// After a migration the new host keeps the place of a player that has not
+// linked again. A link refused at its hello that then claims that player
+// (the two in one datagram, so that the claim is there to be read) takes
+// nothing: the player is gone at the rejoin deadline, and the count of
+// players with it. Had the claim been taken, the refused link would have
+// been ended at the hello deadline with the player left behind.
+TEST_F(SessionLoopback, ARefusedLinkClaimsNoPlayerThatWaitsForItsRejoin) {
+    config_.joinTimeoutMs = 2000;
+    config_.helloTimeoutMs = 500;
+    StartSession(1);
+    HandMember waiting;
+    ASSERT_TRUE(waiting.Join(*host_));
+    ASSERT_LT(memberIds_[0], waiting.id);
+    dplay::Session& next = *members_[0];
+    ASSERT_TRUE(WaitFor([&] { return HostHasPlayer(next, waiting.id); }));
+    host_.reset();
+    ASSERT_TRUE(WaitFor([&] { return next.IsHost(); }));
+
+    const std::unique_ptr<ENetHost, decltype(&enet_host_destroy)> machine(enet_host_create(nullptr, 1, 2, 0, 0),
+                                                                          enet_host_destroy);
+    ASSERT_NE(nullptr, machine);
+    ENetPeer* peer = LinkByHand(machine.get(), next);
+    ASSERT_NE(nullptr, peer);
+    dplay::Packet hello = HelloTo(next, 0, dplay::Guid::Generate());
+    dplay::Packet rejoin;
+    rejoin.kind = dplay::PacketKind::Rejoin;
+    rejoin.instance = hello.instance;
+    rejoin.id = waiting.id;
+    hello.instance = dplay::Guid::Generate(); // another session's: refused
+    for (const dplay::Packet& packet : {hello, rejoin}) {
+        const std::vector<uint8_t> bytes = dplay::EncodePacket(packet);
+        enet_peer_send(peer, 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
+    }
+    enet_host_flush(machine.get());
+    dplay::Packet answer;
+    ASSERT_TRUE(AnswerByHand(machine.get(), &answer));
+    EXPECT_EQ(dplay::PacketKind::Refused, answer.kind);
+
+    // The refused link goes on answering until the deadlines have passed.
+    EXPECT_TRUE(WaitFor([&] {
+        ENetEvent event;
+        while (ServiceByHand(machine.get(), &event, 1) > 0)
+            if (event.type == ENET_EVENT_TYPE_RECEIVE)
+                enet_packet_destroy(event.packet);
+        return !HostHasPlayer(next, waiting.id);
+    })) << "the waiting player was taken by the refused link";
+    dplay::SessionDesc desc;
+    ASSERT_EQ(Error::Ok, next.GetSessionDesc(&desc));
+    EXPECT_EQ(1, desc.currentPlayers);
+}
+
 } // namespace
