@@ -1340,9 +1340,8 @@ void Session::HostCreatePlayer(ENetPeer* peer, Link& link, const Packet& packet,
 
 void Session::HostRejoin(ENetPeer* peer, Link& link, const Packet& packet, const char* from) {
     auto it = players_.find(packet.id);
-    // A refused link is not read after its hello (see RefuseHello); should
-    // anything of it be, it claims no player: it is ended at the hello
-    // deadline as a stranger's, and the player would be left behind.
+    // A refused link claims nothing either, though nothing of it is read
+    // after its hello (RefuseHello: a claim would leave the player behind).
     if (link.welcomed || link.refused || !(packet.instance == desc_.instance) || it == players_.end() ||
         it->second.peer || packet.id == localId_) {
         Drop(from, "a rejoin of no player that waits");

@@ -1368,10 +1368,8 @@ TEST_F(SessionLoopback, ARefusedLinkClaimsNoPlayerThatWaitsForItsRejoin) {
     rejoin.instance = hello.instance;
     rejoin.id = waiting.id;
     hello.instance = dplay::Guid::Generate(); // another session's: refused
-    for (const dplay::Packet& packet : {hello, rejoin}) {
-        const std::vector<uint8_t> bytes = dplay::EncodePacket(packet);
-        enet_peer_send(peer, 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
-    }
+    QueueByHand(peer, hello);
+    QueueByHand(peer, rejoin);
     enet_host_flush(machine.get());
     dplay::Packet answer;
     ASSERT_TRUE(AnswerByHand(machine.get(), &answer));

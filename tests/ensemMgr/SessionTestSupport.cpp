@@ -225,9 +225,13 @@ dplay::Packet HelloTo(const dplay::Session& host, uint32_t version, const dplay:
     return hello;
 }
 
-void SendByHand(ENetHost* machine, ENetPeer* peer, const dplay::Packet& packet) {
+void QueueByHand(ENetPeer* peer, const dplay::Packet& packet) {
     const std::vector<uint8_t> bytes = dplay::EncodePacket(packet);
     enet_peer_send(peer, 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
+}
+
+void SendByHand(ENetHost* machine, ENetPeer* peer, const dplay::Packet& packet) {
+    QueueByHand(peer, packet);
     enet_host_flush(machine);
 }
 

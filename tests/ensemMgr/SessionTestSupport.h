@@ -82,6 +82,10 @@ ENetPeer* LinkByHand(ENetHost* machine, const dplay::Session& host, ENetAddress*
 // `joiner`.
 dplay::Packet HelloTo(const dplay::Session& host, uint32_t version = 0, const dplay::Guid& joiner = {});
 
+// Queues `packet` on a link made by hand, guaranteed; it goes with the
+// machine's next flush, in one datagram with what else is queued.
+void QueueByHand(ENetPeer* peer, const dplay::Packet& packet);
+
 // Sends `packet` on a link made by hand, guaranteed, at once.
 void SendByHand(ENetHost* machine, ENetPeer* peer, const dplay::Packet& packet);
 
