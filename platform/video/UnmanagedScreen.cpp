@@ -9,6 +9,8 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/sys/Log.h"
+
 namespace plat {
 
 namespace {
@@ -94,7 +96,7 @@ void SetOverrideRedirect(::Display* d, ::Window w, bool on) {
 // A window manager decides about a window when it is mapped: withdrawn
 // first, the window is let go (unframed) or taken up again as it is mapped
 // anew, unmanaged or not, where it is to stand.
-bool Remap(SDL_Window* window, bool unmanaged, int x, int y, int width, int height) {
+bool Remap(SDL_Window* window, bool unmanaged, int x, int y, int width, int height, std::chrono::milliseconds bound) {
     ::Display* d = nullptr;
     ::Window w = 0;
     if (!XWindowOf(window, &d, &w))
@@ -103,8 +105,12 @@ bool Remap(SDL_Window* window, bool unmanaged, int x, int y, int width, int heig
     // let the withdrawn window go before it is looked at again.
     const ::Window frame = FrameOf(d, w);
     SDL_HideWindow(window);
-    // For a while at the most, should a manager never let go.
-    AwaitReleaseFromFrame(d, w, frame, std::chrono::seconds(5));
+    // The manager may yet carry the window back into its frame, out of the
+    // place it is laid in: the trace tells why it would stand there.
+    if (AwaitReleaseFromFrame(d, w, frame, bound) == FrameRelease::GaveUp)
+        Log("the window manager still held the game's window in its frame after %lld ms; "
+            "the window is %s regardless",
+            static_cast<long long>(bound.count()), unmanaged ? "laid over the screen" : "given back");
     SetOverrideRedirect(d, w, unmanaged);
     // Sized first: a centred place is worked out from the size.
     SDL_SetWindowSize(window, width, height);
@@ -140,6 +146,12 @@ bool NeedsUnmanagedFullScreen(SDL_Window* window) {
 }
 
 unsigned long FrameOf(_XDisplay* display, unsigned long window) {
+    // The window an override-redirect one stands in is none of a manager's
+    // frames, whatever it is: the covering window stays where it was let
+    // go, a virtual root perhaps, and nothing would take it out of there.
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes) || attributes.override_redirect)
+        return 0;
     const ::Window parent = ParentOf(display, window);
     return parent == DefaultRootWindow(display) ? 0 : parent;
 }
@@ -159,12 +171,12 @@ FrameRelease AwaitReleaseFromFrame(_XDisplay* display, unsigned long window, uns
     return FrameRelease::LeftFrame;
 }
 
-bool CoverUnmanaged(SDL_Window* window, int x, int y, int width, int height) {
-    return Remap(window, true, x, y, width, height);
+bool CoverUnmanaged(SDL_Window* window, int x, int y, int width, int height, std::chrono::milliseconds bound) {
+    return Remap(window, true, x, y, width, height, bound);
 }
 
-void ReturnToWindowManager(SDL_Window* window, int width, int height) {
-    Remap(window, false, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height);
+void ReturnToWindowManager(SDL_Window* window, int width, int height, std::chrono::milliseconds bound) {
+    Remap(window, false, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, bound);
 }
 
 } // namespace plat

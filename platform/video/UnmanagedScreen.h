@@ -25,14 +25,24 @@ bool XWindowManagerDoesFullScreen(_XDisplay* display);
 // does, and SDL asks it).
 bool NeedsUnmanagedFullScreen(SDL_Window* window);
 
+// How long a switch waits at the most for a manager to let the withdrawn
+// window go, should it never do so.
+inline constexpr std::chrono::milliseconds kFrameReleaseBound{5000};
+
 // Takes the window from the window manager and lays it over the rectangle
 // of the desktop; false, with the window as it was, where it is no X window.
-bool CoverUnmanaged(SDL_Window* window, int x, int y, int width, int height);
-// Gives a covering window back to the window manager at its windowed size.
-void ReturnToWindowManager(SDL_Window* window, int width, int height);
+// The wait for the manager to let the window go (AwaitReleaseFromFrame) is
+// held to `bound`; one that runs out is traced (plat::Log).
+bool CoverUnmanaged(SDL_Window* window, int x, int y, int width, int height,
+                    std::chrono::milliseconds bound = kFrameReleaseBound);
+// Gives a covering window back to the window manager at its windowed size,
+// as CoverUnmanaged waits and traces.
+void ReturnToWindowManager(SDL_Window* window, int width, int height,
+                           std::chrono::milliseconds bound = kFrameReleaseBound);
 
 // The frame a window manager keeps the X window in: its parent, when that
-// is not the root window; 0 for a window on the root (or one gone).
+// is not the root window; 0 for a window on the root, for an unmanaged
+// (override-redirect) one wherever it stands, or for one gone.
 unsigned long FrameOf(_XDisplay* display, unsigned long window);
 
 // How the wait for a manager to let a withdrawn window go ended.

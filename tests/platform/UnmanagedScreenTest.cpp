@@ -3,7 +3,8 @@
 // window, which a stand-in manager of the test's own writes on a virtual
 // server. A window taken from a real manager (twm) covers the screen and is
 // given back to it. The game waits for a withdrawn window to leave its
-// frame, wherever a manager puts it. Skipped where Xvfb or twm is missing.
+// frame, wherever a manager puts it, and for no frame on the way back from
+// covering the screen. Skipped where Xvfb or twm is missing.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -11,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <future>
 #include <map>
@@ -28,6 +30,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include "platform/sys/Log.h"
 #include "platform/video/UnmanagedScreen.h"
 #include "tests/fakes/ChildProcess.h"
 #include "tests/fakes/TempDirectory.h"
@@ -115,8 +118,12 @@ TEST(UnmanagedScreen, TheWindowManagerIsLeftFullScreenOnlyWhenItsLiveCheckWindow
 // of its own, so that SDL's video on a real X server stays out of the test
 // program. It takes one-letter commands: 'n' asks whether it needs to be
 // taken from the manager for full screen, 'c' covers the 1024x768 screen,
-// 'r' gives the window back to the manager. Each is answered with the X
-// window's id, or 0 for no (or a failure).
+// 'r' gives the window back to the manager; '0' holds the wait of those two
+// for the manager to a bound of nought from then on, '~' to one no test
+// reaches (the game's own bound until either is sent). Each is answered
+// with the X window's id, or 0 for no (or a failure); 't' is answered with
+// the number of lines the platform layer has traced (written to the test's
+// error output as well).
 class SdlWindowProcess {
 public:
     static constexpr int kWidth = 644, kHeight = 484;
@@ -162,7 +169,21 @@ public:
     unsigned long Do(char command) { return Send(command) ? Answer() : 0; }
 
 private:
+    static unsigned long& Traced() {
+        static unsigned long lines = 0;
+        return lines;
+    }
+    static void Trace(const char* line) {
+        ++Traced();
+        std::fprintf(stderr, "the game's window traced: %s", line);
+    }
+    static void Discard(const char*) {}
     static int Serve(int commands, int answers) {
+        // Lines the test program left waiting before this process was
+        // forked from it are none of the window's.
+        plat::SetLogSink(&Discard);
+        plat::SetLogSink(&Trace);
+        std::chrono::milliseconds bound = plat::kFrameReleaseBound;
         unsigned long xwindow = 0;
         SDL_Window* window = nullptr;
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
@@ -179,11 +200,15 @@ private:
             if (command == 'n')
                 yes = plat::NeedsUnmanagedFullScreen(window);
             else if (command == 'c')
-                yes = plat::CoverUnmanaged(window, 0, 0, 1024, 768);
+                yes = plat::CoverUnmanaged(window, 0, 0, 1024, 768, bound);
             else if (command == 'r')
-                plat::ReturnToWindowManager(window, kWidth, kHeight);
+                plat::ReturnToWindowManager(window, kWidth, kHeight, bound);
+            else if (command == '0')
+                bound = std::chrono::milliseconds(0);
+            else if (command == '~')
+                bound = std::chrono::hours(24);
             SDL_PumpEvents();
-            const unsigned long answer = yes ? xwindow : 0;
+            const unsigned long answer = command == 't' ? Traced() : yes ? xwindow : 0;
             if (write(answers, &answer, sizeof answer) != sizeof answer)
                 return 1;
         }
@@ -343,6 +368,9 @@ public:
         virtualRoot_ = XCreateSimpleWindow(d_, root_, 0, 0, 1024, 768, 0, 0, 0);
         XMapWindow(d_, virtualRoot_);
         XSelectInput(d_, root_, SubstructureRedirectMask | SubstructureNotifyMask);
+        // A window mapped in the virtual root is the manager's to frame, as
+        // one mapped on the root window is.
+        XSelectInput(d_, virtualRoot_, SubstructureRedirectMask | SubstructureNotifyMask);
         XSync(d_, False);
         thread_ = std::thread([this] { Run(); });
     }
@@ -359,6 +387,7 @@ public:
     VirtualRootManager& operator=(const VirtualRootManager&) = delete;
 
     ::Window VirtualRoot() const { return virtualRoot_; }
+    ::Window Root() const { return root_; }
     void LetGo() { letGo_ = true; }
 
 private:
@@ -370,6 +399,8 @@ private:
                 XNextEvent(d_, &e);
                 if (e.type == MapRequest)
                     Frame(e.xmaprequest.window);
+                else if (e.type == ConfigureRequest)
+                    Configure(e.xconfigurerequest);
                 else if (e.type == UnmapNotify && frames_.count(e.xunmap.window))
                     withdrawn_.insert(e.xunmap.window);
             }
@@ -390,6 +421,13 @@ private:
         XMapWindow(d_, frame);
         XSync(d_, False);
         frames_[w] = frame;
+    }
+    // As asked: only a window outside the frames asks (a framed one is
+    // moved and sized by its own client alone here).
+    void Configure(const XConfigureRequestEvent& e) {
+        XWindowChanges changes{e.x, e.y, e.width, e.height, e.border_width, e.above, e.detail};
+        XConfigureWindow(d_, e.window, unsigned(e.value_mask), &changes);
+        XSync(d_, False);
     }
     void LetWithdrawnGo() {
         if (where_ == LetsGo::Never)
@@ -507,6 +545,81 @@ TEST(UnmanagedScreen, AWithdrawnWindowIsAwaitedUntilItHasLeftItsFrameWhereverItI
         XSync(d, False);
         manager.reset();
         ASSERT_TRUE(Until([&] { return !WindowManagerRunning(d); }, 30)) << "the stand-in manager did not leave";
+    }
+    XCloseDisplay(d);
+}
+
+// The game's window under the stand-in manager with a virtual root, taken
+// for full screen and given back. Taking it waits for the manager to let it
+// go (at a bound no test reaches, but where the manager never does), and a
+// wait that runs out is traced. Laid over the screen, the window stands in
+// no frame of the manager's, wherever it was let go: the way back has no
+// frame to wait for, which even a bound of nought would show, and the
+// manager frames the window again.
+TEST(UnmanagedScreen, TheWayBackFromFullScreenAwaitsNoFrameAndAWaitThatRanOutIsTraced) {
+    if (!OnPath("Xvfb"))
+        GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
+    VirtualXServer server;
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    ::Display* d = XOpenDisplay(server.Display().c_str());
+    ASSERT_NE(nullptr, d);
+    using Manager = VirtualRootManager::LetsGo;
+    enum class In { VirtualRoot, Root, Frame };
+    const struct {
+        const char* what;
+        Manager lets;
+        char coverBound;
+        In covering;
+        unsigned long traced;
+    } cases[] = {
+        {"let go into the manager's virtual root", Manager::IntoVirtualRoot, '~', In::VirtualRoot, 0},
+        {"let go onto the root window", Manager::OntoRoot, '~', In::Root, 0},
+        {"never let go, taken at a bound of nought", Manager::Never, '0', In::Frame, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto manager = std::make_unique<VirtualRootManager>(server.Display(), c.lets);
+        ASSERT_TRUE(Until([&] { return WindowManagerRunning(d); }, 30)) << "the stand-in manager did not start";
+        manager->LetGo();
+        auto game = std::make_unique<SdlWindowProcess>(server.Display());
+        const ::Window window = game->Answer();
+        ASSERT_NE(0u, window) << "SDL made no window on the virtual server";
+        Place seen;
+        In in = In::Root;
+        const auto reaches = [&](In wanted, bool unmanaged, int width, int height) {
+            return Until([&] {
+                seen = PlaceOf(d, window);
+                const ::Window parent = ParentOf(d, window);
+                in = parent == manager->Root()          ? In::Root
+                     : parent == manager->VirtualRoot() ? In::VirtualRoot
+                                                        : In::Frame;
+                return seen.viewable && in == wanted && seen.unmanaged == unmanaged && seen.width == width &&
+                       seen.height == height;
+            }, 30);
+        };
+        const auto parent = [&] {
+            return in == In::Root ? "; its parent: the root window"
+                   : in == In::VirtualRoot ? "; its parent: the virtual root"
+                                           : "; its parent: a frame";
+        };
+        constexpr int kWidth = SdlWindowProcess::kWidth, kHeight = SdlWindowProcess::kHeight;
+        ASSERT_TRUE(reaches(In::Frame, false, kWidth, kHeight)) << "the new window stands " << seen << parent();
+
+        ASSERT_EQ(window, game->Do(c.coverBound));
+        ASSERT_EQ(window, game->Do('c'));
+        EXPECT_TRUE(reaches(c.covering, true, 1024, 768)) << "the covering window stands " << seen << parent();
+        EXPECT_EQ(c.traced, game->Do('t')) << "waits traced as run out, taking the window";
+
+        ASSERT_EQ(window, game->Do('0'));
+        ASSERT_EQ(window, game->Do('r'));
+        EXPECT_TRUE(reaches(In::Frame, false, kWidth, kHeight)) << "the window given back stands " << seen << parent();
+        EXPECT_EQ(c.traced, game->Do('t')) << "waits traced as run out, taking the window and giving it back";
+
+        // The manager first: it would let the window go, at its ending,
+        // when the window may be gone already.
+        manager.reset();
+        ASSERT_TRUE(Until([&] { return !WindowManagerRunning(d); }, 30)) << "the stand-in manager did not leave";
+        game.reset();
     }
     XCloseDisplay(d);
 }
