@@ -46,18 +46,19 @@ int NoteError(::Display*, XErrorEvent*) {
     return named;
 }
 
-bool ListsAtom(::Display* d, ::Window w, Atom property, Atom wanted) {
-    Atom type = 0;
+// Whether the property (a list of 32-bit values of `type`) holds `wanted`.
+bool Lists(::Display* d, ::Window w, Atom property, Atom type, unsigned long wanted) {
+    Atom actual = 0;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     bool found = false;
-    if (XGetWindowProperty(d, w, property, 0, 4096, False, XA_ATOM, &type, &format, &count, &after, &data) ==
+    if (XGetWindowProperty(d, w, property, 0, 4096, False, type, &actual, &format, &count, &after, &data) ==
             Success &&
-        data && type == XA_ATOM && format == 32) {
-        const unsigned long* atoms = reinterpret_cast<unsigned long*>(data);
+        data && actual == type && format == 32) {
+        const unsigned long* values = reinterpret_cast<unsigned long*>(data);
         for (unsigned long i = 0; i < count && !found; ++i)
-            found = Atom(atoms[i]) == wanted;
+            found = values[i] == wanted;
     }
     if (data)
         XFree(data);
@@ -91,6 +92,20 @@ void SetOverrideRedirect(::Display* d, ::Window w, bool on) {
     if (children)
         XFree(children);
     return parent;
+}
+
+// Whether the window is a virtual root its manager marks as one: listed in
+// the root window's _NET_VIRTUAL_ROOTS, or named by __SWM_VROOT on the
+// root's child it is or stands in (as programs that draw on the desktop
+// look for it).
+bool MarkedVirtualRoot(::Display* d, ::Window w) {
+    const ::Window root = DefaultRootWindow(d);
+    if (Lists(d, root, XInternAtom(d, "_NET_VIRTUAL_ROOTS", False), XA_WINDOW, w))
+        return true;
+    ::Window top = w;
+    for (::Window up = ParentOf(d, top); up && up != root; up = ParentOf(d, top))
+        top = up;
+    return WindowProperty(d, top, XInternAtom(d, "__SWM_VROOT", False)) == w;
 }
 
 // A window manager decides about a window when it is mapped: withdrawn
@@ -135,8 +150,8 @@ bool XWindowManagerDoesFullScreen(_XDisplay* display) {
     // A manager that has gone leaves the root's property behind it.
     if (!manager || WindowProperty(d, manager, check) != manager)
         return false;
-    return ListsAtom(d, root, XInternAtom(d, "_NET_SUPPORTED", False),
-                     XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False));
+    return Lists(d, root, XInternAtom(d, "_NET_SUPPORTED", False), XA_ATOM,
+                 XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False));
 }
 
 bool NeedsUnmanagedFullScreen(SDL_Window* window) {
@@ -152,8 +167,10 @@ unsigned long FrameOf(_XDisplay* display, unsigned long window) {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, window, &attributes) || attributes.override_redirect)
         return 0;
+    // A manager that frames no window may keep it straight in its virtual
+    // root, which a withdrawn window never leaves.
     const ::Window parent = ParentOf(display, window);
-    return parent == DefaultRootWindow(display) ? 0 : parent;
+    return !parent || parent == DefaultRootWindow(display) || MarkedVirtualRoot(display, parent) ? 0 : parent;
 }
 
 FrameRelease AwaitReleaseFromFrame(_XDisplay* display, unsigned long window, unsigned long frame,

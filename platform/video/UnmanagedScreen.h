@@ -41,8 +41,9 @@ void ReturnToWindowManager(SDL_Window* window, int width, int height,
                            std::chrono::milliseconds bound = kFrameReleaseBound);
 
 // The frame a window manager keeps the X window in: its parent, when that
-// is not the root window; 0 for a window on the root, for an unmanaged
-// (override-redirect) one wherever it stands, or for one gone.
+// is neither the root window nor a virtual root the manager marks as one
+// (_NET_VIRTUAL_ROOTS, __SWM_VROOT); 0 for a window on either, for an
+// unmanaged (override-redirect) one wherever it stands, or for one gone.
 unsigned long FrameOf(_XDisplay* display, unsigned long window);
 
 // How the wait for a manager to let a withdrawn window go ended.

@@ -114,6 +114,59 @@ TEST(UnmanagedScreen, TheWindowManagerIsLeftFullScreenOnlyWhenItsLiveCheckWindow
     XCloseDisplay(d);
 }
 
+// A window's frame is its parent, but for the root window and the virtual
+// roots managers mark as such, and an unmanaged window has none wherever it
+// stands (the covering window stays where it was let go).
+TEST(UnmanagedScreen, AFrameIsAManagedWindowsParentThatIsNeitherTheRootNorAVirtualRoot) {
+    if (!OnPath("Xvfb"))
+        GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
+    VirtualXServer server;
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    ::Display* d = XOpenDisplay(server.Display().c_str());
+    ASSERT_NE(nullptr, d);
+    const ::Window root = DefaultRootWindow(d);
+    const auto make = [&](::Window parent, bool unmanaged) {
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = unmanaged ? True : False;
+        return XCreateWindow(d, parent, 0, 0, 10, 10, 0, CopyFromParent, InputOutput, CopyFromParent,
+                             CWOverrideRedirect, &attributes);
+    };
+    const auto name = [&](::Window on, const char* property, std::vector<::Window> named) {
+        XChangeProperty(d, on, XInternAtom(d, property, False), XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(named.data()), int(named.size()));
+    };
+    // Virtual roots as managers mark them: a top-level window that names
+    // itself, one in a top-level window that names it, and one the root's
+    // list holds (after another).
+    const ::Window namesItself = make(root, false);
+    name(namesItself, "__SWM_VROOT", {namesItself});
+    const ::Window desk = make(root, false), named = make(desk, false);
+    name(desk, "__SWM_VROOT", {named});
+    const ::Window listed = make(root, false), otherListed = make(root, false);
+    name(root, "_NET_VIRTUAL_ROOTS", {otherListed, listed});
+    const ::Window frame = make(root, false), frameInVirtualRoot = make(listed, false);
+    const struct {
+        const char* what;
+        ::Window parent;
+        bool unmanaged, framed;
+    } cases[] = {
+        {"on the root window", root, false, false},
+        {"in a frame", frame, false, true},
+        {"in a frame in a virtual root", frameInVirtualRoot, false, true},
+        {"unmanaged, in a frame's place", frame, true, false},
+        {"in a virtual root that names itself by __SWM_VROOT", namesItself, false, false},
+        {"in a virtual root named by __SWM_VROOT on the top-level window it stands in", named, false, false},
+        {"in a virtual root listed in _NET_VIRTUAL_ROOTS", listed, false, false},
+        {"in a top-level window whose __SWM_VROOT names another", desk, false, true},
+    };
+    for (const auto& c : cases) {
+        const ::Window w = make(c.parent, c.unmanaged);
+        XSync(d, False);
+        EXPECT_EQ(c.framed ? c.parent : 0, plat::FrameOf(d, w)) << c.what;
+    }
+    XCloseDisplay(d);
+}
+
 // The game's window (644x484) as SDL makes it on the display, in a process
 // of its own, so that SDL's video on a real X server stays out of the test
 // program. It takes one-letter commands: 'n' asks whether it needs to be
