@@ -454,8 +454,13 @@ TEST_F(LoaderTest, ARequestMadeWithIndexZeroTakesItsIndexBeforeItIsRequested) {
     Start();
     ByteRead read(TEXTURE_RES, 0);
     read.SetIndex(loader->FindIndex(TEXTURE_RES, "b.bmp"));
+    // Held in the loader: a read it had finished would take a new index.
+    Gate gate;
+    gate.Hold(read);
     read.Request();
+    gate.WaitEntered();
     EXPECT_ASSERTION(read.SetIndex(0), "!requested_read");
+    gate.open = true;
     read.WaitUntilDone();
     EXPECT_EQ(PatternBytes(20, 2), read.bytes);
     read.MarkDestroying();
