@@ -159,7 +159,9 @@ std::string SavedFileBehind(std::string path) {
 int CreateBeside(const std::string& path, std::string* name) {
     const size_t slash = path.find_last_of('/');
     const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    // Cut short, so that a name near the longest a folder takes still has
+    // room for the marks around it.
+    const std::string base = (slash == std::string::npos ? path : path.substr(slash + 1)).substr(0, 200);
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -212,7 +214,14 @@ int SaveFile(const std::string& rawPath, const std::function<bool(std::FILE*)>& 
     if (!file && !error) error = errno ? errno : EIO;
     if (file) {
         errno = 0;
-        const bool written = write(file);
+        bool written = false;
+        try {
+            written = write(file);
+        } catch (...) {
+            std::fclose(file);
+            unlink(temporary.c_str());
+            throw;
+        }
         if (!written || std::ferror(file)) error = errno ? errno : EIO;
         if (!error && std::fflush(file) != 0) error = errno ? errno : EIO;
         if (!error && fsync(fileno(file)) != 0) error = errno ? errno : EIO;

@@ -42,11 +42,12 @@ std::optional<std::string> ReadWholeTextFile(const std::string& path);
 // all. The new contents go to a new file beside the old one (same folder,
 // a name of its own, the old file's permission bits), are flushed and synced
 // to the disk, and that file is renamed over the old one. When anything
-// fails (no room, a folder that takes no new file, `write` answering false)
-// the new file is removed and the old one is left as it was, byte for byte;
-// a save killed half-way leaves the old one too. An existing file that may
-// not be written is refused, as a write in place would be. A symbolic link
-// is written through: its target gets the contents, the link stays.
+// fails (no room, a folder that takes no new file, `write` answering false
+// or throwing, which goes on to the caller) the new file is removed and the
+// old one is left as it was, byte for byte; a save killed half-way leaves
+// the old one too. An existing file that may not be written is refused, as a
+// write in place would be. A symbolic link is written through: its target
+// gets the contents, the link stays.
 // 0 when saved, otherwise the errno value that says why not.
 int SaveFile(const std::string& path, const std::function<bool(std::FILE*)>& write);
 

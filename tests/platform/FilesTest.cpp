@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <stdexcept>
 
 #include "tests/fakes/TempDirectory.h"
 #include "tests/platform/FailingSave.h"
@@ -129,6 +130,12 @@ TEST(Files, ASaveThatTheWriterGivesUpOnLeavesTheFileAsItWas) {
                   std::fputs("half", f);
                   return false;
               }));
+    EXPECT_THROW(plat::SaveFile(dir / "kept.dat",
+                                [](std::FILE* f) -> bool {
+                                    std::fputs("half", f);
+                                    throw std::runtime_error("the writer stops");
+                                }),
+                 std::runtime_error);
     EXPECT_EQ("old", plat::ReadWholeTextFile(dir / "kept.dat").value_or("<none>"));
     EXPECT_EQ(std::vector<std::string>{"kept.dat"}, plat::ListDirectory(dir.Path()));
     EXPECT_EQ(EISDIR, plat::SaveFile(dir.Path().string(), [](std::FILE*) { return true; }));
