@@ -630,12 +630,7 @@ void Sim::SaveGame(const char* fileName) {
         std::error_code ignored;
         std::filesystem::create_directories(plat::ResolvePath(TheApplicationSettings().GetVCRFiles()), ignored);
     }
-    std::FILE* file = std::fopen(plat::ResolvePath(name).c_str(), "wb");
-    if (!file)
-        ReleaseFatal("Unable to open %s VCR file", name.c_str());
-    const bool written = tempSave->WriteToFile(file);
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed)
+    if (plat::SaveFile(plat::ResolvePath(name), [&](std::FILE* file) { return tempSave->WriteToFile(file); }) != 0)
         ReleaseFatal("Unable to write %s VCR file", name.c_str());
 }
 

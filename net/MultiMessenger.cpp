@@ -340,11 +340,11 @@ void MultiMessenger::WriteRecord() {
     const std::string path = plat::ResolvePath(recordFileName);
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    const bool written = file && recordBuffer->WriteToFile(file);
-    const bool closed = file && std::fclose(file) == 0;
-    if (!written || !closed) {
-        // The recording is lost; the game goes on.
+    // The game's records are held until the recorder stops and saved whole
+    // then, so an older recording of the same name stays until this one is.
+    if (plat::SaveFile(path, [&](std::FILE* file) { return recordBuffer->WriteToFile(file); }) != 0) {
+        // This recording is lost (an older one of its name is kept); the
+        // game goes on.
         Trace(TRACE_SIM, "MULTIMESSENGER: a recording could not be written\n");
         DebugTrace("MULTIMESSENGER: %s could not be written\n", path.c_str());
     }

@@ -4,7 +4,6 @@
 // back. A file that cannot be written is never silently replaced by an older
 // one: either it is read-only on purpose (the shipped file is used) or the
 // start stops, naming the file and the reason.
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -36,15 +35,9 @@ bool ShouldWrite(const std::string& path, const char* name) {
 }
 
 void WriteOrStop(const std::string& path, const std::vector<uint8_t>& bytes) {
-    errno = 0;
-    std::FILE* file = std::fopen(plat::ResolvePath(path).c_str(), "wb");
-    int error = file ? 0 : (errno ? errno : EIO);
-    if (file) {
-        if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
-            error = errno ? errno : EIO;
-        if (std::fclose(file) != 0 && error == 0)
-            error = errno ? errno : EIO;
-    }
+    const int error = plat::SaveFile(plat::ResolvePath(path), [&](std::FILE* file) {
+        return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    });
     if (error != 0) {
         Trace(TRACE_SYSTEM, "Unable to write %s: %s\n", path.c_str(), std::strerror(error));
         ReleaseFatal("Unable to write %s: %s", path.c_str(), std::strerror(error));

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <strings.h>
 
 #include "foundation/Assert.h"
@@ -270,23 +271,21 @@ void AppUserInputBindings::Write(std::ostream& stream, bool adjustableOnly) cons
 bool AppUserInputBindings::SaveAs(const std::string& name) {
     ASSERT(name != kDefaultConfig);
     fileName = name;
-    std::ofstream stream(plat::ResolvePath(name), std::ios::out | std::ios::trunc);
-    if (stream.good()) {
-        Write(stream, true);
-        stream.flush();
-    }
-    if (stream.good())
+    std::ostringstream stream;
+    Write(stream, true);
+    const std::string text = stream.str();
+    if (plat::WriteWholeFile(plat::ResolvePath(name), text.data(), text.size()))
         return true;
     Trace(TRACE_ALWAYS, "cannot write the bindings file %s: the bindings are not saved\n", name.c_str());
     return false;
 }
 
 void AppUserInputBindings::WriteTo(const std::string& name) {
-    std::ofstream stream(plat::ResolvePath(name), std::ios::out | std::ios::trunc);
-    if (!stream.good())
-        return;
+    std::ostringstream stream;
     Write(stream, false);
-    fileName = name;
+    const std::string text = stream.str();
+    if (plat::WriteWholeFile(plat::ResolvePath(name), text.data(), text.size()))
+        fileName = name;
 }
 
 bool AppUserInputBindings::Save() {

@@ -40,10 +40,11 @@ public:
     void ParseLine(const char* directive, const char* args, bool adjustableOnly);
 
     // Writes the adjustable events' bindings. False, traced, when the file
-    // cannot be written (a read-only directory): the bindings held here stay
-    // as they are, for the caller to keep or to try again.
+    // cannot be saved (a read-only directory, no room): the file and the
+    // bindings held here stay as they were, for the caller to keep or to try
+    // again.
     bool SaveAs(const std::string& fileName);
-    // Writes every event's bindings; does nothing when the file does not open.
+    // Writes every event's bindings; does nothing when the file cannot be saved.
     void WriteTo(const std::string& fileName);
     bool Save();        // SaveAs the file last loaded or saved
     void SaveQuietly(); // WriteTo it

@@ -3,6 +3,8 @@
 // writers and readers spell data names in different cases, so data files are
 // found case-insensitively, one path component at a time.
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,7 +38,20 @@ bool IsReadOnlyFile(const std::string& path);
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path);
 std::optional<std::string> ReadWholeTextFile(const std::string& path);
 
-// Writes (creating or truncating) the whole file; false on failure.
+// The one way to save a file that a player or modder keeps: whole or not at
+// all. The new contents go to a new file beside the old one (same folder,
+// a name of its own, the old file's permission bits), are flushed and synced
+// to the disk, and that file is renamed over the old one. When anything
+// fails (no room, a folder that takes no new file, `write` answering false
+// or throwing, which goes on to the caller) the new file is removed and the
+// old one is left as it was, byte for byte; a save killed half-way leaves
+// the old one too. An existing file that may not be written is refused, as a
+// write in place would be. A symbolic link is written through: its target
+// gets the contents, the link stays.
+// 0 when saved, otherwise the errno value that says why not.
+int SaveFile(const std::string& path, const std::function<bool(std::FILE*)>& write);
+
+// SaveFile of the bytes given; false when the file is not saved.
 bool WriteWholeFile(const std::string& path, const void* data, size_t size);
 
 // Names of the entries of a directory (no "." or ".."), sorted, without

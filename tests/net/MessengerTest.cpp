@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
+#include "foundation/ApplicationSettings.h"
 #include "foundation/DataBuffer.h"
+#include "net/GameRecording.h"
 #include "net/MultiMessenger.h"
+#include "platform/sys/Files.h"
 #include "sim/Multiverse.h"
 #include "tests/fakes/AssertionCatcher.h"
 #include "tests/fakes/MeleeGame.h"
+#include "tests/fakes/TempDirectory.h"
+#include "tests/platform/FailingSave.h"
 #include "world/ObjectDatabase.h"
 
 namespace {
@@ -74,6 +81,31 @@ TEST(MessengerTest, SavingAndRestoringKeepTheCountersAndAnActionThatCannotBeSave
     EXPECT_THROW(TheMessenger().SaveState(&refused), SavedGameError);
     EXPECT_TRUE(refused.IsEmpty());
     EXPECT_EQ(1, TheMessenger().GetInternalActions(0, 21).Count());
+}
+
+// With every number taken, a new recording goes over the last one; written
+// where there is no room, it is lost and the older recording is kept whole.
+TEST(MessengerTest, ARecordingWrittenWithNoRoomKeepsTheOlderOneOfItsName) {
+    TempDir dir;
+    const std::string before = TheApplicationSettings().GetVCRFiles();
+    TheApplicationSettings().SetString(SETTING_VCRFiles, (dir / "vcrfiles").c_str());
+    std::filesystem::create_directory(dir / "vcrfiles");
+    for (int n = 0; n < GameRecording::MAX_FILES; ++n)
+        std::ofstream(GameRecording::FilePath(n)) << "a";
+    const std::string last = GameRecording::FilePath(GameRecording::MAX_FILES - 1);
+    MultiMessenger messenger(1, D);
+    const SaveAnswer answer = SaveInTrouble(
+        SaveTrouble::NoRoom, dir / "vcrfiles", last,
+        [&] {
+            messenger.RecorderOn();
+            messenger.RecorderOff();
+            return plat::ReadWholeTextFile(last) != "a";
+        },
+        1);
+    TheApplicationSettings().SetString(SETTING_VCRFiles, before.c_str());
+    EXPECT_EQ(SaveAnswer::Refused, answer);
+    EXPECT_EQ("a", plat::ReadWholeTextFile(last).value_or("<none>"));
+    EXPECT_EQ(size_t(GameRecording::MAX_FILES), plat::ListDirectory(dir / "vcrfiles").size());
 }
 
 TEST(MessengerTest, OnlyTheLocalUniverseSendsExternalActionsAndOnlySendableOnes) {

@@ -5,6 +5,7 @@
 
 #include "platform/sys/Files.h"
 #include "tests/fakes/TempDirectory.h"
+#include "tests/platform/FailingSave.h"
 
 namespace {
 
@@ -140,6 +141,33 @@ TEST(Profile, ReadOnlyFileIsNeverWritten) {
     EXPECT_FALSE(plat::ProfileWriteString("B", "k", "2", ini));
     EXPECT_EQ("[A]\nk=1\n", Contents(ini));
     EXPECT_EQ(1, plat::ProfileReadInt("A", "k", 0, ini));
+}
+
+// A settings file on a disk with no room left for its new line: the write
+// is refused and the file, its last section too, is as it was.
+TEST(Profile, AWriteThatFindsNoRoomKeepsTheWholeFile) {
+    TempDir dir;
+    const std::string ini = dir / "Meridane.ini";
+    std::string text = "[Application]\r\nShowSettingsDialog=0\r\n[Video]\r\n";
+    const std::string tail = "[DPLAY]\r\nPlayerTimeout=30000\r\n";
+    for (int i = 0; text.size() + tail.size() < 3932; ++i) text += "Key" + std::to_string(i) + "=1\r\n";
+    text.resize(3932 - tail.size(), ';');
+    text.replace(text.size() - 2, 2, "\r\n");
+    text += tail;
+    ASSERT_EQ(3932u, text.size());
+    Write(ini, text);
+
+    const SaveAnswer answer = SaveInTrouble(
+        SaveTrouble::NoRoom, dir.Path().string(), ini,
+        [&] { return plat::ProfileWriteString("Application", "Note", std::string(300, 'n'), ini); }, 4096);
+    EXPECT_EQ(SaveAnswer::Refused, answer);
+    EXPECT_EQ(text, Contents(ini));
+    EXPECT_EQ(30000, plat::ProfileReadInt("DPLAY", "PlayerTimeout", 0, ini));
+    EXPECT_EQ(std::vector<std::string>{"Meridane.ini"}, plat::ListDirectory(dir.Path().string()));
+
+    EXPECT_TRUE(plat::ProfileWriteString("Application", "Note", std::string(300, 'n'), ini));
+    EXPECT_EQ(std::string(300, 'n'), plat::ProfileReadString("Application", "Note", "", ini));
+    EXPECT_EQ(30000, plat::ProfileReadInt("DPLAY", "PlayerTimeout", 0, ini));
 }
 
 TEST(Profile, LongSectionsAreReadWhole) {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/sys/Files.h"
+#include "tests/platform/FailingSave.h"
 #include "tests/ui/DialogTestSupport.h"
 #include "ui/dialogs/AppCtrlButtons.h"
 #include "ui/dialogs/AppCtrlEdit.h"
@@ -298,6 +300,32 @@ TEST_F(DialogLayoutTest, TheWriterWritesLongValuesWholeButSaysWhatWouldNotReadBa
     text->SetText("fine");
     EXPECT_TRUE(dialog->SaveLayout("fine.dlg"));
     EXPECT_FALSE(dialog->SaveLayout("no/such/folder/x.dlg"));
+}
+
+// The editor's layout and its header, saved where there is no room for them:
+// each refuses and leaves the file it would have replaced as it was.
+TEST_F(DialogLayoutTest, ALayoutOrHeaderSavedWithNoRoomKeepsItsOldFile) {
+    const std::string layout = "control button\nid 9\ntag \"IDC_QUIT\"\ncontrol end\n";
+    const std::string header = "#define KEPT 1\n";
+    dir.Write("menu.dlg", layout);
+    dir.Write("menu.h", header);
+    DialogParser reader(dialog.get(), "menu.dlg");
+    ASSERT_TRUE(reader.Parse());
+    const std::vector<std::string> files = plat::ListDirectory(dir.Path().string());
+    struct Case {
+        const char* file;
+        const std::string& old;
+        bool header;
+    };
+    for (const Case& c : {Case{"menu.dlg", layout, false}, Case{"menu.h", header, true}}) {
+        DialogParser writer(dialog.get(), "menu.dlg");
+        const SaveAnswer answer = SaveInTrouble(
+            SaveTrouble::NoRoom, dir.Path().string(), dir / c.file,
+            [&] { return c.header ? writer.WriteHeader() : writer.Write(); }, c.old.size());
+        EXPECT_EQ(SaveAnswer::Refused, answer) << c.file;
+        EXPECT_EQ(c.old, dir.Read(c.file)) << c.file;
+    }
+    EXPECT_EQ(files, plat::ListDirectory(dir.Path().string()));
 }
 
 TEST_F(DialogLayoutTest, TheHeaderListsEveryTagWithItsIdentifierInChildOrder) {

@@ -20,6 +20,7 @@
 #include "tests/fakes/ObjectDatabaseSandbox.h"
 #include "tests/fakes/StartedGame.h"
 #include "tests/fakes/TempDirectory.h"
+#include "tests/platform/FailingSave.h"
 #include "tools/sampledata/SampleData.h"
 #include "world/GeneratedContent.h"
 #include "world/MoveableDefinition.h"
@@ -208,6 +209,29 @@ TEST_F(DefinitionFiles, AReadOnlyDirectoryKeepsItsFiles) {
 TEST_F(DefinitionFiles, AFileThatCannotBeWrittenIsReportedNotReplacedByAnOldOne) {
     files.dataPath = (dir.Path() / "no such directory").string();
     EXPECT_FATAL(Load(), "Unable to write");
+}
+
+// A start that finds no room to write a definition file stops, naming it,
+// and the file it found is there as it was for the next start.
+TEST_F(DefinitionFiles, AFileWrittenWithNoRoomStopsTheStartAndKeepsTheOldFile) {
+    fs::create_directories(Data("objects.def").parent_path());
+    const std::vector<uint8_t> old = {'a', 'n', ' ', 'o', 'l', 'd', ' ', 'f', 'i', 'l', 'e'};
+    WriteAll(Data("objects.def"), old);
+    const std::vector<std::string> files = plat::ListDirectory(Data("objects.def").parent_path().string());
+    const SaveAnswer answer = SaveInTrouble(
+        SaveTrouble::NoRoom, Data("objects.def").parent_path().string(), Data("objects.def").string(),
+        [&] {
+            try {
+                Load();
+            } catch (const AssertionFailed& e) {
+                return e.message.find("Unable to write") == std::string::npos;
+            }
+            return true;
+        },
+        old.size());
+    EXPECT_EQ(SaveAnswer::Refused, answer);
+    EXPECT_EQ(old, ReadAll(Data("objects.def")));
+    EXPECT_EQ(files, plat::ListDirectory(Data("objects.def").parent_path().string()));
 }
 
 TEST_F(DefinitionFiles, WeaponsFileOfTwelveDefinitions) {

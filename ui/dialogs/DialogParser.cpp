@@ -10,6 +10,7 @@
 
 #include "foundation/Assert.h"
 #include "foundation/Trace.h"
+#include "platform/sys/Files.h"
 #include "render/scene/Color.h"
 #include "ui/dialogs/AppCtrlButtons.h"
 #include "ui/dialogs/AppCtrlEdit.h"
@@ -367,31 +368,29 @@ DialogParser::BodyEnd DialogParser::ReadControlParameters(AppViewControl*, std::
 }
 
 bool DialogParser::Write() {
-    std::FILE* fp = std::fopen(fileName.c_str(), "w");
-    if (!fp) {
-        LayoutTrace("%s: cannot write the layout\n", fileName.c_str());
-        return false;
-    }
     bool readable = true;
-    for (uint32_t i = 0; i < dialog->GetChildrenCount(); ++i) {
-        AppViewControl* control = dynamic_cast<AppViewControl*>(dialog->GetChild(i));
-        if (!control)
-            continue; // only controls have a place in a layout
-        std::string keyword = ControlKeyword(control->GetType());
-        ToUpper(keyword.data());
-        std::fprintf(fp, "CONTROL %s\n", keyword.c_str());
-        control->PrepareParameters(true);
-        control->ExportParameters(this);
-        control->PrepareParameters(true);
-        const std::string name =
-            control->GetTag().empty() ? "ID_CTRL_" + std::to_string(control->GetID()) : control->GetTag();
-        readable = WriteTokens(fp, name) && readable;
-        ClearTokens();
-        std::fputs("CONTROL END\n", fp);
-    }
-    const bool written = !std::ferror(fp);
-    if (std::fclose(fp) != 0 || !written) {
-        LayoutTrace("%s: the layout could not be written whole\n", fileName.c_str());
+    const int error = plat::SaveFile(fileName, [&](std::FILE* fp) {
+        for (uint32_t i = 0; i < dialog->GetChildrenCount(); ++i) {
+            AppViewControl* control = dynamic_cast<AppViewControl*>(dialog->GetChild(i));
+            if (!control)
+                continue; // only controls have a place in a layout
+            std::string keyword = ControlKeyword(control->GetType());
+            ToUpper(keyword.data());
+            std::fprintf(fp, "CONTROL %s\n", keyword.c_str());
+            control->PrepareParameters(true);
+            control->ExportParameters(this);
+            control->PrepareParameters(true);
+            const std::string name =
+                control->GetTag().empty() ? "ID_CTRL_" + std::to_string(control->GetID()) : control->GetTag();
+            readable = WriteTokens(fp, name) && readable;
+            ClearTokens();
+            std::fputs("CONTROL END\n", fp);
+        }
+        return true;
+    });
+    if (error != 0) {
+        LayoutTrace("%s: the layout could not be saved (%s); the file is as it was\n", fileName.c_str(),
+                    std::strerror(error));
         return false;
     }
     return readable;
@@ -436,16 +435,18 @@ std::string DialogParser::HeaderFileName(const std::string& layoutName) {
 
 bool DialogParser::WriteHeader() {
     const std::string name = HeaderFileName(fileName);
-    std::FILE* fp = std::fopen(name.c_str(), "w");
-    if (!fp) {
-        LayoutTrace("%s: cannot write the header\n", name.c_str());
+    const int error = plat::SaveFile(name, [&](std::FILE* fp) {
+        for (uint32_t i = 0; i < dialog->GetChildrenCount(); ++i)
+            if (const AppViewControl* control = dynamic_cast<AppViewControl*>(dialog->GetChild(i)))
+                std::fprintf(fp, "#define %s %d\n", control->GetTag().c_str(), int(control->GetID()));
+        return true;
+    });
+    if (error != 0) {
+        LayoutTrace("%s: the header could not be saved (%s); the file is as it was\n", name.c_str(),
+                    std::strerror(error));
         return false;
     }
-    for (uint32_t i = 0; i < dialog->GetChildrenCount(); ++i)
-        if (const AppViewControl* control = dynamic_cast<AppViewControl*>(dialog->GetChild(i)))
-            std::fprintf(fp, "#define %s %d\n", control->GetTag().c_str(), int(control->GetID()));
-    const bool written = !std::ferror(fp);
-    return std::fclose(fp) == 0 && written;
+    return true;
 }
 
 void AddParserToken(DialogParser* parser, const char* name, ParameterType type, void* storage) {
