@@ -271,7 +271,10 @@ private:
     void EnsureThread();
     void ThreadMain();
     void Service();
+    // The scan and answer sockets (SessionScan.cpp).
     void ServiceScanSockets();
+    void OpenAnswerSocket();
+    void TraceScanDrop(const char* from, const char* why);
     void HandleConnect(::_ENetPeer* peer);
     void HandleReceive(::_ENetPeer* peer, bool reliable, const uint8_t* data, size_t size);
     // `traced`: the caller said why the link ended.
@@ -308,7 +311,6 @@ private:
     void LoseSession();
     void Migrate();
     void BecomeHost();
-    void OpenAnswerSocket();
     void ExpireMigration();
     // Ends the links whose peers ENet left outside the connected state
     // without a word for the player timeout.
@@ -350,7 +352,6 @@ private:
     // Takes the datagrams too long for ENet from the head of the link
     // socket's queue, each traced with its sender.
     void DropLongDatagrams();
-    void TraceScanDrop(const char* from, const char* why);
     static int Intercept(::_ENetHost* host, ::_ENetEvent* event);
 
     struct Player {
