@@ -279,6 +279,8 @@ private:
     void HandleReceive(::_ENetPeer* peer, bool reliable, const uint8_t* data, size_t size);
     // `traced`: the caller said why the link ended.
     void HandleDisconnect(::_ENetPeer* peer, uint32_t reason = 0, bool traced = false);
+    // The links' health (SessionLinkHealth.cpp).
+    void SetPeerTimeouts(::_ENetPeer* peer);
     // Notes what ENet holds unacknowledged on every link (for the trace of a
     // link that times out) and bounds the waits between its resends.
     void WatchLinks();
@@ -288,6 +290,9 @@ private:
     // Why the link of `peer` ended, for the trace: the reason its other end
     // gave, or what went unacknowledged when ENet gave up on it.
     std::string WhyLinkEnded(const ::_ENetPeer* peer, uint32_t reason) const;
+    // Ends the links whose peers ENet left outside the connected state
+    // without a word for the player timeout.
+    void DropStuckLinks();
     void HostReceive(::_ENetPeer* peer, Link& link, Packet& packet, bool reliable);
     // Host: each kind of packet a member sends, from the link of `peer`
     // (`from`: its address, for trace lines).
@@ -312,9 +317,6 @@ private:
     void Migrate();
     void BecomeHost();
     void ExpireMigration();
-    // Ends the links whose peers ENet left outside the connected state
-    // without a word for the player timeout.
-    void DropStuckLinks();
     // The link table's places and the strangers that hold them
     // (SessionStrangers.cpp).
     // Ends handshakes and links that went past the hello deadline.
@@ -347,7 +349,6 @@ private:
     void LinkEnded(const ::_ENetPeer* peer, const Link& link);
     void CloseLocked();
     bool OpenHost(bool listen);
-    void SetPeerTimeouts(::_ENetPeer* peer);
     void Drop(const char* from, const char* why);
     // Takes the datagrams too long for ENet from the head of the link
     // socket's queue, each traced with its sender.

@@ -1,9 +1,10 @@
 #pragma once
 // What the session's source files share, inside the session library:
 // Session.cpp carries the session's own protocol, SessionScan.cpp its scan
-// and answer sockets, SessionStrangers.cpp the link table's defence against
-// machines that link and never join (its places, the strangers that hold
-// them, and who gives way to a new link).
+// and answer sockets, SessionLinkHealth.cpp the links' health (ENet's
+// timeouts, and why a link ended), SessionStrangers.cpp the link table's
+// defence against machines that link and never join (its places, the
+// strangers that hold them, and who gives way to a new link).
 #include <enet/enet.h>
 
 #include <cstddef>
