@@ -272,9 +272,9 @@ void Session::Service() {
                 continue;
             }
             if (r == 0) {
-                // The socket is read: ENet takes the looks a late pass put
-                // off for it now, in this pass.
-                if (GiveBackLooks())
+                // The socket is read: ENet makes the timeout checks a late
+                // pass held for it now, in this pass.
+                if (ReleaseTimeoutChecks())
                     continue;
                 break;
             }
@@ -321,7 +321,7 @@ bool Session::OpenHost(bool listen) {
     handshakeSince_.assign(host_->peerCount, 0);
     unacknowledged_.assign(host_->peerCount, Unacknowledged{});
     lastWatch_ = 0;
-    looksPutOff_ = false;
+    timeoutChecksHeld_ = false;
     host_->maximumPacketSize = kMaxPayload + 16;
     host_->intercept = &Session::Intercept;
     return true;

@@ -284,9 +284,9 @@ private:
     // Notes what ENet holds unacknowledged on every link (for the trace of a
     // link that times out) and bounds the waits between its resends.
     void WatchLinks();
-    // Lets ENet look at its links again once the socket is read, where a
-    // late pass put the looks off; false when it had not.
-    bool GiveBackLooks();
+    // Lets ENet check its links for timeouts again once the socket is read,
+    // where a late pass held the checks; false when it had not.
+    bool ReleaseTimeoutChecks();
     // Why the link of `peer` ended, for the trace: the reason its other end
     // gave, or what went unacknowledged when ENet gave up on it.
     std::string WhyLinkEnded(const ::_ENetPeer* peer, uint32_t reason) const;
@@ -432,7 +432,7 @@ private:
     };
     std::vector<Unacknowledged> unacknowledged_;
     uint32_t lastWatch_ = 0; // ENet time of the last pass that looked
-    bool looksPutOff_ = false; // by a late pass, until its socket is read
+    bool timeoutChecksHeld_ = false; // by a late pass, until its socket is read
 
     bool open_ = false;
     bool isHost_ = false;

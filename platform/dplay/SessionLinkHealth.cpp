@@ -34,13 +34,13 @@ void Session::WatchLinks() {
     const uint32_t limit = std::max<uint32_t>(config_.peerTimeoutMs / 8, 1);
     // This thread itself was held back past the bound: the acknowledgements
     // that came meanwhile wait in the socket, and ENet judges its links
-    // before it reads the socket. Its look is put off until this pass has
-    // read the socket, and given back then (GiveBackLooks): put off and left
-    // so, it would be put off again at the next late pass, and never come
-    // while every pass is late; nothing would be sent again, and no dead
-    // link would end.
+    // before it reads the socket. Its timeout checks are held until this
+    // pass has read the socket, and released then (ReleaseTimeoutChecks):
+    // held and left so, they would be held again at the next late pass, and
+    // never come while every pass is late; nothing would be sent again, and
+    // no dead link would end.
     const bool late = bounded && lastWatch_ != 0 && ENET_TIME_DIFFERENCE(now, lastWatch_) > limit;
-    looksPutOff_ = late;
+    timeoutChecksHeld_ = late;
     lastWatch_ = now;
     for (size_t i = 0; i < host_->peerCount; ++i) {
         ENetPeer* peer = &host_->peers[i];
@@ -71,8 +71,8 @@ void Session::WatchLinks() {
             command->roundTripTimeout = std::min(command->roundTripTimeout, limit);
         }
         if (bounded && expires) {
-            // ENet looks at a link's messages again only at the time it
-            // noted from the waits it had doubled.
+            // ENet checks a link's messages for timeouts again only at the
+            // time it noted from the waits it had doubled.
             if (ENET_TIME_LESS(expiry, peer->nextTimeout))
                 peer->nextTimeout = expiry;
             if (late)
@@ -93,10 +93,10 @@ void Session::WatchLinks() {
     }
 }
 
-bool Session::GiveBackLooks() {
-    if (!looksPutOff_)
+bool Session::ReleaseTimeoutChecks() {
+    if (!timeoutChecksHeld_)
         return false;
-    looksPutOff_ = false;
+    timeoutChecksHeld_ = false;
     for (size_t i = 0; i < host_->peerCount; ++i) {
         ENetPeer* peer = &host_->peers[i];
         if (peer->state == ENET_PEER_STATE_DISCONNECTED || peer->state == ENET_PEER_STATE_ZOMBIE)
