@@ -161,10 +161,10 @@ void Session::DropStuckLinks() {
     auto stuck = [&](ENetPeer* peer, uint32_t since) {
         if (peer->state == ENET_PEER_STATE_CONNECTED)
             return false;
-        uint32_t heard = since;
-        if (peer->lastReceiveTime != 0 && ENET_TIME_GREATER(peer->lastReceiveTime, heard))
-            heard = peer->lastReceiveTime;
-        return ENET_TIME_DIFFERENCE(now, heard) > config_.peerTimeoutMs;
+        uint32_t lastAcknowledged = since;
+        if (peer->lastReceiveTime != 0 && ENET_TIME_GREATER(peer->lastReceiveTime, lastAcknowledged))
+            lastAcknowledged = peer->lastReceiveTime;
+        return ENET_TIME_DIFFERENCE(now, lastAcknowledged) > config_.peerTimeoutMs;
     };
     std::vector<ENetPeer*> gone;
     if (isHost_) {
