@@ -12,6 +12,25 @@
 #include "platform/dplay/SessionStrangers.h"
 
 namespace dplay {
+namespace {
+
+// When the first of the link's reliable messages that wait for their
+// acknowledgement has waited out its resend wait: ENet's timeout check
+// sends it again then (false: none waits).
+bool EarliestDue(const ENetPeer* peer, uint32_t* due) {
+    bool any = false;
+    for (ENetListIterator it = enet_list_begin(&peer->sentReliableCommands);
+         it != enet_list_end(&peer->sentReliableCommands); it = enet_list_next(it)) {
+        const auto* command = reinterpret_cast<const ENetOutgoingCommand*>(it);
+        const uint32_t at = command->sentTime + command->roundTripTimeout;
+        if (!any || ENET_TIME_LESS(at, *due))
+            *due = at;
+        any = true;
+    }
+    return any;
+}
+
+} // namespace
 
 void Session::SetPeerTimeouts(ENetPeer* peer) {
     if ((desc_.flags & kKeepAlive) != 0) {
@@ -49,17 +68,11 @@ void Session::WatchLinks() {
         if (peer->state == ENET_PEER_STATE_DISCONNECTED || peer->state == ENET_PEER_STATE_ZOMBIE)
             continue;
         const ENetOutgoingCommand* longest = nullptr;
-        bool expires = false;
-        uint32_t expiry = 0;
         for (ENetListIterator it = enet_list_begin(&peer->sentReliableCommands);
              it != enet_list_end(&peer->sentReliableCommands); it = enet_list_next(it)) {
             auto* command = reinterpret_cast<ENetOutgoingCommand*>(it);
             if (bounded && command->roundTripTimeout > limit)
                 command->roundTripTimeout = limit;
-            const uint32_t due = command->sentTime + command->roundTripTimeout;
-            if (!expires || ENET_TIME_LESS(due, expiry))
-                expiry = due;
-            expires = true;
             look.messages += 1;
             if (!longest || command->sendAttempts > longest->sendAttempts)
                 longest = command;
@@ -70,7 +83,8 @@ void Session::WatchLinks() {
             auto* command = reinterpret_cast<ENetOutgoingCommand*>(it);
             command->roundTripTimeout = std::min(command->roundTripTimeout, limit);
         }
-        if (bounded && expires) {
+        uint32_t expiry = 0;
+        if (bounded && EarliestDue(peer, &expiry)) {
             // ENet checks a link's messages for timeouts again only at the
             // time it noted from the waits it had doubled.
             if (ENET_TIME_LESS(expiry, peer->nextTimeout))
@@ -101,13 +115,9 @@ bool Session::ReleaseTimeoutChecks() {
         ENetPeer* peer = &host_->peers[i];
         if (peer->state == ENET_PEER_STATE_DISCONNECTED || peer->state == ENET_PEER_STATE_ZOMBIE)
             continue;
-        for (ENetListIterator it = enet_list_begin(&peer->sentReliableCommands);
-             it != enet_list_end(&peer->sentReliableCommands); it = enet_list_next(it)) {
-            const auto* command = reinterpret_cast<const ENetOutgoingCommand*>(it);
-            const uint32_t due = command->sentTime + command->roundTripTimeout;
-            if (ENET_TIME_LESS(due, peer->nextTimeout))
-                peer->nextTimeout = due;
-        }
+        uint32_t due = 0;
+        if (EarliestDue(peer, &due) && ENET_TIME_LESS(due, peer->nextTimeout))
+            peer->nextTimeout = due;
     }
     return true;
 }
