@@ -1065,115 +1065,140 @@ void Session::MemberReceive(Packet& packet) {
     const char* from = "the host";
     switch (packet.kind) {
     case PacketKind::Welcome:
-        if (joinState_ != JoinState::Connecting || !(packet.desc.instance == desc_.instance)) {
-            Drop(from, "an unexpected welcome");
-            return;
-        }
-        desc_.flags = packet.desc.flags;
-        desc_.maxPlayers = packet.desc.maxPlayers;
-        desc_.currentPlayers = packet.desc.currentPlayers;
-        desc_.name = packet.desc.name;
-        desc_.application = packet.desc.application;
-        players_.clear();
-        for (PlayerInfo p : packet.players) {
-            if (p.host == 0) {
-                // The host's own player: reached where this link goes.
-                hostPlayer_ = p.id;
-                p.host = hostPeer_->address.host;
-                p.port = hostPeer_->address.port;
-            }
-            players_[p.id] = Player{p, nullptr};
-        }
-        joinState_ = JoinState::Welcomed;
-        changed_.notify_all();
+        MemberWelcome(packet, from);
         return;
     case PacketKind::Refused:
-        if (joinState_ == JoinState::Connecting) {
-            joinState_ = JoinState::Refused;
-            joinError_ = RefusalOf(packet.error);
-        } else if (awaitingPlayer_) {
-            awaitingPlayer_ = false;
-            createError_ = RefusalOf(packet.error);
-        } else {
-            Drop(from, "an unexpected refusal");
-            return;
-        }
-        changed_.notify_all();
+        MemberRefused(packet, from);
         return;
     case PacketKind::PlayerCreated:
-        if (!awaitingPlayer_ || players_.count(packet.id)) {
-            Drop(from, "an unexpected player id");
-            return;
-        }
-        localId_ = packet.id;
-        awaitingPlayer_ = false;
-        desc_.currentPlayers = std::min(desc_.currentPlayers + 1, kMaxPlayers);
-        changed_.notify_all();
+        MemberPlayerCreated(packet, from);
         return;
-    case PacketKind::PlayerAdded: {
-        if (joinState_ != JoinState::Welcomed || players_.count(packet.player.id) || packet.player.id == localId_) {
-            Drop(from, "a player already known");
-            return;
-        }
-        if (packet.player.host == 0 && hostPeer_) {
-            hostPlayer_ = packet.player.id;
-            packet.player.host = hostPeer_->address.host;
-            packet.player.port = hostPeer_->address.port;
-        }
-        players_[packet.player.id] = Player{packet.player, nullptr};
-        desc_.currentPlayers = std::min(packet.desc.currentPlayers, kMaxPlayers);
-        Incoming notice;
-        notice.system = SystemKind::PlayerAdded;
-        notice.player = packet.player;
-        notice.currentPlayers = desc_.currentPlayers;
-        Deliver(std::move(notice));
+    case PacketKind::PlayerAdded:
+        MemberPlayerAdded(packet, from);
         return;
-    }
     case PacketKind::PlayerGone:
-        if (!players_.count(packet.id) || packet.id == localId_) {
-            Drop(from, "an unknown player gone");
-            return;
-        }
-        RemovePlayer(packet.id, false);
+        MemberPlayerGone(packet, from);
         return;
-    case PacketKind::Data: {
-        if (packet.from == kSystemSender || packet.from == localId_ || !players_.count(packet.from)) {
-            Drop(from, packet.from == kSystemSender ? "a message claiming to come from the session"
-                                                    : "a message from an unknown player");
-            return;
-        }
-        if (packet.to != kAllPlayers && packet.to != localId_) {
-            Drop(from, "a message for another player");
-            return;
-        }
-        if (localId_ == 0)
-            return;
-        Incoming message;
-        message.from = packet.from;
-        message.to = packet.to;
-        message.bytes = std::move(packet.payload);
-        Deliver(std::move(message));
+    case PacketKind::Data:
+        MemberData(packet, from);
         return;
-    }
-    case PacketKind::SessionChanged: {
-        if (!(packet.desc.instance == desc_.instance)) {
-            Drop(from, "a description of another session");
-            return;
-        }
-        desc_.flags = packet.desc.flags;
-        desc_.maxPlayers = packet.desc.maxPlayers;
-        desc_.currentPlayers = packet.desc.currentPlayers;
-        desc_.name = packet.desc.name;
-        Incoming notice;
-        notice.system = SystemKind::SessionChanged;
-        notice.desc = desc_;
-        Deliver(std::move(notice));
+    case PacketKind::SessionChanged:
+        MemberSessionChanged(packet, from);
         return;
-    }
     default:
         Drop(from, "a packet only members send");
         return;
     }
+}
+
+void Session::MemberWelcome(const Packet& packet, const char* from) {
+    if (joinState_ != JoinState::Connecting || !(packet.desc.instance == desc_.instance)) {
+        Drop(from, "an unexpected welcome");
+        return;
+    }
+    desc_.flags = packet.desc.flags;
+    desc_.maxPlayers = packet.desc.maxPlayers;
+    desc_.currentPlayers = packet.desc.currentPlayers;
+    desc_.name = packet.desc.name;
+    desc_.application = packet.desc.application;
+    players_.clear();
+    for (PlayerInfo p : packet.players) {
+        if (p.host == 0) {
+            // The host's own player: reached where this link goes.
+            hostPlayer_ = p.id;
+            p.host = hostPeer_->address.host;
+            p.port = hostPeer_->address.port;
+        }
+        players_[p.id] = Player{p, nullptr};
+    }
+    joinState_ = JoinState::Welcomed;
+    changed_.notify_all();
+}
+
+void Session::MemberRefused(const Packet& packet, const char* from) {
+    if (joinState_ == JoinState::Connecting) {
+        joinState_ = JoinState::Refused;
+        joinError_ = RefusalOf(packet.error);
+    } else if (awaitingPlayer_) {
+        awaitingPlayer_ = false;
+        createError_ = RefusalOf(packet.error);
+    } else {
+        Drop(from, "an unexpected refusal");
+        return;
+    }
+    changed_.notify_all();
+}
+
+void Session::MemberPlayerCreated(const Packet& packet, const char* from) {
+    if (!awaitingPlayer_ || players_.count(packet.id)) {
+        Drop(from, "an unexpected player id");
+        return;
+    }
+    localId_ = packet.id;
+    awaitingPlayer_ = false;
+    desc_.currentPlayers = std::min(desc_.currentPlayers + 1, kMaxPlayers);
+    changed_.notify_all();
+}
+
+void Session::MemberPlayerAdded(Packet& packet, const char* from) {
+    if (joinState_ != JoinState::Welcomed || players_.count(packet.player.id) || packet.player.id == localId_) {
+        Drop(from, "a player already known");
+        return;
+    }
+    if (packet.player.host == 0 && hostPeer_) {
+        hostPlayer_ = packet.player.id;
+        packet.player.host = hostPeer_->address.host;
+        packet.player.port = hostPeer_->address.port;
+    }
+    players_[packet.player.id] = Player{packet.player, nullptr};
+    desc_.currentPlayers = std::min(packet.desc.currentPlayers, kMaxPlayers);
+    Incoming notice;
+    notice.system = SystemKind::PlayerAdded;
+    notice.player = packet.player;
+    notice.currentPlayers = desc_.currentPlayers;
+    Deliver(std::move(notice));
+}
+
+void Session::MemberPlayerGone(const Packet& packet, const char* from) {
+    if (!players_.count(packet.id) || packet.id == localId_) {
+        Drop(from, "an unknown player gone");
+        return;
+    }
+    RemovePlayer(packet.id, false);
+}
+
+void Session::MemberData(Packet& packet, const char* from) {
+    if (packet.from == kSystemSender || packet.from == localId_ || !players_.count(packet.from)) {
+        Drop(from, packet.from == kSystemSender ? "a message claiming to come from the session"
+                                                : "a message from an unknown player");
+        return;
+    }
+    if (packet.to != kAllPlayers && packet.to != localId_) {
+        Drop(from, "a message for another player");
+        return;
+    }
+    if (localId_ == 0)
+        return;
+    Incoming message;
+    message.from = packet.from;
+    message.to = packet.to;
+    message.bytes = std::move(packet.payload);
+    Deliver(std::move(message));
+}
+
+void Session::MemberSessionChanged(const Packet& packet, const char* from) {
+    if (!(packet.desc.instance == desc_.instance)) {
+        Drop(from, "a description of another session");
+        return;
+    }
+    desc_.flags = packet.desc.flags;
+    desc_.maxPlayers = packet.desc.maxPlayers;
+    desc_.currentPlayers = packet.desc.currentPlayers;
+    desc_.name = packet.desc.name;
+    Incoming notice;
+    notice.system = SystemKind::SessionChanged;
+    notice.desc = desc_;
+    Deliver(std::move(notice));
 }
 
 bool Session::TakesAPlace(uint32_t address, const Guid& joiner, uint32_t now) {

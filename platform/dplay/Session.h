@@ -309,6 +309,15 @@ private:
     // players.
     void Welcome(::_ENetPeer* peer, Link& link, const Packet& packet);
     void MemberReceive(Packet& packet);
+    // Member: each kind of packet the host sends (`from`: the host, for
+    // trace lines).
+    void MemberWelcome(const Packet& packet, const char* from);
+    void MemberRefused(const Packet& packet, const char* from);
+    void MemberPlayerCreated(const Packet& packet, const char* from);
+    void MemberPlayerAdded(Packet& packet, const char* from);
+    void MemberPlayerGone(const Packet& packet, const char* from);
+    void MemberData(Packet& packet, const char* from);
+    void MemberSessionChanged(const Packet& packet, const char* from);
     void Deliver(Incoming&& message);
     void SendPacket(::_ENetPeer* peer, const Packet& packet, bool reliable);
     void BroadcastToMembers(const Packet& packet, ::_ENetPeer* except);
