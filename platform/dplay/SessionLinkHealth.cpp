@@ -53,10 +53,10 @@ void Session::WatchLinks() {
     const uint32_t limit = std::max<uint32_t>(config_.peerTimeoutMs / 8, 1);
     // This thread itself was held back past the bound: the acknowledgements
     // that came meanwhile wait in the socket, and ENet judges its links
-    // before it reads the socket. Its timeout checks are held until this
-    // pass has read the socket, and released then (ReleaseTimeoutChecks):
-    // held and left so, they would be held again at the next late pass, and
-    // never come while every pass is late; nothing would be sent again, and
+    // before it reads the socket, so its timeout checks are held until this
+    // pass has read the socket. They are released within the same pass
+    // (ReleaseTimeoutChecks): while every pass is late, checks held from one
+    // pass to the next would never come, nothing would be sent again, and
     // no dead link would end.
     const bool late = bounded && lastWatch_ != 0 && ENET_TIME_DIFFERENCE(now, lastWatch_) > limit;
     timeoutChecksHeld_ = late;
