@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "platform/dplay/Diagnostics.h"
@@ -45,11 +44,12 @@ constexpr uint8_t kReliableChannel = 0;
 constexpr uint8_t kPlainChannel = 1;
 constexpr size_t kChannels = 2;
 
-// Reads one datagram of a socket (or only looks at it: `flags` MSG_PEEK):
-// false when none waits. `length` is the datagram's whole length (beyond
-// `size`: cut, and not to be read; -1: unreadable), `from` its sender when
-// the network said (`known`). ENet's own receive leaves the sender unset for
-// a datagram it cuts, and the sender of such a datagram is worth a trace.
+// The session whose network thread is servicing ENet right now, for the
+// intercept (the drop test setting, and making room for new links).
+thread_local Session* servicing = nullptr;
+
+} // namespace
+
 bool ReceiveFrom(ENetSocket socket, uint8_t* buffer, size_t size, int flags, long* length, ENetAddress* from,
                  bool* known) {
     sockaddr_in sender{};
@@ -66,12 +66,6 @@ bool ReceiveFrom(ENetSocket socket, uint8_t* buffer, size_t size, int flags, lon
     }
     return true;
 }
-
-// The session whose network thread is servicing ENet right now, for the
-// intercept (the drop test setting, and making room for new links).
-thread_local Session* servicing = nullptr;
-
-} // namespace
 
 std::string AddressText(const ENetAddress& address) {
     char host[64] = "?";
@@ -278,9 +272,9 @@ void Session::Service() {
                 continue;
             }
             if (r == 0) {
-                // The socket is read: ENet takes the looks a late pass put
-                // off for it now, in this pass.
-                if (GiveBackLooks())
+                // The socket is read: ENet makes the timeout checks a late
+                // pass held for it now, in this pass.
+                if (ReleaseTimeoutChecks())
                     continue;
                 break;
             }
@@ -314,134 +308,6 @@ void Session::Service() {
     ServiceScanSockets();
 }
 
-void Session::ServiceScanSockets() {
-    uint8_t buffer[2048];
-    long n = 0;
-    ENetAddress from{};
-    bool known = false;
-    auto unread = [&] {
-        if (n >= 0 && size_t(n) <= sizeof buffer)
-            return false;
-        TraceScanDrop(known ? AddressText(from).c_str() : "an unknown address",
-                      n < 0 ? "unreadable" : "longer than a scan datagram");
-        return true;
-    };
-    if (answerSocket_ >= 0) {
-        for (int guard = 0; guard < 64; ++guard) {
-            if (!ReceiveFrom(answerSocket_, buffer, sizeof buffer, 0, &n, &from, &known))
-                break;
-            if (unread())
-                continue;
-            ScanPacket query;
-            const char* why = nullptr;
-            if (!DecodeScan(buffer, size_t(n), &query, &why) || query.reply) {
-                TraceScanDrop(AddressText(from).c_str(), why ? why : "an answer where a question belongs");
-                continue;
-            }
-            // Programs from before versions were carried ask in the old
-            // layout: they would list this session and try to join it.
-            if (!open_ || !isHost_ || !host_ || !(query.application == desc_.application) ||
-                query.layout != kScanVersion)
-                continue;
-            ScanPacket reply;
-            reply.reply = true;
-            reply.application = desc_.application;
-            reply.token = query.token;
-            reply.port = host_->address.port;
-            reply.desc = desc_;
-            const std::vector<uint8_t> bytes = EncodeScan(reply);
-            ENetBuffer out{const_cast<uint8_t*>(bytes.data()), bytes.size()};
-            enet_socket_send(answerSocket_, &from, &out, 1);
-        }
-    }
-    if (querySocket_ >= 0) {
-        for (int guard = 0; guard < 64; ++guard) {
-            if (!ReceiveFrom(querySocket_, buffer, sizeof buffer, 0, &n, &from, &known))
-                break;
-            if (unread())
-                continue;
-            ScanPacket reply;
-            const char* why = nullptr;
-            if (!DecodeScan(buffer, size_t(n), &reply, &why) || !reply.reply) {
-                TraceScanDrop(AddressText(from).c_str(), why ? why : "a question where an answer belongs");
-                continue;
-            }
-            if (reply.token != scanToken_ || !(reply.application == scanApplication_))
-                continue;
-            char hostText[64] = "";
-            enet_address_get_host_ip(&from, hostText, sizeof hostText);
-            const auto now = std::chrono::steady_clock::now();
-            auto it = std::find_if(scanned_.begin(), scanned_.end(),
-                                   [&](const Scanned& s) { return s.session.desc.instance == reply.desc.instance; });
-            if (it == scanned_.end()) {
-                scanned_.push_back({ScannedSession{reply.desc, hostText, reply.port}, now});
-            } else {
-                // The first address that answered stays; the description is the latest.
-                it->session.desc = reply.desc;
-                it->heard = now;
-            }
-        }
-    }
-}
-
-void Session::TraceScanDrop(const char* from, const char* why) {
-    // Anyone on the network can send to the scan port.
-    droppedScans_ += 1;
-    TraceLimited(scanDropTraces_, "scan datagrams", "a scan datagram", from, why);
-}
-
-Error Session::EnumSessions(const Guid& application, std::vector<ScannedSession>* out) {
-    if (!out)
-        return Error::InvalidParams;
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!connectionInitialized_)
-        return Error::Uninitialized;
-    if (querySocket_ < 0) {
-        querySocket_ = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
-        if (querySocket_ < 0)
-            return Error::Generic;
-        enet_socket_set_option(querySocket_, ENET_SOCKOPT_NONBLOCK, 1);
-        // Answers come from every host at once, and anyone can send here.
-        enet_socket_set_option(querySocket_, ENET_SOCKOPT_RCVBUF, kReceiveBufferBytes);
-        enet_socket_set_option(querySocket_, ENET_SOCKOPT_BROADCAST, 1);
-        ENetAddress any{ENET_HOST_ANY, 0};
-        enet_socket_bind(querySocket_, &any);
-    }
-    if (!(application == scanApplication_)) {
-        scanned_.clear();
-        scanApplication_ = application;
-    }
-    ScanPacket query;
-    query.application = application;
-    query.token = scanToken_;
-    // Asked in both layouts: hosts from before versions were carried answer
-    // the old one only, and are listed as of another version.
-    std::vector<std::vector<uint8_t>> questions;
-    for (uint8_t layout : {kScanVersion, kScanVersionWithoutVersions}) {
-        query.layout = layout;
-        questions.push_back(EncodeScan(query));
-    }
-    for (const std::string& target : config_.scanAddresses) {
-        ENetAddress address{};
-        if (enet_address_set_host_ip(&address, target.c_str()) != 0)
-            continue;
-        address.port = config_.scanPort;
-        for (const std::vector<uint8_t>& bytes : questions) {
-            ENetBuffer buffer{const_cast<uint8_t*>(bytes.data()), bytes.size()};
-            enet_socket_send(querySocket_, &address, &buffer, 1);
-        }
-    }
-    const auto now = std::chrono::steady_clock::now();
-    std::erase_if(scanned_, [&](const Scanned& s) {
-        return now - s.heard > std::chrono::milliseconds(config_.scanLifetimeMs);
-    });
-    out->clear();
-    for (const Scanned& s : scanned_)
-        out->push_back(s.session);
-    EnsureThread();
-    return Error::Ok;
-}
-
 bool Session::OpenHost(bool listen) {
     ENetAddress own{ENET_HOST_ANY, 0};
     if (!config_.linkAddress.empty() && enet_address_set_host_ip(&own, config_.linkAddress.c_str()) != 0) {
@@ -455,165 +321,10 @@ bool Session::OpenHost(bool listen) {
     handshakeSince_.assign(host_->peerCount, 0);
     unacknowledged_.assign(host_->peerCount, Unacknowledged{});
     lastWatch_ = 0;
-    looksPutOff_ = false;
+    timeoutChecksHeld_ = false;
     host_->maximumPacketSize = kMaxPayload + 16;
     host_->intercept = &Session::Intercept;
     return true;
-}
-
-void Session::SetPeerTimeouts(ENetPeer* peer) {
-    if ((desc_.flags & kKeepAlive) != 0) {
-        enet_peer_ping_interval(peer, config_.pingIntervalMs);
-        enet_peer_timeout(peer, 32, config_.peerTimeoutMs, config_.peerTimeoutMs);
-    }
-}
-
-void Session::WatchLinks() {
-    const uint32_t now = enet_time_get();
-    // ENet doubles a message's resend wait at every resend, without bound,
-    // and ends a link as soon as one message has waited the player timeout
-    // for its acknowledgement, however much else the other end acknowledged
-    // meanwhile. A wait that a busy machine's round trips inflated, doubled
-    // by a few lost datagrams, reaches the timeout while the other end is
-    // live. Bounded well inside the timeout, the message is sent again
-    // often enough that only an end that acknowledges nothing for the whole
-    // timeout loses its link.
-    const bool bounded = (desc_.flags & kKeepAlive) != 0;
-    const uint32_t limit = std::max<uint32_t>(config_.peerTimeoutMs / 8, 1);
-    // This thread itself was held back past the bound: the acknowledgements
-    // that came meanwhile wait in the socket, and ENet judges its links
-    // before it reads the socket. Its look is put off until this pass has
-    // read the socket, and given back then (GiveBackLooks): put off and left
-    // so, it would be put off again at the next late pass, and never come
-    // while every pass is late; nothing would be sent again, and no dead
-    // link would end.
-    const bool late = bounded && lastWatch_ != 0 && ENET_TIME_DIFFERENCE(now, lastWatch_) > limit;
-    looksPutOff_ = late;
-    lastWatch_ = now;
-    for (size_t i = 0; i < host_->peerCount; ++i) {
-        ENetPeer* peer = &host_->peers[i];
-        Unacknowledged& look = unacknowledged_[i];
-        look = Unacknowledged{};
-        if (peer->state == ENET_PEER_STATE_DISCONNECTED || peer->state == ENET_PEER_STATE_ZOMBIE)
-            continue;
-        const ENetOutgoingCommand* longest = nullptr;
-        bool expires = false;
-        uint32_t expiry = 0;
-        for (ENetListIterator it = enet_list_begin(&peer->sentReliableCommands);
-             it != enet_list_end(&peer->sentReliableCommands); it = enet_list_next(it)) {
-            auto* command = reinterpret_cast<ENetOutgoingCommand*>(it);
-            if (bounded && command->roundTripTimeout > limit)
-                command->roundTripTimeout = limit;
-            const uint32_t due = command->sentTime + command->roundTripTimeout;
-            if (!expires || ENET_TIME_LESS(due, expiry))
-                expiry = due;
-            expires = true;
-            look.messages += 1;
-            if (!longest || command->sendAttempts > longest->sendAttempts)
-                longest = command;
-        }
-        // Resends waiting to go out keep the wait ENet doubled for them.
-        for (ENetListIterator it = enet_list_begin(&peer->outgoingCommands);
-             bounded && it != enet_list_end(&peer->outgoingCommands); it = enet_list_next(it)) {
-            auto* command = reinterpret_cast<ENetOutgoingCommand*>(it);
-            command->roundTripTimeout = std::min(command->roundTripTimeout, limit);
-        }
-        if (bounded && expires) {
-            // ENet looks at a link's messages again only at the time it
-            // noted from the waits it had doubled.
-            if (ENET_TIME_LESS(expiry, peer->nextTimeout))
-                peer->nextTimeout = expiry;
-            if (late)
-                peer->nextTimeout = now + limit;
-        }
-        if (peer->state != ENET_PEER_STATE_CONNECTED)
-            continue;
-        look.lookedAt = now;
-        look.acknowledged = peer->lastReceiveTime;
-        look.firstLate = peer->earliestTimeout;
-        look.roundTrip = peer->roundTripTime;
-        look.variance = peer->roundTripTimeVariance;
-        if (longest) {
-            look.sends = longest->sendAttempts;
-            look.lastSent = longest->sentTime;
-            look.resendWait = longest->roundTripTimeout;
-        }
-    }
-}
-
-bool Session::GiveBackLooks() {
-    if (!looksPutOff_)
-        return false;
-    looksPutOff_ = false;
-    for (size_t i = 0; i < host_->peerCount; ++i) {
-        ENetPeer* peer = &host_->peers[i];
-        if (peer->state == ENET_PEER_STATE_DISCONNECTED || peer->state == ENET_PEER_STATE_ZOMBIE)
-            continue;
-        for (ENetListIterator it = enet_list_begin(&peer->sentReliableCommands);
-             it != enet_list_end(&peer->sentReliableCommands); it = enet_list_next(it)) {
-            const auto* command = reinterpret_cast<const ENetOutgoingCommand*>(it);
-            const uint32_t due = command->sentTime + command->roundTripTimeout;
-            if (ENET_TIME_LESS(due, peer->nextTimeout))
-                peer->nextTimeout = due;
-        }
-    }
-    return true;
-}
-
-std::string Session::WhyLinkEnded(const ENetPeer* peer, uint32_t reason) const {
-    if ((reason & kLinkRefusedMask) == kLinkRefused)
-        return std::string("it was refused there: ") + ErrorName(RefusalOf(reason));
-    switch (reason) {
-    case kDroppedByHost: return "the host dropped the player";
-    case kLinkClosed: return "its session was closed there";
-    case kStrangerEnded: return "the host ended it as a stranger's";
-    case 0: break;
-    default: {
-        char text[64];
-        std::snprintf(text, sizeof text, "a reason unknown here (%08x)", unsigned(reason));
-        return text;
-    }
-    }
-    const Unacknowledged& look = unacknowledged_[size_t(peer - host_->peers)];
-    if (look.lookedAt == 0)
-        return "no reason given";
-    const uint32_t now = enet_time_get();
-    auto ago = [&](uint32_t then) { return unsigned(then != 0 ? ENET_TIME_DIFFERENCE(now, then) : 0); };
-    char text[384];
-    if (look.messages == 0) {
-        std::snprintf(text, sizeof text, "no reason given, nothing unacknowledged; last acknowledgement %u ms ago",
-                      ago(look.acknowledged));
-        return text;
-    }
-    // ENet forgets when a link's first unanswered send went as soon as
-    // anything is acknowledged.
-    char unanswered[64] = "answers still coming";
-    if (look.firstLate != 0)
-        std::snprintf(unanswered, sizeof unanswered, "the first unanswered send %u ms ago", ago(look.firstLate));
-    std::snprintf(text, sizeof text,
-                  "timed out: %zu messages unacknowledged, %s (limit %u ms); the one sent most, %u times, last %u "
-                  "ms ago with a resend wait of %u ms; last acknowledgement %u ms ago; round trip %u ms (variance %u)",
-                  look.messages, unanswered, unsigned(config_.peerTimeoutMs), unsigned(look.sends),
-                  ago(look.lastSent), unsigned(look.resendWait), ago(look.acknowledged), unsigned(look.roundTrip),
-                  unsigned(look.variance));
-    return text;
-}
-
-void Session::OpenAnswerSocket() {
-    answerSocket_ = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
-    if (answerSocket_ < 0)
-        return;
-    enet_socket_set_option(answerSocket_, ENET_SOCKOPT_NONBLOCK, 1);
-    enet_socket_set_option(answerSocket_, ENET_SOCKOPT_REUSEADDR, 1);
-    enet_socket_set_option(answerSocket_, ENET_SOCKOPT_BROADCAST, 1);
-    enet_socket_set_option(answerSocket_, ENET_SOCKOPT_RCVBUF, kReceiveBufferBytes);
-    ENetAddress scan{ENET_HOST_ANY, config_.scanPort};
-    if (enet_socket_bind(answerSocket_, &scan) != 0) {
-        Trace("dplay: the scan port %u is taken; this session cannot be found by scans\n",
-              unsigned(config_.scanPort));
-        enet_socket_destroy(answerSocket_);
-        answerSocket_ = -1;
-    }
 }
 
 Error Session::Create(const SessionDesc& desc) {
@@ -940,14 +651,6 @@ uint16_t Session::LinkPort() const {
     return host_ ? host_->address.port : 0;
 }
 
-uint16_t Session::QueryPort() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    ENetAddress address{};
-    if (querySocket_ < 0 || enet_socket_get_address(querySocket_, &address) != 0)
-        return 0;
-    return address.port;
-}
-
 size_t Session::MostPromisedToOneAddress() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return mostPromisedToOneAddress_;
@@ -989,42 +692,6 @@ void Session::Drop(const char* from, const char* why) {
 uint64_t Session::DroppedCount() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return dropped_;
-}
-
-uint64_t Session::DroppedScanCount() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return droppedScans_;
-}
-
-void Session::DropStuckLinks() {
-    const uint32_t now = enet_time_get();
-    // A peer out of the connected state has no ENet timeout of its own: a
-    // disconnect whose acknowledgement is never sent (a forged or mangled
-    // one will do) leaves it waiting for good, and the session would count
-    // its player for ever. No acknowledgement for the player timeout ends it
-    // (ENet notes the time of the last acknowledgement, not of every datagram).
-    auto stuck = [&](ENetPeer* peer, uint32_t since) {
-        if (peer->state == ENET_PEER_STATE_CONNECTED)
-            return false;
-        uint32_t heard = since;
-        if (peer->lastReceiveTime != 0 && ENET_TIME_GREATER(peer->lastReceiveTime, heard))
-            heard = peer->lastReceiveTime;
-        return ENET_TIME_DIFFERENCE(now, heard) > config_.peerTimeoutMs;
-    };
-    std::vector<ENetPeer*> gone;
-    if (isHost_) {
-        for (const auto& [peer, link] : links_)
-            if (stuck(peer, link.since))
-                gone.push_back(peer);
-    } else if (hostPeer_ && joinState_ == JoinState::Welcomed && stuck(hostPeer_, hostPeerSince_)) {
-        gone.push_back(hostPeer_);
-    }
-    for (ENetPeer* peer : gone) {
-        Trace("dplay: no acknowledgement from %s for %u ms while its link was closing: it is gone\n",
-              AddressText(peer->address).c_str(), unsigned(config_.peerTimeoutMs));
-        enet_peer_reset(peer);
-        HandleDisconnect(peer, 0, true);
-    }
 }
 
 void Session::HandleConnect(ENetPeer* peer) {
@@ -1398,115 +1065,140 @@ void Session::MemberReceive(Packet& packet) {
     const char* from = "the host";
     switch (packet.kind) {
     case PacketKind::Welcome:
-        if (joinState_ != JoinState::Connecting || !(packet.desc.instance == desc_.instance)) {
-            Drop(from, "an unexpected welcome");
-            return;
-        }
-        desc_.flags = packet.desc.flags;
-        desc_.maxPlayers = packet.desc.maxPlayers;
-        desc_.currentPlayers = packet.desc.currentPlayers;
-        desc_.name = packet.desc.name;
-        desc_.application = packet.desc.application;
-        players_.clear();
-        for (PlayerInfo p : packet.players) {
-            if (p.host == 0) {
-                // The host's own player: reached where this link goes.
-                hostPlayer_ = p.id;
-                p.host = hostPeer_->address.host;
-                p.port = hostPeer_->address.port;
-            }
-            players_[p.id] = Player{p, nullptr};
-        }
-        joinState_ = JoinState::Welcomed;
-        changed_.notify_all();
+        MemberWelcome(packet, from);
         return;
     case PacketKind::Refused:
-        if (joinState_ == JoinState::Connecting) {
-            joinState_ = JoinState::Refused;
-            joinError_ = RefusalOf(packet.error);
-        } else if (awaitingPlayer_) {
-            awaitingPlayer_ = false;
-            createError_ = RefusalOf(packet.error);
-        } else {
-            Drop(from, "an unexpected refusal");
-            return;
-        }
-        changed_.notify_all();
+        MemberRefused(packet, from);
         return;
     case PacketKind::PlayerCreated:
-        if (!awaitingPlayer_ || players_.count(packet.id)) {
-            Drop(from, "an unexpected player id");
-            return;
-        }
-        localId_ = packet.id;
-        awaitingPlayer_ = false;
-        desc_.currentPlayers = std::min(desc_.currentPlayers + 1, kMaxPlayers);
-        changed_.notify_all();
+        MemberPlayerCreated(packet, from);
         return;
-    case PacketKind::PlayerAdded: {
-        if (joinState_ != JoinState::Welcomed || players_.count(packet.player.id) || packet.player.id == localId_) {
-            Drop(from, "a player already known");
-            return;
-        }
-        if (packet.player.host == 0 && hostPeer_) {
-            hostPlayer_ = packet.player.id;
-            packet.player.host = hostPeer_->address.host;
-            packet.player.port = hostPeer_->address.port;
-        }
-        players_[packet.player.id] = Player{packet.player, nullptr};
-        desc_.currentPlayers = std::min(packet.desc.currentPlayers, kMaxPlayers);
-        Incoming notice;
-        notice.system = SystemKind::PlayerAdded;
-        notice.player = packet.player;
-        notice.currentPlayers = desc_.currentPlayers;
-        Deliver(std::move(notice));
+    case PacketKind::PlayerAdded:
+        MemberPlayerAdded(packet, from);
         return;
-    }
     case PacketKind::PlayerGone:
-        if (!players_.count(packet.id) || packet.id == localId_) {
-            Drop(from, "an unknown player gone");
-            return;
-        }
-        RemovePlayer(packet.id, false);
+        MemberPlayerGone(packet, from);
         return;
-    case PacketKind::Data: {
-        if (packet.from == kSystemSender || packet.from == localId_ || !players_.count(packet.from)) {
-            Drop(from, packet.from == kSystemSender ? "a message claiming to come from the session"
-                                                    : "a message from an unknown player");
-            return;
-        }
-        if (packet.to != kAllPlayers && packet.to != localId_) {
-            Drop(from, "a message for another player");
-            return;
-        }
-        if (localId_ == 0)
-            return;
-        Incoming message;
-        message.from = packet.from;
-        message.to = packet.to;
-        message.bytes = std::move(packet.payload);
-        Deliver(std::move(message));
+    case PacketKind::Data:
+        MemberData(packet, from);
         return;
-    }
-    case PacketKind::SessionChanged: {
-        if (!(packet.desc.instance == desc_.instance)) {
-            Drop(from, "a description of another session");
-            return;
-        }
-        desc_.flags = packet.desc.flags;
-        desc_.maxPlayers = packet.desc.maxPlayers;
-        desc_.currentPlayers = packet.desc.currentPlayers;
-        desc_.name = packet.desc.name;
-        Incoming notice;
-        notice.system = SystemKind::SessionChanged;
-        notice.desc = desc_;
-        Deliver(std::move(notice));
+    case PacketKind::SessionChanged:
+        MemberSessionChanged(packet, from);
         return;
-    }
     default:
         Drop(from, "a packet only members send");
         return;
     }
+}
+
+void Session::MemberWelcome(const Packet& packet, const char* from) {
+    if (joinState_ != JoinState::Connecting || !(packet.desc.instance == desc_.instance)) {
+        Drop(from, "an unexpected welcome");
+        return;
+    }
+    desc_.flags = packet.desc.flags;
+    desc_.maxPlayers = packet.desc.maxPlayers;
+    desc_.currentPlayers = packet.desc.currentPlayers;
+    desc_.name = packet.desc.name;
+    desc_.application = packet.desc.application;
+    players_.clear();
+    for (PlayerInfo p : packet.players) {
+        if (p.host == 0) {
+            // The host's own player: reached where this link goes.
+            hostPlayer_ = p.id;
+            p.host = hostPeer_->address.host;
+            p.port = hostPeer_->address.port;
+        }
+        players_[p.id] = Player{p, nullptr};
+    }
+    joinState_ = JoinState::Welcomed;
+    changed_.notify_all();
+}
+
+void Session::MemberRefused(const Packet& packet, const char* from) {
+    if (joinState_ == JoinState::Connecting) {
+        joinState_ = JoinState::Refused;
+        joinError_ = RefusalOf(packet.error);
+    } else if (awaitingPlayer_) {
+        awaitingPlayer_ = false;
+        createError_ = RefusalOf(packet.error);
+    } else {
+        Drop(from, "an unexpected refusal");
+        return;
+    }
+    changed_.notify_all();
+}
+
+void Session::MemberPlayerCreated(const Packet& packet, const char* from) {
+    if (!awaitingPlayer_ || players_.count(packet.id)) {
+        Drop(from, "an unexpected player id");
+        return;
+    }
+    localId_ = packet.id;
+    awaitingPlayer_ = false;
+    desc_.currentPlayers = std::min(desc_.currentPlayers + 1, kMaxPlayers);
+    changed_.notify_all();
+}
+
+void Session::MemberPlayerAdded(Packet& packet, const char* from) {
+    if (joinState_ != JoinState::Welcomed || players_.count(packet.player.id) || packet.player.id == localId_) {
+        Drop(from, "a player already known");
+        return;
+    }
+    if (packet.player.host == 0 && hostPeer_) {
+        hostPlayer_ = packet.player.id;
+        packet.player.host = hostPeer_->address.host;
+        packet.player.port = hostPeer_->address.port;
+    }
+    players_[packet.player.id] = Player{packet.player, nullptr};
+    desc_.currentPlayers = std::min(packet.desc.currentPlayers, kMaxPlayers);
+    Incoming notice;
+    notice.system = SystemKind::PlayerAdded;
+    notice.player = packet.player;
+    notice.currentPlayers = desc_.currentPlayers;
+    Deliver(std::move(notice));
+}
+
+void Session::MemberPlayerGone(const Packet& packet, const char* from) {
+    if (!players_.count(packet.id) || packet.id == localId_) {
+        Drop(from, "an unknown player gone");
+        return;
+    }
+    RemovePlayer(packet.id, false);
+}
+
+void Session::MemberData(Packet& packet, const char* from) {
+    if (packet.from == kSystemSender || packet.from == localId_ || !players_.count(packet.from)) {
+        Drop(from, packet.from == kSystemSender ? "a message claiming to come from the session"
+                                                : "a message from an unknown player");
+        return;
+    }
+    if (packet.to != kAllPlayers && packet.to != localId_) {
+        Drop(from, "a message for another player");
+        return;
+    }
+    if (localId_ == 0)
+        return;
+    Incoming message;
+    message.from = packet.from;
+    message.to = packet.to;
+    message.bytes = std::move(packet.payload);
+    Deliver(std::move(message));
+}
+
+void Session::MemberSessionChanged(const Packet& packet, const char* from) {
+    if (!(packet.desc.instance == desc_.instance)) {
+        Drop(from, "a description of another session");
+        return;
+    }
+    desc_.flags = packet.desc.flags;
+    desc_.maxPlayers = packet.desc.maxPlayers;
+    desc_.currentPlayers = packet.desc.currentPlayers;
+    desc_.name = packet.desc.name;
+    Incoming notice;
+    notice.system = SystemKind::SessionChanged;
+    notice.desc = desc_;
+    Deliver(std::move(notice));
 }
 
 bool Session::TakesAPlace(uint32_t address, const Guid& joiner, uint32_t now) {

@@ -271,20 +271,28 @@ private:
     void EnsureThread();
     void ThreadMain();
     void Service();
+    // The scan and answer sockets (SessionScan.cpp).
     void ServiceScanSockets();
+    void OpenAnswerSocket();
+    void TraceScanDrop(const char* from, const char* why);
     void HandleConnect(::_ENetPeer* peer);
     void HandleReceive(::_ENetPeer* peer, bool reliable, const uint8_t* data, size_t size);
     // `traced`: the caller said why the link ended.
     void HandleDisconnect(::_ENetPeer* peer, uint32_t reason = 0, bool traced = false);
+    // The links' health (SessionLinkHealth.cpp).
+    void SetPeerTimeouts(::_ENetPeer* peer);
     // Notes what ENet holds unacknowledged on every link (for the trace of a
     // link that times out) and bounds the waits between its resends.
     void WatchLinks();
-    // Lets ENet look at its links again once the socket is read, where a
-    // late pass put the looks off; false when it had not.
-    bool GiveBackLooks();
+    // Lets ENet check its links for timeouts again once the socket is read,
+    // where a late pass held the checks; false when it had not.
+    bool ReleaseTimeoutChecks();
     // Why the link of `peer` ended, for the trace: the reason its other end
     // gave, or what went unacknowledged when ENet gave up on it.
     std::string WhyLinkEnded(const ::_ENetPeer* peer, uint32_t reason) const;
+    // Ends the links whose peers ENet left outside the connected state
+    // without a word for the player timeout.
+    void DropStuckLinks();
     void HostReceive(::_ENetPeer* peer, Link& link, Packet& packet, bool reliable);
     // Host: each kind of packet a member sends, from the link of `peer`
     // (`from`: its address, for trace lines).
@@ -301,6 +309,15 @@ private:
     // players.
     void Welcome(::_ENetPeer* peer, Link& link, const Packet& packet);
     void MemberReceive(Packet& packet);
+    // Member: each kind of packet the host sends (`from`: the host, for
+    // trace lines).
+    void MemberWelcome(const Packet& packet, const char* from);
+    void MemberRefused(const Packet& packet, const char* from);
+    void MemberPlayerCreated(const Packet& packet, const char* from);
+    void MemberPlayerAdded(Packet& packet, const char* from);
+    void MemberPlayerGone(const Packet& packet, const char* from);
+    void MemberData(Packet& packet, const char* from);
+    void MemberSessionChanged(const Packet& packet, const char* from);
     void Deliver(Incoming&& message);
     void SendPacket(::_ENetPeer* peer, const Packet& packet, bool reliable);
     void BroadcastToMembers(const Packet& packet, ::_ENetPeer* except);
@@ -308,11 +325,7 @@ private:
     void LoseSession();
     void Migrate();
     void BecomeHost();
-    void OpenAnswerSocket();
     void ExpireMigration();
-    // Ends the links whose peers ENet left outside the connected state
-    // without a word for the player timeout.
-    void DropStuckLinks();
     // The link table's places and the strangers that hold them
     // (SessionStrangers.cpp).
     // Ends handshakes and links that went past the hello deadline.
@@ -345,12 +358,10 @@ private:
     void LinkEnded(const ::_ENetPeer* peer, const Link& link);
     void CloseLocked();
     bool OpenHost(bool listen);
-    void SetPeerTimeouts(::_ENetPeer* peer);
     void Drop(const char* from, const char* why);
     // Takes the datagrams too long for ENet from the head of the link
     // socket's queue, each traced with its sender.
     void DropLongDatagrams();
-    void TraceScanDrop(const char* from, const char* why);
     static int Intercept(::_ENetHost* host, ::_ENetEvent* event);
 
     struct Player {
@@ -430,7 +441,7 @@ private:
     };
     std::vector<Unacknowledged> unacknowledged_;
     uint32_t lastWatch_ = 0; // ENet time of the last pass that looked
-    bool looksPutOff_ = false; // by a late pass, until its socket is read
+    bool timeoutChecksHeld_ = false; // by a late pass, until its socket is read
 
     bool open_ = false;
     bool isHost_ = false;

@@ -799,8 +799,9 @@ TEST_F(XvfbInput, ALostDisplayEndsTheGameAtOnceSayingSo) {
         Launch(c.settings);
         ASSERT_TRUE(UntilPrinted(c.shown, 60)) << Out();
         // The X library writes to a server that may have gone between its
-        // look and its write: left to SIGPIPE, that killed the game before
-        // the line below (now and then, not every time, so read the cause).
+        // look and its write, and SIGPIPE left as it is would end the game
+        // there before the line below; whether a run writes in that instant
+        // is chance, so the cause itself is read.
         EXPECT_TRUE(IgnoresSignal(pid, SIGPIPE)) << "a write to the lost display would kill the game by SIGPIPE";
         XCloseDisplay(x);
         x = nullptr;
