@@ -379,6 +379,8 @@ TEST_F(EnsemLibrary, TheVersionAtEachScanHostAndJoinIsTheOneThatCounts) {
     auto member = Member("ann");
     ASSERT_NE(nullptr, member);
     EXPECT_EQ(1, member->RemotePlayerCount());
+    // The host takes the member's player in on its own thread.
+    ASSERT_TRUE(WaitFor([&] { return host->RemotePlayerCount() == 1; }));
 
     SetDPlayVersion(4);
     auto other = std::make_unique<Qev_DirectPlay>();
