@@ -1340,12 +1340,15 @@ TEST_F(SessionLoopback, AJoinerThatMakesNoPlayerIsToldItsLinkWasEndedAsAStranger
 }
 
 // After a migration the new host keeps the place of a player that has not
-// linked again. A link refused at its hello that then claims that player
-// (the two in one datagram, so that the claim is there to be read) takes
-// nothing: the player is gone at the rejoin deadline, and the count of
-// players with it. Had the claim been taken, the refused link would have
-// been ended at the hello deadline with the player left behind.
-TEST_F(SessionLoopback, ARefusedLinkClaimsNoPlayerThatWaitsForItsRejoin) {
+// linked again. A link refused at its hello sends a rejoin that claims that
+// player in the same datagram, so that the claim is there to be read: it is
+// never read, since the refusal takes the link out of what ENet hands over
+// at once (the rejoin's own check of a refused link is a second guard that
+// ENet leaves nothing to test). The player is gone at the rejoin deadline,
+// and the count of players with it; read and taken, the claim would have
+// left the player behind once the refused link was ended.
+TEST_F(SessionLoopback, NothingThatALinkSendsBehindItsRefusedHelloIsRead) {
+    Recorder recorder;
     config_.joinTimeoutMs = 2000;
     config_.helloTimeoutMs = 500;
     StartSession(1);
@@ -1368,6 +1371,7 @@ TEST_F(SessionLoopback, ARefusedLinkClaimsNoPlayerThatWaitsForItsRejoin) {
     rejoin.instance = hello.instance;
     rejoin.id = waiting.id;
     hello.instance = dplay::Guid::Generate(); // another session's: refused
+    const uint64_t dropped = next.DroppedCount();
     QueueByHand(peer, hello);
     QueueByHand(peer, rejoin);
     enet_host_flush(machine.get());
@@ -1378,14 +1382,15 @@ TEST_F(SessionLoopback, ARefusedLinkClaimsNoPlayerThatWaitsForItsRejoin) {
     // The refused link goes on answering until the deadlines have passed.
     EXPECT_TRUE(WaitFor([&] {
         ENetEvent event;
-        while (ServiceByHand(machine.get(), &event, 1) > 0)
-            if (event.type == ENET_EVENT_TYPE_RECEIVE)
-                enet_packet_destroy(event.packet);
+        while (ServiceByHand(machine.get(), &event, 1) > 0) {
+        }
         return !HostHasPlayer(next, waiting.id);
     })) << "the waiting player was taken by the refused link";
     dplay::SessionDesc desc;
     ASSERT_EQ(Error::Ok, next.GetSessionDesc(&desc));
     EXPECT_EQ(1, desc.currentPlayers);
+    EXPECT_EQ(dropped, next.DroppedCount());
+    EXPECT_EQ(0u, recorder.CountTraces("a rejoin")) << "the rejoin was read";
 }
 
 } // namespace
