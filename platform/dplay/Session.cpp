@@ -278,8 +278,16 @@ void Session::Service() {
                 continue;
             }
             if (r == 0) {
-                // The socket is read: ENet takes the looks a late pass put
-                // off for it now, in this pass.
+                // The socket is read, or ENet stopped at its own limit of
+                // datagrams a call with more waiting: a late pass reads on
+                // to the socket's end, and ENet takes the looks it put off
+                // then, in this pass.
+                uint8_t byte = 0;
+                long n = 0;
+                ENetAddress from{};
+                bool known = false;
+                if (looksPutOff_ && ReceiveFrom(host_->socket, &byte, 1, MSG_PEEK, &n, &from, &known))
+                    continue;
                 if (GiveBackLooks())
                     continue;
                 break;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
@@ -75,56 +76,75 @@ TEST_F(SessionLoopback, AMemberThatLosesOneMessageTimeAfterTimeKeepsItsPlayer) {
 
 // The host's own network thread held back longer than the player timeout
 // (a busy machine): the member acknowledged meanwhile, and sent a message
-// of its own; both wait in the host's socket. The host reads them before
-// it judges the link: the message is taken in (never, were the link judged
-// first, since the link would end before its datagram was read), and the
-// member keeps its player. The test waits for one or the other, so that
+// of its own; both wait in the host's socket, alone or behind a flood of
+// more datagrams than ENet reads at one service call. The host reads them
+// before it judges the link: the message is taken in (never, were the link
+// judged first, since the link would end before its datagram was read), and
+// the member keeps its player. The test waits for one or the other, so that
 // the host's thread has judged the link once the hold is over, however late
 // that thread comes back.
 TEST_F(SessionLoopback, AHostHeldBackPastThePlayerTimeoutKeepsAMemberThatAnswered) {
     Recorder recorder;
     config_.peerTimeoutMs = 2000;
-    StartSession(0);
-    HandMember member;
-    ASSERT_TRUE(member.Join(*host_));
-    // Unacknowledged until the member reads it, after the host is held.
-    const auto before = Bytes("before");
-    ASSERT_EQ(Error::Ok, host_->Send(hostId_, member.id, true, before.data(), before.size()));
-    const ENetAddress scan = ScanPort();
-    ENetAddress machine{};
-    const ENetSocket sender = BoundSocket(MachineAddress(2), 0, &machine);
-    ASSERT_GE(sender, 0);
-    {
-        NetworkThreadHold hold;
-        std::vector<uint8_t> junk(40, 0xAB);
-        ENetBuffer out{junk.data(), 3};
-        ASSERT_EQ(3, enet_socket_send(sender, &scan, &out, 1));
-        ASSERT_TRUE(hold.WaitHeld());
-        EXPECT_TRUE(member.Reads("before"));
-        dplay::Packet answer;
-        answer.kind = dplay::PacketKind::Data;
-        answer.from = member.id;
-        answer.to = hostId_;
-        answer.payload = Bytes("answered");
-        SendByHand(member.machine.get(), member.link, answer);
-        // Held for longer than the timeout: what is tested is the host's
-        // thread coming back after it, however much longer it was held.
-        std::this_thread::sleep_for(std::chrono::milliseconds(config_.peerTimeoutMs * 3 / 2));
+    struct Case {
+        const char* what;
+        int flood; // datagrams of nobody's, sent before the member answers
+    };
+    const Case cases[] = {{"alone", 0}, {"behind a flood", 600}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.flood != 0 && ReceiveBufferLimit() < dplay::kReceiveBufferBytes) {
+            std::printf("skipped %s: the system allows receive buffers of %ld bytes only\n", c.what,
+                        ReceiveBufferLimit());
+            continue;
+        }
+        recorder.Clear();
+        StartSession(0);
+        HandMember member;
+        ASSERT_TRUE(member.Join(*host_));
+        // Unacknowledged until the member reads it, after the host is held.
+        const auto before = Bytes("before");
+        ASSERT_EQ(Error::Ok, host_->Send(hostId_, member.id, true, before.data(), before.size()));
+        const ENetAddress scan = ScanPort();
+        const ENetAddress link = HostLink(); // asked under the lock the held thread keeps
+        ENetAddress machine{};
+        const ENetSocket sender = BoundSocket(MachineAddress(2), 0, &machine);
+        ASSERT_GE(sender, 0);
+        {
+            NetworkThreadHold hold;
+            std::vector<uint8_t> junk(40, 0xAB);
+            ENetBuffer out{junk.data(), 3};
+            ASSERT_EQ(3, enet_socket_send(sender, &scan, &out, 1));
+            ASSERT_TRUE(hold.WaitHeld());
+            ENetBuffer nobodys{junk.data(), 8};
+            for (int i = 0; i < c.flood; ++i)
+                ASSERT_EQ(8, enet_socket_send(sender, &link, &nobodys, 1));
+            EXPECT_TRUE(member.Reads("before"));
+            dplay::Packet answer;
+            answer.kind = dplay::PacketKind::Data;
+            answer.from = member.id;
+            answer.to = hostId_;
+            answer.payload = Bytes("answered");
+            SendByHand(member.machine.get(), member.link, answer);
+            // Held for longer than the timeout: what is tested is the host's
+            // thread coming back after it, however much longer it was held.
+            std::this_thread::sleep_for(std::chrono::milliseconds(config_.peerTimeoutMs * 3 / 2));
+        }
+        bool answered = false;
+        ASSERT_TRUE(WaitFor([&] {
+            dplay::Incoming in;
+            while (host_->Receive(&in) == Error::Ok)
+                answered = answered || (in.from == member.id && in.bytes == Bytes("answered"));
+            return answered || !HostHasPlayer(*host_, member.id);
+        }));
+        EXPECT_TRUE(answered) << "the link was judged before the member's datagrams were read";
+        const auto after = Bytes("after");
+        ASSERT_EQ(Error::Ok, host_->Send(hostId_, member.id, true, after.data(), after.size()));
+        EXPECT_TRUE(member.Reads("after"));
+        EXPECT_TRUE(HostHasPlayer(*host_, member.id));
+        EXPECT_EQ(0u, recorder.CountTraces("ended")) << (recorder.Traces().empty() ? "" : recorder.Traces().back());
+        enet_socket_destroy(sender);
     }
-    bool answered = false;
-    ASSERT_TRUE(WaitFor([&] {
-        dplay::Incoming in;
-        while (host_->Receive(&in) == Error::Ok)
-            answered = answered || (in.from == member.id && in.bytes == Bytes("answered"));
-        return answered || !HostHasPlayer(*host_, member.id);
-    }));
-    EXPECT_TRUE(answered) << "the link was judged before the member's datagrams were read";
-    const auto after = Bytes("after");
-    ASSERT_EQ(Error::Ok, host_->Send(hostId_, member.id, true, after.data(), after.size()));
-    EXPECT_TRUE(member.Reads("after"));
-    EXPECT_TRUE(HostHasPlayer(*host_, member.id));
-    EXPECT_EQ(0u, recorder.CountTraces("ended")) << (recorder.Traces().empty() ? "" : recorder.Traces().back());
-    enet_socket_destroy(sender);
 }
 
 // Every pass of the host's network thread comes later than the bound on
