@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dplay/Diagnostics.h"
 #include "platform/dplay/Session.h"
 
 namespace dplay {
@@ -158,8 +159,12 @@ void Session::RefuseLink(ENetPeer* peer, Link& link, uint32_t reason) {
     link.player = 0;
     link.refused = true;
     link.since = enet_time_get();
-    if (player != 0)
+    if (player != 0) {
+        // Traced as the end of a player's link is, with its cause.
+        Trace("dplay: the link of player %u (%s) ended: the host refused it\n", unsigned(player),
+              AddressText(peer->address).c_str());
         RemovePlayer(player, true, peer);
+    }
 }
 
 void Session::DropStrangers() {

@@ -876,8 +876,10 @@ TEST_F(SessionPlaces, LinksRefusedAtTheirRejoinGiveWayAsARefusedHelloDoes) {
         {"a member's link, with the session's last player", 1, RejoinsOfNobody::Before::Player, 2,
          defaults.peerTimeoutMs},
     };
+    Recorder recorder;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        recorder.Clear();
         config_.peerTimeoutMs = c.peerTimeoutMs;
         config_.pingIntervalMs = defaults.pingIntervalMs;
         config_.joinTimeoutMs = defaults.joinTimeoutMs;
@@ -891,6 +893,10 @@ TEST_F(SessionPlaces, LinksRefusedAtTheirRejoinGiveWayAsARefusedHelloDoes) {
         auto joiner = Open(0, MachineAddress(3));
         EXPECT_EQ(Error::Ok, JoinWithPlayer(*joiner, "joiner"));
         EXPECT_EQ(1u, HostPlayers());
+        // A player's link that ends is traced with its cause.
+        const bool player = c.before == RejoinsOfNobody::Before::Player;
+        EXPECT_EQ(player ? 1u : 0u, recorder.CountTraces(") ended: the host refused it"));
+        EXPECT_EQ(player ? 1u : 0u, recorder.CountTraces("dplay: the link of player "));
         joiner.reset();
         host_.reset();
     }
