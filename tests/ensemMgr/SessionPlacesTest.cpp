@@ -4,8 +4,9 @@
 // a place, so links that say hello and never play hold no more than the free
 // places, while programs behind one address still join; programs of another
 // version see the session listed as such and are refused; the link table
-// holds a full session and strangers beside it; and a table full of linked
-// strangers gives way to new links, for connects that ENet takes only.
+// holds a full session and strangers beside it; a table full of linked
+// strangers gives way to new links, for connects that ENet takes only; and
+// links refused at a rejoin give way as links refused at their hello do.
 #include <gtest/gtest.h>
 
 #include <enet/enet.h>
