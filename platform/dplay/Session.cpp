@@ -272,8 +272,16 @@ void Session::Service() {
                 continue;
             }
             if (r == 0) {
-                // The socket is read: ENet makes the timeout checks a late
-                // pass held for it now, in this pass.
+                // The socket is read, or ENet stopped at its own limit of
+                // datagrams a call with more waiting: a late pass reads on
+                // to the socket's end, and ENet makes the timeout checks it
+                // held for it then, in this pass.
+                uint8_t byte = 0;
+                long n = 0;
+                ENetAddress from{};
+                bool known = false;
+                if (timeoutChecksHeld_ && ReceiveFrom(host_->socket, &byte, 1, MSG_PEEK, &n, &from, &known))
+                    continue;
                 if (ReleaseTimeoutChecks())
                     continue;
                 break;
@@ -935,23 +943,14 @@ Error Session::JudgeHello(uint32_t address, const Packet& packet) {
 }
 
 void Session::RefuseHello(ENetPeer* peer, Link& link, Error refusal) {
-    // The link ends once the refusal is acknowledged; its disconnect carries
-    // the refusal too, for a joiner whose ENet throws the refusal away (ENet
-    // drops what it has not yet handed over when a disconnect comes). Until
-    // then the link is a stranger's: a new link takes its place, and it is
-    // ended at the hello deadline, so that machines that never acknowledge
-    // (or fake acknowledgements) hold no place while ENet goes on sending.
-    // Nothing the link sends after its hello is read: ENet hands over
-    // packets of connected links only, and the disconnect takes it out of
-    // that state at once (a rejoin could otherwise claim a waiting player on
-    // a link that the deadline ends without it).
+    // The refused packet, and the link's end (RefuseLink), which carries the
+    // refusal too, for a joiner whose ENet throws the refusal away (ENet
+    // drops what it has not yet handed over when a disconnect comes).
     Packet refused;
     refused.kind = PacketKind::Refused;
     refused.error = uint32_t(refusal);
     SendPacket(peer, refused, true);
-    enet_peer_disconnect_later(peer, kLinkRefused | uint32_t(refusal));
-    link.refused = true;
-    link.since = enet_time_get();
+    RefuseLink(peer, link, kLinkRefused | uint32_t(refusal));
 }
 
 void Session::Welcome(ENetPeer* peer, Link& link, const Packet& packet) {
@@ -1008,11 +1007,11 @@ void Session::HostCreatePlayer(ENetPeer* peer, Link& link, const Packet& packet,
 void Session::HostRejoin(ENetPeer* peer, Link& link, const Packet& packet, const char* from) {
     auto it = players_.find(packet.id);
     // A refused link claims nothing either, though nothing of it is read
-    // after its hello (RefuseHello: a claim would leave the player behind).
+    // after its refusal (RefuseLink: a claim would leave the player behind).
     if (link.welcomed || link.refused || !(packet.instance == desc_.instance) || it == players_.end() ||
         it->second.peer || packet.id == localId_) {
         Drop(from, "a rejoin of no player that waits");
-        enet_peer_disconnect_later(peer, kLinkRefused | uint32_t(Error::InvalidPlayer));
+        RefuseLink(peer, link, kLinkRefused | uint32_t(Error::InvalidPlayer));
         return;
     }
     link.welcomed = true;

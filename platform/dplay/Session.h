@@ -338,6 +338,9 @@ private:
     template <typename Which>
     size_t CountPlaces(Which which) const;
     void EndStranger(::_ENetPeer* peer, const char* why);
+    // Host: the link of `peer` ends once its other end acknowledges what was
+    // sent it, with `reason`; until then it is a stranger's.
+    void RefuseLink(::_ENetPeer* peer, Link& link, uint32_t reason);
     // Traces the links MakeRoom ended while ENet was reading a datagram
     // (they are ended already; only their trace lines wait for ENet).
     void TraceEvictedLinks();
@@ -373,7 +376,7 @@ private:
         PlayerId player = 0;
         uint32_t since = 0; // ENet time the link was made, or lost its player
         Guid joiner;        // what the hello named (null: none yet)
-        bool refused = false; // refused at its hello; `since` is then the refusal's time
+        bool refused = false; // by RefuseLink; `since` is then the refusal's time
     };
     // A joiner refused for want of a place; the line's order is its
     // standing. The id is the sender's choice and the address is not (a

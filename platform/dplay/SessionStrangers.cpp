@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dplay/Diagnostics.h"
 #include "platform/dplay/Session.h"
 
 namespace dplay {
@@ -139,6 +140,31 @@ void Session::EndStranger(ENetPeer* peer, const char* why) {
         enet_peer_reset(peer);
     droppedStrangers_ += 1;
     TraceLimited(strangerTraces_, "links", "the link", from.c_str(), why);
+}
+
+void Session::RefuseLink(ENetPeer* peer, Link& link, uint32_t reason) {
+    // Whatever packet it answers, a refusal leaves the link a stranger's
+    // until it ends: a new link takes its place, and it is ended at the hello
+    // deadline, so that machines that never acknowledge (or fake
+    // acknowledgements) hold no place while ENet goes on sending. Nor does it
+    // hold a place of the session: a welcome's promise is given up, and a
+    // player it had goes now, as it would when its link ends.
+    // Nothing the link sends after this is read: ENet hands over packets of
+    // connected links only, and the disconnect takes it out of that state at
+    // once.
+    enet_peer_disconnect_later(peer, reason);
+    LinkEnded(peer, link);
+    const PlayerId player = link.player;
+    link.welcomed = false;
+    link.player = 0;
+    link.refused = true;
+    link.since = enet_time_get();
+    if (player != 0) {
+        // Traced as the end of a player's link is, with its cause.
+        Trace("dplay: the link of player %u (%s) ended: the host refused it\n", unsigned(player),
+              AddressText(peer->address).c_str());
+        RemovePlayer(player, true, peer);
+    }
 }
 
 void Session::DropStrangers() {

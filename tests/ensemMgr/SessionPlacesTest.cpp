@@ -4,8 +4,9 @@
 // a place, so links that say hello and never play hold no more than the free
 // places, while programs behind one address still join; programs of another
 // version see the session listed as such and are refused; the link table
-// holds a full session and strangers beside it; and a table full of linked
-// strangers gives way to new links, for connects that ENet takes only.
+// holds a full session and strangers beside it; a table full of linked
+// strangers gives way to new links, for connects that ENet takes only; and
+// links refused at a rejoin give way as links refused at their hello do.
 #include <gtest/gtest.h>
 
 #include <enet/enet.h>
@@ -787,3 +788,117 @@ TEST_F(SessionPlaces, WelcomesArePromisedToEachAddressApart) {
 }
 
 } // namespace
+
+// A machine at one address with links to the host made by hand, each of
+// which may say hello and make a player before it asks to rejoin as a player
+// that does not exist; from then on it reads and acknowledges nothing, so
+// that the host's refusal is never delivered.
+class RejoinsOfNobody {
+public:
+    enum class Before { Nothing, Hello, Player };
+
+    RejoinsOfNobody(const std::string& address, size_t links)
+        : machine_(nullptr, enet_host_destroy), links_(links) {
+        ENetAddress at{};
+        if (enet_address_set_host_ip(&at, address.c_str()) == 0)
+            machine_.reset(enet_host_create(&at, links, 2, 0, 0));
+    }
+
+    // Links every link (its handshake finished at the host too), then sends
+    // on each what comes `before`, each answer awaited, and the rejoin.
+    ::testing::AssertionResult Rejoin(const dplay::Session& host, Before before) {
+        if (!machine_)
+            return ::testing::AssertionFailure() << "no machine";
+        const ENetAddress link = LinkOf(host);
+        std::vector<ENetPeer*> peers;
+        for (size_t i = 0; i < links_; ++i)
+            peers.push_back(enet_host_connect(machine_.get(), &link, 2, 0));
+        size_t linked = 0;
+        if (!WaitFor([&] {
+                ENetEvent event;
+                while (ServiceByHand(machine_.get(), &event, 1) > 0)
+                    linked += event.type == ENET_EVENT_TYPE_CONNECT ? 1 : 0;
+                enet_host_flush(machine_.get());
+                return linked == links_ && host.HandshakeCount() == 0 && host.HeldPlaceCount() == links_;
+            }))
+            return ::testing::AssertionFailure() << linked << " linked, " << host.HeldPlaceCount() << " held";
+        dplay::Packet answer;
+        for (ENetPeer* peer : peers) {
+            if (before == Before::Nothing)
+                break;
+            SendByHand(machine_.get(), peer, HelloTo(host, 0, dplay::Guid::Generate()));
+            if (!AnswerByHand(machine_.get(), &answer) || answer.kind != dplay::PacketKind::Welcome)
+                return ::testing::AssertionFailure() << "the hello was not welcomed";
+            if (before == Before::Hello)
+                continue;
+            dplay::Packet create;
+            create.kind = dplay::PacketKind::CreatePlayer;
+            create.player.name = "by hand";
+            SendByHand(machine_.get(), peer, create);
+            if (!AnswerByHand(machine_.get(), &answer) || answer.kind != dplay::PacketKind::PlayerCreated)
+                return ::testing::AssertionFailure() << "no player was made";
+        }
+        dplay::Packet rejoin;
+        rejoin.kind = dplay::PacketKind::Rejoin;
+        rejoin.instance = HelloTo(host).instance;
+        rejoin.id = 0x7777; // nobody's
+        for (ENetPeer* peer : peers)
+            QueueByHand(peer, rejoin);
+        enet_host_flush(machine_.get());
+        return ::testing::AssertionSuccess();
+    }
+
+private:
+    std::unique_ptr<ENetHost, decltype(&enet_host_destroy)> machine_;
+    size_t links_;
+};
+
+// Links that ask to rejoin as nobody are refused, and a refused link gives
+// way as one refused at its hello does, whatever it sent before: it gives
+// way at once to a connect that needs its place, and a welcome or a player
+// it had holds no place of the session. A joiner of another address gets in
+// at its first try, while the refused links' machine acknowledges nothing
+// (so that ENet would hold them for the player timeout).
+TEST_F(SessionPlaces, LinksRefusedAtTheirRejoinGiveWayAsARefusedHelloDoes) {
+    const dplay::Config defaults;
+    struct Case {
+        const char* what;
+        size_t links;
+        RejoinsOfNobody::Before before;
+        int room;
+        uint32_t peerTimeoutMs;
+    };
+    const Case cases[] = {
+        {"every place of the table, at the default timeouts", dplay::kLinkTableSize, RejoinsOfNobody::Before::Nothing,
+         4, defaults.peerTimeoutMs},
+        {"every place of the table, at a player timeout of 30 s", dplay::kLinkTableSize,
+         RejoinsOfNobody::Before::Nothing, 4, 30000},
+        {"a welcomed link, in the session's last place", 1, RejoinsOfNobody::Before::Hello, 2, defaults.peerTimeoutMs},
+        {"a member's link, with the session's last player", 1, RejoinsOfNobody::Before::Player, 2,
+         defaults.peerTimeoutMs},
+    };
+    Recorder recorder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        recorder.Clear();
+        config_.peerTimeoutMs = c.peerTimeoutMs;
+        config_.pingIntervalMs = defaults.pingIntervalMs;
+        config_.joinTimeoutMs = defaults.joinTimeoutMs;
+        config_.helloTimeoutMs = defaults.helloTimeoutMs;
+        Host(c.room);
+        RejoinsOfNobody machine(MachineAddress(2), c.links);
+        const uint64_t dropped = host_->DroppedCount();
+        ASSERT_TRUE(machine.Rejoin(*host_, c.before));
+        ASSERT_TRUE(WaitFor([&] { return host_->DroppedCount() == dropped + c.links; }))
+            << host_->DroppedCount() - dropped << " rejoins refused";
+        auto joiner = Open(0, MachineAddress(3));
+        EXPECT_EQ(Error::Ok, JoinWithPlayer(*joiner, "joiner"));
+        EXPECT_EQ(1u, HostPlayers());
+        // A player's link that ends is traced with its cause.
+        const bool player = c.before == RejoinsOfNobody::Before::Player;
+        EXPECT_EQ(player ? 1u : 0u, recorder.CountTraces(") ended: the host refused it"));
+        EXPECT_EQ(player ? 1u : 0u, recorder.CountTraces("dplay: the link of player "));
+        joiner.reset();
+        host_.reset();
+    }
+}

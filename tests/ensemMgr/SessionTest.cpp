@@ -22,71 +22,13 @@
 #include "platform/dplay/Session.h"
 #include "platform/sys/Clock.h"
 #include "platform/sys/Event.h"
+#include "tests/ensemMgr/SessionLoopback.h"
 #include "tests/ensemMgr/SessionTestSupport.h"
 
 using namespace sessiontest;
 using dplay::Error;
 
 namespace {
-
-std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
-
-class SessionLoopback : public ::testing::Test {
-protected:
-    void SetUp() override { config_ = LoopbackConfig(FreeUdpPort()); }
-
-    std::unique_ptr<dplay::Session> Open() {
-        auto s = std::make_unique<dplay::Session>(config_);
-        const auto lan = dplay::EnumConnections().front();
-        EXPECT_EQ(Error::Ok, s->InitializeConnection(lan.address.data(), lan.address.size()));
-        return s;
-    }
-
-    // A host with its player, and `count` members that joined with theirs.
-    void StartSession(int members, const std::string& password = "",
-                      uint32_t flags = dplay::kKeepAlive | dplay::kMigrateHost) {
-        host_ = Open();
-        dplay::SessionDesc desc;
-        desc.application = TestApplication();
-        desc.name = "melee";
-        desc.maxPlayers = 4;
-        desc.flags = flags;
-        desc.password = password;
-        ASSERT_EQ(Error::Ok, host_->Create(desc));
-        ASSERT_EQ(Error::Ok, host_->CreatePlayer("host", {1, 0, 0, 0}, nullptr, &hostId_));
-        for (int i = 0; i < members; ++i) {
-            auto member = Open();
-            dplay::ScannedSession found;
-            ASSERT_TRUE(ScanFor(*member, TestApplication(), "melee", &found));
-            ASSERT_EQ(Error::Ok, member->Join(found.desc.instance, password));
-            dplay::PlayerId id = 0;
-            ASSERT_EQ(Error::Ok, member->CreatePlayer("member" + std::to_string(i), {0, 0, 0, 0}, nullptr, &id));
-            members_.push_back(std::move(member));
-            memberIds_.push_back(id);
-        }
-    }
-
-    // The host's link on loopback, where strangers send.
-    ENetAddress HostLink() const { return LinkOf(*host_); }
-    // The scan port on loopback.
-    ENetAddress ScanPort() const {
-        ENetAddress scan{};
-        enet_address_set_host_ip(&scan, "127.0.0.1");
-        scan.port = config_.scanPort;
-        return scan;
-    }
-
-    // Takes messages until one that is not a system message, skipping none.
-    static bool Next(dplay::Session& s, dplay::Incoming* out, uint32_t ms = kHangMs) {
-        return WaitFor([&] { return s.Receive(out) == Error::Ok; }, ms);
-    }
-
-    dplay::Config config_;
-    std::unique_ptr<dplay::Session> host_;
-    dplay::PlayerId hostId_ = 0;
-    std::vector<std::unique_ptr<dplay::Session>> members_;
-    std::vector<dplay::PlayerId> memberIds_;
-};
 
 TEST_F(SessionLoopback, ConnectionsListTheLanProviderAsTheOnlyAvailableOne) {
     const auto list = dplay::EnumConnections();
@@ -447,306 +389,6 @@ TEST_F(SessionLoopback, AnOversizedScanDatagramIsTracedWithItsSender) {
     enet_socket_destroy(answering);
 }
 
-// Holds the session's network thread in the trace line of a dropped scan
-// datagram from then on, until the hold ends, so that what the test sends
-// meanwhile waits in the sockets whole. Lines go on to the hook before it.
-// Its state outlives it: the thread may still be on its way out of the hook.
-class NetworkThreadHold {
-public:
-    NetworkThreadHold() {
-        std::lock_guard<std::mutex> lock(mutex);
-        held = released = false;
-        previous = dplay::SetTraceHook(&OnTrace);
-    }
-    ~NetworkThreadHold() {
-        dplay::SetTraceHook(previous);
-        std::lock_guard<std::mutex> lock(mutex);
-        released = true;
-        changed.notify_all();
-    }
-    bool WaitHeld() {
-        std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(10), [] { return held; });
-    }
-
-private:
-    static void OnTrace(const char* line) {
-        if (previous)
-            previous(line);
-        if (!std::strstr(line, "dropped a scan datagram"))
-            return;
-        std::unique_lock<std::mutex> lock(mutex);
-        held = true;
-        changed.notify_all();
-        changed.wait(lock, [] { return released; });
-    }
-    static inline std::mutex mutex;
-    static inline std::condition_variable changed;
-    static inline bool held = false, released = false;
-    static inline dplay::TraceHook previous = nullptr;
-};
-
-// What the system lets a program ask for as a socket's receive buffer.
-long ReceiveBufferLimit() {
-    long limit = 0;
-    if (FILE* f = std::fopen("/proc/sys/net/core/rmem_max", "r")) {
-        if (std::fscanf(f, "%ld", &limit) != 1)
-            limit = 0;
-        std::fclose(f);
-    }
-    return limit;
-}
-
-// A member made by hand on a machine of the test's own, linked, welcomed and
-// with a player, so that the test decides when it reads (and so
-// acknowledges) what the host sends. Its own end of the link waits for the
-// host for as long as a test may hold the host.
-struct HandMember {
-    std::unique_ptr<ENetHost, decltype(&enet_host_destroy)> machine{nullptr, enet_host_destroy};
-    ENetPeer* link = nullptr;
-    dplay::PlayerId id = 0;
-
-    bool Join(const dplay::Session& host) {
-        machine.reset(enet_host_create(nullptr, 1, 2, 0, 0));
-        if (!machine || !(link = LinkByHand(machine.get(), host)))
-            return false;
-        enet_peer_timeout(link, 32, 60000, 60000);
-        SendByHand(machine.get(), link, HelloTo(host, 0, dplay::Guid::Generate()));
-        dplay::Packet answer;
-        if (!AnswerByHand(machine.get(), &answer) || answer.kind != dplay::PacketKind::Welcome)
-            return false;
-        dplay::Packet create;
-        create.kind = dplay::PacketKind::CreatePlayer;
-        create.player.name = "by hand";
-        SendByHand(machine.get(), link, create);
-        if (!AnswerByHand(machine.get(), &answer) || answer.kind != dplay::PacketKind::PlayerCreated)
-            return false;
-        id = answer.id;
-        return true;
-    }
-    // Reads what the host sends until a message of `text` comes (each read
-    // acknowledged); false if the link ends first or nothing comes for `ms`.
-    bool Reads(const std::string& text, uint32_t ms = 30000) {
-        bool ended = false, came = false;
-        WaitFor([&] {
-            ENetEvent event;
-            while (!came && !ended && enet_host_service(machine.get(), &event, 1) > 0) {
-                ended = event.type == ENET_EVENT_TYPE_DISCONNECT;
-                if (event.type != ENET_EVENT_TYPE_RECEIVE)
-                    continue;
-                dplay::Packet packet;
-                came = dplay::DecodePacket(event.packet->data, event.packet->dataLength, &packet, nullptr) &&
-                       packet.kind == dplay::PacketKind::Data &&
-                       std::string(packet.payload.begin(), packet.payload.end()) == text;
-                enet_packet_destroy(event.packet);
-            }
-            return came || ended;
-        }, ms);
-        return came;
-    }
-};
-
-bool HostHasPlayer(const dplay::Session& host, dplay::PlayerId id) {
-    std::vector<dplay::PlayerInfo> players;
-    return host.EnumPlayers(&players) == Error::Ok &&
-           std::any_of(players.begin(), players.end(), [&](const dplay::PlayerInfo& p) { return p.id == id; });
-}
-
-// Drops the datagrams that carry a message of the marked text, the given
-// number of times, at a machine of the test's own: one message lost at
-// every send, everything else carried.
-struct LosesMarked {
-    static inline std::atomic<int> left{0};
-    static inline const std::string mark = "lost again and again";
-    static int Intercept(ENetHost* machine, ENetEvent*) {
-        const uint8_t* data = machine->receivedData;
-        const size_t size = machine->receivedDataLength;
-        if (left <= 0 || std::search(data, data + size, mark.begin(), mark.end()) == data + size)
-            return 0;
-        left -= 1;
-        return 1;
-    }
-};
-
-// A member that loses one message at every send while it acknowledges
-// everything else (a lossy link on a busy machine) keeps its player: the
-// host goes on sending the message, however often it was lost, until it
-// gets through, rather than taking the member for gone once the wait
-// between its sends has grown to the player timeout.
-TEST_F(SessionLoopback, AMemberThatLosesOneMessageTimeAfterTimeKeepsItsPlayer) {
-    Recorder recorder;
-    config_.peerTimeoutMs = 4000;
-    StartSession(0);
-    HandMember member;
-    ASSERT_TRUE(member.Join(*host_));
-    // Enough losses that the wait, doubled at each, would reach the timeout
-    // from a round trip of a millisecond.
-    LosesMarked::left = 14;
-    member.machine->intercept = &LosesMarked::Intercept;
-    const std::string& mark = LosesMarked::mark;
-    ASSERT_EQ(Error::Ok, host_->Send(hostId_, member.id, true, reinterpret_cast<const uint8_t*>(mark.data()),
-                                     mark.size()));
-    std::atomic<bool> done{false};
-    std::jthread others([&] {
-        // Other messages the member acknowledges meanwhile.
-        const auto other = Bytes("carried");
-        while (!done && host_->Send(hostId_, member.id, true, other.data(), other.size()) == Error::Ok)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    });
-    const bool read = member.Reads(mark, 60000);
-    done = true;
-    others.join();
-    EXPECT_TRUE(read);
-    EXPECT_EQ(0, LosesMarked::left);
-    EXPECT_TRUE(HostHasPlayer(*host_, member.id));
-    EXPECT_EQ(0u, recorder.CountTraces("ended")) << (recorder.Traces().empty() ? "" : recorder.Traces().back());
-}
-
-// The host's own network thread held back longer than the player timeout
-// (a busy machine): the member acknowledged meanwhile, and sent a message
-// of its own; both wait in the host's socket. The host reads them before
-// it judges the link: the message is taken in (never, were the link judged
-// first, since the link would end before its datagram was read), and the
-// member keeps its player. The test waits for one or the other, so that
-// the host's thread has judged the link once the hold is over, however late
-// that thread comes back.
-TEST_F(SessionLoopback, AHostHeldBackPastThePlayerTimeoutKeepsAMemberThatAnswered) {
-    Recorder recorder;
-    config_.peerTimeoutMs = 2000;
-    StartSession(0);
-    HandMember member;
-    ASSERT_TRUE(member.Join(*host_));
-    // Unacknowledged until the member reads it, after the host is held.
-    const auto before = Bytes("before");
-    ASSERT_EQ(Error::Ok, host_->Send(hostId_, member.id, true, before.data(), before.size()));
-    const ENetAddress scan = ScanPort();
-    ENetAddress machine{};
-    const ENetSocket sender = BoundSocket(MachineAddress(2), 0, &machine);
-    ASSERT_GE(sender, 0);
-    {
-        NetworkThreadHold hold;
-        std::vector<uint8_t> junk(40, 0xAB);
-        ENetBuffer out{junk.data(), 3};
-        ASSERT_EQ(3, enet_socket_send(sender, &scan, &out, 1));
-        ASSERT_TRUE(hold.WaitHeld());
-        EXPECT_TRUE(member.Reads("before"));
-        dplay::Packet answer;
-        answer.kind = dplay::PacketKind::Data;
-        answer.from = member.id;
-        answer.to = hostId_;
-        answer.payload = Bytes("answered");
-        SendByHand(member.machine.get(), member.link, answer);
-        // Held for longer than the timeout: what is tested is the host's
-        // thread coming back after it, however much longer it was held.
-        std::this_thread::sleep_for(std::chrono::milliseconds(config_.peerTimeoutMs * 3 / 2));
-    }
-    bool answered = false;
-    ASSERT_TRUE(WaitFor([&] {
-        dplay::Incoming in;
-        while (host_->Receive(&in) == Error::Ok)
-            answered = answered || (in.from == member.id && in.bytes == Bytes("answered"));
-        return answered || !HostHasPlayer(*host_, member.id);
-    }));
-    EXPECT_TRUE(answered) << "the link was judged before the member's datagrams were read";
-    const auto after = Bytes("after");
-    ASSERT_EQ(Error::Ok, host_->Send(hostId_, member.id, true, after.data(), after.size()));
-    EXPECT_TRUE(member.Reads("after"));
-    EXPECT_TRUE(HostHasPlayer(*host_, member.id));
-    EXPECT_EQ(0u, recorder.CountTraces("ended")) << (recorder.Traces().empty() ? "" : recorder.Traces().back());
-    enet_socket_destroy(sender);
-}
-
-// Every pass of the host's network thread comes later than the bound on
-// resend waits (a machine too busy to run it on time). Each pass still
-// reads what came and then lets ENet resend and judge its links: a member
-// that loses a message's first sends gets it all the same and keeps its
-// player, while one that acknowledges nothing loses its player to the
-// timeout.
-TEST_F(SessionLoopback, AHostWhosePassesAllComeLateStillResendsAndEndsASilentLink) {
-    Recorder recorder;
-    config_.peerTimeoutMs = 2000;
-    config_.passDelayMs = config_.peerTimeoutMs / 8 + 50;
-    StartSession(0);
-    HandMember live, silent;
-    ASSERT_TRUE(live.Join(*host_));
-    ASSERT_TRUE(silent.Join(*host_));
-    // From here on the silent machine reads nothing and acknowledges nothing.
-    LosesMarked::left = 3;
-    live.machine->intercept = &LosesMarked::Intercept;
-    const std::string& mark = LosesMarked::mark;
-    ASSERT_EQ(Error::Ok, host_->Send(hostId_, live.id, true, reinterpret_cast<const uint8_t*>(mark.data()),
-                                     mark.size()));
-    const auto unread = Bytes("never acknowledged");
-    ASSERT_EQ(Error::Ok, host_->Send(hostId_, silent.id, true, unread.data(), unread.size()));
-    // The live machine reads (and so acknowledges) all the while.
-    bool read = false, ended = false;
-    auto serviceLive = [&] {
-        ENetEvent event;
-        while (!ended && enet_host_service(live.machine.get(), &event, 1) > 0) {
-            ended = event.type == ENET_EVENT_TYPE_DISCONNECT;
-            if (event.type != ENET_EVENT_TYPE_RECEIVE)
-                continue;
-            dplay::Packet packet;
-            read = read || (dplay::DecodePacket(event.packet->data, event.packet->dataLength, &packet, nullptr) &&
-                            std::string(packet.payload.begin(), packet.payload.end()) == mark);
-            enet_packet_destroy(event.packet);
-        }
-    };
-    EXPECT_TRUE(WaitFor([&] {
-        serviceLive();
-        return ended || !HostHasPlayer(*host_, silent.id);
-    })) << "the silent member's link never timed out";
-    EXPECT_TRUE(WaitFor([&] {
-        serviceLive();
-        return ended || read;
-    })) << "the lost message was never sent again";
-    EXPECT_FALSE(ended);
-    EXPECT_EQ(0, LosesMarked::left);
-    EXPECT_TRUE(HostHasPlayer(*host_, live.id));
-    EXPECT_EQ(1u, recorder.CountTraces("dplay: the link of player " + std::to_string(silent.id) +
-                                       " (127.0.0.1:"));
-    EXPECT_EQ(1u, recorder.CountTraces(") ended: timed out: "));
-}
-
-// Every end of a member's link is traced with its cause, at the end that
-// did not end it: a member that closed its session, a host that dropped the
-// member's player, and a member that went silent (nothing acknowledged for
-// the player timeout), with what the host was waiting for.
-TEST_F(SessionLoopback, TheEndOfAMembersLinkIsTracedWithItsCause) {
-    Recorder recorder;
-    config_.peerTimeoutMs = 1500;
-    StartSession(2);
-    const std::string link = "127.0.0.1:" + std::to_string(host_->LinkPort());
-    ASSERT_EQ(Error::Ok, members_[1]->Close());
-    EXPECT_TRUE(WaitFor([&] {
-        return recorder.CountTraces("dplay: the link of player " + std::to_string(memberIds_[1]) +
-                                    " (127.0.0.1:") == 1 &&
-               recorder.CountTraces(") ended: its session was closed there") == 1;
-    }));
-    ASSERT_EQ(Error::Ok, host_->DropPlayer(memberIds_[0]));
-    EXPECT_TRUE(WaitFor([&] {
-        return recorder.CountTraces("dplay: the link to the host (" + link + ") ended: the host dropped the player") ==
-               1;
-    }));
-
-    HandMember silent;
-    ASSERT_TRUE(silent.Join(*host_));
-    const auto text = Bytes("never acknowledged");
-    ASSERT_EQ(Error::Ok, host_->Send(hostId_, silent.id, true, text.data(), text.size()));
-    // The machine reads nothing from here on.
-    ASSERT_TRUE(WaitFor([&] { return !HostHasPlayer(*host_, silent.id); }, 60000));
-    const std::string ended = "dplay: the link of player " + std::to_string(silent.id) + " (127.0.0.1:";
-    size_t traced = 0;
-    for (const std::string& line : recorder.Traces())
-        if (line.find(ended) != std::string::npos) {
-            traced += 1;
-            EXPECT_NE(std::string::npos, line.find(") ended: timed out: ")) << line;
-            EXPECT_NE(std::string::npos, line.find("(limit 1500 ms)")) << line;
-            // ENet notes the time of acknowledgements only: the line says so.
-            EXPECT_NE(std::string::npos, line.find("; last acknowledgement ")) << line;
-        }
-    EXPECT_EQ(1u, traced);
-}
 
 // A datagram longer than ENet reads, at the session's link, alone or just
 // behind short ones that ENet reads in the same pass (all sent while the
@@ -889,67 +531,6 @@ TEST_F(SessionLoopback, AFloodOfBadDatagramsAtTheLinkWritesAFewLinesAPeriod) {
     EXPECT_EQ(before + 101, host_->DroppedCount());
     enet_peer_reset(peer);
     enet_host_destroy(rogue);
-}
-
-// A member's link whose disconnect was forged (a copy of its traffic
-// changed so that no acknowledgement is owed) waits in ENet's closing state,
-// which ENet never times out: the host counted the player for good and a
-// game waited for it without end. Nothing heard for the player timeout ends
-// the link, and every member hears that its player is gone.
-TEST_F(SessionLoopback, ALinkLeftClosingByAForgedDisconnectEndsAfterThePlayerTimeout) {
-    Recorder recorder;
-    config_.peerTimeoutMs = 2000;
-    StartSession(1);
-    dplay::Incoming in;
-    ASSERT_TRUE(Next(*host_, &in));
-
-    // A machine that joins by hand, so that its datagrams can be copied.
-    ENetHost* machine = enet_host_create(nullptr, 1, 2, 0, 0);
-    ASSERT_NE(nullptr, machine);
-    ENetAddress link{};
-    ENetPeer* peer = LinkByHand(machine, *host_, &link);
-    ASSERT_NE(nullptr, peer);
-    ENetEvent event;
-    SendByHand(machine, peer, HelloTo(*host_));
-    dplay::Packet create;
-    create.kind = dplay::PacketKind::CreatePlayer;
-    create.player.name = "forged";
-    create.player.data = {0, 0, 0, 0};
-    SendByHand(machine, peer, create);
-    ASSERT_TRUE(WaitFor([&] {
-        while (ServiceByHand(machine, &event, 0) > 0) {
-        }
-        return host_->Receive(&in) == Error::Ok;
-    }));
-    ASSERT_EQ(dplay::SystemKind::PlayerAdded, in.system);
-    const dplay::PlayerId forged = in.player.id;
-
-    // Its own header (peer and session numbers), then a reliable disconnect
-    // without the sent time that an acknowledgement needs.
-    const uint16_t header =
-        uint16_t(peer->outgoingPeerID | (uint16_t(peer->outgoingSessionID) << ENET_PROTOCOL_HEADER_SESSION_SHIFT));
-    uint8_t datagram[] = {uint8_t(header >> 8), uint8_t(header),
-                          uint8_t(ENET_PROTOCOL_COMMAND_DISCONNECT) | uint8_t(ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE), 0, 0, 1,
-                          0, 0, 0, 0};
-    ENetBuffer buffer{datagram, sizeof datagram};
-    ASSERT_EQ(int(sizeof datagram), enet_socket_send(machine->socket, &link, &buffer, 1));
-    // The machine then leaves as a program would; the host cannot hear it.
-    ServiceByHand(machine, &event, 50);
-    enet_peer_disconnect_now(peer, 0);
-    enet_host_destroy(machine);
-
-    for (dplay::Session* s : {host_.get(), members_[0].get()}) {
-        bool gone = false;
-        ASSERT_TRUE(WaitFor([&] {
-            while (s->Receive(&in) == Error::Ok)
-                gone |= in.system == dplay::SystemKind::PlayerGone && in.player.id == forged;
-            return gone;
-        })) << (s == host_.get() ? "host" : "member");
-    }
-    std::vector<dplay::PlayerInfo> players;
-    ASSERT_EQ(Error::Ok, host_->EnumPlayers(&players));
-    EXPECT_EQ(1u, players.size());
-    EXPECT_EQ(1u, recorder.CountTraces("while its link was closing"));
 }
 
 TEST(SessionWire, EveryPacketKindReadsBackAsWritten) {
@@ -1340,12 +921,15 @@ TEST_F(SessionLoopback, AJoinerThatMakesNoPlayerIsToldItsLinkWasEndedAsAStranger
 }
 
 // After a migration the new host keeps the place of a player that has not
-// linked again. A link refused at its hello that then claims that player
-// (the two in one datagram, so that the claim is there to be read) takes
-// nothing: the player is gone at the rejoin deadline, and the count of
-// players with it. Had the claim been taken, the refused link would have
-// been ended at the hello deadline with the player left behind.
-TEST_F(SessionLoopback, ARefusedLinkClaimsNoPlayerThatWaitsForItsRejoin) {
+// linked again. A link refused at its hello sends a rejoin that claims that
+// player in the same datagram, so that the claim is there to be read: it is
+// never read, since the refusal takes the link out of what ENet hands over
+// at once (the rejoin's own check of a refused link is a second guard that
+// ENet leaves nothing to test). The player is gone at the rejoin deadline,
+// and the count of players with it; read and taken, the claim would have
+// left the player behind once the refused link was ended.
+TEST_F(SessionLoopback, NothingThatALinkSendsBehindItsRefusedHelloIsRead) {
+    Recorder recorder;
     config_.joinTimeoutMs = 2000;
     config_.helloTimeoutMs = 500;
     StartSession(1);
@@ -1368,6 +952,7 @@ TEST_F(SessionLoopback, ARefusedLinkClaimsNoPlayerThatWaitsForItsRejoin) {
     rejoin.instance = hello.instance;
     rejoin.id = waiting.id;
     hello.instance = dplay::Guid::Generate(); // another session's: refused
+    const uint64_t dropped = next.DroppedCount();
     QueueByHand(peer, hello);
     QueueByHand(peer, rejoin);
     enet_host_flush(machine.get());
@@ -1378,14 +963,15 @@ TEST_F(SessionLoopback, ARefusedLinkClaimsNoPlayerThatWaitsForItsRejoin) {
     // The refused link goes on answering until the deadlines have passed.
     EXPECT_TRUE(WaitFor([&] {
         ENetEvent event;
-        while (ServiceByHand(machine.get(), &event, 1) > 0)
-            if (event.type == ENET_EVENT_TYPE_RECEIVE)
-                enet_packet_destroy(event.packet);
+        while (ServiceByHand(machine.get(), &event, 1) > 0) {
+        }
         return !HostHasPlayer(next, waiting.id);
     })) << "the waiting player was taken by the refused link";
     dplay::SessionDesc desc;
     ASSERT_EQ(Error::Ok, next.GetSessionDesc(&desc));
     EXPECT_EQ(1, desc.currentPlayers);
+    EXPECT_EQ(dropped, next.DroppedCount());
+    EXPECT_EQ(0u, recorder.CountTraces("a rejoin")) << "the rejoin was read";
 }
 
 } // namespace

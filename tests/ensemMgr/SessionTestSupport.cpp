@@ -4,6 +4,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -293,6 +296,96 @@ SilentStrangers::SilentStrangers(const ENetAddress& link, size_t links, const st
         while (!stop.stop_requested())
             ServiceStrangers(machine_.get(), &linked, &ended, &told);
     });
+}
+
+namespace {
+std::mutex holdMutex;
+std::condition_variable holdChanged;
+bool held = false, released = false;
+dplay::TraceHook beforeHold = nullptr;
+
+void OnHeldTrace(const char* line) {
+    if (beforeHold)
+        beforeHold(line);
+    if (!std::strstr(line, "dropped a scan datagram"))
+        return;
+    std::unique_lock<std::mutex> lock(holdMutex);
+    held = true;
+    holdChanged.notify_all();
+    holdChanged.wait(lock, [] { return released; });
+}
+} // namespace
+
+NetworkThreadHold::NetworkThreadHold() {
+    std::lock_guard<std::mutex> lock(holdMutex);
+    held = released = false;
+    beforeHold = dplay::SetTraceHook(&OnHeldTrace);
+}
+
+NetworkThreadHold::~NetworkThreadHold() {
+    dplay::SetTraceHook(beforeHold);
+    std::lock_guard<std::mutex> lock(holdMutex);
+    released = true;
+    holdChanged.notify_all();
+}
+
+bool NetworkThreadHold::WaitHeld() {
+    std::unique_lock<std::mutex> lock(holdMutex);
+    return holdChanged.wait_for(lock, std::chrono::seconds(10), [] { return held; });
+}
+
+long ReceiveBufferLimit() {
+    long limit = 0;
+    if (FILE* f = std::fopen("/proc/sys/net/core/rmem_max", "r")) {
+        if (std::fscanf(f, "%ld", &limit) != 1)
+            limit = 0;
+        std::fclose(f);
+    }
+    return limit;
+}
+
+bool HandMember::Join(const dplay::Session& host) {
+    machine.reset(enet_host_create(nullptr, 1, 2, 0, 0));
+    if (!machine || !(link = LinkByHand(machine.get(), host)))
+        return false;
+    enet_peer_timeout(link, 32, 60000, 60000);
+    SendByHand(machine.get(), link, HelloTo(host, 0, dplay::Guid::Generate()));
+    dplay::Packet answer;
+    if (!AnswerByHand(machine.get(), &answer) || answer.kind != dplay::PacketKind::Welcome)
+        return false;
+    dplay::Packet create;
+    create.kind = dplay::PacketKind::CreatePlayer;
+    create.player.name = "by hand";
+    SendByHand(machine.get(), link, create);
+    if (!AnswerByHand(machine.get(), &answer) || answer.kind != dplay::PacketKind::PlayerCreated)
+        return false;
+    id = answer.id;
+    return true;
+}
+
+bool HandMember::Reads(const std::string& text, uint32_t ms) {
+    bool ended = false, came = false;
+    WaitFor([&] {
+        ENetEvent event;
+        while (!came && !ended && enet_host_service(machine.get(), &event, 1) > 0) {
+            ended = event.type == ENET_EVENT_TYPE_DISCONNECT;
+            if (event.type != ENET_EVENT_TYPE_RECEIVE)
+                continue;
+            dplay::Packet packet;
+            came = dplay::DecodePacket(event.packet->data, event.packet->dataLength, &packet, nullptr) &&
+                   packet.kind == dplay::PacketKind::Data &&
+                   std::string(packet.payload.begin(), packet.payload.end()) == text;
+            enet_packet_destroy(event.packet);
+        }
+        return came || ended;
+    }, ms);
+    return came;
+}
+
+bool HostHasPlayer(const dplay::Session& host, dplay::PlayerId id) {
+    std::vector<dplay::PlayerInfo> players;
+    return host.EnumPlayers(&players) == dplay::Error::Ok &&
+           std::any_of(players.begin(), players.end(), [&](const dplay::PlayerInfo& p) { return p.id == id; });
 }
 
 } // namespace sessiontest

@@ -141,4 +141,37 @@ private:
     std::jthread keeper_;
 };
 
+// Holds the session's network thread in the trace line of a dropped scan
+// datagram from then on, until the hold ends, so that what the test sends
+// meanwhile waits in the sockets whole. Lines go on to the hook before it.
+// Its state outlives it: the thread may still be on its way out of the hook.
+class NetworkThreadHold {
+public:
+    NetworkThreadHold();
+    ~NetworkThreadHold();
+    NetworkThreadHold(const NetworkThreadHold&) = delete;
+    NetworkThreadHold& operator=(const NetworkThreadHold&) = delete;
+    bool WaitHeld();
+};
+
+// What the system lets a program ask for as a socket's receive buffer.
+long ReceiveBufferLimit();
+
+// A member made by hand on a machine of the test's own, linked, welcomed and
+// with a player, so that the test decides when it reads (and so
+// acknowledges) what the host sends. Its own end of the link waits for the
+// host for as long as a test may hold the host.
+struct HandMember {
+    std::unique_ptr<ENetHost, decltype(&enet_host_destroy)> machine{nullptr, enet_host_destroy};
+    ENetPeer* link = nullptr;
+    dplay::PlayerId id = 0;
+
+    bool Join(const dplay::Session& host);
+    // Reads what the host sends until a message of `text` comes (each read
+    // acknowledged); false if the link ends first or nothing comes for `ms`.
+    bool Reads(const std::string& text, uint32_t ms = 30000);
+};
+
+bool HostHasPlayer(const dplay::Session& host, dplay::PlayerId id);
+
 } // namespace sessiontest
