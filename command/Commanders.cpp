@@ -34,6 +34,10 @@ bool Captain::IsValidSubordinate(const AbstractThing* _abstractThing) const {
     ASSERT(_abstractThing != NULL);
     if (_abstractThing == nullptr)
         return false;
-    const int objectClass = ObjectDef(_abstractThing->GetExactType())->objectClass;
+    // As for any superior: a thing of no defined type serves under nobody.
+    const ObjectDefinition* candidate = ObjectDatabase::FindObjectDefinition(_abstractThing->GetExactType());
+    if (!candidate)
+        return false;
+    const int objectClass = candidate->objectClass;
     return objectClass == MERIDANE_STATION_CLASS || objectClass == CAPITAL_SHIP_CLASS || objectClass == SQUADRON_CLASS;
 }

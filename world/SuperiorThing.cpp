@@ -168,8 +168,11 @@ void SuperiorThing::RenumberSubordinates() {
 
 bool SuperiorThing::IsValidSubordinate(const AbstractThing* _abstractThing) const {
     ASSERT(_abstractThing != NULL);
-    const auto* definition = dynamic_cast<const SuperiorDefinition*>(ObjectDef(GetExactType()));
-    const ObjectDefinition* candidate = ObjectDef(_abstractThing->GetExactType());
+    // A record from a peer may name any thing, a component or one of no
+    // defined type among them: such a thing serves under nobody.
+    const auto* definition =
+        dynamic_cast<const SuperiorDefinition*>(ObjectDatabase::FindObjectDefinition(GetExactType()));
+    const ObjectDefinition* candidate = ObjectDatabase::FindObjectDefinition(_abstractThing->GetExactType());
     return definition && candidate && definition->subordinateClass == candidate->objectClass;
 }
 

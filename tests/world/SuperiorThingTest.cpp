@@ -87,6 +87,17 @@ TEST_F(SuperiorTest, IndicesStayDenseThroughAddAndRemove) {
     EXPECT_EQ(1, b->GetSubordinateIndex());
 }
 
+// A peer's record may pair a superior with any thing: one of a type that has
+// no definition (or one out of every type's range) is no subordinate, and
+// asking is no assertion.
+TEST_F(SuperiorTest, AThingOfNoDefinedTypeServesUnderNobody) {
+    for (int type : {CAPTAIN_TYPE + 7, NUMBER_OF_EXACT_TYPES + 5}) {
+        SCOPED_TRACE(type);
+        AbstractThing* stranger = Make(CAPTAIN_CLASS, type);
+        EXPECT_FALSE(faction->IsValidSubordinate(stranger));
+    }
+}
+
 TEST_F(SuperiorTest, WhatMayNotJoinOrLeaveIsAnAssertion) {
     AbstractThing* captain = Captain();
     EXPECT_ASSERTION(faction->AddSubordinate(captain->GetId()), "abstractThing->GetSuperiorId().IsNull()");
