@@ -93,8 +93,12 @@ TEST_F(SuperiorTest, IndicesStayDenseThroughAddAndRemove) {
 TEST_F(SuperiorTest, AThingOfNoDefinedTypeServesUnderNobody) {
     for (int type : {CAPTAIN_TYPE + 7, NUMBER_OF_EXACT_TYPES + 5}) {
         SCOPED_TRACE(type);
-        AbstractThing* stranger = Make(CAPTAIN_CLASS, type);
-        EXPECT_FALSE(faction->IsValidSubordinate(stranger));
+        // Kept out of the universe, which would ask for its definition.
+        NonLocationInitialState state;
+        state.exactType = type;
+        state.objectId = world.Universe(0).GetExternalId();
+        std::unique_ptr<AbstractThing> stranger(ObjectDatabase::CreateClassInstance(CAPTAIN_CLASS, &state));
+        EXPECT_FALSE(faction->IsValidSubordinate(stranger.get()));
     }
 }
 
