@@ -169,7 +169,8 @@ TEST(UnmanagedScreen, AFrameIsAManagedWindowsParentThatIsNeitherTheRootNorAVirtu
 
 // The game's window (644x484) as SDL makes it on the display, in a process
 // of its own, so that SDL's video on a real X server stays out of the test
-// program. It takes one-letter commands: 'n' asks whether it needs to be
+// program. It takes one-letter commands: 'w' (the first) makes the window,
+// 'n' asks whether it needs to be
 // taken from the manager for full screen, 'c' covers the 1024x768 screen,
 // 'r' gives the window back to the manager; '0' holds the wait of those two
 // for the manager to a bound of nought from then on, '~' to one no test
@@ -220,6 +221,11 @@ public:
     }
     bool Send(char command) { return commands_ >= 0 && write(commands_, &command, 1) == 1; }
     unsigned long Do(char command) { return Send(command) ? Answer() : 0; }
+    // The window is made when asked, not at the fork: a process forked
+    // while another thread of the test program (a stand-in manager) held a
+    // lock of the allocator or of Xlib would wait on it for ever, so the
+    // process is forked before such a thread starts.
+    unsigned long MakeWindow() { return Do('w'); }
 
 private:
     static unsigned long& Traced() {
@@ -239,6 +245,9 @@ private:
         std::chrono::milliseconds bound = plat::kFrameReleaseBound;
         unsigned long xwindow = 0;
         SDL_Window* window = nullptr;
+        char asked = 0;
+        if (read(commands, &asked, 1) != 1 || asked != 'w')
+            return 1;
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
             window = SDL_CreateWindow("Meridane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth, kHeight, 0);
         SDL_SysWMinfo info;
@@ -330,7 +339,7 @@ protected:
         manager = std::make_unique<PointerFocusWindowManager>(server->Display(), dir.Path());
         ASSERT_TRUE(Until([&] { return WindowManagerRunning(d); }, 30)) << "twm did not start";
         game = std::make_unique<SdlWindowProcess>(server->Display());
-        window = game->Answer();
+        window = game->MakeWindow();
         ASSERT_NE(0u, window) << "SDL made no window on the virtual server";
         ASSERT_TRUE(Reaches(Windowed())) << "the new window stands " << seen;
         ASSERT_EQ(window, game->Do('n')) << "twm keeps no full-screen state";
@@ -631,11 +640,12 @@ TEST(UnmanagedScreen, TheWayBackFromFullScreenAwaitsNoFrameAndAWaitThatRanOutIsT
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        // Forked before the stand-in manager's thread starts.
+        auto game = std::make_unique<SdlWindowProcess>(server.Display());
         auto manager = std::make_unique<VirtualRootManager>(server.Display(), c.lets);
         ASSERT_TRUE(Until([&] { return WindowManagerRunning(d); }, 30)) << "the stand-in manager did not start";
         manager->LetGo();
-        auto game = std::make_unique<SdlWindowProcess>(server.Display());
-        const ::Window window = game->Answer();
+        const ::Window window = game->MakeWindow();
         ASSERT_NE(0u, window) << "SDL made no window on the virtual server";
         Place seen;
         In in = In::Root;
