@@ -241,7 +241,7 @@ int Session::Intercept(ENetHost* host, ENetEvent*) {
     return 0;
 }
 
-void Session::DropLongDatagrams() {
+bool Session::DropLongDatagrams() {
     // ENet cuts a datagram longer than it reads and forgets who sent it:
     // each is taken from the socket before ENet reads it, and traced with
     // its sender.
@@ -249,11 +249,13 @@ void Session::DropLongDatagrams() {
     long n = 0;
     ENetAddress from{};
     bool known = false;
-    while (ReceiveFrom(host_->socket, &byte, 1, MSG_PEEK, &n, &from, &known) && known &&
-           size_t(n) > sizeof host_->packetData[0]) {
+    while (ReceiveFrom(host_->socket, &byte, 1, MSG_PEEK, &n, &from, &known)) {
+        if (!known || size_t(n) <= sizeof host_->packetData[0])
+            return true;
         ReceiveFrom(host_->socket, &byte, 1, 0, &n, &from, &known);
         Drop(AddressText(from).c_str(), "longer than a datagram of the link");
     }
+    return false;
 }
 
 void Session::Service() {
@@ -276,11 +278,7 @@ void Session::Service() {
                 // datagrams a call with more waiting: a late pass reads on
                 // to the socket's end, and ENet makes the timeout checks it
                 // held for it then, in this pass.
-                uint8_t byte = 0;
-                long n = 0;
-                ENetAddress from{};
-                bool known = false;
-                if (timeoutChecksHeld_ && ReceiveFrom(host_->socket, &byte, 1, MSG_PEEK, &n, &from, &known))
+                if (timeoutChecksHeld_ && DropLongDatagrams())
                     continue;
                 if (ReleaseTimeoutChecks())
                     continue;

@@ -363,8 +363,9 @@ private:
     bool OpenHost(bool listen);
     void Drop(const char* from, const char* why);
     // Takes the datagrams too long for ENet from the head of the link
-    // socket's queue, each traced with its sender.
-    void DropLongDatagrams();
+    // socket's queue, each traced with its sender; true when a datagram
+    // that ENet will read still waits.
+    bool DropLongDatagrams();
     static int Intercept(::_ENetHost* host, ::_ENetEvent* event);
 
     struct Player {
